@@ -38,6 +38,184 @@ bool RawImage::can_bin(std::size_t factor) const {
     return true;
 }
 
+namespace {
+
+struct Phase {
+    binned::BlockLayout layout;
+    std::array<float, 3> weight{};
+    // Per block row, its two colours when they alternate (even and odd columns), as in
+    // Bayer rows; 255 otherwise.
+    std::vector<std::array<std::uint8_t, 2>> alternating;
+};
+
+// The f x f block of each phase of the pattern, row by row of phases.
+std::vector<Phase> block_phases(const Cfa& pattern, std::size_t f) {
+    std::vector<Phase> phases;
+    for (std::size_t r0 = 0; r0 < pattern.height; ++r0)
+        for (std::size_t c0 = 0; c0 < pattern.width; ++c0) {
+            Phase ph{binned::block_layout(pattern, c0, r0, f), {}, {}};
+            for (int c = 0; c < 3; ++c) ph.weight[c] = 1.0f / static_cast<float>(std::max<std::size_t>(ph.layout.counts[c], 1));
+            for (std::size_t a = 0; a < f; ++a) {
+                const std::uint8_t* row = ph.layout.colours.data() + a * f;
+                bool alternates = f % 2 == 0 && row[0] != row[1];
+                for (std::size_t b = 2; b < f && alternates; ++b) alternates = row[b] == row[b % 2];
+                ph.alternating.push_back(alternates ? std::array<std::uint8_t, 2>{row[0], row[1]}
+                                                    : std::array<std::uint8_t, 2>{255, 255});
+            }
+            phases.push_back(std::move(ph));
+        }
+    return phases;
+}
+
+// The region's mosaic rows, scaled to 0 at black and 1 at white.
+struct ScaledRows {
+    const Normalized* n;
+    const std::vector<std::uint16_t>* u16;
+    const std::vector<float>* f32;
+    const BlackLevel& black;
+    bool uniform;
+    float level, scale;
+    std::size_t width, aw, ax, ay;  // of the image and its active area
+    Rect region;
+    std::size_t J, f;
+
+    [[gnu::always_inline]] void row(std::size_t I, float* g) const {
+        if (n) {
+            std::copy_n(n->samples.data() + I * aw + region.x, J * f, g);
+            return;
+        }
+        const std::size_t first = (ay + I) * width + ax + region.x;
+        if (u16 && uniform && first + J * f <= u16->size()) {
+            const std::uint16_t* src = u16->data() + first;
+            for (std::size_t j = 0; j < J * f; ++j) g[j] = (static_cast<float>(src[j]) - level) * scale;
+            return;
+        }
+        const std::size_t bcols = std::max<std::size_t>(black.repeat_cols, 1), brows = std::max<std::size_t>(black.repeat_rows, 1);
+        for (std::size_t j = 0; j < J * f; ++j) {
+            const std::size_t col = region.x + j;
+            const std::size_t idx = first + j;
+            const std::size_t size = u16 ? u16->size() : f32->size();
+            const float v = idx < size ? (u16 ? static_cast<float>((*u16)[idx]) : (*f32)[idx]) : 0.0f;
+            if (u16 && uniform) {
+                g[j] = (v - level) * scale;
+            } else {
+                const std::size_t bi = (col % bcols) + bcols * (I % brows);
+                const float b = (bi < black.values.size() ? black.values[bi]
+                                                           : (black.values.empty() ? 0.0f : black.values[0])) +
+                                (col < black.delta_h.size() ? black.delta_h[col] : 0.0f) +
+                                (I < black.delta_v.size() ? black.delta_v[I] : 0.0f);
+                g[j] = (v - b) * scale;
+            }
+        }
+    }
+};
+
+// One output row's blocks: their sums and maxima gather mosaic row by mosaic row, so every
+// colour adds its samples in the same order as over the whole block, and one mosaic row is
+// held at a time.
+struct BlockRow {
+    std::size_t J, f;
+    std::vector<float> row;
+    std::vector<std::array<float, 3>> sum;
+    std::vector<std::array<float, 3>> max;
+    std::vector<const Phase*> phase_of;
+
+    BlockRow(const std::vector<Phase>& phases, const Cfa& pattern, const Rect& region, std::size_t j, std::size_t fac,
+             std::size_t k)
+        : J(j), f(fac), row(J * f), sum(J, {0, 0, 0}), max(J), phase_of(J) {
+        for (auto& m : max) m.fill(std::numeric_limits<float>::lowest());
+        const std::size_t phase_row = pattern.width * ((region.y + k * f) % pattern.height);
+        for (std::size_t q = 0; q < J; ++q) phase_of[q] = &phases[((region.x + q * f) % pattern.width) + phase_row];
+    }
+
+    // Block q's row a: two running values where the row alternates two colours, else one
+    // per colour looked up each sample.
+    [[gnu::always_inline]] void one(std::size_t q, std::size_t a) {
+        const Phase& ph = *phase_of[q];
+        const std::uint8_t* colours = ph.layout.colours.data() + a * f;
+        const float* v = row.data() + q * f;
+        auto& s = sum[q];
+        auto& m = max[q];
+        if (const auto [ce, co] = ph.alternating[a]; ce != 255) {
+            float se = s[ce], so = s[co], me = m[ce], mo = m[co];
+            for (std::size_t b = 0; b < f; b += 2) {
+                se += v[b];
+                if (v[b] > me) me = v[b];
+                so += v[b + 1];
+                if (v[b + 1] > mo) mo = v[b + 1];
+            }
+            s[ce] = se, s[co] = so, m[ce] = me, m[co] = mo;
+            return;
+        }
+        for (std::size_t b = 0; b < f; ++b) {
+            const std::uint8_t c = colours[b];
+            s[c] += v[b];
+            if (v[b] > m[c]) m[c] = v[b];
+        }
+    }
+
+    // Alternating blocks side by side, so that their running values are independent
+    // work instead of one chain of additions; each still adds its samples in order.
+    static constexpr std::size_t SIDE = 2;
+    [[gnu::always_inline]] void side_by_side(std::size_t q, std::size_t a) {
+        std::array<std::uint8_t, SIDE> ce{}, co{};
+        std::array<float, SIDE> se{}, so{}, me{}, mo{};
+        std::array<const float*, SIDE> v{};
+        for (std::size_t i = 0; i < SIDE; ++i) {
+            ce[i] = phase_of[q + i]->alternating[a][0], co[i] = phase_of[q + i]->alternating[a][1];
+            se[i] = sum[q + i][ce[i]], so[i] = sum[q + i][co[i]], me[i] = max[q + i][ce[i]], mo[i] = max[q + i][co[i]];
+            v[i] = row.data() + (q + i) * f;
+        }
+        for (std::size_t b = 0; b < f; b += 2)
+            for (std::size_t i = 0; i < SIDE; ++i) {
+                se[i] += v[i][b];
+                if (v[i][b] > me[i]) me[i] = v[i][b];
+                so[i] += v[i][b + 1];
+                if (v[i][b + 1] > mo[i]) mo[i] = v[i][b + 1];
+            }
+        for (std::size_t i = 0; i < SIDE; ++i) {
+            sum[q + i][ce[i]] = se[i], sum[q + i][co[i]] = so[i], max[q + i][ce[i]] = me[i], max[q + i][co[i]] = mo[i];
+        }
+    }
+
+    // Mosaic row a of every block, from `row`.
+    [[gnu::always_inline]] void gather(std::size_t a) {
+        std::size_t q = 0;
+        for (; q + SIDE <= J; q += SIDE) {
+            bool alternating = true;
+            for (std::size_t i = 0; i < SIDE; ++i) alternating = alternating && phase_of[q + i]->alternating[a][0] != 255;
+            if (alternating) {
+                side_by_side(q, a);
+            } else {
+                for (std::size_t i = 0; i < SIDE; ++i) one(q + i, a);
+            }
+        }
+        for (; q < J; ++q) one(q, a);
+    }
+
+    // The blocks' means, or their maxima where they reached `clip` and those are kept, with
+    // each block's clipped colours as flags.
+    void put(std::span<raster::Rgb> out, std::uint8_t* flags, float clip, bool keep_clipped_maximum) const {
+        for (std::size_t q = 0; q < J; ++q) {
+            const Phase& ph = *phase_of[q];
+            std::array<float, 3> value{};
+            std::uint8_t flag = 0;
+            for (int c = 0; c < 3; ++c) {
+                if (max[q][c] >= clip) {
+                    flag |= static_cast<std::uint8_t>(1u << c);
+                    value[c] = keep_clipped_maximum ? max[q][c] : sum[q][c] * ph.weight[c];
+                } else {
+                    value[c] = sum[q][c] * ph.weight[c];
+                }
+            }
+            out[q] = raster::Rgb{value[0], value[1], value[2]};
+            flags[q] = flag;
+        }
+    }
+};
+
+}  // namespace
+
 std::expected<std::optional<RawImage::Masked>, RawError> RawImage::bin(std::size_t f, bool keep_clipped_maximum,
                                                                        float clip) const {
     if (auto ok = check(true); !ok) return std::unexpected(ok.error());
@@ -61,153 +239,20 @@ std::expected<std::optional<RawImage::Masked>, RawError> RawImage::bin(std::size
     const bool uniform = black.delta_h.empty() && black.delta_v.empty() &&
                          std::ranges::all_of(black.values, [&](float v) { return v == black.values.front(); });
     const float level = black.values.empty() ? 0.0f : black.values.front();
-
-    struct Phase {
-        binned::BlockLayout layout;
-        std::array<float, 3> weight{};
-        // Per block row, its two colours when they alternate (even and odd columns), as in
-        // Bayer rows; 255 otherwise.
-        std::vector<std::array<std::uint8_t, 2>> alternating;
-    };
-    std::vector<Phase> phases;
-    for (std::size_t r0 = 0; r0 < pattern.height; ++r0)
-        for (std::size_t c0 = 0; c0 < pattern.width; ++c0) {
-            Phase ph{binned::block_layout(pattern, c0, r0, f), {}, {}};
-            for (int c = 0; c < 3; ++c) ph.weight[c] = 1.0f / static_cast<float>(std::max<std::size_t>(ph.layout.counts[c], 1));
-            for (std::size_t a = 0; a < f; ++a) {
-                const std::uint8_t* row = ph.layout.colours.data() + a * f;
-                bool alternates = f % 2 == 0 && row[0] != row[1];
-                for (std::size_t b = 2; b < f && alternates; ++b) alternates = row[b] == row[b % 2];
-                ph.alternating.push_back(alternates ? std::array<std::uint8_t, 2>{row[0], row[1]}
-                                                    : std::array<std::uint8_t, 2>{255, 255});
-            }
-            phases.push_back(std::move(ph));
-        }
+    const std::vector<Phase> phases = block_phases(pattern, f);
 
     const std::size_t J = region.width / f, K = region.height / f;
     raster::PixelVec<raster::Rgb> pixels(J * K, raster::Rgb{0, 0, 0});
     std::vector<std::uint8_t> flags(J * K, 0);
-    const auto* u16 = std::get_if<std::vector<std::uint16_t>>(&data);
-    const auto* f32 = std::get_if<std::vector<float>>(&data);
-    const std::size_t bcols = std::max<std::size_t>(black.repeat_cols, 1), brows = std::max<std::size_t>(black.repeat_rows, 1);
-
-    // One mosaic row of the region, scaled to 0 at black and 1 at white.
-    const auto scaled_row = [&](std::size_t I, float* g) {
-        if (n) {
-            std::copy_n(n->samples.data() + I * aw + region.x, J * f, g);
-            return;
-        }
-        const std::size_t first = (ay + I) * width + ax + region.x;
-        if (u16 && uniform && first + J * f <= u16->size()) {
-            const std::uint16_t* src = u16->data() + first;
-            for (std::size_t j = 0; j < J * f; ++j) g[j] = (static_cast<float>(src[j]) - level) * scale;
-            return;
-        }
-        for (std::size_t j = 0; j < J * f; ++j) {
-            const std::size_t col = region.x + j;
-            const std::size_t idx = first + j;
-            const std::size_t size = u16 ? u16->size() : f32->size();
-            const float v = idx < size ? (u16 ? static_cast<float>((*u16)[idx]) : (*f32)[idx]) : 0.0f;
-            if (u16 && uniform) {
-                g[j] = (v - level) * scale;
-            } else {
-                const std::size_t bi = (col % bcols) + bcols * (I % brows);
-                const float b = (bi < black.values.size() ? black.values[bi]
-                                                           : (black.values.empty() ? 0.0f : black.values[0])) +
-                                (col < black.delta_h.size() ? black.delta_h[col] : 0.0f) +
-                                (I < black.delta_v.size() ? black.delta_v[I] : 0.0f);
-                g[j] = (v - b) * scale;
-            }
-        }
-    };
-
-    // Each block's sums and maxima gather row by row, so every colour adds its samples in the
-    // same order as over the whole block, and one mosaic row is held at a time.
+    const ScaledRows rows{n ? &*n : nullptr, std::get_if<std::vector<std::uint16_t>>(&data), std::get_if<std::vector<float>>(&data),
+                          black, uniform, level, scale, width, aw, ax, ay, region, J, f};
     raster::par_rows(std::span(pixels), J, [&](std::size_t k, std::span<raster::Rgb> out) {
-        std::vector<float> row(J * f);
-        std::vector<std::array<float, 3>> sum(J, {0, 0, 0});
-        std::vector<std::array<float, 3>> max(J);
-        for (auto& m : max) m.fill(std::numeric_limits<float>::lowest());
-        const std::size_t phase_row = pattern.width * ((region.y + k * f) % pattern.height);
-        std::vector<const Phase*> phase_of(J);
-        for (std::size_t q = 0; q < J; ++q) phase_of[q] = &phases[((region.x + q * f) % pattern.width) + phase_row];
-        // Block q's row a: two running values where the row alternates two colours, else one
-        // per colour looked up each sample.
-        const auto one = [&](std::size_t q, std::size_t a) {
-            const Phase& ph = *phase_of[q];
-            const std::uint8_t* colours = ph.layout.colours.data() + a * f;
-            const float* v = row.data() + q * f;
-            auto& s = sum[q];
-            auto& m = max[q];
-            if (const auto [ce, co] = ph.alternating[a]; ce != 255) {
-                float se = s[ce], so = s[co], me = m[ce], mo = m[co];
-                for (std::size_t b = 0; b < f; b += 2) {
-                    se += v[b];
-                    if (v[b] > me) me = v[b];
-                    so += v[b + 1];
-                    if (v[b + 1] > mo) mo = v[b + 1];
-                }
-                s[ce] = se, s[co] = so, m[ce] = me, m[co] = mo;
-                return;
-            }
-            for (std::size_t b = 0; b < f; ++b) {
-                const std::uint8_t c = colours[b];
-                s[c] += v[b];
-                if (v[b] > m[c]) m[c] = v[b];
-            }
-        };
-        // Alternating blocks side by side, so that their running values are independent
-        // work instead of one chain of additions; each still adds its samples in order.
-        constexpr std::size_t SIDE = 2;
-        const auto side_by_side = [&](std::size_t q, std::size_t a) {
-            std::array<std::uint8_t, SIDE> ce{}, co{};
-            std::array<float, SIDE> se{}, so{}, me{}, mo{};
-            std::array<const float*, SIDE> v{};
-            for (std::size_t i = 0; i < SIDE; ++i) {
-                ce[i] = phase_of[q + i]->alternating[a][0], co[i] = phase_of[q + i]->alternating[a][1];
-                se[i] = sum[q + i][ce[i]], so[i] = sum[q + i][co[i]], me[i] = max[q + i][ce[i]], mo[i] = max[q + i][co[i]];
-                v[i] = row.data() + (q + i) * f;
-            }
-            for (std::size_t b = 0; b < f; b += 2)
-                for (std::size_t i = 0; i < SIDE; ++i) {
-                    se[i] += v[i][b];
-                    if (v[i][b] > me[i]) me[i] = v[i][b];
-                    so[i] += v[i][b + 1];
-                    if (v[i][b + 1] > mo[i]) mo[i] = v[i][b + 1];
-                }
-            for (std::size_t i = 0; i < SIDE; ++i) {
-                sum[q + i][ce[i]] = se[i], sum[q + i][co[i]] = so[i], max[q + i][ce[i]] = me[i], max[q + i][co[i]] = mo[i];
-            }
-        };
+        BlockRow blocks(phases, pattern, region, J, f, k);
         for (std::size_t a = 0; a < f; ++a) {
-            scaled_row(region.y + k * f + a, row.data());
-            std::size_t q = 0;
-            for (; q + SIDE <= J; q += SIDE) {
-                bool alternating = true;
-                for (std::size_t i = 0; i < SIDE; ++i) alternating = alternating && phase_of[q + i]->alternating[a][0] != 255;
-                if (alternating) {
-                    side_by_side(q, a);
-                } else {
-                    for (std::size_t i = 0; i < SIDE; ++i) one(q + i, a);
-                }
-            }
-            for (; q < J; ++q) one(q, a);
+            rows.row(region.y + k * f + a, blocks.row.data());
+            blocks.gather(a);
         }
-        for (std::size_t q = 0; q < J; ++q) {
-            const Phase& ph = *phase_of[q];
-            std::array<float, 3> value{};
-            std::uint8_t flag = 0;
-            for (int c = 0; c < 3; ++c) {
-                if (max[q][c] >= clip) {
-                    flag |= static_cast<std::uint8_t>(1u << c);
-                    value[c] = keep_clipped_maximum ? max[q][c] : sum[q][c] * ph.weight[c];
-                } else {
-                    value[c] = sum[q][c] * ph.weight[c];
-                }
-            }
-            out[q] = raster::Rgb{value[0], value[1], value[2]};
-            flags[k * J + q] = flag;
-        }
+        blocks.put(out, flags.data() + k * J, clip, keep_clipped_maximum);
     });
     return std::optional<Masked>{Masked{raster::Image<raster::Rgb>(J, K, std::move(pixels)), std::move(flags)}};
 }
