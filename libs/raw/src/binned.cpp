@@ -78,6 +78,7 @@ struct ScaledRows {
     std::size_t width, aw, ax, ay;  // of the image and its active area
     Rect region;
     std::size_t J, f;
+    std::size_t bcols, brows;  // the black level's repeat
 
     [[gnu::always_inline]] void row(std::size_t I, float* g) const {
         if (n) {
@@ -90,7 +91,6 @@ struct ScaledRows {
             for (std::size_t j = 0; j < J * f; ++j) g[j] = (static_cast<float>(src[j]) - level) * scale;
             return;
         }
-        const std::size_t bcols = std::max<std::size_t>(black.repeat_cols, 1), brows = std::max<std::size_t>(black.repeat_rows, 1);
         for (std::size_t j = 0; j < J * f; ++j) {
             const std::size_t col = region.x + j;
             const std::size_t idx = first + j;
@@ -245,7 +245,8 @@ std::expected<std::optional<RawImage::Masked>, RawError> RawImage::bin(std::size
     raster::PixelVec<raster::Rgb> pixels(J * K, raster::Rgb{0, 0, 0});
     std::vector<std::uint8_t> flags(J * K, 0);
     const ScaledRows rows{n ? &*n : nullptr, std::get_if<std::vector<std::uint16_t>>(&data), std::get_if<std::vector<float>>(&data),
-                          black, uniform, level, scale, width, aw, ax, ay, region, J, f};
+                          black, uniform, level, scale, width, aw, ax, ay, region, J, f,
+                          std::max<std::size_t>(black.repeat_cols, 1), std::max<std::size_t>(black.repeat_rows, 1)};
     raster::par_rows(std::span(pixels), J, [&](std::size_t k, std::span<raster::Rgb> out) {
         BlockRow blocks(phases, pattern, region, J, f, k);
         for (std::size_t a = 0; a < f; ++a) {
