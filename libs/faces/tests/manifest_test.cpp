@@ -9,6 +9,7 @@
 
 #include "model_files.h"
 #include "zorva/faces/manifest/manifest.h"
+#include "zorva/json/read.h"
 #include "zorva/json/write.h"
 
 namespace {
@@ -238,6 +239,35 @@ TEST(Manifest, ReadsItsFormsAndRefusesOthers) {
     // The largest size reads, and then breaks a rule rather than the reading.
     auto big = mf::parse(with(R"("sizeBytes": 18446744073709551615)"));
     EXPECT_EQ(big.error(), mf::ManifestError::invalid("sizeBytes", "must be 1 to 536870912"));
+}
+
+TEST(Manifest, ReadsADescriptionOutOfALargerObject) {
+    // A catalog entry: its own keys beside the description's, each handed to the entry.
+    const std::string entry = R"({"download": {"url": "https://example.org/m.onnx"}, "id": "c", "name": "C", "version": "3",
+        "role": "embedder", "output": {"dim": 128, "kind": "embedding"}, "mirrors": [1, 2], "speed": 2})";
+    ModelManifest m;
+    std::vector<std::string> others;
+    zorva::json::TextReader reader;
+    const auto r = reader.read(entry, [&](zorva::json::Source& s) {
+        return mf::read_flattened(s, m, [&](std::string_view key, zorva::json::Source&) -> zorva::json::Result<void> {
+            others.emplace_back(key);
+            return {};
+        });
+    });
+    ASSERT_TRUE(r.has_value()) << r.error().message();
+    EXPECT_EQ(others, (std::vector<std::string>{"download", "mirrors"}));
+    EXPECT_EQ(m.id, "c");
+    EXPECT_EQ(m.output, mf::OutputSpec(mf::Embedding{128}));
+    EXPECT_EQ(m.speed, 2.0f);
+    const auto missing = reader.read(R"({"id": "c", "extra": 1})", [&](zorva::json::Source& s) {
+        return mf::read_flattened(s, m, [](std::string_view, zorva::json::Source&) -> zorva::json::Result<void> { return {}; });
+    });
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_NE(missing.error().message().find("missing field `name`"), std::string::npos) << missing.error().message();
+
+    // A licence read on its own follows the same rules.
+    EXPECT_EQ(zorva::json::from_text<mf::Licence>(R"({"commercial": "no"})"), (mf::Licence{"", mf::Commercial::No, {}, ""}));
+    EXPECT_FALSE(zorva::json::from_text<mf::Licence>(R"(["MIT", "no", null, ""])").has_value());
 }
 
 TEST(Manifest, EveryRuleInOrderWithItsMessage) {
