@@ -16,15 +16,16 @@ namespace resize {
 // three scalar channels (the fourth lane is the next pixel's first channel, unused).
 typedef float Lanes __attribute__((vector_size(16)));
 
-Lanes load(const float* p) {
+[[gnu::always_inline]] inline Lanes load(const float* p) {
     Lanes v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
 // One source row (packed R, G, B bytes) resampled across into `out` (`across.size()` × 3).
-void resample_row(const std::uint8_t* row, std::size_t width, const std::vector<Tap>& across, float* floats, float* out) {
-    for (std::size_t i = 0; i < width * 3; ++i) floats[i] = row[i];
+void resample_row(const std::uint8_t* __restrict row, std::size_t width, const std::vector<Tap>& across,
+                  float* __restrict floats, float* __restrict out) {
+    for (std::size_t i = 0; i < width * 3; ++i) floats[i] = static_cast<float>(row[i]);
     floats[width * 3] = 0.0f;
     for (std::size_t i = 0; i < across.size(); ++i) {
         const Tap& t = across[i];
