@@ -22,20 +22,61 @@ typedef float Lanes __attribute__((vector_size(16)));
     return v;
 }
 
-// One source row (packed R, G, B bytes) resampled across into `out` (`across.size()` × 3).
-void resample_row(const std::uint8_t* __restrict row, std::size_t width, const std::vector<Tap>& across,
-                  float* __restrict floats, float* __restrict out) {
-    for (std::size_t i = 0; i < width * 3; ++i) floats[i] = static_cast<float>(row[i]);
-    floats[width * 3] = 0.0f;
-    for (std::size_t i = 0; i < across.size(); ++i) {
-        const Tap& t = across[i];
-        Lanes sum{0.0f, 0.0f, 0.0f, 0.0f};
+// The taps across laid out for the row loop: every tap `k_max` weights long, zero past its
+// own end and past the row's. A zero weight on a zero or positive sample adds +0 to a sum that
+// is never below +0 (weights and samples are not negative), so it changes no bit.
+struct Across {
+    std::size_t k_max = 1;
+    std::vector<std::size_t> start;
+    std::vector<float> weights;
+};
+
+Across lay_out(const std::vector<Tap>& taps, std::size_t width) {
+    Across a;
+    for (const Tap& t : taps) a.k_max = std::max(a.k_max, t.weights.size());
+    a.start.resize(taps.size());
+    a.weights.assign(taps.size() * a.k_max, 0.0f);
+    for (std::size_t i = 0; i < taps.size(); ++i) {
+        const Tap& t = taps[i];
+        a.start[i] = std::min(t.start, width);
         const std::size_t n = std::min(t.weights.size(), t.start < width ? width - t.start : 0);
-        const float* p = floats + t.start * 3;
-        for (std::size_t k = 0; k < n; ++k) sum += t.weights[k] * load(p + k * 3);
-        out[i * 3] = sum[0];
-        out[i * 3 + 1] = sum[1];
-        out[i * 3 + 2] = sum[2];
+        std::copy_n(t.weights.begin(), n, a.weights.begin() + static_cast<std::ptrdiff_t>(i * a.k_max));
+    }
+    return a;
+}
+
+// Floats of one row: the row's own, then zeros for the longest tap to run past its end.
+std::size_t row_floats(std::size_t width, const Across& a) { return (width + a.k_max) * 3 + 1; }
+
+// One source row (packed R, G, B bytes) resampled across into `out` (three floats per tap),
+// four output samples at a time so that their sums do not wait on each other. `floats` holds
+// row_floats() values, zero past the row's own.
+void resample_row(const std::uint8_t* __restrict row, std::size_t width, const Across& a, float* __restrict floats,
+                  float* __restrict out) {
+    for (std::size_t i = 0; i < width * 3; ++i) floats[i] = static_cast<float>(row[i]);
+    const std::size_t count = a.start.size(), kn = a.k_max;
+    const float* w = a.weights.data();
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Lanes s0{0, 0, 0, 0}, s1{0, 0, 0, 0}, s2{0, 0, 0, 0}, s3{0, 0, 0, 0};
+        const float *p0 = floats + a.start[i] * 3, *p1 = floats + a.start[i + 1] * 3;
+        const float *p2 = floats + a.start[i + 2] * 3, *p3 = floats + a.start[i + 3] * 3;
+        const float *w0 = w + i * kn, *w1 = w0 + kn, *w2 = w1 + kn, *w3 = w2 + kn;
+        for (std::size_t k = 0; k < kn; ++k) {
+            s0 += w0[k] * load(p0 + k * 3);
+            s1 += w1[k] * load(p1 + k * 3);
+            s2 += w2[k] * load(p2 + k * 3);
+            s3 += w3[k] * load(p3 + k * 3);
+        }
+        const Lanes* sums[4] = {&s0, &s1, &s2, &s3};
+        for (std::size_t j = 0; j < 4; ++j)
+            for (std::size_t c = 0; c < 3; ++c) out[(i + j) * 3 + c] = (*sums[j])[c];
+    }
+    for (; i < count; ++i) {
+        Lanes sum{0, 0, 0, 0};
+        const float* p = floats + a.start[i] * 3;
+        for (std::size_t k = 0; k < kn; ++k) sum += w[i * kn + k] * load(p + k * 3);
+        for (std::size_t c = 0; c < 3; ++c) out[i * 3 + c] = sum[c];
     }
 }
 
@@ -95,13 +136,14 @@ std::expected<Letterbox, DetectError> letterbox(std::span<const std::uint8_t> rg
     // The rows resampled across, kept in a ring as long as a column tap may still need them.
     std::size_t ring = 1;
     for (const Tap& t : down) ring = std::max(ring, t.weights.size());
-    std::vector<float> rows(ring * nw * 3), floats(width * 3 + 1), sum(nw * 3);
+    const resize::Across laid_out = resize::lay_out(across, width);
+    std::vector<float> rows(ring * nw * 3), floats(resize::row_floats(width, laid_out), 0.0f), sum(nw * 3);
     std::size_t next_row = 0;  // the first source row not yet resampled
     for (std::size_t r = 0; r < nh; ++r) {
         const Tap& t = down[r];
         const std::size_t count = std::min(t.weights.size(), t.start < height ? height - t.start : 0);
         for (; next_row < t.start + count; ++next_row)
-            resize::resample_row(rgb.data() + next_row * width * 3, width, across, floats.data(),
+            resize::resample_row(rgb.data() + next_row * width * 3, width, laid_out, floats.data(),
                                  rows.data() + (next_row % ring) * nw * 3);
         std::fill(sum.begin(), sum.end(), 0.0f);
         for (std::size_t k = 0; k < count; ++k) {
