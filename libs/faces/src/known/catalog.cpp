@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "zorva/base/unicode.h"
+#include "../first_characters.h"
 #include "zorva/json/read.h"
 
 namespace zorva::faces::catalog {
@@ -20,13 +20,7 @@ constexpr std::string_view URL_RULE = "`url` must be an https:// address of at m
 std::string label_of(const json::Content& item, std::size_t position) {
     if (item.object()) {
         if (const auto* id = item.find("id"); id && id->string()) {
-            std::string label = "`";
-            std::size_t count = 0;
-            for (const char32_t c : base::code_points(*id->string())) {
-                if (count++ == 40) break;
-                base::append_utf8(label, c);
-            }
-            return label + "`";
+            return "`" + first_characters(*id->string(), 40) + "`";
         }
     }
     return fmt::format("model {}", position);

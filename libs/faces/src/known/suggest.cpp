@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "../first_characters.h"
 #include "zorva/base/unicode.h"
 #include "zorva/faces/known/known.h"
 
@@ -99,20 +100,12 @@ Proposal suggest_with(const onnx::OnnxInfo& info, std::string_view sha256, std::
 
 std::string display_name(std::string_view file_name) {
     std::string kept;
-    std::size_t count = 0;
-    for (const char32_t c : base::code_points(stem(file_name))) {
-        if (control(c)) continue;
-        if (count++ == 60) break;
-        base::append_utf8(kept, c);
-    }
-    const std::u32string chars = base::code_points(kept);
-    std::size_t first = 0, last = chars.size();
-    while (first < last && base::is_white_space(chars[first])) ++first;
-    while (last > first && base::is_white_space(chars[last - 1])) --last;
-    if (first == last) return "Custom face model";
-    std::string name;
-    for (std::size_t i = first; i < last; ++i) base::append_utf8(name, chars[i]);
-    return name + " (your model)";
+    for (const char32_t c : base::code_points(stem(file_name)))
+        if (!control(c)) base::append_utf8(kept, c);
+    kept = first_characters(kept, 60);
+    const std::string_view name = base::trim_white(kept);
+    if (name.empty()) return "Custom face model";
+    return std::string(name) + " (your model)";
 }
 
 std::string make_id(std::string_view file_name, std::string_view sha256) {
@@ -125,12 +118,7 @@ std::string make_id(std::string_view file_name, std::string_view sha256) {
     const auto first = part.find_first_not_of('-');
     part = first == std::string::npos ? std::string() : part.substr(first, part.find_last_not_of('-') - first + 1);
     if (part.size() > 40) part.resize(40);
-    std::string digest;
-    std::size_t count = 0;
-    for (const char32_t c : base::code_points(sha256)) {
-        if (count++ == 8) break;
-        base::append_utf8(digest, c);
-    }
+    const std::string digest = first_characters(sha256, 8);
     std::string id = "custom";
     if (!part.empty()) id += "-" + part;
     if (!digest.empty()) id += "-" + digest;
