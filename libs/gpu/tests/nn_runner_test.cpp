@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
 #include "nn_fixture.h"
+#include "python_ref.h"
 #include "zorva/denoise/cpu/net_runner.h"
 #include "zorva/gpu/nn/plan.h"
 #include "zorva/gpu/nn/runner.h"
@@ -34,15 +39,46 @@ void expect_twins(const Runners& r, const std::vector<float>& tile, const std::s
     EXPECT_TRUE(near_oracle(*got, *want)) << what;
 }
 
-TEST(GpuDenoise, SeededUnetsMatchTheCpuRunner) {
+std::filesystem::path cases_folder() { return std::filesystem::path(zorva_test_source_dir) / "libs/gpu/tests/data/nn"; }
+
+// Little-endian float32 values as make_nn_cases.py writes them.
+std::vector<float> read_floats(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    EXPECT_TRUE(in) << p << " is missing";
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> out(bytes.size() / 4);
+    std::memcpy(out.data(), bytes.data(), 4 * out.size());
+    return out;
+}
+
+// Seed 1 is also the network of the committed PyTorch outputs (make_nn_cases.py).
+TEST(GpuDenoise, SeededUnetsMatchTorchAndTheCpuRunner) {
     constexpr std::size_t T = 64;
+    const std::vector<std::pair<std::string, std::vector<float>>> tiles = {
+        {"photo", read_floats(cases_folder() / "photo_tile.f32")}, {"flat", flat_tile(T)}, {"noise", noise_tile(T, 1)}};
     for (const std::uint64_t seed : {1u, 2u}) {
         const auto r = both(seeded_unet(seed), T);
         EXPECT_NE(r.gpu.adapter().find("(vulkan)"), std::string::npos) << r.gpu.adapter();
-        expect_twins(r, photo_tile(T), "photo, seed " + std::to_string(seed));
-        expect_twins(r, flat_tile(T), "flat, seed " + std::to_string(seed));
-        expect_twins(r, noise_tile(T, seed), "noise, seed " + std::to_string(seed));
+        for (const auto& [name, tile] : tiles) {
+            const std::string what = name + ", seed " + std::to_string(seed);
+            ASSERT_EQ(tile.size(), 4 * T * T) << what;
+            expect_twins(r, tile, what);
+            if (seed != 1) continue;
+            const auto got = r.gpu.run(tile);
+            ASSERT_TRUE(got) << what;
+            EXPECT_TRUE(near_oracle(*got, read_floats(cases_folder() / ("unet_" + name + ".f32")))) << what << " vs torch";
+        }
     }
+}
+
+// The committed outputs are what torch gives now (only where python3-torch is installed).
+TEST(GpuDenoise, CommittedTorchCasesAreCurrent) {
+    if (!std::filesystem::exists("/usr/lib/python3/dist-packages/torch"))
+        GTEST_SKIP() << "python3-torch is not installed (scripts/install-deps --bench)";
+    std::string out;
+    EXPECT_TRUE(zorva_test::run_python((std::filesystem::path(zorva_test_source_dir) / "libs/gpu/tests/make_nn_cases.py").string(),
+                                       "--check", out))
+        << out;
 }
 
 TEST(GpuDenoise, FullSizeTileMatchesTheCpuRunner) {
