@@ -26,14 +26,7 @@ dn::Net small_net() {
     return b.net();
 }
 
-std::string in_child(std::initializer_list<std::pair<const char*, const char*>> env,
-                     const std::function<void(std::string&)>& body) {
-    return zorva_test::in_child([&](std::string& out) {
-        ::unsetenv("ZORVA_GPU");
-        for (const auto& [name, value] : env) ::setenv(name, value, 1);
-        body(out);
-    });
-}
+const auto in_child = in_env_child;
 
 std::string software(const std::function<void(std::string&)>& body) {
     return in_child({{"ZORVA_GPU_ALLOW_SOFTWARE", "1"}, {"ZORVA_GPU_VALIDATION", "1"}}, body);
