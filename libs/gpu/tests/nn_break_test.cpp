@@ -197,6 +197,25 @@ TEST(GpuDenoiseBreak, FailuresBreakTheModuleNotTheRender) {
     }
 }
 
+// A tile past its time limit may still run on the device: its workspace waits for it rather
+// than being freed under it, which the validation layer would report.
+TEST(GpuDenoiseBreak, ATilePastItsTimeLimitKeepsItsWorkspace) {
+    const auto out = software([](std::string& out) {
+        std::optional<nn::NetRunner> r;
+        if (auto made = nn::runner(seeded_unet(1), 64)) r.emplace(std::move(*made));
+        else return void(out = text_of(made));
+        const auto messages = testing::validation_messages();
+        testing::set_waits(std::chrono::milliseconds(0), std::chrono::seconds(10));
+        out = text_of(r->run(noise_tile(64, 1)));
+        out += " | " + nn::broken_reason().value_or("not broken");
+        r.reset();
+        out += fmt::format(" | {} validation messages", testing::validation_messages() - messages);
+    });
+    EXPECT_EQ(out,
+              "the model could not run: the GPU did not finish: the device did not finish its work within 0 ms | the GPU "
+              "did not finish a tile: the device did not finish its work within 0 ms | 0 validation messages");
+}
+
 TEST(GpuDenoiseBreak, ShutdownAndTheFirstBrokenReason) {
     const auto out = software([](std::string& out) {
         const auto none = nn::broken_reason().value_or("none");

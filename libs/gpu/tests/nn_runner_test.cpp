@@ -147,6 +147,9 @@ TEST(GpuDenoise, BuildRefusalsInOrder) {
     };
     const std::vector<Case> cases = {
         {"odd side under a pool", pooled, 15, "the tile does not fit the network"},
+        {"the fit before the size", pooled, 1025, "the tile does not fit the network"},
+        {"the channels before the ending", net_of(6, {conv(0, 6, 16, 1), dn::Shuffle{1}}), 16,
+         "the input channel count is not a multiple of 4"},
         {"1025 before the channels", net_of(6, {conv(0, 6, 12, 1), dn::Shuffle{1}}), 1025,
          "the tile is larger than the kernels' dispatches reach"},
         {"six input channels", net_of(6, {conv(0, 6, 12, 1), dn::Shuffle{1}}), 16,
