@@ -36,15 +36,17 @@ std::expected<Read, int> read_capped(const std::filesystem::path& path, std::uin
         return out;
     }
     // One byte more than the size seen, to notice a file that grew meanwhile.
-    out.bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
-    const auto got = base::read_at(fd, out.bytes.data(), out.bytes.size(), 0);
+    std::expected<std::size_t, int> got = 0;
+    out.bytes.resize_and_overwrite(static_cast<std::size_t>(st.st_size) + 1, [&](char* data, std::size_t size) {
+        got = base::read_at(fd, data, size, 0);
+        return got ? *got : 0;
+    });
     if (!got) return std::unexpected(got.error());
     if (*got > cap) {
         out.too_large = true;
         out.bytes.clear();
         return out;
     }
-    out.bytes.resize(*got);
     return out;
 }
 

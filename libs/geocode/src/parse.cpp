@@ -2,6 +2,7 @@
 // bytes as read; only the fields kept are made well-formed UTF-8, which gives what decoding
 // the whole text first would (a replaced sequence never takes in a tab or a line feed).
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -38,8 +39,22 @@ std::size_t split_fields(std::string_view line, std::string_view* fields, std::s
     return n;
 }
 
-// Trimmed of Unicode white space, well-formed, and at most 200 scalar values.
+bool ascii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// Trimmed of Unicode white space, well-formed, and at most 200 scalar values. ASCII text (most
+// fields) can hold only ASCII white space, and is well-formed.
 std::string clean(std::string_view field) {
+    if (ascii(field)) {
+        constexpr std::string_view WHITE = " \t\n\v\f\r";
+        const std::size_t first = field.find_first_not_of(WHITE);
+        if (first == std::string_view::npos) return {};
+        field = field.substr(first, field.find_last_not_of(WHITE) - first + 1);
+        return std::string(field.substr(0, FIELD_CHARS));
+    }
     field = base::trim_white(field);
     std::string text = base::is_valid_utf8(field) ? std::string(field) : base::to_valid_utf8(field);
     std::size_t chars = 0;
@@ -59,8 +74,38 @@ std::string upper_ascii(std::string text) {
     return text;
 }
 
+// A plain decimal of at most 15 digits ("-48.85341"), the dump's own form: its digits as a
+// whole number and a power of ten, both exact in a double, so one division rounds correctly.
+std::optional<double> plain_decimal(std::string_view field) {
+    constexpr double TENS[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    const bool negative = i < field.size() && field[i] == '-';
+    if (negative) ++i;
+    std::uint64_t digits = 0;
+    int count = 0, decimals = -1;
+    for (; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < '0' || c > '9' || ++count > 15) return std::nullopt;
+        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+        if (decimals >= 0) ++decimals;
+    }
+    if (count == 0 || decimals == 0) return std::nullopt;
+    const double value = static_cast<double>(digits) / TENS[decimals < 0 ? 0 : decimals];
+    return negative ? -value : value;
+}
+
 std::optional<double> number(std::string_view field) {
-    field = base::trim_white(field);
+    if (const auto quick = plain_decimal(field)) return quick;
+    if (!field.empty() && static_cast<unsigned char>(field.front()) > ' ' && static_cast<unsigned char>(field.back()) > ' ' &&
+        static_cast<unsigned char>(field.front()) < 0x80 && static_cast<unsigned char>(field.back()) < 0x80) {
+        // Nothing to trim.
+    } else {
+        field = base::trim_white(field);
+    }
     double value = 0;
     const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
     if (ec != std::errc() || end != field.data() + field.size() || field.empty()) return std::nullopt;
@@ -72,6 +117,8 @@ std::optional<double> number(std::string_view field) {
 void GeoNames::add_cities(std::string_view text) {
     std::string_view line;
     std::string_view f[11];
+    // Lines are rarely shorter than 128 bytes; the room is only reserved, not touched.
+    cities_.reserve(std::min(MAX_CITIES, cities_.size() + text.size() / 128));
     for (std::size_t at = 0; cities_.size() < MAX_CITIES && next_line(text, at, line);) {
         const std::size_t n = split_fields(line, f, 11);
         if (n < 9) continue;
@@ -81,16 +128,30 @@ void GeoNames::add_cities(std::string_view text) {
         if (!std::isfinite(*lat) || !std::isfinite(*lon) || std::fabs(*lat) > 90 || std::fabs(*lon) > 180) continue;
         std::string name = clean(f[1]);
         if (name.empty()) continue;
-        const auto index = static_cast<std::uint32_t>(cities_.size());
-        grid_[cell_key(detail::lat_cell(*lat), detail::lon_cell(*lon))].push_back(index);
         cities_.push_back({std::move(name), upper_ascii(clean(f[8])), n >= 11 ? clean(f[10]) : std::string(), *lat, *lon});
     }
+}
+
+// Each city's index in its cell's list, in file order: counted per cell, then placed.
+void GeoNames::index_cells() {
+    std::vector<std::uint32_t> numbers(cities_.size());
+    cell_starts_.assign(detail::CELLS + 1, 0);
+    for (std::size_t i = 0; i < cities_.size(); ++i) {
+        numbers[i] = static_cast<std::uint32_t>(
+            detail::cell_number(detail::lat_cell(cities_[i].lat), detail::lon_cell(cities_[i].lon)));
+        ++cell_starts_[numbers[i] + 1];
+    }
+    for (std::size_t c = 0; c < detail::CELLS; ++c) cell_starts_[c + 1] += cell_starts_[c];
+    cell_cities_.resize(cities_.size());
+    std::vector<std::uint32_t> next(cell_starts_.begin(), cell_starts_.end() - 1);
+    for (std::size_t i = 0; i < cities_.size(); ++i) cell_cities_[next[numbers[i]]++] = static_cast<std::uint32_t>(i);
 }
 
 GeoNames GeoNames::parse(std::string_view cities, std::optional<std::string_view> divisions,
                          std::optional<std::string_view> countries) {
     GeoNames out;
     out.add_cities(cities);
+    out.index_cells();
     std::string_view line;
     if (divisions) {
         for (std::size_t at = 0; next_line(*divisions, at, line);) {

@@ -18,9 +18,10 @@ constexpr double DIAMETER = 12'742'017.6;
 
 }  // namespace
 
-const std::vector<std::uint32_t>* GeoNames::cell(std::int32_t lat_cell, std::int32_t lon_cell) const {
-    const auto found = grid_.find(cell_key(lat_cell, lon_cell));
-    return found == grid_.end() ? nullptr : &found->second;
+GeoNames::Cell GeoNames::cell(std::int32_t lat_cell, std::int32_t lon_cell) const {
+    const std::size_t number = detail::cell_number(lat_cell, lon_cell);
+    if (number >= detail::CELLS || cell_cities_.empty()) return {};
+    return {cell_cities_.data() + cell_starts_[number], cell_cities_.data() + cell_starts_[number + 1]};
 }
 
 std::optional<Place> GeoNames::reverse(LatLon at) const {
@@ -41,9 +42,7 @@ std::optional<Place> GeoNames::reverse(LatLon at) const {
     double best_distance = 0;
     for (std::int32_t r = row - 1; r <= row + 1; ++r) {
         for (std::int64_t col = low; col <= high; ++col) {
-            const auto* indexes = cell(r, wrap ? detail::wrap_lon_cell(col) : static_cast<std::int32_t>(col));
-            if (!indexes) continue;
-            for (const std::uint32_t i : *indexes) {
+            for (const std::uint32_t i : cell(r, wrap ? detail::wrap_lon_cell(col) : static_cast<std::int32_t>(col))) {
                 const City& city = cities_[i];
                 const double phi_c = city.lat * TO_RADIANS;
                 const double s_lat = std::sin((phi_c - phi) / 2);

@@ -70,15 +70,23 @@ public:
     std::size_t size() const { return cities_.size(); }
 
 private:
-    // A cell's key: latitude cell in the high half, wrapped longitude cell in the low half.
-    static std::uint64_t cell_key(std::int32_t lat_cell, std::int32_t lon_cell) {
-        return std::uint64_t(std::uint32_t(lat_cell)) << 32 | std::uint32_t(lon_cell);
-    }
+    // The cities of one cell, in file order.
+    struct Cell {
+        const std::uint32_t* first = nullptr;
+        const std::uint32_t* last = nullptr;
+        const std::uint32_t* begin() const { return first; }
+        const std::uint32_t* end() const { return last; }
+    };
     void add_cities(std::string_view text);
-    const std::vector<std::uint32_t>* cell(std::int32_t lat_cell, std::int32_t lon_cell) const;
+    void index_cells();
+    Cell cell(std::int32_t lat_cell, std::int32_t lon_cell) const;
 
     std::vector<City> cities_;
-    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> grid_;
+    // The grid: the whole-degree cells (latitude -90..90, longitude -180..179) are few enough
+    // to be their own keys, so it is a table indexed by cell, each cell's cities a stretch of
+    // `cell_cities_` from `cell_starts_[cell]` to `cell_starts_[cell + 1]`.
+    std::vector<std::uint32_t> cell_starts_;
+    std::vector<std::uint32_t> cell_cities_;
     std::unordered_map<std::string, std::string> admin1_names_;  // "US.CA"
     std::unordered_map<std::string, std::string> country_names_;
 };
