@@ -1,46 +1,36 @@
 #include "zorva/base/zip_records.h"
 
 namespace zorva::base::zip {
-namespace {
 
-constexpr std::uint32_t END_SIGNATURE = 0x06054b50;
-constexpr std::uint32_t ENTRY_SIGNATURE = 0x02014b50;
-constexpr std::uint32_t LOCAL_SIGNATURE = 0x04034b50;
-
-}  // namespace
-
-std::optional<End> find_end(std::string_view a) {
-    if (a.size() < END_SIZE) return std::nullopt;
-    const std::size_t lowest = a.size() > END_SIZE + MAX_COMMENT ? a.size() - END_SIZE - MAX_COMMENT : 0;
-    for (std::size_t at = a.size() - END_SIZE + 1; at-- > lowest;)
-        if (u32(a, at) == END_SIGNATURE) return End{u16(a, at + 10), u32(a, at + 16)};
+std::optional<EndRecord> find_end(std::string_view b) {
+    if (b.size() < END_SIZE) return std::nullopt;
+    const std::size_t lowest = b.size() > END_SEARCH ? b.size() - END_SEARCH : 0;
+    for (std::size_t at = b.size() - END_SIZE + 1; at-- > lowest;)
+        if (u32(b, at) == END_SIGNATURE) return EndRecord{at, u16(b, at + 10), u32(b, at + 12), u32(b, at + 16)};
     return std::nullopt;
 }
 
-std::expected<Entry, EntryFault> read_entry(std::string_view a, std::uint64_t at) {
-    if (at > a.size() || a.size() - at < 4 || u32(a, at) != ENTRY_SIGNATURE) return std::unexpected(EntryFault::Signature);
-    if (a.size() - at < ENTRY_SIZE) return std::unexpected(EntryFault::Fields);
+std::expected<Entry, EntryFault> read_entry(std::string_view b, std::uint64_t at) {
+    if (at > b.size() || b.size() - at < 4 || u32(b, at) != ENTRY_SIGNATURE) return std::unexpected(EntryFault::Signature);
+    if (b.size() - at < ENTRY_SIZE) return std::unexpected(EntryFault::CutShort);
     Entry e;
-    e.method = u16(a, at + 10);
-    e.packed = u32(a, at + 20);
-    e.size = u32(a, at + 24);
-    const std::size_t name_len = u16(a, at + 28);
-    const std::uint64_t extra_len = u16(a, at + 30);
-    const std::uint64_t comment_len = u16(a, at + 32);
-    e.local = u32(a, at + 42);
-    if (a.size() - at - ENTRY_SIZE < name_len) return std::unexpected(EntryFault::Name);
-    e.name = a.substr(at + ENTRY_SIZE, name_len);
-    e.next = at + ENTRY_SIZE + name_len + extra_len + comment_len;
+    e.flags = u16(b, at + 8);
+    e.method = u16(b, at + 10);
+    e.crc = u32(b, at + 16);
+    e.compressed = u32(b, at + 20);
+    e.size = u32(b, at + 24);
+    const std::size_t name_length = u16(b, at + 28);
+    const std::uint64_t extra_length = u16(b, at + 30), comment_length = u16(b, at + 32);
+    e.local_offset = u32(b, at + 42);
+    if (b.size() - at - ENTRY_SIZE < name_length) return std::unexpected(EntryFault::NameCut);
+    e.name = b.substr(at + ENTRY_SIZE, name_length);
+    e.next = at + ENTRY_SIZE + name_length + extra_length + comment_length;
     return e;
 }
 
-std::expected<std::uint64_t, LocalFault> local_data(std::string_view a, std::uint64_t local, std::uint64_t packed) {
-    if (local > a.size() || a.size() - local < 4 || u32(a, local) != LOCAL_SIGNATURE)
-        return std::unexpected(LocalFault::Signature);
-    if (a.size() - local < LOCAL_SIZE) return std::unexpected(LocalFault::Fields);
-    const std::uint64_t data_at = local + LOCAL_SIZE + u16(a, local + 26) + u16(a, local + 28);
-    if (data_at > a.size() || a.size() - data_at < packed) return std::unexpected(LocalFault::Truncated);
-    return data_at;
+std::optional<std::uint64_t> local_data_offset(std::string_view fixed) {
+    if (fixed.size() < LOCAL_SIZE || u32(fixed, 0) != LOCAL_SIGNATURE) return std::nullopt;
+    return LOCAL_SIZE + std::uint64_t{u16(fixed, 26)} + u16(fixed, 28);
 }
 
 }  // namespace zorva::base::zip

@@ -18,6 +18,8 @@ namespace zorva::geocode::unzip {
 namespace {
 
 namespace zr = base::zip;
+constexpr std::uint16_t STORED = 0;
+constexpr std::uint16_t DEFLATED = 8;
 
 GeocodeError unreadable(std::string_view reason) {
     return GeocodeError::invalid(fmt::format("not a readable ZIP archive ({})", reason));
@@ -97,16 +99,16 @@ std::expected<std::string, GeocodeError> extract(std::string_view a, std::string
     const auto end = zr::find_end(a);
     if (!end) return std::unexpected(unreadable("no directory"));
     const auto absent = [&] { return std::unexpected(GeocodeError::invalid(fmt::format("{} is not in the archive", name))); };
-    if (end->count == 0) return absent();
+    if (end->entries == 0) return absent();
     std::optional<zr::Entry> match;
-    std::uint64_t at = end->directory;
-    for (std::size_t i = 0; i < end->count; ++i) {
+    std::uint64_t at = end->directory_offset;
+    for (std::size_t i = 0; i < end->entries; ++i) {
         const auto entry = zr::read_entry(a, at);
         if (!entry) {
             switch (entry.error()) {
                 case zr::EntryFault::Signature: return std::unexpected(unreadable("directory entry"));
-                case zr::EntryFault::Fields: return std::unexpected(unreadable("entry"));
-                case zr::EntryFault::Name: return std::unexpected(unreadable("entry name"));
+                case zr::EntryFault::CutShort: return std::unexpected(unreadable("entry"));
+                case zr::EntryFault::NameCut: return std::unexpected(unreadable("entry name"));
             }
         }
         if (!match && base::to_valid_utf8(entry->name).ends_with(name)) match = *entry;
@@ -114,14 +116,17 @@ std::expected<std::string, GeocodeError> extract(std::string_view a, std::string
     }
     if (!match) return absent();
     if (match->size > limit) return std::unexpected(too_large(name, limit));
-    const auto data_at = zr::local_data(a, match->local, match->packed);
-    if (!data_at) return std::unexpected(unreadable(data_at.error() == zr::LocalFault::Truncated ? "truncated" : "local header"));
-    const auto data = a.substr(*data_at, match->packed);
+    const std::uint64_t local = match->local_offset;
+    const auto offset = local <= a.size() ? zr::local_data_offset(a.substr(local, zr::LOCAL_SIZE)) : std::nullopt;
+    if (!offset) return std::unexpected(unreadable("local header"));
+    const std::uint64_t data_at = local + *offset;
+    if (data_at > a.size() || a.size() - data_at < match->compressed) return std::unexpected(unreadable("truncated"));
+    const auto data = a.substr(data_at, match->compressed);
     switch (match->method) {
-        case zr::STORED:
-            if (match->packed > limit) return std::unexpected(too_large(name, limit));
+        case STORED:
+            if (match->compressed > limit) return std::unexpected(too_large(name, limit));
             return std::string(data);
-        case zr::DEFLATED: return inflate_capped(data, match->size, limit);
+        case DEFLATED: return inflate_capped(data, match->size, limit);
         default: return std::unexpected(unreadable(fmt::format("compression method {}", match->method)));
     }
 }

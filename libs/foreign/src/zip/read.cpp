@@ -15,11 +15,15 @@
 namespace zorva::foreign {
 namespace {
 
-namespace zr = base::zip;
-using zr::LOCAL_SIZE;
+using base::zip::LOCAL_SIGNATURE;
+using base::zip::LOCAL_SIZE;
 constexpr std::uint32_t DESCRIPTOR_SIGNATURE = 0x08074b50;
 constexpr std::uint64_t ZIP64_MARK = 0xffffffff;
+constexpr std::uint16_t STORED = 0;
+constexpr std::uint16_t DEFLATED = 8;
 
+using base::zip::u16;
+using base::zip::u32;
 
 base::ErrorCause too_much(std::uint64_t budget) {
     return {base::ErrorKind::TooLarge, fmt::format("unpacks to more than {} MB, too much", budget >> 20)};
@@ -114,21 +118,21 @@ struct Placed {
 bool sizes_agree(std::string_view a, std::uint64_t local, std::uint64_t data_end, std::uint64_t packed,
                  std::uint64_t declared, std::uint64_t& end) {
     end = data_end;
-    std::uint64_t local_packed = zr::u32(a, local + 18), local_size = zr::u32(a, local + 22);
+    std::uint64_t local_packed = u32(a, local + 18), local_size = u32(a, local + 22);
     if (local_packed == ZIP64_MARK || local_size == ZIP64_MARK) {
         // The 64-bit sizes stand in the local header's extra field (id 1): the uncompressed
         // size first, each only where its 32-bit field is marked.
-        const std::uint64_t name_len = zr::u16(a, local + 26), extra_len = zr::u16(a, local + 28);
+        const std::uint64_t name_len = u16(a, local + 26), extra_len = u16(a, local + 28);
         std::string_view extra = a.substr(local + LOCAL_SIZE + name_len, extra_len);
         while (extra.size() >= 4) {
-            const std::size_t length = zr::u16(extra, 2);
+            const std::size_t length = u16(extra, 2);
             if (extra.size() - 4 < length) break;
-            if (zr::u16(extra, 0) == 1) {
+            if (u16(extra, 0) == 1) {
                 std::size_t at = 4;
                 const auto wide = [&](std::uint64_t& field) {
                     if (field != ZIP64_MARK) return;
                     if (at + 8 > 4 + length) return;
-                    field = zr::u32(extra, at) | std::uint64_t{zr::u32(extra, at + 4)} << 32;
+                    field = u32(extra, at) | std::uint64_t{u32(extra, at + 4)} << 32;
                     at += 8;
                 };
                 wide(local_size);
@@ -139,11 +143,11 @@ bool sizes_agree(std::string_view a, std::uint64_t local, std::uint64_t data_end
         }
     }
     if (local_packed == packed && local_size == declared) return true;
-    if (!(zr::u16(a, local + 6) & 0x08) || local_packed != 0 || local_size != 0) return false;
+    if (!(u16(a, local + 6) & 0x08) || local_packed != 0 || local_size != 0) return false;
     const auto described = [&](std::uint64_t at) {
-        return a.size() - at >= 12 && zr::u32(a, at + 4) == packed && zr::u32(a, at + 8) == declared;
+        return a.size() - at >= 12 && u32(a, at + 4) == packed && u32(a, at + 8) == declared;
     };
-    if (a.size() - data_end >= 16 && zr::u32(a, data_end) == DESCRIPTOR_SIGNATURE && described(data_end + 4)) {
+    if (a.size() - data_end >= 16 && u32(a, data_end) == DESCRIPTOR_SIGNATURE && described(data_end + 4)) {
         end = data_end + 16;
         return true;
     }
@@ -158,16 +162,11 @@ bool sizes_agree(std::string_view a, std::uint64_t local, std::uint64_t data_end
 // member before it in the directory ended.
 std::expected<Placed, std::string> place(std::string_view a, std::uint64_t local, std::uint64_t packed,
                                          std::uint64_t declared, std::uint64_t previous_end, std::uint64_t directory) {
-    const auto data_at = zr::local_data(a, local, packed);
-    if (!data_at) {
-        switch (data_at.error()) {
-            case zr::LocalFault::Signature: return std::unexpected("bad local header");
-            case zr::LocalFault::Fields: return std::unexpected(std::string());
-            case zr::LocalFault::Truncated: return std::unexpected("truncated");
-        }
-    }
+    if (local > a.size() || a.size() - local < 4 || u32(a, local) != LOCAL_SIGNATURE) return std::unexpected("bad local header");
+    if (a.size() - local < LOCAL_SIZE) return std::unexpected(std::string());
     Placed p;
-    p.data_at = *data_at;
+    p.data_at = local + *base::zip::local_data_offset(a.substr(local, LOCAL_SIZE));
+    if (p.data_at > a.size() || a.size() - p.data_at < packed) return std::unexpected("truncated");
     if (!sizes_agree(a, local, p.data_at + packed, packed, declared, p.end))
         return std::unexpected("sizes disagree with its local header");
     // Members that share bytes would unpack one stream many times over: each lies after the
@@ -189,10 +188,10 @@ std::expected<std::vector<ZipMember>, base::ErrorCause> read_zip(std::string_vie
     std::vector<ZipSkipped>* const skipped = how.skipped;
     using Fail = std::unexpected<base::ErrorCause>;
     const auto malformed = [](std::string text) { return Fail(base::ErrorCause{base::ErrorKind::Malformed, std::move(text)}); };
-    const auto end = zr::find_end(a);
+    const auto end = base::zip::find_end(a);
     if (!end) return malformed("not a zip file");
-    const std::size_t count = end->count;
-    const std::uint64_t directory = end->directory;
+    const std::size_t count = end->entries;
+    const std::uint64_t directory = end->directory_offset;
     std::uint64_t at = directory;
     if (budget) limits.total = std::min(limits.total, budget->left);
 
@@ -206,12 +205,12 @@ std::expected<std::vector<ZipMember>, base::ErrorCause> read_zip(std::string_vie
     };
     const auto damaged = [](std::string text) { return base::ErrorCause{base::ErrorKind::Malformed, std::move(text)}; };
     for (std::size_t i = 0; i < count; ++i) {
-        const auto entry = zr::read_entry(a, at);
-        if (!entry) return malformed(entry.error() == zr::EntryFault::Signature ? "bad zip central directory" : "bad zip");
+        const auto entry = base::zip::read_entry(a, at);
+        if (!entry) return malformed(entry.error() == base::zip::EntryFault::Signature ? "bad zip central directory" : "bad zip");
         const std::uint16_t method = entry->method;
-        const std::uint64_t packed = entry->packed;
+        const std::uint64_t packed = entry->compressed;
         const std::uint64_t declared = entry->size;
-        const std::uint64_t local = entry->local;
+        const std::uint64_t local = entry->local_offset;
         std::string name = base::to_valid_utf8(entry->name);
         std::replace(name.begin(), name.end(), '\\', '/');
         at = entry->next;
@@ -229,10 +228,10 @@ std::expected<std::vector<ZipMember>, base::ErrorCause> read_zip(std::string_vie
 
         ZipMember member{std::move(name), {}};
         std::optional<base::ErrorCause> problem;
-        if (method == zr::STORED) {
+        if (method == STORED) {
             if (packed > budget_now) problem = too_much(budget_now);
             else member.bytes.assign(data);
-        } else if (method == zr::DEFLATED) {
+        } else if (method == DEFLATED) {
             const std::uint64_t allowance = std::min(budget_now, 2 * std::max<std::uint64_t>(declared, 1) + 1024);
             std::string why;
             switch (inflate_member(data, allowance, declared, member.bytes, why)) {
