@@ -6,6 +6,10 @@
 #include <charconv>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "zorva/base/unicode.h"
 #include "cells.h"
 #include "zorva/geocode/geonames.h"
@@ -43,6 +47,49 @@ bool ascii(std::string_view text) {
     for (const char c : text)
         if (static_cast<unsigned char>(c) >= 0x80) return false;
     return true;
+}
+
+// The next line of `text` from `at` cut into up to `wanted` fields, in one pass that finds its
+// tabs and its end 16 bytes at a time: the count of fields, as split_fields gives it for the
+// line next_line gives; false when the text is done.
+bool next_fields(std::string_view text, std::size_t& at, std::string_view* fields, std::size_t wanted, std::size_t& count) {
+    if (at >= text.size()) return false;
+    const char* data = text.data();
+    std::size_t n = 0, field = at, pos = at;
+    // The line ends at `end` (a line feed when `feed`); a carriage return before the feed is
+    // not part of it.
+    const auto line_end = [&](std::size_t end, bool feed) {
+        std::size_t stop = end;
+        if (feed && stop > at && data[stop - 1] == '\r') --stop;
+        if (n < wanted) fields[n++] = std::string_view(data + field, stop - field);
+        at = feed ? end + 1 : end;
+        count = n;
+        return true;
+    };
+#if defined(__SSE2__)
+    const __m128i tabs = _mm_set1_epi8('\t'), feeds = _mm_set1_epi8('\n');
+    for (; pos + 16 <= text.size(); pos += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        const unsigned feed_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feeds)));
+        unsigned bits = feed_bits | (n < wanted ? static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, tabs))) : 0u);
+        while (bits) {
+            const std::size_t hit = pos + static_cast<std::size_t>(__builtin_ctz(bits));
+            if (data[hit] == '\n') return line_end(hit, true);
+            fields[n++] = std::string_view(data + field, hit - field);
+            field = hit + 1;
+            bits &= bits - 1;
+            if (n == wanted) bits &= feed_bits;
+        }
+    }
+#endif
+    for (; pos < text.size(); ++pos) {
+        if (data[pos] == '\n') return line_end(pos, true);
+        if (data[pos] == '\t' && n < wanted) {
+            fields[n++] = std::string_view(data + field, pos - field);
+            field = pos + 1;
+        }
+    }
+    return line_end(text.size(), false);
 }
 
 // Trimmed of Unicode white space, well-formed, and at most 200 scalar values. ASCII text (most
@@ -119,8 +166,8 @@ void GeoNames::add_cities(std::string_view text) {
     std::string_view f[11];
     // Lines are rarely shorter than 128 bytes; the room is only reserved, not touched.
     cities_.reserve(std::min(MAX_CITIES, cities_.size() + text.size() / 128));
-    for (std::size_t at = 0; cities_.size() < MAX_CITIES && next_line(text, at, line);) {
-        const std::size_t n = split_fields(line, f, 11);
+    std::size_t n = 0;
+    for (std::size_t at = 0; cities_.size() < MAX_CITIES && next_fields(text, at, f, 11, n);) {
         if (n < 9) continue;
         const auto lat = number(f[4]);
         const auto lon = number(f[5]);
