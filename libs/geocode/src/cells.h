@@ -10,6 +10,8 @@ namespace zorva::geocode::detail {
 inline std::int32_t lat_cell(double lat) { return static_cast<std::int32_t>(std::floor(lat)); }
 
 inline std::int32_t wrap_lon_cell(std::int64_t cell) {
+    // Cells of stored cities and of search windows lie within a turn of the range.
+    if (cell >= -180 && cell < 180) return static_cast<std::int32_t>(cell);
     return static_cast<std::int32_t>(((cell + 180) % 360 + 360) % 360 - 180);
 }
 

@@ -125,23 +125,25 @@ std::string upper_ascii(std::string text) {
 // whole number and a power of ten, both exact in a double, so one division rounds correctly.
 std::optional<double> plain_decimal(std::string_view field) {
     constexpr double TENS[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    std::size_t i = 0;
-    const bool negative = i < field.size() && field[i] == '-';
-    if (negative) ++i;
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    const bool negative = p != end && *p == '-';
+    p += negative;
     std::uint64_t digits = 0;
-    int count = 0, decimals = -1;
-    for (; i < field.size(); ++i) {
-        const char c = field[i];
-        if (c == '.' && decimals < 0) {
-            decimals = 0;
-            continue;
-        }
-        if (c < '0' || c > '9' || ++count > 15) return std::nullopt;
-        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-        if (decimals >= 0) ++decimals;
+    const char* const whole = p;
+    for (; p != end && static_cast<unsigned>(*p - '0') < 10; ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    std::size_t count = static_cast<std::size_t>(p - whole), decimals = 0;
+    if (p != end) {
+        if (*p != '.') return std::nullopt;
+        const char* const fraction = ++p;
+        for (; p != end && static_cast<unsigned>(*p - '0') < 10; ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+        if (p != end) return std::nullopt;
+        decimals = static_cast<std::size_t>(p - fraction);
+        if (decimals == 0) return std::nullopt;
+        count += decimals;
     }
-    if (count == 0 || decimals == 0) return std::nullopt;
-    const double value = static_cast<double>(digits) / TENS[decimals < 0 ? 0 : decimals];
+    if (count == 0 || count > 15) return std::nullopt;
+    const double value = static_cast<double>(digits) / TENS[decimals];
     return negative ? -value : value;
 }
 
