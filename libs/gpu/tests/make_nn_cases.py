@@ -1,8 +1,9 @@
 """Writes the GPU denoise runner's committed cases: PyTorch's outputs of a seeded U-Net.
 
 Usage: make_nn_cases.py [--check] [OUTDIR]. Writes into OUTDIR (default: data/nn beside this
-script) the packed photo tile `photo_tile.f32` and the network's outputs `unet_<tile>.f32` for
-the photo, flat and noise tiles, all little-endian float32. The network and the flat and noise
+script) the packed photo tile `photo_tile.f32`, the outputs `unet_<tile>.f32` of the network of
+seed 1 for the photo, flat and noise tiles, and `unet2_photo.f32` of the network of seed 2 for
+the photo, all little-endian float32. The network and the flat and noise
 tiles are drawn from the SplitMix64 stream the C++ test draws too (nn_fixture.h), so only the
 photo tile and torch's outputs are stored. With --check it writes into a temporary folder and
 compares with the committed files (exit status 1 when an output differs by more than 1e-6 of
@@ -116,12 +117,17 @@ def write(outdir):
     os.makedirs(outdir, exist_ok=True)
     photo = photo_tile()
     photo.astype("<f4").tofile(os.path.join(outdir, "photo_tile.f32"))
-    net = seeded_unet(SEED)
     torch.set_num_threads(1)
-    with torch.no_grad():
-        for name, tile in tiles(photo).items():
+
+    def save(net, tile, name):
+        with torch.no_grad():
             y = net(torch.tensor(tile, dtype=torch.float64).unsqueeze(0))[0].numpy()
-            y.astype("<f4").tofile(os.path.join(outdir, f"unet_{name}.f32"))
+        y.astype("<f4").tofile(os.path.join(outdir, name))
+
+    for name, tile in tiles(photo).items():
+        save(seeded_unet(SEED), tile, f"unet_{name}.f32")
+    # A second draw of the weights, on the photo alone.
+    save(seeded_unet(SEED + 1), photo, "unet2_photo.f32")
 
 
 def main(argv):

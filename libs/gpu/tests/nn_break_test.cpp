@@ -216,6 +216,16 @@ TEST(GpuDenoiseBreak, ATilePastItsTimeLimitKeepsItsWorkspace) {
               "did not finish a tile: the device did not finish its work within 0 ms | 0 validation messages");
 }
 
+TEST(GpuDenoiseBreak, ABrokenRenderDeviceLeavesTheModule) {
+    const auto out = software([](std::string& out) {
+        gpu::mark_broken("device lost (Unknown): planted");
+        const auto r = nn::runner(small_net(), T);
+        out = r ? text_of(r->run(noise_tile(T, 1))) : text_of(r);
+        out += " | " + nn::broken_reason().value_or("not broken");
+    });
+    EXPECT_EQ(out, "ok | not broken");
+}
+
 TEST(GpuDenoiseBreak, ShutdownAndTheFirstBrokenReason) {
     const auto out = software([](std::string& out) {
         const auto none = nn::broken_reason().value_or("none");

@@ -51,7 +51,7 @@ std::vector<float> read_floats(const std::filesystem::path& p) {
     return out;
 }
 
-// Seed 1 is also the network of the committed PyTorch outputs (make_nn_cases.py).
+// Seeds 1 and 2 are also the networks of the committed PyTorch outputs (make_nn_cases.py).
 TEST(GpuDenoise, SeededUnetsMatchTorchAndTheCpuRunner) {
     constexpr std::size_t T = 64;
     const std::vector<std::pair<std::string, std::vector<float>>> tiles = {
@@ -63,10 +63,11 @@ TEST(GpuDenoise, SeededUnetsMatchTorchAndTheCpuRunner) {
             const std::string what = name + ", seed " + std::to_string(seed);
             ASSERT_EQ(tile.size(), 4 * T * T) << what;
             expect_twins(r, tile, what);
-            if (seed != 1) continue;
+            if (seed != 1 && name != "photo") continue;
             const auto got = r.gpu.run(tile);
             ASSERT_TRUE(got) << what;
-            EXPECT_TRUE(near_oracle(*got, read_floats(cases_folder() / ("unet_" + name + ".f32")))) << what << " vs torch";
+            const std::string file = (seed == 1 ? "unet_" : "unet2_") + name + ".f32";
+            EXPECT_TRUE(near_oracle(*got, read_floats(cases_folder() / file))) << what << " vs torch";
         }
     }
 }
