@@ -241,22 +241,26 @@ TEST(GpuDenoiseBreak, ShutdownAndTheFirstBrokenReason) {
     EXPECT_EQ(out, "none | the model could not run: Kelvara Zorva is closing | Kelvara Zorva is closing | first");
 }
 
-TEST(GpuDenoiseBreak, AdapterChoice) {
+TEST(GpuDenoiseBreak, DeviceChoice) {
     struct Case {
         const char* name;
+        const char* variable;
         const char* value;
         bool allow;
         const char* want;  // the start of the runner's adapter or error
     };
     const std::vector<Case> cases = {
-        {"blanks are no choice", "   ", true, "llvmpipe"},
-        {"any letter case, spaces around", "  LlvmPIPE ", true, "llvmpipe"},
-        {"a software adapter only", " LLVMpipe", false, "no GPU adapter named like `llvmpipe` (found: llvmpipe"},
-        {"no match", "m2", true, "no GPU adapter named like `m2` (found: llvmpipe"},
-        {"software without the switch", "", false, "software adapter (llvmpipe"},
+        {"blanks are no choice", "ZORVA_GPU_ADAPTER", "   ", true, "llvmpipe"},
+        {"any letter case, spaces around", "ZORVA_GPU_ADAPTER", "  LlvmPIPE ", true, "llvmpipe"},
+        {"a software adapter only", "ZORVA_GPU_ADAPTER", " LLVMpipe", false,
+         "no GPU adapter named like `llvmpipe` (found: llvmpipe"},
+        {"no match", "ZORVA_GPU_ADAPTER", "m2", true, "no GPU adapter named like `m2` (found: llvmpipe"},
+        {"software without the switch", "ZORVA_GPU_ADAPTER", "", false, "software adapter (llvmpipe"},
+        {"GPU use switched off", "ZORVA_GPU", "0", true, "disabled by ZORVA_GPU=0"},
+        {"no compute backend", "ZORVA_GPU_BACKEND", "off", true, "disabled by ZORVA_GPU_BACKEND=off"},
     };
     for (const auto& c : cases) {
-        const auto out = in_child({{"ZORVA_GPU_ADAPTER", c.value}}, [&](std::string& out) {
+        const auto out = in_child({{c.variable, c.value}}, [&](std::string& out) {
             if (c.allow) ::setenv("ZORVA_GPU_ALLOW_SOFTWARE", "1", 1);
             const auto r = nn::runner(small_net(), T);
             out = r ? r->adapter() : text_of(r);

@@ -104,11 +104,12 @@ std::expected<std::vector<float>, Error> execute(Shared& s, Workspace& ws, std::
     std::vector<std::pair<VkPipeline, VkPipelineLayout>> pipelines;
     for (const auto& step : s.steps) {
         if (step.kernel.pool) {
+            if (!s.pipelines.pool) return failed("a kernel is missing");
             pipelines.emplace_back(s.pipelines.pool, s.pipelines.pool_layout);
             continue;
         }
         const auto it = s.pipelines.conv.find(step.kernel);
-        if (it == s.pipelines.conv.end() || !s.pipelines.pool) return failed("a kernel is missing");
+        if (it == s.pipelines.conv.end() || !it->second) return failed("a kernel is missing");
         pipelines.emplace_back(it->second, s.pipelines.conv_layout);
     }
 
