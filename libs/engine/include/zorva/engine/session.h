@@ -39,6 +39,7 @@
 #include "zorva/engine/export/export.h"
 #include "zorva/engine/downloads/face_download.h"
 #include "zorva/engine/faces/faces.h"
+#include "zorva/engine/geocode.h"
 #include "zorva/engine/library/focus_scan.h"
 #include "zorva/engine/library/state.h"
 #include "zorva/engine/files/media.h"
@@ -224,6 +225,8 @@ public:
     faces_index::FacesState faces;
     // Face-model files fetched in the background; a download outlives a library switch.
     face_download::Downloads face_downloads;
+    // The place-name download and the loaded place index.
+    cmd::geocode::PlaceNames place_names;
     focus_scan::FocusScan focus_scan;
     // The merge library's steps; none: its own (tests install a fake).
     std::shared_ptr<const merge::Calls> merge_calls;
