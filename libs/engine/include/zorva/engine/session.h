@@ -37,7 +37,9 @@
 #include "zorva/engine/cmd/table.h"
 #include "zorva/engine/error.h"
 #include "zorva/engine/export/export.h"
+#include "zorva/engine/downloads/face_download.h"
 #include "zorva/engine/faces/faces.h"
+#include "zorva/engine/geocode.h"
 #include "zorva/engine/library/focus_scan.h"
 #include "zorva/engine/library/state.h"
 #include "zorva/engine/files/media.h"
@@ -221,6 +223,10 @@ public:
     // ---- the process's parts, which outlast any library ----
     denoise::State denoise;
     faces_index::FacesState faces;
+    // Face-model files fetched in the background; a download outlives a library switch.
+    face_download::Downloads face_downloads;
+    // The place-name download and the loaded place index.
+    cmd::geocode::PlaceNames place_names;
     focus_scan::FocusScan focus_scan;
     // The merge library's steps; none: its own (tests install a fake).
     std::shared_ptr<const merge::Calls> merge_calls;
