@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "program_output.h"
 #include "scratch_dir.h"
 #include "zorva/base/sgemm.h"
 #include "zorva/faces/graph/graph.h"
@@ -57,23 +58,7 @@ bench::ScratchDir& scratch() {
 
 // A peer's standard output and error; it runs on the processors this program may use.
 std::string output_of(const std::vector<std::string>& argv, int* status = nullptr) {
-    const std::string log = (scratch().path() / "peer.log").string();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) dup2(fd, 1), dup2(fd, 2);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int st = -1;
-    if (pid > 0) waitpid(pid, &st, 0);
-    std::ifstream in(log);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (status) *status = pid > 0 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return text;
+    return bench::program_output(scratch().path() / "peer.log", argv, status);
 }
 
 std::vector<Model>& models() {

@@ -180,50 +180,53 @@ Piece run_piece(const Decoder& d, const Layout& l, const Unstuffed& u, std::uint
     return p;
 }
 
-// The pieces cut at equal lengths, decoded at once and joined: each is taken from the first
-// block where the exact decode, coming from the piece before, meets one of its own; their DC
-// values are then summed in stream order and their samples put in the planes.
-bool run_pieces(const Decoder& d, const Layout& layout, const Planes& planes, const Unstuffed& u, std::size_t n) {
-    const std::uint64_t data_bits = (u.bytes.size() - 8) * 8;
-    const std::size_t per_mcu = d.per_mcu;
-    std::vector<Piece> done(n);
-    (void)base::par_for(n, [&](std::size_t k) {
-        done[k] = run_piece(d, layout, u, data_bits * k / n, k + 1 < n ? data_bits * (k + 1) / n : data_bits, 0, layout.blocks);
-    });
+// The blocks in stream order: spans of the pieces' own blocks and of the ones decoded again
+// where a piece had not yet fallen into step.
+struct Span {
+    Piece* piece;
+    std::size_t from, to;
+};
 
-    // The blocks in stream order: spans of the pieces' own blocks and of the ones decoded again
-    // where a piece had not yet fallen into step.
-    struct Span {
-        Piece* piece;
-        std::size_t from, to;
-    };
-    std::vector<Span> order;
-    std::vector<Piece> redone;
-    redone.reserve(n + 1);  // the spans point into it
+// Joins the pieces in stream order, keeping the exact decode's position between them.
+struct Joiner {
+    const Decoder& d;
+    const Layout& layout;
+    Bits in;
+    std::uint64_t data_bits;
+    std::vector<Span> order{};
+    std::vector<Piece> redone{};
     std::uint64_t count = 0;
-    Bits in(u.bytes.data(), data_bits);
     std::uint64_t pos = 0;
     std::uint8_t q = 0;
+
+    Joiner(const Decoder& dec, const Layout& l, const Unstuffed& u, std::size_t n)
+        : d(dec), layout(l), in(u.bytes.data(), (u.bytes.size() - 8) * 8), data_bits((u.bytes.size() - 8) * 8) {
+        redone.reserve(n + 1);  // the spans point into it
+    }
+
     // The block at the true position, into `into`; false on damage.
-    const auto exact = [&](Piece& into) {
+    bool exact(Piece& into) {
         in.seek(pos);
         if (!take_block(d, in, q, into)) return false;
         pos = in.pos();
-        q = static_cast<std::uint8_t>(q + 1u == per_mcu ? 0 : q + 1);
+        q = static_cast<std::uint8_t>(q + 1u == d.per_mcu ? 0 : q + 1);
         return true;
-    };
-    for (std::size_t k = 0; k < done.size() && count < layout.blocks; ++k) {
-        Piece& p = done[k];
-        if (k == 0) {
-            if (p.failed && p.blocks.size() < layout.blocks) return false;
-            const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(p.blocks.size(), layout.blocks));
-            order.push_back({&p, 0, take});
-            count += take;
-            pos = p.end_bit;
-            q = p.end_q;
-            continue;
-        }
-        // Decode on from the true position until it meets a block start of this piece.
+    }
+
+    // The first piece starts at the true position: all of it is taken.
+    bool first(Piece& p) {
+        if (p.failed && p.blocks.size() < layout.blocks) return false;
+        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(p.blocks.size(), layout.blocks));
+        order.push_back({&p, 0, take});
+        count += take;
+        pos = p.end_bit;
+        q = p.end_q;
+        return true;
+    }
+
+    // Decode on from the true position until it meets a block start of `p`, then take the rest
+    // of `p`'s blocks.
+    bool join(Piece& p) {
         Piece& again = redone.emplace_back();
         auto it = p.blocks.begin();
         bool met = false;
@@ -239,7 +242,7 @@ bool run_pieces(const Decoder& d, const Layout& layout, const Planes& planes, co
         again.end_bit = pos;
         order.push_back({&again, 0, again.blocks.size()});
         count += again.blocks.size();
-        if (!met) continue;
+        if (!met) return true;
         const std::size_t from = static_cast<std::size_t>(it - p.blocks.begin());
         const std::size_t take =
             static_cast<std::size_t>(std::min<std::uint64_t>(p.blocks.size() - from, layout.blocks - count));
@@ -248,36 +251,45 @@ bool run_pieces(const Decoder& d, const Layout& layout, const Planes& planes, co
         count += take;
         pos = p.end_bit;
         q = p.end_q;
+        return true;
     }
+
     // The last piece may stop short of the last block when its data ran into the next piece's
     // start; finish on one thread.
-    if (count < layout.blocks) {
-        Piece& tail = redone.emplace_back();
-        while (count + tail.blocks.size() < layout.blocks)
-            if (!exact(tail)) return false;
-        tail.end_bit = pos;
-        order.push_back({&tail, 0, tail.blocks.size()});
-        count += tail.blocks.size();
+    bool finish() {
+        if (count < layout.blocks) {
+            Piece& tail = redone.emplace_back();
+            while (count + tail.blocks.size() < layout.blocks)
+                if (!exact(tail)) return false;
+            tail.end_bit = pos;
+            order.push_back({&tail, 0, tail.blocks.size()});
+            count += tail.blocks.size();
+        }
+        // The last block ends in the data's last byte: more data before the end marker is damage
+        // that libjpeg reports.
+        if (!order.empty()) {
+            const Span& last = order.back();
+            const std::uint64_t end = last.to < last.piece->blocks.size() ? last.piece->blocks[last.to].bit : last.piece->end_bit;
+            if ((end + 7) / 8 * 8 != data_bits) return false;
+        }
+        return count == layout.blocks;
     }
-    // The last block ends in the data's last byte: more data before the end marker is damage
-    // that libjpeg reports.
-    if (!order.empty()) {
-        const Span& last = order.back();
-        const std::uint64_t end = last.to < last.piece->blocks.size() ? last.piece->blocks[last.to].bit : last.piece->end_bit;
-        if ((end + 7) / 8 * 8 != data_bits) return false;
-    }
-    if (count != layout.blocks) return false;
+};
 
-    // The DC values are running sums in stream order, per component. Runs of blocks are summed
-    // apart, then each run starts from the sums before it.
-    struct Run {
-        const Span* span;
-        std::size_t from, to;
-        std::uint64_t first;                 // stream index of the block at `from`
-        std::array<std::int64_t, 3> delta{};  // the run's own sum
-        std::array<std::int64_t, 3> pred{};   // the sums before the run
-    };
+// The DC values are running sums in stream order, per component. Runs of blocks are summed
+// apart, then each run starts from the sums before it.
+struct Run {
+    const Span* span;
+    std::size_t from, to;
+    std::uint64_t first;                 // stream index of the block at `from`
+    std::array<std::int64_t, 3> delta{};  // the run's own sum
+    std::array<std::int64_t, 3> pred{};   // the sums before the run
+};
+
+// The spans cut into runs, each run's own DC sums, and the sums before each run.
+std::vector<Run> summed_runs(const std::vector<Span>& order, const Layout& layout) {
     constexpr std::size_t RUN = 8192;
+    const std::size_t per_mcu = layout.comp_of.size();
     std::vector<Run> runs;
     std::uint64_t g = 0;
     for (const Span& s : order)
@@ -296,9 +308,15 @@ bool run_pieces(const Decoder& d, const Layout& layout, const Planes& planes, co
     });
     for (std::size_t k = 1; k < runs.size(); ++k)
         for (std::size_t c = 0; c < 3; ++c) runs[k].pred[c] = runs[k - 1].delta[c] + runs[k - 1].pred[c];
+    return runs;
+}
+
+// Each run's blocks put in the planes from its DC sums; false when a sum leaves libjpeg's range.
+bool put_runs(const Decoder& d, const Layout& layout, const Planes& planes, const std::vector<Run>& runs) {
+    const std::size_t per_mcu = d.per_mcu;
     std::atomic<bool> beyond{false};
     (void)base::par_for(runs.size(), [&](std::size_t k) {
-        Run& run = runs[k];
+        const Run& run = runs[k];
         std::array<std::int64_t, 3> pred = run.pred;
         std::size_t at = static_cast<std::size_t>(run.first % per_mcu);
         const std::uint64_t mcu = run.first / per_mcu;
@@ -323,72 +341,87 @@ bool run_pieces(const Decoder& d, const Layout& layout, const Planes& planes, co
     return !beyond;
 }
 
+// The pieces cut at equal lengths, decoded at once and joined: each is taken from the first
+// block where the exact decode, coming from the piece before, meets one of its own; their DC
+// values are then summed in stream order and their samples put in the planes.
+bool run_pieces(const Decoder& d, const Layout& layout, const Planes& planes, const Unstuffed& u, std::size_t n) {
+    const std::uint64_t data_bits = (u.bytes.size() - 8) * 8;
+    std::vector<Piece> done(n);
+    (void)base::par_for(n, [&](std::size_t k) {
+        done[k] = run_piece(d, layout, u, data_bits * k / n, k + 1 < n ? data_bits * (k + 1) / n : data_bits, 0, layout.blocks);
+    });
+    Joiner join(d, layout, u, n);
+    for (std::size_t k = 0; k < done.size() && join.count < layout.blocks; ++k)
+        if (!(k == 0 ? join.first(done[k]) : join.join(done[k]))) return false;
+    if (!join.finish()) return false;
+    return put_runs(d, layout, planes, summed_runs(join.order, layout));
+}
+
 std::uint8_t clamp255(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 
-}  // namespace
+// The components are YCbCr exactly when libjpeg would take them so.
+bool read_as_ycbcr(const Header& h) {
+    if (!h.jfif && h.adobe && h.adobe_transform != 1) return false;
+    if (!h.jfif && !h.adobe && h.comps[0].id == 'R' && h.comps[1].id == 'G' && h.comps[2].id == 'B') return false;
+    return true;
+}
 
-std::optional<convert::Raw> decode_eighth(Bytes bytes, std::size_t pieces) {
-    auto parsed = parse(bytes);
-    if (!parsed) return std::nullopt;
-    Header& h = *parsed;
-    if (h.width == 0 || h.height == 0) return std::nullopt;
-    const bool colour = h.comps.size() == 3;
-    if (colour) {
-        // The components are YCbCr exactly when libjpeg would take them so.
-        if (!h.jfif && h.adobe && h.adobe_transform != 1) return std::nullopt;
-        if (!h.jfif && !h.adobe && h.comps[0].id == 'R' && h.comps[1].id == 'G' && h.comps[2].id == 'B')
-            return std::nullopt;
-    }
-    std::vector<const Huffman*> dc_tables, ac_tables;
+struct Sampling {
     std::uint8_t max_h = 1, max_v = 1;
-    for (const Component& c : h.comps) max_h = std::max(max_h, c.h), max_v = std::max(max_v, c.v);
+    bool colour = false;
+};
+
+// Each component's samples per block side at scale 1/8 into its `scaled`; false where a table
+// is missing or the sampling is one libjpeg reduces other than through a 1 x 1 or 2 x 2 IDCT.
+bool scale_components(Header& h, const Sampling& s) {
     for (Component& c : h.comps) {
-        if (!h.quant_present[c.tq] || !h.dc[c.td].present || !h.ac[c.ta].present) return std::nullopt;
+        if (!h.quant_present[c.tq] || !h.dc[c.td].present || !h.ac[c.ta].present) return false;
         // libjpeg refuses a DC table of the scan with a symbol above 15, used or not.
         const auto& dc_values = h.dc[c.td].values;
-        if (std::any_of(dc_values.begin(), dc_values.end(), [](std::uint8_t v) { return v > 15; })) return std::nullopt;
-        int s = 1;
-        while (s < 8 && max_h % (c.h * s * 2) == 0 && max_v % (c.v * s * 2) == 0) s *= 2;
-        if (s > 2) return std::nullopt;
-        c.scaled = s;
-        if (max_h % (c.h * s) != 0 || max_v % (c.v * s) != 0) return std::nullopt;
-        dc_tables.push_back(&h.dc[c.td]);
-        ac_tables.push_back(&h.ac[c.ta]);
+        if (std::any_of(dc_values.begin(), dc_values.end(), [](std::uint8_t v) { return v > 15; })) return false;
+        int k = 1;
+        while (k < 8 && s.max_h % (c.h * k * 2) == 0 && s.max_v % (c.v * k * 2) == 0) k *= 2;
+        if (k > 2) return false;
+        c.scaled = k;
+        if (s.max_h % (c.h * k) != 0 || s.max_v % (c.v * k) != 0) return false;
     }
+    return true;
+}
+
+std::optional<Layout> make_layout(const Header& h, const Sampling& s) {
     Layout layout;
-    if (colour) {
-        layout.mcus_x = (h.width + 8u * max_h - 1) / (8u * max_h);
-        layout.mcus_y = (h.height + 8u * max_v - 1) / (8u * max_v);
+    if (s.colour) {
+        layout.mcus_x = (h.width + 8u * s.max_h - 1) / (8u * s.max_h);
+        layout.mcus_y = (h.height + 8u * s.max_v - 1) / (8u * s.max_v);
         for (std::size_t c = 0; c < 3; ++c)
             for (int k = 0; k < h.comps[c].h * h.comps[c].v; ++k) layout.comp_of.push_back(static_cast<std::uint8_t>(c));
         if (layout.comp_of.size() > MOST_PER_MCU) return std::nullopt;
     } else {
         // A one-component scan has no MCU padding: the component's own blocks.
         const Component& c = h.comps[0];
-        layout.mcus_x = (h.width * c.h + 8u * max_h - 1) / (8u * max_h);
-        layout.mcus_y = (h.height * c.v + 8u * max_v - 1) / (8u * max_v);
+        layout.mcus_x = (h.width * c.h + 8u * s.max_h - 1) / (8u * s.max_h);
+        layout.mcus_y = (h.height * c.v + 8u * s.max_v - 1) / (8u * s.max_v);
         layout.comp_of = {0};
     }
     layout.blocks = std::uint64_t{layout.mcus_x} * layout.mcus_y * layout.comp_of.size();
-    const std::size_t per_mcu = layout.comp_of.size();
+    return layout;
+}
+
+Decoder make_decoder(const Header& h, const Layout& layout) {
     Decoder dec;
-    dec.per_mcu = per_mcu;
-    for (std::size_t q = 0; q < per_mcu; ++q) {
-        const std::size_t c = layout.comp_of[q];
-        dec.dc[q] = dc_tables[c];
-        dec.ac[q] = ac_tables[c];
-        dec.kept[q] = h.comps[c].scaled == 2;
+    dec.per_mcu = layout.comp_of.size();
+    for (std::size_t q = 0; q < dec.per_mcu; ++q) {
+        const Component& c = h.comps[layout.comp_of[q]];
+        dec.dc[q] = &h.dc[c.td];
+        dec.ac[q] = &h.ac[c.ta];
+        dec.kept[q] = c.scaled == 2;
     }
+    return dec;
+}
 
-    const Unstuffed u = unstuff(bytes, h.data);
-    if (!u.ends_cleanly) return std::nullopt;
-    const std::uint64_t data_bits = (u.bytes.size() - 8) * 8;
-    if (data_bits >= (std::uint64_t{1} << 32)) return std::nullopt;
-    // Every block takes at least two bits (a DC code and an AC one): a header claiming more
-    // blocks than the data holds is a file cut short, and must not size the buffers below.
-    if (layout.blocks > data_bits / 2) return std::nullopt;
-
-    Planes planes;
+// The component planes, and where each block of an MCU puts its samples in them. The places
+// point into `planes` and `h`, so both are filled where they live.
+void make_planes(Planes& planes, const Header& h, const Layout& layout, bool colour) {
     planes.planes.resize(h.comps.size());
     for (const Component& comp : h.comps) planes.idct.push_back(idct_quant(h.quant[comp.tq]));
     for (std::size_t c = 0; c < h.comps.size(); ++c) {
@@ -400,7 +433,7 @@ std::optional<convert::Raw> decode_eighth(Bytes bytes, std::size_t pieces) {
         plane.height = bh * static_cast<std::size_t>(comp.scaled);
         plane.samples.assign(plane.width * plane.height, 0);
     }
-    for (std::size_t q = 0, first = 0; q < per_mcu; ++q) {
+    for (std::size_t q = 0, first = 0; q < layout.comp_of.size(); ++q) {
         if (q > 0 && layout.comp_of[q] != layout.comp_of[q - 1]) first = q;
         const std::uint8_t c = layout.comp_of[q];
         const Component& comp = h.comps[c];
@@ -416,51 +449,53 @@ std::optional<convert::Raw> decode_eighth(Bytes bytes, std::size_t pieces) {
         place.kept = comp.scaled == 2;
         place.comp = c;
     }
+}
 
-    if (h.restart) {
-        // Each restart interval is a piece of its own, its first block known.
-        const std::uint64_t interval = std::uint64_t{h.restart} * per_mcu;
-        const std::uint64_t intervals = (layout.blocks + interval - 1) / interval;
-        if (u.restarts.size() + 1 != intervals) return std::nullopt;
-        // Markers out of turn make libjpeg resynchronise, with a warning.
-        for (std::size_t k = 0; k < u.restart_numbers.size(); ++k)
-            if (u.restart_numbers[k] != k % 8) return std::nullopt;
-        std::atomic<bool> damaged{false};
-        (void)base::par_for(static_cast<std::size_t>(intervals), [&](std::size_t k) {
-            const std::uint64_t start = k == 0 ? 0 : std::uint64_t{u.restarts[k - 1]} * 8;
-            const std::uint64_t stop = k < u.restarts.size() ? std::uint64_t{u.restarts[k]} * 8 : data_bits;
-            const std::uint64_t first = k * interval;
-            if (!run_exact(dec, planes, u, start, stop, first, std::min(interval, layout.blocks - first), layout.mcus_x))
-                damaged = true;
-        });
-        if (damaged) return std::nullopt;
-    } else {
-        // Without restart intervals a restart marker ends the data early for libjpeg.
-        if (!u.restarts.empty()) return std::nullopt;
-        // With one worker the pieces would only be decoded twice where they join.
-        std::size_t n = pieces                      ? pieces
-                        : base::concurrency() == 1 ? 1
-                                                   : std::clamp<std::size_t>(u.bytes.size() / BYTES_PER_PIECE, 1, MOST_PIECES);
-        n = std::min<std::size_t>(n, std::max<std::uint64_t>(data_bits / 64, 1));
-        if (n == 1 ? !run_exact(dec, planes, u, 0, data_bits, 0, layout.blocks, layout.mcus_x)
-                   : !run_pieces(dec, layout, planes, u, n))
-            return std::nullopt;
-    }
+// Each restart interval is a piece of its own, its first block known.
+bool run_intervals(const Decoder& dec, const Layout& layout, const Planes& planes, const Unstuffed& u, std::uint32_t restart) {
+    const std::uint64_t data_bits = (u.bytes.size() - 8) * 8;
+    const std::uint64_t interval = std::uint64_t{restart} * dec.per_mcu;
+    const std::uint64_t intervals = (layout.blocks + interval - 1) / interval;
+    if (u.restarts.size() + 1 != intervals) return false;
+    // Markers out of turn make libjpeg resynchronise, with a warning.
+    for (std::size_t k = 0; k < u.restart_numbers.size(); ++k)
+        if (u.restart_numbers[k] != k % 8) return false;
+    std::atomic<bool> damaged{false};
+    (void)base::par_for(static_cast<std::size_t>(intervals), [&](std::size_t k) {
+        const std::uint64_t start = k == 0 ? 0 : std::uint64_t{u.restarts[k - 1]} * 8;
+        const std::uint64_t stop = k < u.restarts.size() ? std::uint64_t{u.restarts[k]} * 8 : data_bits;
+        const std::uint64_t first = k * interval;
+        if (!run_exact(dec, planes, u, start, stop, first, std::min(interval, layout.blocks - first), layout.mcus_x))
+            damaged = true;
+    });
+    return !damaged;
+}
 
-    convert::Raw r;
-    r.width = (h.width + 7) / 8;
-    r.height = (h.height + 7) / 8;
-    r.bit_depth = 8;
-    r.layout = colour ? convert::SampleLayout::Rgb : convert::SampleLayout::Grey;
-    const std::size_t channels = colour ? 3 : 1;
-    std::vector<std::uint8_t> out(r.width * r.height * channels);
-    if (!colour) {
-        for (std::size_t y = 0; y < r.height; ++y)
-            std::memcpy(out.data() + y * r.width, planes.planes[0].samples.data() + y * planes.planes[0].width, r.width);
-        r.buf = std::move(out);
-        return r;
-    }
-    // libjpeg's YCbCr tables, 16-bit fixed point; chroma repeated where it is upsampled.
+// Data without restart intervals: on one worker in one go, otherwise in pieces.
+bool run_whole(const Decoder& dec, const Layout& layout, const Planes& planes, const Unstuffed& u, std::size_t pieces) {
+    const std::uint64_t data_bits = (u.bytes.size() - 8) * 8;
+    // Without restart intervals a restart marker ends the data early for libjpeg.
+    if (!u.restarts.empty()) return false;
+    // With one worker the pieces would only be decoded twice where they join.
+    std::size_t n = pieces                      ? pieces
+                    : base::concurrency() == 1 ? 1
+                                               : std::clamp<std::size_t>(u.bytes.size() / BYTES_PER_PIECE, 1, MOST_PIECES);
+    n = std::min<std::size_t>(n, std::max<std::uint64_t>(data_bits / 64, 1));
+    return n == 1 ? run_exact(dec, planes, u, 0, data_bits, 0, layout.blocks, layout.mcus_x)
+                  : run_pieces(dec, layout, planes, u, n);
+}
+
+// The grey plane cropped to the picture.
+void grey_pixels(convert::Raw& r, const Planes& planes) {
+    std::vector<std::uint8_t> out(r.width * r.height);
+    for (std::size_t y = 0; y < r.height; ++y)
+        std::memcpy(out.data() + y * r.width, planes.planes[0].samples.data() + y * planes.planes[0].width, r.width);
+    r.buf = std::move(out);
+}
+
+// libjpeg's YCbCr tables, 16-bit fixed point; chroma repeated where it is upsampled.
+void rgb_pixels(convert::Raw& r, const Header& h, const Sampling& s, const Planes& planes) {
+    std::vector<std::uint8_t> out(r.width * r.height * 3);
     constexpr int SCALE = 16;
     constexpr std::int64_t HALF = std::int64_t{1} << (SCALE - 1);
     const auto fix = [](double x) { return static_cast<std::int64_t>(x * (1 << SCALE) + 0.5); };
@@ -476,8 +511,8 @@ std::optional<convert::Raw> decode_eighth(Bytes bytes, std::size_t pieces) {
     std::array<std::size_t, 3> up_v{};
     std::array<std::vector<std::uint32_t>, 3> column;  // each output column's sample in a row
     for (std::size_t c = 0; c < 3; ++c) {
-        const std::size_t up_h = max_h / (h.comps[c].h * static_cast<std::size_t>(h.comps[c].scaled));
-        up_v[c] = max_v / (h.comps[c].v * static_cast<std::size_t>(h.comps[c].scaled));
+        const std::size_t up_h = s.max_h / (h.comps[c].h * static_cast<std::size_t>(h.comps[c].scaled));
+        up_v[c] = s.max_v / (h.comps[c].v * static_cast<std::size_t>(h.comps[c].scaled));
         column[c].resize(r.width);
         for (std::size_t x = 0; x < r.width; ++x) column[c][x] = static_cast<std::uint32_t>(x / up_h);
     }
@@ -498,6 +533,44 @@ std::optional<convert::Raw> decode_eighth(Bytes bytes, std::size_t pieces) {
         }
     });
     r.buf = std::move(out);
+}
+
+}  // namespace
+
+std::optional<convert::Raw> decode_eighth(Bytes bytes, std::size_t pieces) {
+    auto parsed = parse(bytes);
+    if (!parsed) return std::nullopt;
+    Header& h = *parsed;
+    if (h.width == 0 || h.height == 0) return std::nullopt;
+    Sampling s;
+    s.colour = h.comps.size() == 3;
+    if (s.colour && !read_as_ycbcr(h)) return std::nullopt;
+    for (const Component& c : h.comps) s.max_h = std::max(s.max_h, c.h), s.max_v = std::max(s.max_v, c.v);
+    if (!scale_components(h, s)) return std::nullopt;
+    const auto layout = make_layout(h, s);
+    if (!layout) return std::nullopt;
+    const Decoder dec = make_decoder(h, *layout);
+
+    const Unstuffed u = unstuff(bytes, h.data);
+    if (!u.ends_cleanly) return std::nullopt;
+    const std::uint64_t data_bits = (u.bytes.size() - 8) * 8;
+    if (data_bits >= (std::uint64_t{1} << 32)) return std::nullopt;
+    // Every block takes at least two bits (a DC code and an AC one): a header claiming more
+    // blocks than the data holds is a file cut short, and must not size the buffers below.
+    if (layout->blocks > data_bits / 2) return std::nullopt;
+
+    Planes planes;
+    make_planes(planes, h, *layout, s.colour);
+    if (!(h.restart ? run_intervals(dec, *layout, planes, u, h.restart) : run_whole(dec, *layout, planes, u, pieces)))
+        return std::nullopt;
+
+    convert::Raw r;
+    r.width = (h.width + 7) / 8;
+    r.height = (h.height + 7) / 8;
+    r.bit_depth = 8;
+    r.layout = s.colour ? convert::SampleLayout::Rgb : convert::SampleLayout::Grey;
+    if (s.colour) rgb_pixels(r, h, s, planes);
+    else grey_pixels(r, planes);
     return r;
 }
 

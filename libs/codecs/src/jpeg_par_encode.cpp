@@ -134,13 +134,19 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-detail::Scan scan_unguarded(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height,
-                            std::uint8_t channels, std::uint8_t quality, std::uint8_t subsample) {
-    const bool grey = channels == 1;
-    const std::size_t f = subsample != 0 && !grey ? 2 : 1;
+// The picture being encoded, and how its chroma is sampled.
+struct Source {
+    std::span<const std::uint8_t> pixels;
+    std::size_t width, height;
+    std::uint8_t channels;
+    bool grey;
+    std::size_t f;  // 2 where chroma is halved both ways
+};
 
-    // Planes by rows. A grey picture's blocks are taken from its bytes, which hold the plane
-    // already but for the level shift.
+// Planes by rows. A grey picture's blocks are taken from its bytes, which hold the plane
+// already but for the level shift.
+std::vector<Plane> colour_planes(const Source& src) {
+    const auto [pixels, width, height, channels, grey, f] = src;
     std::vector<Plane> planes;
     if (!grey) {
         const std::size_t cw = f == 2 ? (width + 1) / 2 : width, ch = f == 2 ? (height + 1) / 2 : height;
@@ -160,77 +166,62 @@ detail::Scan scan_unguarded(std::span<const std::uint8_t> pixels, std::size_t wi
                              subsample_row(pixels, width, height, channels, j, cw, row.data(), &planes[2].data[j * cw]);
                          });
     }
+    return planes;
+}
 
-    const auto tables = quant_tables(quality);
-    const Divisors luma_div = divisors(tables[0]), chroma_div = divisors(tables[1]);
-    const Geometry g = geometry(width, height, f == 2);
-
-    // Tokens and statistics by stripes.
-    const std::size_t blocks_per_mcu = f * f + (grey ? 0 : 2);
+// The tokens and statistics of stripe `s`'s MCU rows.
+void tokenize_stripe(const Source& src, const std::vector<Plane>& planes, const Geometry& g, const Divisors& luma_div,
+                     const Divisors& chroma_div, std::size_t s, Stripe& st) {
+    const auto [pixels, width, height, channels, grey, f] = src;
     const std::size_t luma_cols = (width + 7) / 8, luma_rows = (height + 7) / 8;
-    std::vector<std::size_t> blocks(g.stripes);
-    for (std::size_t s = 0; s < g.stripes; ++s) {
-        blocks[s] = (std::min((s + 1) * g.rows_per_stripe, g.mcu_rows) - s * g.rows_per_stripe) * g.mcu_cols * blocks_per_mcu;
-    }
-    TokenPool pool(blocks);
-    std::vector<Stripe> stripes;
-    stripes.reserve(g.stripes);
-    for (std::size_t s = 0; s < g.stripes; ++s) stripes.emplace_back(pool);
-    base::par_for(g.stripes, [&](std::size_t s) {
-        Stripe& st = stripes[s];
-        const std::size_t first = s * g.rows_per_stripe, last = std::min(first + g.rows_per_stripe, g.mcu_rows);
-        std::int32_t pred[3] = {0, 0, 0};
-        // A flat block (much of a gain map, a smooth sky's chroma) needs no transform.
-        const auto code = [&](const Block& block, const Divisors& div, std::int32_t& predictor, bool chroma) {
-            if (is_flat(block)) {
-                tokenize_dc_only(flat_dc(block[0], div), predictor, chroma, st.tokens, st.stats);
-            } else {
-                tokenize_block(fdct_quant(block, div), predictor, chroma, st.tokens, st.stats);
-            }
-        };
-        for (std::size_t i = first; i < last; ++i) {
-            for (std::size_t j = 0; j < g.mcu_cols; ++j) {
-                for (std::size_t k = 0; k < f; ++k) {
-                    for (std::size_t l = 0; l < f; ++l) {
-                        const std::size_t bx = j * f + l, by = i * f + k;
-                        if (grey && detail::grey_flat(pixels.data(), width, height, bx, by)) {
-                            const float sample = static_cast<float>(pixels[8 * (by * width + bx)]) - 128.0f;
-                            tokenize_dc_only(flat_dc(sample, luma_div), pred[0], false, st.tokens, st.stats);
-                        } else if (bx < luma_cols && by < luma_rows) {
-                            code(grey ? detail::grey_block(pixels.data(), width, height, bx, by) : planes[0].block(bx, by),
-                                 luma_div, pred[0], false);
-                        } else {
-                            // A luma block wholly past the picture, there only to fill the MCU, is
-                            // never seen: it is written as libjpeg writes it, flat at the DC of the
-                            // block before, which costs two codes.
-                            tokenize_dc_only(static_cast<std::int16_t>(pred[0]), pred[0], false, st.tokens, st.stats);
-                        }
+    const std::size_t first = s * g.rows_per_stripe, last = std::min(first + g.rows_per_stripe, g.mcu_rows);
+    std::int32_t pred[3] = {0, 0, 0};
+    // A flat block (much of a gain map, a smooth sky's chroma) needs no transform.
+    const auto code = [&](const Block& block, const Divisors& div, std::int32_t& predictor, bool chroma) {
+        if (is_flat(block)) {
+            tokenize_dc_only(flat_dc(block[0], div), predictor, chroma, st.tokens, st.stats);
+        } else {
+            tokenize_block(fdct_quant(block, div), predictor, chroma, st.tokens, st.stats);
+        }
+    };
+    for (std::size_t i = first; i < last; ++i) {
+        for (std::size_t j = 0; j < g.mcu_cols; ++j) {
+            for (std::size_t k = 0; k < f; ++k) {
+                for (std::size_t l = 0; l < f; ++l) {
+                    const std::size_t bx = j * f + l, by = i * f + k;
+                    if (grey && detail::grey_flat(pixels.data(), width, height, bx, by)) {
+                        const float sample = static_cast<float>(pixels[8 * (by * width + bx)]) - 128.0f;
+                        tokenize_dc_only(flat_dc(sample, luma_div), pred[0], false, st.tokens, st.stats);
+                    } else if (bx < luma_cols && by < luma_rows) {
+                        code(grey ? detail::grey_block(pixels.data(), width, height, bx, by) : planes[0].block(bx, by),
+                             luma_div, pred[0], false);
+                    } else {
+                        // A luma block wholly past the picture, there only to fill the MCU, is
+                        // never seen: it is written as libjpeg writes it, flat at the DC of the
+                        // block before, which costs two codes.
+                        tokenize_dc_only(static_cast<std::int16_t>(pred[0]), pred[0], false, st.tokens, st.stats);
                     }
                 }
-                if (!grey) {
-                    code(planes[1].block(j, i), chroma_div, pred[1], true);
-                    code(planes[2].block(j, i), chroma_div, pred[2], true);
-                }
+            }
+            if (!grey) {
+                code(planes[1].block(j, i), chroma_div, pred[1], true);
+                code(planes[2].block(j, i), chroma_div, pred[2], true);
             }
         }
-    });
-    planes.clear();
+    }
+}
 
+using Lookup = std::array<std::uint32_t, 1024>;  // by table and symbol: code, length << 16
+
+// The optimal tables of the stripes' statistics merged, into `specs`; their codes by symbol.
+Lookup optimal_tables(const std::vector<Stripe>& stripes, std::array<HuffSpec, 4>& specs) {
     TableStats merged{};
     for (const Stripe& st : stripes) {
         for (std::size_t t = 0; t < 4; ++t) {
             for (std::size_t s = 0; s < 256; ++s) merged[t][s] = saturating_add(merged[t][s], st.stats[t][s]);
         }
     }
-    detail::Scan out;
-    out.width = width;
-    out.height = height;
-    out.grey = grey;
-    out.sampling = f;
-    out.tables = tables;
-    out.restart_interval = g.stripes > 1 ? g.restart_interval : 0;
-    std::array<HuffSpec, 4>& specs = out.specs;
-    std::array<std::uint32_t, 1024> lookup{};  // by table and symbol: code, length << 16
+    Lookup lookup{};
     for (std::size_t t = 0; t < 4; ++t) {
         specs[t] = optimal_table(merged[t]);
         const Huff h = Huff::build(specs[t]);
@@ -238,14 +229,17 @@ detail::Scan scan_unguarded(std::span<const std::uint8_t> pixels, std::size_t wi
             lookup[t * 256 + s] = (std::uint32_t{h.code[s]} & ((1u << h.length[s]) - 1)) | (std::uint32_t{h.length[s]} << 16);
         }
     }
+    return lookup;
+}
 
-    // Each stripe's exact length from its counts: a code and its extra bits per symbol (the
-    // size category, the low four bits of an AC symbol).
+// Each stripe's exact length from its counts: a code and its extra bits per symbol (the
+// size category, the low four bits of an AC symbol). Returns the length of them all.
+std::size_t place_stripes(const std::vector<Stripe>& stripes, const Lookup& lookup, std::vector<detail::Scan::Stripe>& places) {
     std::size_t coded_total = 0;
-    out.stripes.resize(g.stripes);
-    for (std::size_t i = 0; i < g.stripes; ++i) {
+    places.resize(stripes.size());
+    for (std::size_t i = 0; i < stripes.size(); ++i) {
         const Stripe& st = stripes[i];
-        detail::Scan::Stripe& place = out.stripes[i];
+        detail::Scan::Stripe& place = places[i];
         std::uint64_t bits = 0;
         for (std::size_t t = 0; t < 4; ++t) {
             for (std::size_t s = 0; s < 256; ++s) {
@@ -257,11 +251,13 @@ detail::Scan scan_unguarded(std::span<const std::uint8_t> pixels, std::size_t wi
         place.bytes = (bits + 7) / 8;
         coded_total += place.bytes;
     }
+    return coded_total;
+}
 
-    // Entropy coding by stripes.
+// Entropy coding by stripes, each into its place.
+void code_stripes(const std::vector<Stripe>& stripes, const Lookup& lookup, detail::Scan& out) {
     auto& coded = out.coded;
-    coded.resize(coded_total);
-    base::par_for(g.stripes, [&](std::size_t s) {
+    base::par_for(stripes.size(), [&](std::size_t s) {
         const Stripe& st = stripes[s];
         detail::Scan::Stripe& place = out.stripes[s];
         BitWriter bits(coded.data() + place.offset);
@@ -276,6 +272,42 @@ detail::Scan scan_unguarded(std::span<const std::uint8_t> pixels, std::size_t wi
         if (bits.end() != coded.data() + place.offset + place.bytes) throw std::logic_error("stripe length miscounted");
         place.ff = bits.ff();
     });
+}
+
+detail::Scan scan_unguarded(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height,
+                            std::uint8_t channels, std::uint8_t quality, std::uint8_t subsample) {
+    const bool grey = channels == 1;
+    const std::size_t f = subsample != 0 && !grey ? 2 : 1;
+    const Source src{pixels, width, height, channels, grey, f};
+    std::vector<Plane> planes = colour_planes(src);
+
+    const auto tables = quant_tables(quality);
+    const Divisors luma_div = divisors(tables[0]), chroma_div = divisors(tables[1]);
+    const Geometry g = geometry(width, height, f == 2);
+
+    // Tokens and statistics by stripes.
+    const std::size_t blocks_per_mcu = f * f + (grey ? 0 : 2);
+    std::vector<std::size_t> blocks(g.stripes);
+    for (std::size_t s = 0; s < g.stripes; ++s) {
+        blocks[s] = (std::min((s + 1) * g.rows_per_stripe, g.mcu_rows) - s * g.rows_per_stripe) * g.mcu_cols * blocks_per_mcu;
+    }
+    TokenPool pool(blocks);
+    std::vector<Stripe> stripes;
+    stripes.reserve(g.stripes);
+    for (std::size_t s = 0; s < g.stripes; ++s) stripes.emplace_back(pool);
+    base::par_for(g.stripes, [&](std::size_t s) { tokenize_stripe(src, planes, g, luma_div, chroma_div, s, stripes[s]); });
+    planes.clear();
+
+    detail::Scan out;
+    out.width = width;
+    out.height = height;
+    out.grey = grey;
+    out.sampling = f;
+    out.tables = tables;
+    out.restart_interval = g.stripes > 1 ? g.restart_interval : 0;
+    const Lookup lookup = optimal_tables(stripes, out.specs);
+    out.coded.resize(place_stripes(stripes, lookup, out.stripes));
+    code_stripes(stripes, lookup, out);
     return out;
 }
 

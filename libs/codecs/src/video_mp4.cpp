@@ -36,6 +36,144 @@ Bytes ftyp() {
     return *mp4_box("ftyp", p);
 }
 
+Bytes movie_header(std::uint64_t ms) {
+    Bytes mvhd;
+    put32(mvhd, 0);
+    put32(mvhd, 0);
+    put32(mvhd, 1000);
+    put32(mvhd, ms);
+    put32(mvhd, 0x00010000);
+    put16(mvhd, 0x0100);
+    put_zeros(mvhd, 10);
+    append(mvhd, matrix());
+    put_zeros(mvhd, 24);
+    put32(mvhd, 2);
+    return mvhd;
+}
+
+Bytes track_header(std::uint64_t ms, std::uint16_t width, std::uint16_t height) {
+    Bytes tkhd;
+    put32(tkhd, 0);
+    put32(tkhd, 0);
+    put32(tkhd, 1);
+    put32(tkhd, 0);
+    put32(tkhd, ms);
+    put_zeros(tkhd, 8);
+    put_zeros(tkhd, 8);  // layer, alternate group, volume, reserved
+    append(tkhd, matrix());
+    put32(tkhd, std::uint64_t{width} << 16);
+    put32(tkhd, std::uint64_t{height} << 16);
+    return tkhd;
+}
+
+Bytes media_header(std::uint32_t fps, std::uint64_t total) {
+    Bytes mdhd;
+    put32(mdhd, 0);
+    put32(mdhd, 0);
+    put32(mdhd, std::uint64_t{fps} * kTicksPerFrame);
+    put32(mdhd, total * kTicksPerFrame);
+    put16(mdhd, 0x55C4);  // "und"
+    put16(mdhd, 0);
+    return mdhd;
+}
+
+Bytes handler() {
+    Bytes hdlr;
+    put32(hdlr, 0);
+    put_text(hdlr, "vide");
+    put_zeros(hdlr, 12);
+    put_text(hdlr, "Kelvara Zorva video");
+    hdlr.push_back(0);
+    return hdlr;
+}
+
+// The sample description: one AV1 entry of the picture's size and configuration.
+Bytes sample_description(Boxes& b, std::uint16_t width, std::uint16_t height, std::span<const std::uint8_t> config) {
+    Bytes av01;
+    put_zeros(av01, 6);
+    put16(av01, 1);
+    put_zeros(av01, 16);
+    put16(av01, width);
+    put16(av01, height);
+    put32(av01, 0x00480000);
+    put32(av01, 0x00480000);
+    put32(av01, 0);
+    put16(av01, 1);
+    Bytes name{10};
+    put_text(name, "AOM Coding");
+    name.resize(32, 0);
+    append(av01, name);
+    put16(av01, 0x0018);
+    put16(av01, 0xFFFF);
+    append(av01, b.box("av1C", config));
+    Bytes colr;
+    put_text(colr, "nclx");
+    put16(colr, 1);
+    put16(colr, 1);
+    put16(colr, 1);
+    colr.push_back(0);  // limited range
+    append(av01, b.box("colr", colr));
+    Bytes pasp;
+    put32(pasp, 1);
+    put32(pasp, 1);
+    append(av01, b.box("pasp", pasp));
+    Bytes stsd;
+    put32(stsd, 1);
+    append(stsd, b.box("av01", av01));
+    return stsd;
+}
+
+// The samples' durations as runs of equal ones.
+std::expected<Bytes, Error> time_to_sample(const std::vector<std::uint64_t>& durations) {
+    Bytes runs;
+    std::uint64_t run_count = 0;
+    for (std::size_t i = 0; i < durations.size();) {
+        std::size_t j = i;
+        while (j < durations.size() && durations[j] == durations[i]) ++j;
+        if (durations[i] >= (std::uint64_t{1} << 23)) return std::unexpected(bad("video too long"));
+        if (++run_count > 0xFFFFFFFFull) return std::unexpected(bad("too many samples"));
+        put32(runs, j - i);
+        put32(runs, durations[i] * kTicksPerFrame);
+        i = j;
+    }
+    Bytes stts;
+    put32(stts, run_count);
+    append(stts, runs);
+    return stts;
+}
+
+// After the description and the durations: the key samples (when not all are), the one
+// chunk, the sizes and the chunk's offset, `chunk`.
+void sample_places(Boxes& b, Bytes& stbl, const std::vector<std::uint32_t>& sizes, const std::vector<std::uint32_t>& keys,
+                   std::uint64_t chunk) {
+    if (keys.size() < sizes.size()) {
+        Bytes stss;
+        put32(stss, keys.size());
+        for (const std::uint32_t k : keys) put32(stss, k);
+        append(stbl, b.full("stss", 0, stss));
+    }
+    Bytes stsc;
+    put32(stsc, 1);
+    put32(stsc, 1);
+    put32(stsc, sizes.size());
+    put32(stsc, 1);
+    append(stbl, b.full("stsc", 0, stsc));
+    Bytes stsz;
+    put32(stsz, 0);
+    put32(stsz, sizes.size());
+    for (const std::uint32_t s : sizes) put32(stsz, s);
+    append(stbl, b.full("stsz", 0, stsz));
+    Bytes offsets;
+    put32(offsets, 1);
+    if (chunk < (std::uint64_t{1} << 32)) {
+        put32(offsets, chunk);
+        append(stbl, b.full("stco", 0, offsets));
+    } else {
+        put64(offsets, chunk);
+        append(stbl, b.full("co64", 0, offsets));
+    }
+}
+
 }  // namespace
 
 std::expected<Mp4Writer, Error> Mp4Writer::create(std::unique_ptr<Output> out, std::uint32_t width, std::uint32_t height,
@@ -79,126 +217,19 @@ std::expected<std::vector<std::uint8_t>, Error> Mp4Writer::moov(std::uint64_t to
     const std::uint64_t ms = total * 1000 / fps_;
     if (total >= (std::uint64_t{1} << 23) || ms >= (std::uint64_t{1} << 32)) return std::unexpected(bad("video too long"));
     Boxes b;
-
-    Bytes mvhd;
-    put32(mvhd, 0);
-    put32(mvhd, 0);
-    put32(mvhd, 1000);
-    put32(mvhd, ms);
-    put32(mvhd, 0x00010000);
-    put16(mvhd, 0x0100);
-    put_zeros(mvhd, 10);
-    append(mvhd, matrix());
-    put_zeros(mvhd, 24);
-    put32(mvhd, 2);
-
-    Bytes tkhd;
-    put32(tkhd, 0);
-    put32(tkhd, 0);
-    put32(tkhd, 1);
-    put32(tkhd, 0);
-    put32(tkhd, ms);
-    put_zeros(tkhd, 8);
-    put_zeros(tkhd, 8);  // layer, alternate group, volume, reserved
-    append(tkhd, matrix());
-    put32(tkhd, std::uint64_t{width_} << 16);
-    put32(tkhd, std::uint64_t{height_} << 16);
-
-    Bytes mdhd;
-    put32(mdhd, 0);
-    put32(mdhd, 0);
-    put32(mdhd, std::uint64_t{fps_} * kTicksPerFrame);
-    put32(mdhd, total * kTicksPerFrame);
-    put16(mdhd, 0x55C4);  // "und"
-    put16(mdhd, 0);
-
-    Bytes hdlr;
-    put32(hdlr, 0);
-    put_text(hdlr, "vide");
-    put_zeros(hdlr, 12);
-    put_text(hdlr, "Kelvara Zorva video");
-    hdlr.push_back(0);
-
+    const Bytes mvhd = movie_header(ms);
+    const Bytes tkhd = track_header(ms, width_, height_);
+    const Bytes mdhd = media_header(fps_, total);
+    const Bytes hdlr = handler();
     const Bytes vmhd(8, 0);
     Bytes dref;
     put32(dref, 1);
     append(dref, b.full("url ", 1, {}));  // the media is in this file
-
-    Bytes av01;
-    put_zeros(av01, 6);
-    put16(av01, 1);
-    put_zeros(av01, 16);
-    put16(av01, width_);
-    put16(av01, height_);
-    put32(av01, 0x00480000);
-    put32(av01, 0x00480000);
-    put32(av01, 0);
-    put16(av01, 1);
-    Bytes name{10};
-    put_text(name, "AOM Coding");
-    name.resize(32, 0);
-    append(av01, name);
-    put16(av01, 0x0018);
-    put16(av01, 0xFFFF);
-    append(av01, b.box("av1C", *config_));
-    Bytes colr;
-    put_text(colr, "nclx");
-    put16(colr, 1);
-    put16(colr, 1);
-    put16(colr, 1);
-    colr.push_back(0);  // limited range
-    append(av01, b.box("colr", colr));
-    Bytes pasp;
-    put32(pasp, 1);
-    put32(pasp, 1);
-    append(av01, b.box("pasp", pasp));
-    Bytes stsd;
-    put32(stsd, 1);
-    append(stsd, b.box("av01", av01));
-
-    Bytes runs;
-    std::uint64_t run_count = 0;
-    for (std::size_t i = 0; i < durations_.size();) {
-        std::size_t j = i;
-        while (j < durations_.size() && durations_[j] == durations_[i]) ++j;
-        if (durations_[i] >= (std::uint64_t{1} << 23)) return std::unexpected(bad("video too long"));
-        if (++run_count > 0xFFFFFFFFull) return std::unexpected(bad("too many samples"));
-        put32(runs, j - i);
-        put32(runs, durations_[i] * kTicksPerFrame);
-        i = j;
-    }
-    Bytes stts;
-    put32(stts, run_count);
-    append(stts, runs);
-
-    Bytes stbl = cat({b.full("stsd", 0, stsd), b.full("stts", 0, stts)});
-    if (keys_.size() < sizes_.size()) {
-        Bytes stss;
-        put32(stss, keys_.size());
-        for (const std::uint32_t k : keys_) put32(stss, k);
-        append(stbl, b.full("stss", 0, stss));
-    }
-    Bytes stsc;
-    put32(stsc, 1);
-    put32(stsc, 1);
-    put32(stsc, sizes_.size());
-    put32(stsc, 1);
-    append(stbl, b.full("stsc", 0, stsc));
-    Bytes stsz;
-    put32(stsz, 0);
-    put32(stsz, sizes_.size());
-    for (const std::uint32_t s : sizes_) put32(stsz, s);
-    append(stbl, b.full("stsz", 0, stsz));
-    const std::uint64_t chunk = mdat_at_ + 16;
-    Bytes offsets;
-    put32(offsets, 1);
-    if (chunk < (std::uint64_t{1} << 32)) {
-        put32(offsets, chunk);
-        append(stbl, b.full("stco", 0, offsets));
-    } else {
-        put64(offsets, chunk);
-        append(stbl, b.full("co64", 0, offsets));
-    }
+    const Bytes stsd = sample_description(b, width_, height_, *config_);
+    const auto stts = time_to_sample(durations_);
+    if (!stts) return std::unexpected(stts.error());
+    Bytes stbl = cat({b.full("stsd", 0, stsd), b.full("stts", 0, *stts)});
+    sample_places(b, stbl, sizes_, keys_, mdat_at_ + 16);
 
     const Bytes minf = cat({b.full("vmhd", 1, vmhd), b.box("dinf", b.full("dref", 0, dref)), b.box("stbl", stbl)});
     const Bytes mdia = cat({b.full("mdhd", 0, mdhd), b.full("hdlr", 0, hdlr), b.box("minf", minf)});

@@ -15,6 +15,7 @@
 
 #include "peak_memory.h"
 #include "python_session.h"
+#include "sanitizer_bounds.h"
 #include "shared_tools.h"
 #include "zorva/denoise/onnx.h"
 
@@ -338,7 +339,7 @@ TEST(OnnxReader, MemoryStaysWithinASmallMultipleOfTheFile) {
         EXPECT_EQ(got, c.expected) << c.what;
         // The buffer, the decoded records and the converted weights; the capped records cost
         // more than their bytes but are bounded whatever the file holds.
-        EXPECT_LT(growth, std::max<std::uint64_t>(3 * c.bytes.size(), 16u << 20)) << c.what << ": " << growth;
+        EXPECT_LT(growth, zorva_test::memory_bound(std::max<std::uint64_t>(3 * c.bytes.size(), 16u << 20))) << c.what << ": " << growth;
     }
 }
 

@@ -126,6 +126,118 @@ Schedule schedule_of(const Params& params, std::size_t idx, std::size_t levels, 
     return {std::max(halved, params.min_iterations), params.passes, whole, near};
 }
 
+// What one level hands the next, finer one: its completed image and, when it matched, its
+// nearest-neighbour field.
+struct Carried {
+    std::vector<float> image;
+    std::size_t width = 0, height = 0;
+    std::vector<Match> field;  // empty when none is carried
+};
+
+// What every level of one completion shares.
+struct Job {
+    const Params& params;
+    const CancelFn& cancel;
+    std::size_t channels;
+    std::size_t r;  // patch radius
+    std::uint64_t side;
+};
+
+// The pyramid from the full level down, until the hole is small against a patch or the level
+// too small for more; false when cancelled.
+bool build_pyramid(const Job& job, std::vector<Level>& levels, std::vector<std::uint64_t>& extents) {
+    for (;;) {
+        if (job.cancel()) return false;
+        if (extents.back() <= 2 * job.side) return true;
+        const Level& last = levels.back();
+        if (last.width / 2 < 3 * job.side || last.height / 2 < 3 * job.side) return true;
+        Level next = downsample(last, job.channels);
+        levels.push_back(std::move(next));
+        extents.push_back((extents.back() + 1) / 2);
+    }
+}
+
+// The level's starting image: the coarsest one's hole filled smoothly, the others' from the
+// coarser level's result.
+std::vector<float> first_guess(const Level& level, std::size_t channels, bool coarsest, const Carried& coarser) {
+    const std::size_t w = level.width, h = level.height;
+    if (coarsest) return membrane::membrane_fill(w, h, channels, level.pixels, level.hole);
+    std::vector<float> image = level.pixels;
+    const std::size_t pw = coarser.width, ph = coarser.height;
+    for (std::size_t y = 0; y < h; ++y) {
+        const std::size_t py = std::min(y / 2, ph - 1);
+        for (std::size_t x = 0; x < w; ++x) {
+            if (!level.hole[y * w + x]) continue;
+            const std::size_t px = std::min(x / 2, pw - 1);
+            std::copy_n(coarser.image.data() + (py * pw + px) * channels, channels, image.data() + (y * w + x) * channels);
+        }
+    }
+    return image;
+}
+
+// Each active pixel's first match: the coarser field's, scaled up, where that is a source,
+// else a random source; false when cancelled.
+bool seed_field(const Job& job, const Solver& solver, const Carried& coarser, std::size_t idx, std::size_t w,
+                std::size_t h, std::vector<Match>& field) {
+    const auto source_ok = solver.source_ok();
+    const auto sources = solver.sources();
+    const auto active = solver.active();
+    std::uint64_t state = (job.params.seed ^ init_golden) ^ (static_cast<std::uint64_t>(idx) << 20);
+    for (std::size_t y = 0; y < h; ++y) {
+        if (y % cancel_every_rows == 0 && job.cancel()) return false;
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::size_t i = y * w + x;
+            if (!active[i]) continue;
+            bool taken = false;
+            if (!coarser.field.empty()) {
+                const std::size_t k = (y / 2) * coarser.width + x / 2;
+                if (k < coarser.field.size()) {
+                    const Match m = coarser.field[k];
+                    const std::int64_t cx = 2 * static_cast<std::int64_t>(m.x) + static_cast<std::int64_t>(x % 2);
+                    const std::int64_t cy = 2 * static_cast<std::int64_t>(m.y) + static_cast<std::int64_t>(y % 2);
+                    if (m.x >= 0 && m.y >= 0 && cx < static_cast<std::int64_t>(w) && cy < static_cast<std::int64_t>(h) &&
+                        source_ok[static_cast<std::size_t>(cy) * w + cx]) {
+                        field[i] = {static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy)};
+                        taken = true;
+                    }
+                }
+            }
+            if (!taken) field[i] = sources[splitmix64(state) % sources.size()];
+        }
+    }
+    return true;
+}
+
+// The schedule's iterations: distances, propagation and search passes, then the vote into the
+// image; false when cancelled.
+bool refine(const Job& job, const Solver& solver, const Schedule& plan, std::size_t idx, std::size_t w, std::size_t h,
+            std::vector<Match>& field) {
+    const float infinity = std::numeric_limits<float>::infinity();
+    const auto active = solver.active();
+    std::vector<float> distances(w * h, infinity);
+    for (std::uint64_t it = 0; it < plan.iterations; ++it) {
+        for (std::size_t y = 0; y < h; ++y) {
+            if (y % cancel_every_rows == 0 && job.cancel()) return false;
+            for (std::size_t x = 0; x < w; ++x) {
+                const std::size_t i = y * w + x;
+                if (!active[i]) continue;
+                distances[i] = solver.dist(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), field[i].x,
+                                           field[i].y, infinity);
+            }
+        }
+        const std::int32_t radius = it == 0 ? plan.first_radius : plan.later_radius;
+        const std::uint64_t seed_base = job.params.seed + 1000 * static_cast<std::uint64_t>(idx) + it;
+        for (std::uint64_t p = 0; p < plan.passes; ++p) {
+            if (job.cancel()) return false;
+            solver.patchmatch(field, distances, radius, seed_base, static_cast<std::size_t>(it * plan.passes + p));
+        }
+        if (job.cancel()) return false;
+        solver.vote(field, distances);
+        if (job.cancel()) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Outcome complete_with(std::size_t width, std::size_t height, std::size_t channels, std::span<const float> pixels,
@@ -145,118 +257,39 @@ Outcome complete_with(std::size_t width, std::size_t height, std::size_t channel
     // A radius beyond the image's sides leaves no source at all, exactly as the radius asked.
     const std::size_t r = static_cast<std::size_t>(
         std::min<std::uint64_t>(std::max<std::uint64_t>(params.patch_radius, 1), std::max(width, height)));
-    const std::uint64_t side = 2 * r + 1;
+    const Job job{params, cancel, channels, r, 2 * r + 1};
 
     std::vector<Level> levels;
     std::vector<std::uint64_t> extents;
     levels.push_back({{pixels.begin(), pixels.end()}, {hole.begin(), hole.end()}, width, height});
     extents.push_back(hole_extent(hole, width, height));
-    for (;;) {
-        if (cancel()) return {Status::Cancelled, {}};
-        if (extents.back() <= 2 * side) break;
-        const Level& last = levels.back();
-        if (last.width / 2 < 3 * side || last.height / 2 < 3 * side) break;
-        Level next = downsample(last, channels);
-        levels.push_back(std::move(next));
-        extents.push_back((extents.back() + 1) / 2);
-    }
+    if (!build_pyramid(job, levels, extents)) return {Status::Cancelled, {}};
 
     const std::size_t n = levels.size();
-    const float infinity = std::numeric_limits<float>::infinity();
-    std::vector<float> previous;
-    std::size_t pw = 0, ph = 0;
-    std::vector<Match> previous_field;  // empty when none is carried
+    Carried carried;
     for (std::size_t step = 0; step < n; ++step) {
         const std::size_t idx = n - 1 - step;
         if (cancel()) return {Status::Cancelled, {}};
         const Level& level = levels[idx];
         const std::size_t w = level.width, h = level.height;
-
-        std::vector<float> image;
-        if (step == 0) {
-            image = membrane::membrane_fill(w, h, channels, level.pixels, level.hole);
-        } else {
-            image = level.pixels;
-            for (std::size_t y = 0; y < h; ++y) {
-                const std::size_t py = std::min(y / 2, ph - 1);
-                for (std::size_t x = 0; x < w; ++x) {
-                    if (!level.hole[y * w + x]) continue;
-                    const std::size_t px = std::min(x / 2, pw - 1);
-                    std::copy_n(previous.data() + (py * pw + px) * channels, channels,
-                                image.data() + (y * w + x) * channels);
-                }
-            }
-        }
+        std::vector<float> image = first_guess(level, channels, step == 0, carried);
 
         Masks masks;
         if (!build_masks(level, r, cancel, masks)) return {Status::Cancelled, {}};
         if (masks.sources.empty()) {
             if (idx == 0) return {};
-            previous = std::move(image);
-            pw = w, ph = h;
-            previous_field.clear();
+            carried = {std::move(image), w, h, {}};
             continue;
         }
-
         std::vector<Match> field(w * h);
-        std::vector<float> distances(w * h, infinity);
         const Solver solver(std::move(masks.source_ok), std::move(masks.sources), std::move(masks.active), image,
                             level.hole, cancel, w, h, channels, static_cast<std::int32_t>(r));
-        const auto source_ok = solver.source_ok();
-        const auto sources = solver.sources();
-        const auto active = solver.active();
-
-        std::uint64_t state = (params.seed ^ init_golden) ^ (static_cast<std::uint64_t>(idx) << 20);
-        for (std::size_t y = 0; y < h; ++y) {
-            if (y % cancel_every_rows == 0 && cancel()) return {Status::Cancelled, {}};
-            for (std::size_t x = 0; x < w; ++x) {
-                const std::size_t i = y * w + x;
-                if (!active[i]) continue;
-                bool taken = false;
-                if (!previous_field.empty()) {
-                    const std::size_t k = (y / 2) * pw + x / 2;
-                    if (k < previous_field.size()) {
-                        const Match m = previous_field[k];
-                        const std::int64_t cx = 2 * static_cast<std::int64_t>(m.x) + static_cast<std::int64_t>(x % 2);
-                        const std::int64_t cy = 2 * static_cast<std::int64_t>(m.y) + static_cast<std::int64_t>(y % 2);
-                        if (m.x >= 0 && m.y >= 0 && cx < static_cast<std::int64_t>(w) &&
-                            cy < static_cast<std::int64_t>(h) && source_ok[static_cast<std::size_t>(cy) * w + cx]) {
-                            field[i] = {static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy)};
-                            taken = true;
-                        }
-                    }
-                }
-                if (!taken) field[i] = sources[splitmix64(state) % sources.size()];
-            }
-        }
-
-        const Schedule plan = schedule_of(params, idx, n, extents[idx], w, h, side);
-        for (std::uint64_t it = 0; it < plan.iterations; ++it) {
-            for (std::size_t y = 0; y < h; ++y) {
-                if (y % cancel_every_rows == 0 && cancel()) return {Status::Cancelled, {}};
-                for (std::size_t x = 0; x < w; ++x) {
-                    const std::size_t i = y * w + x;
-                    if (!active[i]) continue;
-                    distances[i] = solver.dist(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), field[i].x,
-                                               field[i].y, infinity);
-                }
-            }
-            const std::int32_t radius = it == 0 ? plan.first_radius : plan.later_radius;
-            const std::uint64_t seed_base = params.seed + 1000 * static_cast<std::uint64_t>(idx) + it;
-            for (std::uint64_t p = 0; p < plan.passes; ++p) {
-                if (cancel()) return {Status::Cancelled, {}};
-                solver.patchmatch(field, distances, radius, seed_base, static_cast<std::size_t>(it * plan.passes + p));
-            }
-            if (cancel()) return {Status::Cancelled, {}};
-            solver.vote(field, distances);
-            if (cancel()) return {Status::Cancelled, {}};
-        }
-
-        previous = std::move(image);
-        pw = w, ph = h;
-        previous_field = std::move(field);
+        if (!seed_field(job, solver, carried, idx, w, h, field)) return {Status::Cancelled, {}};
+        const Schedule plan = schedule_of(params, idx, n, extents[idx], w, h, job.side);
+        if (!refine(job, solver, plan, idx, w, h, field)) return {Status::Cancelled, {}};
+        carried = {std::move(image), w, h, std::move(field)};
     }
-    return {Status::Completed, std::move(previous)};
+    return {Status::Completed, std::move(carried.image)};
 }
 
 std::optional<std::vector<float>> complete(std::size_t width, std::size_t height, std::size_t channels,

@@ -38,37 +38,18 @@ bool RawImage::can_bin(std::size_t factor) const {
     return true;
 }
 
-std::expected<std::optional<RawImage::Masked>, RawError> RawImage::bin(std::size_t f, bool keep_clipped_maximum,
-                                                                       float clip) const {
-    if (auto ok = check(true); !ok) return std::unexpected(ok.error());
-    if (!can_bin(f) || !opcodes3.empty() || !cfa) return std::optional<Masked>{};
-    const std::size_t aw = active_area.width, ah = active_area.height;
-    const std::size_t ax = active_area.x, ay = active_area.y;
-    Rect region = default_crop.clipped(aw, ah);
-    if (region.width < f || region.height < f) region = {0, 0, aw, ah};
-    if (region.width < f || region.height < f) return std::optional<Masked>{};
+namespace {
 
-    std::optional<Normalized> n;
-    if (!opcodes1.empty() || !opcodes2.empty()) {
-        auto r = normalized();
-        if (!r) return std::unexpected(r.error());
-        n = std::move(*r);
-    }
-    const Cfa pattern = cfa->shifted(ax, ay);
-    const float white0 = white.empty() ? 65535.0f : white[0];
-    const float mean = black.mean();
-    const float scale = white0 - mean > 0 ? 1.0f / (white0 - mean) : 1.0f;
-    const bool uniform = black.delta_h.empty() && black.delta_v.empty() &&
-                         std::ranges::all_of(black.values, [&](float v) { return v == black.values.front(); });
-    const float level = black.values.empty() ? 0.0f : black.values.front();
+struct Phase {
+    binned::BlockLayout layout;
+    std::array<float, 3> weight{};
+    // Per block row, its two colours when they alternate (even and odd columns), as in
+    // Bayer rows; 255 otherwise.
+    std::vector<std::array<std::uint8_t, 2>> alternating;
+};
 
-    struct Phase {
-        binned::BlockLayout layout;
-        std::array<float, 3> weight{};
-        // Per block row, its two colours when they alternate (even and odd columns), as in
-        // Bayer rows; 255 otherwise.
-        std::vector<std::array<std::uint8_t, 2>> alternating;
-    };
+// The f x f block of each phase of the pattern, row by row of phases.
+std::vector<Phase> block_phases(const Cfa& pattern, std::size_t f) {
     std::vector<Phase> phases;
     for (std::size_t r0 = 0; r0 < pattern.height; ++r0)
         for (std::size_t c0 = 0; c0 < pattern.width; ++c0) {
@@ -83,16 +64,23 @@ std::expected<std::optional<RawImage::Masked>, RawError> RawImage::bin(std::size
             }
             phases.push_back(std::move(ph));
         }
+    return phases;
+}
 
-    const std::size_t J = region.width / f, K = region.height / f;
-    raster::PixelVec<raster::Rgb> pixels(J * K, raster::Rgb{0, 0, 0});
-    std::vector<std::uint8_t> flags(J * K, 0);
-    const auto* u16 = std::get_if<std::vector<std::uint16_t>>(&data);
-    const auto* f32 = std::get_if<std::vector<float>>(&data);
-    const std::size_t bcols = std::max<std::size_t>(black.repeat_cols, 1), brows = std::max<std::size_t>(black.repeat_rows, 1);
+// The region's mosaic rows, scaled to 0 at black and 1 at white.
+struct ScaledRows {
+    const Normalized* n;
+    const std::vector<std::uint16_t>* u16;
+    const std::vector<float>* f32;
+    const BlackLevel& black;
+    bool uniform;
+    float level, scale;
+    std::size_t width, aw, ax, ay;  // of the image and its active area
+    Rect region;
+    std::size_t J, f;
+    std::size_t bcols, brows;  // the black level's repeat
 
-    // One mosaic row of the region, scaled to 0 at black and 1 at white.
-    const auto scaled_row = [&](std::size_t I, float* g) {
+    [[gnu::always_inline]] void row(std::size_t I, float* g) const {
         if (n) {
             std::copy_n(n->samples.data() + I * aw + region.x, J * f, g);
             return;
@@ -119,80 +107,95 @@ std::expected<std::optional<RawImage::Masked>, RawError> RawImage::bin(std::size
                 g[j] = (v - b) * scale;
             }
         }
-    };
+    }
+};
 
-    // Each block's sums and maxima gather row by row, so every colour adds its samples in the
-    // same order as over the whole block, and one mosaic row is held at a time.
-    raster::par_rows(std::span(pixels), J, [&](std::size_t k, std::span<raster::Rgb> out) {
-        std::vector<float> row(J * f);
-        std::vector<std::array<float, 3>> sum(J, {0, 0, 0});
-        std::vector<std::array<float, 3>> max(J);
+// One output row's blocks: their sums and maxima gather mosaic row by mosaic row, so every
+// colour adds its samples in the same order as over the whole block, and one mosaic row is
+// held at a time.
+struct BlockRow {
+    std::size_t J, f;
+    std::vector<float> row;
+    std::vector<std::array<float, 3>> sum;
+    std::vector<std::array<float, 3>> max;
+    std::vector<const Phase*> phase_of;
+
+    BlockRow(const std::vector<Phase>& phases, const Cfa& pattern, const Rect& region, std::size_t j, std::size_t fac,
+             std::size_t k)
+        : J(j), f(fac), row(J * f), sum(J, {0, 0, 0}), max(J), phase_of(J) {
         for (auto& m : max) m.fill(std::numeric_limits<float>::lowest());
         const std::size_t phase_row = pattern.width * ((region.y + k * f) % pattern.height);
-        std::vector<const Phase*> phase_of(J);
         for (std::size_t q = 0; q < J; ++q) phase_of[q] = &phases[((region.x + q * f) % pattern.width) + phase_row];
-        // Block q's row a: two running values where the row alternates two colours, else one
-        // per colour looked up each sample.
-        const auto one = [&](std::size_t q, std::size_t a) {
-            const Phase& ph = *phase_of[q];
-            const std::uint8_t* colours = ph.layout.colours.data() + a * f;
-            const float* v = row.data() + q * f;
-            auto& s = sum[q];
-            auto& m = max[q];
-            if (const auto [ce, co] = ph.alternating[a]; ce != 255) {
-                float se = s[ce], so = s[co], me = m[ce], mo = m[co];
-                for (std::size_t b = 0; b < f; b += 2) {
-                    se += v[b];
-                    if (v[b] > me) me = v[b];
-                    so += v[b + 1];
-                    if (v[b + 1] > mo) mo = v[b + 1];
-                }
-                s[ce] = se, s[co] = so, m[ce] = me, m[co] = mo;
-                return;
+    }
+
+    // Block q's row a: two running values where the row alternates two colours, else one
+    // per colour looked up each sample.
+    [[gnu::always_inline]] void one(std::size_t q, std::size_t a) {
+        const Phase& ph = *phase_of[q];
+        const std::uint8_t* colours = ph.layout.colours.data() + a * f;
+        const float* v = row.data() + q * f;
+        auto& s = sum[q];
+        auto& m = max[q];
+        if (const auto [ce, co] = ph.alternating[a]; ce != 255) {
+            float se = s[ce], so = s[co], me = m[ce], mo = m[co];
+            for (std::size_t b = 0; b < f; b += 2) {
+                se += v[b];
+                if (v[b] > me) me = v[b];
+                so += v[b + 1];
+                if (v[b + 1] > mo) mo = v[b + 1];
             }
-            for (std::size_t b = 0; b < f; ++b) {
-                const std::uint8_t c = colours[b];
-                s[c] += v[b];
-                if (v[b] > m[c]) m[c] = v[b];
-            }
-        };
-        // Alternating blocks side by side, so that their running values are independent
-        // work instead of one chain of additions; each still adds its samples in order.
-        constexpr std::size_t SIDE = 2;
-        const auto side_by_side = [&](std::size_t q, std::size_t a) {
-            std::array<std::uint8_t, SIDE> ce{}, co{};
-            std::array<float, SIDE> se{}, so{}, me{}, mo{};
-            std::array<const float*, SIDE> v{};
-            for (std::size_t i = 0; i < SIDE; ++i) {
-                ce[i] = phase_of[q + i]->alternating[a][0], co[i] = phase_of[q + i]->alternating[a][1];
-                se[i] = sum[q + i][ce[i]], so[i] = sum[q + i][co[i]], me[i] = max[q + i][ce[i]], mo[i] = max[q + i][co[i]];
-                v[i] = row.data() + (q + i) * f;
-            }
-            for (std::size_t b = 0; b < f; b += 2)
-                for (std::size_t i = 0; i < SIDE; ++i) {
-                    se[i] += v[i][b];
-                    if (v[i][b] > me[i]) me[i] = v[i][b];
-                    so[i] += v[i][b + 1];
-                    if (v[i][b + 1] > mo[i]) mo[i] = v[i][b + 1];
-                }
-            for (std::size_t i = 0; i < SIDE; ++i) {
-                sum[q + i][ce[i]] = se[i], sum[q + i][co[i]] = so[i], max[q + i][ce[i]] = me[i], max[q + i][co[i]] = mo[i];
-            }
-        };
-        for (std::size_t a = 0; a < f; ++a) {
-            scaled_row(region.y + k * f + a, row.data());
-            std::size_t q = 0;
-            for (; q + SIDE <= J; q += SIDE) {
-                bool alternating = true;
-                for (std::size_t i = 0; i < SIDE; ++i) alternating = alternating && phase_of[q + i]->alternating[a][0] != 255;
-                if (alternating) {
-                    side_by_side(q, a);
-                } else {
-                    for (std::size_t i = 0; i < SIDE; ++i) one(q + i, a);
-                }
-            }
-            for (; q < J; ++q) one(q, a);
+            s[ce] = se, s[co] = so, m[ce] = me, m[co] = mo;
+            return;
         }
+        for (std::size_t b = 0; b < f; ++b) {
+            const std::uint8_t c = colours[b];
+            s[c] += v[b];
+            if (v[b] > m[c]) m[c] = v[b];
+        }
+    }
+
+    // Alternating blocks side by side, so that their running values are independent
+    // work instead of one chain of additions; each still adds its samples in order.
+    static constexpr std::size_t SIDE = 2;
+    [[gnu::always_inline]] void side_by_side(std::size_t q, std::size_t a) {
+        std::array<std::uint8_t, SIDE> ce{}, co{};
+        std::array<float, SIDE> se{}, so{}, me{}, mo{};
+        std::array<const float*, SIDE> v{};
+        for (std::size_t i = 0; i < SIDE; ++i) {
+            ce[i] = phase_of[q + i]->alternating[a][0], co[i] = phase_of[q + i]->alternating[a][1];
+            se[i] = sum[q + i][ce[i]], so[i] = sum[q + i][co[i]], me[i] = max[q + i][ce[i]], mo[i] = max[q + i][co[i]];
+            v[i] = row.data() + (q + i) * f;
+        }
+        for (std::size_t b = 0; b < f; b += 2)
+            for (std::size_t i = 0; i < SIDE; ++i) {
+                se[i] += v[i][b];
+                if (v[i][b] > me[i]) me[i] = v[i][b];
+                so[i] += v[i][b + 1];
+                if (v[i][b + 1] > mo[i]) mo[i] = v[i][b + 1];
+            }
+        for (std::size_t i = 0; i < SIDE; ++i) {
+            sum[q + i][ce[i]] = se[i], sum[q + i][co[i]] = so[i], max[q + i][ce[i]] = me[i], max[q + i][co[i]] = mo[i];
+        }
+    }
+
+    // Mosaic row a of every block, from `row`.
+    [[gnu::always_inline]] void gather(std::size_t a) {
+        std::size_t q = 0;
+        for (; q + SIDE <= J; q += SIDE) {
+            bool alternating = true;
+            for (std::size_t i = 0; i < SIDE; ++i) alternating = alternating && phase_of[q + i]->alternating[a][0] != 255;
+            if (alternating) {
+                side_by_side(q, a);
+            } else {
+                for (std::size_t i = 0; i < SIDE; ++i) one(q + i, a);
+            }
+        }
+        for (; q < J; ++q) one(q, a);
+    }
+
+    // The blocks' means, or their maxima where they reached `clip` and those are kept, with
+    // each block's clipped colours as flags.
+    void put(std::span<raster::Rgb> out, std::uint8_t* flags, float clip, bool keep_clipped_maximum) const {
         for (std::size_t q = 0; q < J; ++q) {
             const Phase& ph = *phase_of[q];
             std::array<float, 3> value{};
@@ -206,8 +209,51 @@ std::expected<std::optional<RawImage::Masked>, RawError> RawImage::bin(std::size
                 }
             }
             out[q] = raster::Rgb{value[0], value[1], value[2]};
-            flags[k * J + q] = flag;
+            flags[q] = flag;
         }
+    }
+};
+
+}  // namespace
+
+std::expected<std::optional<RawImage::Masked>, RawError> RawImage::bin(std::size_t f, bool keep_clipped_maximum,
+                                                                       float clip) const {
+    if (auto ok = check(true); !ok) return std::unexpected(ok.error());
+    if (!can_bin(f) || !opcodes3.empty() || !cfa) return std::optional<Masked>{};
+    const std::size_t aw = active_area.width, ah = active_area.height;
+    const std::size_t ax = active_area.x, ay = active_area.y;
+    Rect region = default_crop.clipped(aw, ah);
+    if (region.width < f || region.height < f) region = {0, 0, aw, ah};
+    if (region.width < f || region.height < f) return std::optional<Masked>{};
+
+    std::optional<Normalized> n;
+    if (!opcodes1.empty() || !opcodes2.empty()) {
+        auto r = normalized();
+        if (!r) return std::unexpected(r.error());
+        n = std::move(*r);
+    }
+    const Cfa pattern = cfa->shifted(ax, ay);
+    const float white0 = white.empty() ? 65535.0f : white[0];
+    const float mean = black.mean();
+    const float scale = white0 - mean > 0 ? 1.0f / (white0 - mean) : 1.0f;
+    const bool uniform = black.delta_h.empty() && black.delta_v.empty() &&
+                         std::ranges::all_of(black.values, [&](float v) { return v == black.values.front(); });
+    const float level = black.values.empty() ? 0.0f : black.values.front();
+    const std::vector<Phase> phases = block_phases(pattern, f);
+
+    const std::size_t J = region.width / f, K = region.height / f;
+    raster::PixelVec<raster::Rgb> pixels(J * K, raster::Rgb{0, 0, 0});
+    std::vector<std::uint8_t> flags(J * K, 0);
+    const ScaledRows rows{n ? &*n : nullptr, std::get_if<std::vector<std::uint16_t>>(&data), std::get_if<std::vector<float>>(&data),
+                          black, uniform, level, scale, width, aw, ax, ay, region, J, f,
+                          std::max<std::size_t>(black.repeat_cols, 1), std::max<std::size_t>(black.repeat_rows, 1)};
+    raster::par_rows(std::span(pixels), J, [&](std::size_t k, std::span<raster::Rgb> out) {
+        BlockRow blocks(phases, pattern, region, J, f, k);
+        for (std::size_t a = 0; a < f; ++a) {
+            rows.row(region.y + k * f + a, blocks.row.data());
+            blocks.gather(a);
+        }
+        blocks.put(out, flags.data() + k * J, clip, keep_clipped_maximum);
     });
     return std::optional<Masked>{Masked{raster::Image<raster::Rgb>(J, K, std::move(pixels)), std::move(flags)}};
 }

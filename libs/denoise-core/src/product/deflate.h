@@ -1,28 +1,20 @@
 #pragma once
-// Raw deflate streams (no zlib or gzip wrapper) through libdeflate.
+// The strips' deflate streams, their failures as the file's errors.
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
-#include "zorva/base/large_pages.h"
+#include "zorva/denoise_core/deflate.h"
 #include "zorva/denoise_core/product/product.h"
 
 namespace zorva::denoise_core::product::detail {
 
 inline constexpr int STRIP_LEVEL = 3;
 
-// A buffer filled whole at once: not zeroed first.
-using Bytes = std::vector<std::uint8_t, base::DefaultInitAllocator<std::uint8_t>>;
+using deflate::Bytes;
+using deflate::inflate;
+using deflate::Inflated;
 
 Result<Bytes> deflate(std::span<const std::uint8_t> raw, int level);
-
-enum class Inflated { Whole, Damaged, TooLong, Short, NoMemory };
-struct InflateResult {
-    Inflated how = Inflated::Damaged;
-    std::size_t size = 0;  // the bytes written
-};
-// Inflates into exactly `into`: a stream that would give more is TooLong, less Short.
-InflateResult inflate(std::span<const std::uint8_t> stream, std::span<std::uint8_t> into);
 
 }  // namespace zorva::denoise_core::product::detail

@@ -109,51 +109,52 @@ private:
     std::unordered_map<std::string, bool> links_;
 };
 
-}  // namespace
-
-Prepared ImportJob::prepare_files(std::span<const std::string> files, const base::CancelFlag& cancel) {
-    if (snapshot) {
-        for (const auto& [id, photo] : snapshot->photos()) {
-            if (ignore_deleted && photo->deleted) continue;
-            if (const auto* file = photo->source.as_file()) path_index[path_lookup_key(file->path)] = {id, photo->local};
-            if (photo->content_hash) content_index[*photo->content_hash] = id;
-        }
-        snapshot.reset();
+// The catalog as the job was built turned into its indexes by path and by content, once.
+void index_snapshot(ImportJob& job) {
+    if (!job.snapshot) return;
+    for (const auto& [id, photo] : job.snapshot->photos()) {
+        if (job.ignore_deleted && photo->deleted) continue;
+        if (const auto* file = photo->source.as_file()) job.path_index[path_lookup_key(file->path)] = {id, photo->local};
+        if (photo->content_hash) job.content_index[*photo->content_hash] = id;
     }
-    Prepared out;
-    out.scanned = files.size();
-    out.record = record;
-    if (record) out.batch = record->next_batch();
+    job.snapshot.reset();
+}
 
-    // Pass 1: what the library holds by path is never probed.
+// Pass 1: what the library holds by path is never probed. Decides those files (and names
+// that are not text) into `out`; the rest, in order, are returned.
+std::vector<std::string> decide_by_path(ImportJob& job, std::span<const std::string> files, Prepared& out) {
     std::vector<std::string> rest;
     for (const auto& file : files) {
         // A name that is not text would enter the catalog as another file's name.
         if (!base::is_valid_utf8(file)) {
             out.items.emplace_back(FailedItem{base::to_valid_utf8(file), catalog::path_text(file).error().message()});
-            counters.decided->fetch_add(1, std::memory_order_relaxed);
+            job.counters.decided->fetch_add(1, std::memory_order_relaxed);
             continue;
         }
-        const auto hit = path_index.empty() ? path_index.end() : path_index.find(path_lookup_key(file));
-        if (hit == path_index.end()) {
+        const auto hit = job.path_index.empty() ? job.path_index.end() : job.path_index.find(path_lookup_key(file));
+        if (hit == job.path_index.end()) {
             rest.push_back(file);
             continue;
         }
-        if (!hit->second.local || options.local) {
+        if (!hit->second.local || job.options.local) {
             out.items.emplace_back(DuplicateItem{hit->second.photo, base::to_valid_utf8(file), std::nullopt, "path"});
         } else {
             out.items.emplace_back(AdoptItem{hit->second.photo});
             hit->second.local = false;  // the same path again is a duplicate
         }
-        counters.decided->fetch_add(1, std::memory_order_relaxed);
+        job.counters.decided->fetch_add(1, std::memory_order_relaxed);
     }
+    return rest;
+}
 
-    // Probing, reusing what is still true of an unchanged file.
+// Probing, reusing what is still true of an unchanged file.
+std::vector<std::optional<ProbeResult>> probe_rest(ImportJob& job, const std::vector<std::string>& rest,
+                                                   const base::CancelFlag& cancel) {
     std::vector<std::optional<ProbeResult>> results(rest.size());
     std::vector<std::string> to_probe;
     std::vector<std::size_t> probe_slots;
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (auto cached = probe_cache.extract(rest[i])) {
+        if (auto cached = job.probe_cache.extract(rest[i])) {
             const auto now = file_facts(rest[i]);
             if (now && still_valid(cached.mapped(), now)) {
                 results[i] = std::move(cached.mapped().info);
@@ -163,102 +164,150 @@ Prepared ImportJob::prepare_files(std::span<const std::string> files, const base
         to_probe.push_back(rest[i]);
         probe_slots.push_back(i);
     }
-    counters.to_probe->fetch_add(to_probe.size(), std::memory_order_relaxed);
-    auto probed = probe_all(prober.get(), to_probe, cancel, *counters.probed);
+    job.counters.to_probe->fetch_add(to_probe.size(), std::memory_order_relaxed);
+    auto probed = probe_all(job.prober.get(), to_probe, cancel, *job.counters.probed);
     for (std::size_t k = 0; k < probed.size(); ++k) results[probe_slots[k]] = std::move(probed[k]);
     memory::release();
+    return results;
+}
+
+// What pass 2 shares across the batch's files.
+struct Deciding {
+    ImportJob& job;
+    Prepared& out;
+    const base::CancelFlag& cancel;
+    Plan plan{};
+    LinkedFolders linked;
+    bool placing;
+
+    Deciding(ImportJob& j, Prepared& o, const base::CancelFlag& c)
+        : job(j), out(o), cancel(c), linked(j.calls), placing(j.destination && j.mode != ImportMode::Add) {
+        plan.batch = out.batch;
+    }
+    void decided() { job.counters.decided->fetch_add(1, std::memory_order_relaxed); }
+    bool cancelled() const { return cancel.load(std::memory_order_relaxed); }
+};
+
+// A file whose content the library (or this import) holds already is a duplicate; a waiting
+// transfer of the same content runs first. True when the file is decided so.
+bool duplicate_by_content(Deciding& d, const ProbeInfo& probe, const std::string& shown) {
+    if (d.job.options.local || !probe.content_hash) return false;
+    if (d.plan.hashes.contains(*probe.content_hash)) d.job.run_plan(d.plan, d.out.items, d.cancel);
+    const auto hit = d.job.content_index.find(*probe.content_hash);
+    if (hit == d.job.content_index.end()) return false;
+    d.plan.slots.emplace_back(DuplicateItem{hit->second, shown, probe.content_hash, "content"});
+    d.decided();
+    return true;
+}
+
+std::optional<sidecar::SidecarData> sidecar_of(const ImportJob& job, const std::string& file, const ProbeInfo& probe,
+                                               const std::string& shown) {
+    const auto packet = packet_of(file, probe, job.sidecar_naming);
+    if (!packet) return std::nullopt;
+    auto parsed = sidecar::parse_sidecar(*packet, xmp_target_of(probe));
+    if (parsed) return std::move(*parsed);
+    base::log::warn(PREPARE_LOG, fmt::format("import {}: XMP: {}", shown, parsed.error().message));
+    return std::nullopt;
+}
+
+void add_in_place(Deciding& d, ProbeInfo&& probe, const std::string& shown, const fs::path& path,
+                  std::optional<sidecar::SidecarData>&& data) {
+    if (probe.content_hash) d.job.content_index.try_emplace(*probe.content_hash, std::nullopt);
+    d.plan.slots.emplace_back(AddItem{ReadyFile{std::move(probe), shown, path, std::move(data), std::nullopt}});
+    d.decided();
+}
+
+// The copy or move of a file into its dated folder under its new name; a waiting transfer
+// whose name may come out the same runs first. False when that run was cancelled.
+bool plan_transfer(Deciding& d, ProbeInfo&& probe, const std::string& shown, const std::string& file,
+                   const fs::path& path, std::optional<sidecar::SidecarData>&& data) {
+    ImportJob& job = d.job;
+    const std::string own_name = file_name_of(file);
+    Photo record = Photo::create(PhotoId{0}, catalog::model::Source::file(shown), own_name, probe.format, probe.width,
+                                 probe.height, job.import_time);
+    record.captured = probe.captured;
+    record.meta = probe.meta;
+    std::optional<std::string> new_name;
+    if (job.options.rename && !base::trim_white(*job.options.rename).empty())
+        new_name = naming::expand(*job.options.rename, record, job.rename_counter++);
+    fs::path folder = *job.destination;
+    for (const auto& part : job.options.organize.folders(record)) folder /= part;
+
+    Transfer transfer;
+    transfer.name_key = name_key(folder, new_name ? *new_name : own_name.empty() ? "photo" : own_name);
+    if (d.plan.keys.contains(transfer.name_key)) {
+        job.run_plan(d.plan, d.out.items, d.cancel);
+        if (d.cancelled()) return false;
+    }
+    transfer.source = path;
+    transfer.folder = std::move(folder);
+    const bool move = job.mode == ImportMode::Move;
+    const auto through = move ? d.linked.above(path) : std::nullopt;
+    if (move && (through || is_symlink_entry(path, job.calls))) {
+        d.plan.slots.emplace_back(KeptItem{
+            shown, through ? fmt::format(THROUGH_LINK_NOTE, base::to_valid_utf8(through->native())) : std::string(LINK_NOTE)});
+        transfer.name = std::move(new_name);
+    } else if (move) {
+        transfer.move = true;
+        transfer.name = new_name ? std::move(*new_name) : own_name;
+    } else {
+        transfer.name = std::move(new_name);
+        transfer.dng = probe.raw && job.options.dng && !base::ascii_iequals(probe.format, "dng");
+    }
+    transfer.probe = std::move(probe);
+    transfer.sidecar = std::move(data);
+    d.plan.add(std::move(transfer));
+    return true;
+}
+
+// Pass 2 for one file: a failed probe, a duplicate by content, a file added where it is, or
+// a planned transfer. False when the batch stops.
+bool decide(Deciding& d, const std::string& file, std::optional<ProbeResult>& result) {
+    const std::string shown = base::to_valid_utf8(file);
+    if (!result || !*result) {
+        std::string message = result ? std::move(result->error().message) : std::string("not probed");
+        base::log::warn(PREPARE_LOG, fmt::format("import {}: {}", shown, message));
+        d.plan.slots.emplace_back(FailedItem{shown, std::move(message)});
+        d.decided();
+        return true;
+    }
+    ProbeInfo probe = std::move(**result);
+    if (duplicate_by_content(d, probe, shown)) return true;
+    std::optional<sidecar::SidecarData> data = sidecar_of(d.job, file, probe, shown);
+    if (!probe.captured) probe.captured = data && data->captured ? data->captured : probe.file_date;
+
+    const fs::path path(file);
+    if (!d.placing) {
+        add_in_place(d, std::move(probe), shown, path, std::move(data));
+        return true;
+    }
+    const ImportJob& job = d.job;
+    if (import_move::inside(path, *job.destination) || (job.library_folder && import_move::inside(path, *job.library_folder))) {
+        if (job.mode == ImportMode::Move) d.plan.slots.emplace_back(KeptItem{shown, std::string(INSIDE_NOTE)});
+        add_in_place(d, std::move(probe), shown, path, std::move(data));
+        return true;
+    }
+    return plan_transfer(d, std::move(probe), shown, file, path, std::move(data));
+}
+
+}  // namespace
+
+Prepared ImportJob::prepare_files(std::span<const std::string> files, const base::CancelFlag& cancel) {
+    index_snapshot(*this);
+    Prepared out;
+    out.scanned = files.size();
+    out.record = record;
+    if (record) out.batch = record->next_batch();
+    const std::vector<std::string> rest = decide_by_path(*this, files, out);
+    auto results = probe_rest(*this, rest, cancel);
 
     // Pass 2, in file order.
-    Plan plan;
-    LinkedFolders linked(calls);
-    plan.batch = out.batch;
-    const bool placing = destination && mode != ImportMode::Add;
-    const auto decided = [&] { counters.decided->fetch_add(1, std::memory_order_relaxed); };
+    Deciding d(*this, out, cancel);
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (cancel.load(std::memory_order_relaxed)) break;
-        const std::string& file = rest[i];
-        const std::string shown = base::to_valid_utf8(file);
-        auto& result = results[i];
-        if (!result || !*result) {
-            std::string message = result ? std::move(result->error().message) : std::string("not probed");
-            base::log::warn(PREPARE_LOG, fmt::format("import {}: {}", shown, message));
-            plan.slots.emplace_back(FailedItem{shown, std::move(message)});
-            decided();
-            continue;
-        }
-        ProbeInfo probe = std::move(**result);
-
-        if (!options.local && probe.content_hash) {
-            if (plan.hashes.contains(*probe.content_hash)) run_plan(plan, out.items, cancel);
-            if (const auto hit = content_index.find(*probe.content_hash); hit != content_index.end()) {
-                plan.slots.emplace_back(DuplicateItem{hit->second, shown, probe.content_hash, "content"});
-                decided();
-                continue;
-            }
-        }
-
-        std::optional<sidecar::SidecarData> data;
-        if (const auto packet = packet_of(file, probe, sidecar_naming)) {
-            if (auto parsed = sidecar::parse_sidecar(*packet, xmp_target_of(probe)))
-                data = std::move(*parsed);
-            else
-                base::log::warn(PREPARE_LOG, fmt::format("import {}: XMP: {}", shown, parsed.error().message));
-        }
-        if (!probe.captured) probe.captured = data && data->captured ? data->captured : probe.file_date;
-
-        const fs::path path(file);
-        const auto add_in_place = [&] {
-            if (probe.content_hash) content_index.try_emplace(*probe.content_hash, std::nullopt);
-            plan.slots.emplace_back(AddItem{ReadyFile{std::move(probe), shown, path, std::move(data), std::nullopt}});
-            decided();
-        };
-        if (!placing) {
-            add_in_place();
-            continue;
-        }
-        if (import_move::inside(path, *destination) || (library_folder && import_move::inside(path, *library_folder))) {
-            if (mode == ImportMode::Move) plan.slots.emplace_back(KeptItem{shown, std::string(INSIDE_NOTE)});
-            add_in_place();
-            continue;
-        }
-
-        const std::string own_name = file_name_of(file);
-        Photo record = Photo::create(PhotoId{0}, catalog::model::Source::file(shown), own_name, probe.format,
-                                     probe.width, probe.height, import_time);
-        record.captured = probe.captured;
-        record.meta = probe.meta;
-        std::optional<std::string> new_name;
-        if (options.rename && !base::trim_white(*options.rename).empty())
-            new_name = naming::expand(*options.rename, record, rename_counter++);
-        fs::path folder = *destination;
-        for (const auto& part : options.organize.folders(record)) folder /= part;
-
-        Transfer transfer;
-        transfer.name_key = name_key(folder, new_name ? *new_name : own_name.empty() ? "photo" : own_name);
-        if (plan.keys.contains(transfer.name_key)) {
-            run_plan(plan, out.items, cancel);
-            if (cancel.load(std::memory_order_relaxed)) break;
-        }
-        transfer.source = path;
-        transfer.folder = std::move(folder);
-        const auto through = mode == ImportMode::Move ? linked.above(path) : std::nullopt;
-        if (mode == ImportMode::Move && (through || is_symlink_entry(path, calls))) {
-            plan.slots.emplace_back(KeptItem{
-                shown, through ? fmt::format(THROUGH_LINK_NOTE, base::to_valid_utf8(through->native()))
-                               : std::string(LINK_NOTE)});
-            transfer.name = std::move(new_name);
-        } else if (mode == ImportMode::Move) {
-            transfer.move = true;
-            transfer.name = new_name ? std::move(*new_name) : own_name;
-        } else {
-            transfer.name = std::move(new_name);
-            transfer.dng = probe.raw && options.dng && !base::ascii_iequals(probe.format, "dng");
-        }
-        transfer.probe = std::move(probe);
-        transfer.sidecar = std::move(data);
-        plan.add(std::move(transfer));
+        if (d.cancelled()) break;
+        if (!decide(d, rest[i], results[i])) break;
     }
-    run_plan(plan, out.items, cancel);
+    run_plan(d.plan, out.items, cancel);
     return out;
 }
 

@@ -7,7 +7,9 @@ Usage:
       (1x1 conv, 3x3 depthwise conv, batch normalisation, ReLU) with 2x2 max pools down to
       strides 8, 16 and 32, a top-down neck (nearest 2x upsampling and Add), and heads at each
       stride giving cls, obj (sigmoid), bbox and kps as [1, positions, channels] (Transpose
-      and Reshape): 12 outputs named cls_8 ... kps_32.
+      and Reshape): 12 outputs named cls_8 ... kps_32. --head-bias B adds B to the biases of the
+      cls and obj heads (so that more cells score above one half); --input-gain G scales the first
+      convolution's weights (1/128 keeps the values of a 0 ... 255 picture near 1 throughout).
   make_nets.py OUT.onnx recogniser DIM [--width W] [--blocks a,b,c,d] [--seed S]
       input [1, 3, 112, 112]; a stem conv with batch normalisation and PRelu, four stages of
       residual units (BN, 3x3 conv, BN, PRelu, 3x3 conv with stride 2, BN, plus a 1x1 conv
@@ -43,12 +45,12 @@ class Builder:
         self.nodes.append(helper.make_node(op, inputs, [out], **attrs))
         return out
 
-    def conv(self, x, cin, cout, k=3, stride=1, group=1, bias=True):
+    def conv(self, x, cin, cout, k=3, stride=1, group=1, bias=True, bias_shift=0.0, gain=1.0):
         fan_in = cin // group * k * k
-        w = self.weight("w", self.rng.standard_normal((cout, cin // group, k, k)) * np.sqrt(2.0 / fan_in))
+        w = self.weight("w", self.rng.standard_normal((cout, cin // group, k, k)) * np.sqrt(2.0 / fan_in) * gain)
         inputs = [x, w]
         if bias:
-            inputs.append(self.weight("b", self.rng.standard_normal(cout) * 0.05))
+            inputs.append(self.weight("b", self.rng.standard_normal(cout) * 0.05 + bias_shift))
         p = k // 2
         return self.node("Conv", inputs, kernel_shape=[k, k], strides=[stride, stride], pads=[p, p, p, p], group=group)
 
@@ -67,7 +69,7 @@ class Builder:
         return helper.make_model(g, opset_imports=[helper.make_opsetid("", 13)], producer_name="zorva make_nets")
 
 
-def detector(side, width, seed):
+def detector(side, width, seed, head_bias=0.0, input_gain=1.0):
     assert side % 32 == 0, "the side must be a multiple of 32"
     b = Builder(seed)
 
@@ -80,7 +82,7 @@ def detector(side, width, seed):
         return b.node("MaxPool", [x], kernel_shape=[2, 2], strides=[2, 2])
 
     c = width
-    x = b.node("Relu", [b.conv("input", 3, 16, stride=2)])
+    x = b.node("Relu", [b.conv("input", 3, 16, stride=2, gain=input_gain)])
     x = unit(x, 16, 16)
     x = unit(pool(x), 16, c)
     x = unit(x, c, c)
@@ -98,7 +100,7 @@ def detector(side, width, seed):
         h = unit(f, c, c)
         positions = (side // stride) ** 2
         for head, channels in (("cls", 1), ("obj", 1), ("bbox", 4), ("kps", 10)):
-            y = b.conv(h, c, channels, k=1)
+            y = b.conv(h, c, channels, k=1, bias_shift=head_bias if head in ("cls", "obj") else 0.0)
             y = b.node("Transpose", [y], perm=[0, 2, 3, 1])
             y = b.node("Reshape", [y, b.weight_int("shape", [1, -1, channels])])
             if head in ("cls", "obj"):
@@ -154,9 +156,11 @@ def main(argv):
     p.add_argument("--width", type=int)
     p.add_argument("--blocks", default="2,2,2,2")
     p.add_argument("--seed", type=int, default=2027)
+    p.add_argument("--head-bias", type=float, default=0.0)
+    p.add_argument("--input-gain", type=float, default=1.0)
     a = p.parse_args(argv)
     if a.kind == "detector":
-        m = detector(a.size, a.width or 64, a.seed)
+        m = detector(a.size, a.width or 64, a.seed, a.head_bias, a.input_gain)
     else:
         m = recogniser(a.size, a.width or 64, [int(v) for v in a.blocks.split(",")], a.seed)
     onnx.checker.check_model(m)

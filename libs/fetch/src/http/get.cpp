@@ -48,7 +48,7 @@ std::expected<Response, HttpError> get(const Url& url, const Headers& extra, con
     if (!socket) return std::unexpected(socket.error());
     std::unique_ptr<detail::Stream> stream;
     if (url.https) {
-        auto secure = detail::secure_stream(std::move(*socket), url, control);
+        auto secure = detail::secure_stream(std::move(*socket), url.host, control);
         if (!secure) return std::unexpected(secure.error());
         stream = std::move(*secure);
     } else {

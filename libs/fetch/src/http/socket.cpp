@@ -42,14 +42,6 @@ std::optional<Endpoint> Endpoint::numeric(std::string_view ip, std::uint16_t por
     return std::nullopt;
 }
 
-namespace detail {
-namespace {
-
-using Clock = std::chrono::steady_clock;
-constexpr std::chrono::milliseconds STEP{250};
-
-std::string error_text(int err) { return std::system_category().message(err); }
-
 std::expected<std::vector<Endpoint>, HttpError> system_resolve(const std::string& host, std::uint16_t port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -59,7 +51,8 @@ std::expected<std::vector<Endpoint>, HttpError> system_resolve(const std::string
     const std::string service = std::to_string(port);
     const int failed = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
     if (failed != 0)
-        return std::unexpected(HttpError::connect(failed == EAI_SYSTEM ? error_text(errno) : std::string(::gai_strerror(failed))));
+        return std::unexpected(HttpError::connect(failed == EAI_SYSTEM ? std::system_category().message(errno)
+                                                                        : std::string(::gai_strerror(failed))));
     std::vector<Endpoint> out;
     for (const addrinfo* a = found; a; a = a->ai_next) {
         if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
@@ -71,6 +64,14 @@ std::expected<std::vector<Endpoint>, HttpError> system_resolve(const std::string
     ::freeaddrinfo(found);
     return out;
 }
+
+namespace detail {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds STEP{250};
+
+std::string error_text(int err) { return std::system_category().message(err); }
 
 // The one answer of a lookup thread; the thread keeps its half alive after the caller left.
 struct LookupChannel {

@@ -10,6 +10,7 @@
 
 #include "zorva/fetch/http/control.h"
 #include "zorva/fetch/http/framing.h"
+#include "zorva/fetch/http/secure.h"
 #include "zorva/fetch/http/url.h"
 
 namespace zorva::fetch::http::detail {
@@ -39,15 +40,11 @@ std::expected<std::size_t, HttpError> receive(int fd, std::span<std::uint8_t> in
 // Io "connection closed while sending the request".
 std::expected<void, HttpError> send_all(int fd, std::span<const std::uint8_t> bytes, const RequestControl& control);
 
-// A connection's byte stream that also sends.
-class Stream : public Source {
-public:
-    virtual std::expected<void, HttpError> send(std::span<const std::uint8_t> bytes, const RequestControl& control) = 0;
-};
+using http::Stream;
 
 std::unique_ptr<Stream> plain_stream(Socket socket);
 // Sets up TLS over the socket for the address's host and runs the handshake.
-std::expected<std::unique_ptr<Stream>, HttpError> secure_stream(Socket socket, const Url& url,
+std::expected<std::unique_ptr<Stream>, HttpError> secure_stream(Socket socket, const std::string& host,
                                                                 const RequestControl& control);
 
 }  // namespace zorva::fetch::http::detail

@@ -196,7 +196,7 @@ std::expected<TlsConfig, HttpError> tls_config(std::string_view trust_pem) {
 
 namespace detail {
 
-std::expected<std::unique_ptr<Stream>, HttpError> secure_stream(Socket socket, const Url& url,
+std::expected<std::unique_ptr<Stream>, HttpError> secure_stream(Socket socket, const std::string& host,
                                                                 const RequestControl& control) {
     auto config = tls_config(control.trust_pem);
     if (!config) return std::unexpected(config.error());
@@ -215,18 +215,24 @@ std::expected<std::unique_ptr<Stream>, HttpError> secure_stream(Socket socket, c
     SSL_set_connect_state(raw);
     X509_VERIFY_PARAM* param = SSL_get0_param(raw);
     bool named = false;
-    if (is_ip_literal(url.host)) {
-        named = X509_VERIFY_PARAM_set1_ip_asc(param, url.host.c_str()) == 1;
+    if (is_ip_literal(host)) {
+        named = X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1;
     } else {
         X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-        named = X509_VERIFY_PARAM_set1_host(param, url.host.c_str(), url.host.size()) == 1 &&
-                SSL_set_tlsext_host_name(raw, url.host.c_str()) == 1;
+        named = X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) == 1 &&
+                SSL_set_tlsext_host_name(raw, host.c_str()) == 1;
     }
-    if (!named) return std::unexpected(HttpError::tls(fmt::format("{}: {}", url.host, engine_text())));
+    if (!named) return std::unexpected(HttpError::tls(fmt::format("{}: {}", host, engine_text())));
     auto stream = std::make_unique<SecureStream>(std::move(socket), std::move(*config), ssl.release());
     if (auto shaken = stream->handshake(control); !shaken) return std::unexpected(shaken.error());
     return stream;
 }
 
 }  // namespace detail
+
+std::expected<std::unique_ptr<Stream>, HttpError> secure_socket(int fd, const std::string& host,
+                                                                const RequestControl& control) {
+    return detail::secure_stream(detail::Socket(fd), host, control);
+}
+
 }  // namespace zorva::fetch::http

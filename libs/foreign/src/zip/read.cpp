@@ -9,29 +9,21 @@
 #include <zlib.h>
 
 #include "zorva/base/unicode.h"
+#include "zorva/base/zip_records.h"
 #include "zorva/foreign/zip.h"
 
 namespace zorva::foreign {
 namespace {
 
-constexpr std::uint32_t END_SIGNATURE = 0x06054b50;
-constexpr std::uint32_t ENTRY_SIGNATURE = 0x02014b50;
-constexpr std::uint32_t LOCAL_SIGNATURE = 0x04034b50;
+using base::zip::LOCAL_SIGNATURE;
+using base::zip::LOCAL_SIZE;
 constexpr std::uint32_t DESCRIPTOR_SIGNATURE = 0x08074b50;
 constexpr std::uint64_t ZIP64_MARK = 0xffffffff;
-constexpr std::size_t END_SIZE = 22;
-constexpr std::size_t ENTRY_SIZE = 46;
-constexpr std::size_t LOCAL_SIZE = 30;
-constexpr std::size_t MAX_COMMENT = 0xffff;
 constexpr std::uint16_t STORED = 0;
 constexpr std::uint16_t DEFLATED = 8;
 
-std::uint16_t zip_u16(std::string_view b, std::size_t at) {
-    return std::uint16_t(std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8);
-}
-std::uint32_t zip_u32(std::string_view b, std::size_t at) {
-    return std::uint32_t(zip_u16(b, at)) | std::uint32_t(zip_u16(b, at + 2)) << 16;
-}
+using base::zip::u16;
+using base::zip::u32;
 
 base::ErrorCause too_much(std::uint64_t budget) {
     return {base::ErrorKind::TooLarge, fmt::format("unpacks to more than {} MB, too much", budget >> 20)};
@@ -114,13 +106,6 @@ Inflated inflate_member(std::string_view in, std::uint64_t allowance, std::uint6
     return Inflated::Damaged;
 }
 
-std::size_t end_record(std::string_view a) {
-    const std::size_t lowest = a.size() > END_SIZE + MAX_COMMENT ? a.size() - END_SIZE - MAX_COMMENT : 0;
-    for (std::size_t at = a.size() - END_SIZE + 1; at-- > lowest;)
-        if (zip_u32(a, at) == END_SIGNATURE) return at;
-    return std::string_view::npos;
-}
-
 // Where a member's bytes lie in the archive, from its local header on, checked against what
 // the directory declares.
 struct Placed {
@@ -133,21 +118,21 @@ struct Placed {
 bool sizes_agree(std::string_view a, std::uint64_t local, std::uint64_t data_end, std::uint64_t packed,
                  std::uint64_t declared, std::uint64_t& end) {
     end = data_end;
-    std::uint64_t local_packed = zip_u32(a, local + 18), local_size = zip_u32(a, local + 22);
+    std::uint64_t local_packed = u32(a, local + 18), local_size = u32(a, local + 22);
     if (local_packed == ZIP64_MARK || local_size == ZIP64_MARK) {
         // The 64-bit sizes stand in the local header's extra field (id 1): the uncompressed
         // size first, each only where its 32-bit field is marked.
-        const std::uint64_t name_len = zip_u16(a, local + 26), extra_len = zip_u16(a, local + 28);
+        const std::uint64_t name_len = u16(a, local + 26), extra_len = u16(a, local + 28);
         std::string_view extra = a.substr(local + LOCAL_SIZE + name_len, extra_len);
         while (extra.size() >= 4) {
-            const std::size_t length = zip_u16(extra, 2);
+            const std::size_t length = u16(extra, 2);
             if (extra.size() - 4 < length) break;
-            if (zip_u16(extra, 0) == 1) {
+            if (u16(extra, 0) == 1) {
                 std::size_t at = 4;
                 const auto wide = [&](std::uint64_t& field) {
                     if (field != ZIP64_MARK) return;
                     if (at + 8 > 4 + length) return;
-                    field = zip_u32(extra, at) | std::uint64_t{zip_u32(extra, at + 4)} << 32;
+                    field = u32(extra, at) | std::uint64_t{u32(extra, at + 4)} << 32;
                     at += 8;
                 };
                 wide(local_size);
@@ -158,11 +143,11 @@ bool sizes_agree(std::string_view a, std::uint64_t local, std::uint64_t data_end
         }
     }
     if (local_packed == packed && local_size == declared) return true;
-    if (!(zip_u16(a, local + 6) & 0x08) || local_packed != 0 || local_size != 0) return false;
+    if (!(u16(a, local + 6) & 0x08) || local_packed != 0 || local_size != 0) return false;
     const auto described = [&](std::uint64_t at) {
-        return a.size() - at >= 12 && zip_u32(a, at + 4) == packed && zip_u32(a, at + 8) == declared;
+        return a.size() - at >= 12 && u32(a, at + 4) == packed && u32(a, at + 8) == declared;
     };
-    if (a.size() - data_end >= 16 && zip_u32(a, data_end) == DESCRIPTOR_SIGNATURE && described(data_end + 4)) {
+    if (a.size() - data_end >= 16 && u32(a, data_end) == DESCRIPTOR_SIGNATURE && described(data_end + 4)) {
         end = data_end + 16;
         return true;
     }
@@ -177,10 +162,10 @@ bool sizes_agree(std::string_view a, std::uint64_t local, std::uint64_t data_end
 // member before it in the directory ended.
 std::expected<Placed, std::string> place(std::string_view a, std::uint64_t local, std::uint64_t packed,
                                          std::uint64_t declared, std::uint64_t previous_end, std::uint64_t directory) {
-    if (local > a.size() || a.size() - local < 4 || zip_u32(a, local) != LOCAL_SIGNATURE) return std::unexpected("bad local header");
+    if (local > a.size() || a.size() - local < 4 || u32(a, local) != LOCAL_SIGNATURE) return std::unexpected("bad local header");
     if (a.size() - local < LOCAL_SIZE) return std::unexpected(std::string());
     Placed p;
-    p.data_at = local + LOCAL_SIZE + zip_u16(a, local + 26) + zip_u16(a, local + 28);
+    p.data_at = local + *base::zip::local_data_offset(a.substr(local, LOCAL_SIZE));
     if (p.data_at > a.size() || a.size() - p.data_at < packed) return std::unexpected("truncated");
     if (!sizes_agree(a, local, p.data_at + packed, packed, declared, p.end))
         return std::unexpected("sizes disagree with its local header");
@@ -203,11 +188,10 @@ std::expected<std::vector<ZipMember>, base::ErrorCause> read_zip(std::string_vie
     std::vector<ZipSkipped>* const skipped = how.skipped;
     using Fail = std::unexpected<base::ErrorCause>;
     const auto malformed = [](std::string text) { return Fail(base::ErrorCause{base::ErrorKind::Malformed, std::move(text)}); };
-    if (a.size() < END_SIZE) return malformed("not a zip file");
-    const std::size_t end = end_record(a);
-    if (end == std::string_view::npos) return malformed("not a zip file");
-    const std::size_t count = zip_u16(a, end + 10);
-    const std::uint64_t directory = zip_u32(a, end + 16);
+    const auto end = base::zip::find_end(a);
+    if (!end) return malformed("not a zip file");
+    const std::size_t count = end->entries;
+    const std::uint64_t directory = end->directory_offset;
     std::uint64_t at = directory;
     if (budget) limits.total = std::min(limits.total, budget->left);
 
@@ -221,20 +205,15 @@ std::expected<std::vector<ZipMember>, base::ErrorCause> read_zip(std::string_vie
     };
     const auto damaged = [](std::string text) { return base::ErrorCause{base::ErrorKind::Malformed, std::move(text)}; };
     for (std::size_t i = 0; i < count; ++i) {
-        if (at > a.size() || a.size() - at < 4 || zip_u32(a, at) != ENTRY_SIGNATURE)
-            return malformed("bad zip central directory");
-        if (a.size() - at < ENTRY_SIZE) return malformed("bad zip");
-        const std::uint16_t method = zip_u16(a, at + 10);
-        const std::uint64_t packed = zip_u32(a, at + 20);
-        const std::uint64_t declared = zip_u32(a, at + 24);
-        const std::size_t name_len = zip_u16(a, at + 28);
-        const std::uint64_t extra_len = zip_u16(a, at + 30);
-        const std::uint64_t comment_len = zip_u16(a, at + 32);
-        const std::uint64_t local = zip_u32(a, at + 42);
-        if (a.size() - at - ENTRY_SIZE < name_len) return malformed("bad zip");
-        std::string name = base::to_valid_utf8(a.substr(at + ENTRY_SIZE, name_len));
+        const auto entry = base::zip::read_entry(a, at);
+        if (!entry) return malformed(entry.error() == base::zip::EntryFault::Signature ? "bad zip central directory" : "bad zip");
+        const std::uint16_t method = entry->method;
+        const std::uint64_t packed = entry->compressed;
+        const std::uint64_t declared = entry->size;
+        const std::uint64_t local = entry->local_offset;
+        std::string name = base::to_valid_utf8(entry->name);
         std::replace(name.begin(), name.end(), '\\', '/');
-        at += ENTRY_SIZE + name_len + extra_len + comment_len;
+        at = entry->next;
         if (skipped_member(name) || (how.wanted && !how.wanted(name))) continue;
 
         const auto placed = place(a, local, packed, declared, previous_end, directory);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "finish/kernel_lanes.h"
 
@@ -21,124 +22,129 @@ struct ColourTerms {
     Mask<V> ops;  // the colour operations change these lanes
 };
 
-// Steps 1 to 9 of pixels i.. (W<V> of them): the prepared colour with its global and local
-// adjustments before calibration, and what the colour step reads. Without masks (Local
-// false) the local terms stay zero, so the compiler drops every step that only they drive.
-template <class V, class M, bool Local>
-V3<V> scene_adjusted(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
-    const FinishParams& p = k.p;
-    const Prepared& pr = k.pr;
-    const V zero = splat<V>(0.0f), one = splat<V>(1.0f);
-    const V3<V> col0 = load_rgb<V>(pr.image->pixels().data() + i);
-    V3<V> col = p.gain == 1.0f ? col0 : scaled(col0, splat<V>(p.gain));
-    const V l_pre = load<V>(pr.log_l->pixels().data() + i);
-    const V l0 = l_pre + splat<V>(p.ev);
-
-    // 3. The masks' sums and the last tint.
-    std::array<V, SUMMED_TERMS> sums;
+// 3. The masks' sums at pixels i.. and the last tint. Without masks (Local false) every sum is
+// a zero the compiler sees (an array of them would be cleared and read back through memory
+// for every block).
+template <class V, bool Local>
+struct MaskSums {
+    struct None {};
+    [[no_unique_address]] std::conditional_t<Local, std::array<V, SUMMED_TERMS>, None> sums;
     Mask<V> tint{};
-    V dx = zero, dy = zero, tint_amount = zero;
-    if constexpr (Local) sums.fill(zero);
-    const std::size_t n = Local ? std::min(pr.masks.size(), k.terms.size()) : 0;
-    for (std::size_t m = 0; m < n; ++m) {
-        const V a = load<V>(pr.masks[m].alpha.pixels().data() + i);
-        const auto on = a > zero;
-        if (!any(on)) continue;
-        const MaskTerms& t = k.terms[m];
-        for (std::size_t j = 0; j < SUMMED_TERMS; ++j) sums[j] = add_if(on, sums[j], a * splat<V>(t[j]));
-        if (t[17] > 0.0f) {
-            tint = either(tint, on);
-            dx = select(on, splat<V>(t[18]), dx);
-            dy = select(on, splat<V>(t[19]), dy);
-            tint_amount = select(on, a * splat<V>(t[20]), tint_amount);
-        }
-    }
-    // Without masks every sum is a zero the compiler sees (an array of them would be
-    // cleared and read back through memory for every block).
-    const auto lt = [&](std::size_t j) {
+    V dx, dy, amount;
+
+    [[gnu::always_inline]] V operator()(std::size_t j) const {
         if constexpr (Local) {
             return sums[j];
         } else {
-            return zero;
+            return splat<V>(0.0f);
         }
-    };
+    }
+};
 
-    // 4. Moiré and colour noise.
-    if (pr.chroma) {
-        const V m = clampv(lt(15) + splat<V>(0.5f) * max_std(lt(14), zero), -1.0f, 1.0f);
-        const auto on = m != zero;
-        if (any(on)) {
-            const V y0 = lum(col);
-            const V ly = max_std(lum(col0), splat<V>(1e-6f));
-            const V3<V> cb = load_rgb<V>(pr.chroma->pixels().data() + i);
-            for (int c = 0; c < 3; ++c) {
-                const V ch = col0[c] / ly;
-                col[c] = select(on, max_std((ch + (cb[c] - ch) * m) * y0, zero), col[c]);
+template <class V, bool Local>
+[[gnu::always_inline]] inline MaskSums<V, Local> mask_sums(const Kernel& k, std::size_t i) {
+    const Prepared& pr = k.pr;
+    const V zero = splat<V>(0.0f);
+    MaskSums<V, Local> s;
+    s.dx = zero, s.dy = zero, s.amount = zero;
+    if constexpr (Local) {
+        s.sums.fill(zero);
+        const std::size_t n = std::min(pr.masks.size(), k.terms.size());
+        for (std::size_t m = 0; m < n; ++m) {
+            const V a = load<V>(pr.masks[m].alpha.pixels().data() + i);
+            const auto on = a > zero;
+            if (!any(on)) continue;
+            const MaskTerms& t = k.terms[m];
+            for (std::size_t j = 0; j < SUMMED_TERMS; ++j) s.sums[j] = add_if(on, s.sums[j], a * splat<V>(t[j]));
+            if (t[17] > 0.0f) {
+                s.tint = either(s.tint, on);
+                s.dx = select(on, splat<V>(t[18]), s.dx);
+                s.dy = select(on, splat<V>(t[19]), s.dy);
+                s.amount = select(on, a * splat<V>(t[20]), s.amount);
             }
         }
     }
+    return s;
+}
 
-    // 5. Defringe.
-    if (pr.texture) {
-        const V f = clampv(lt(16), 0.0f, 1.0f);
-        if (any(f > zero)) {
-            const V yd = max_std(lum(col), splat<V>(1e-6f));
-            const V purple = (min_std(col[0], col[2]) - col[1]) / yd;
-            const V green = (col[1] - max_std(col[0], col[2])) / yd;
-            const V tex = load<V>(pr.texture->pixels().data() + i);
-            const V kk = f * smoothstep(splat<V>(0.04f), splat<V>(0.3f), lanes::abs(l_pre - tex)) *
-                         max_std(smoothstep(splat<V>(0.02f), splat<V>(0.2f), purple),
-                                 smoothstep(splat<V>(0.02f), splat<V>(0.2f), green));
-            const auto on = both(f > zero, kk > zero);
-            const V y0 = lum(col);
-            for (V& c : col) c = select(on, c + (y0 - c) * kk, c);
-        }
+// 4. Moiré and colour noise, where the prepared image has its chroma.
+template <class V, class Sums>
+[[gnu::always_inline]] inline void moire_and_colour_noise(const Kernel& k, std::size_t i, const Sums& lt,
+                                                          const V3<V>& col0, V3<V>& col) {
+    const V zero = splat<V>(0.0f);
+    const V m = clampv(lt(15) + splat<V>(0.5f) * max_std(lt(14), zero), -1.0f, 1.0f);
+    const auto on = m != zero;
+    if (!any(on)) return;
+    const V y0 = lum(col);
+    const V ly = max_std(lum(col0), splat<V>(1e-6f));
+    const V3<V> cb = load_rgb<V>(k.pr.chroma->pixels().data() + i);
+    for (int c = 0; c < 3; ++c) {
+        const V ch = col0[c] / ly;
+        col[c] = select(on, max_std((ch + (cb[c] - ch) * m) * y0, zero), col[c]);
     }
+}
 
-    // 6. Dehaze.
-    const V z = splat<V>(p.dehaze) + lt(10);
-    if (pr.dark) {
-        const auto on = z != zero;
-        if (any(on)) {
-            const V d = clampv(load<V>(pr.dark->pixels().data() + i) / splat<V>(p.air_pre), 0.0f, 1.0f);
-            const auto clear = z > zero;
-            const V t = max_std(one - splat<V>(0.95f) * min_std(z, one) * d, splat<V>(0.12f));
-            const V kk = min_std(-z, one) * splat<V>(0.7f) * (splat<V>(0.35f) + splat<V>(0.65f) * d);
-            const V air = splat<V>(p.air), haze = splat<V>(0.9f) * air;
-            for (V& c : col) {
-                const V cleared = max_std((c - air * (one - t)) / t, zero);
-                const V hazed = c + (haze - c) * kk;
-                c = select(on, select(clear, cleared, hazed), c);
-            }
-        }
+// 5. Defringe, where the prepared image has its texture plane.
+template <class V, class Sums>
+[[gnu::always_inline]] inline void defringe(const Kernel& k, std::size_t i, const Sums& lt, V l_pre, V3<V>& col) {
+    const V zero = splat<V>(0.0f);
+    const V f = clampv(lt(16), 0.0f, 1.0f);
+    if (!any(f > zero)) return;
+    const V yd = max_std(lum(col), splat<V>(1e-6f));
+    const V purple = (min_std(col[0], col[2]) - col[1]) / yd;
+    const V green = (col[1] - max_std(col[0], col[2])) / yd;
+    const V tex = load<V>(k.pr.texture->pixels().data() + i);
+    const V kk = f * smoothstep(splat<V>(0.04f), splat<V>(0.3f), lanes::abs(l_pre - tex)) *
+                 max_std(smoothstep(splat<V>(0.02f), splat<V>(0.2f), purple),
+                         smoothstep(splat<V>(0.02f), splat<V>(0.2f), green));
+    const auto on = both(f > zero, kk > zero);
+    const V y0 = lum(col);
+    for (V& c : col) c = select(on, c + (y0 - c) * kk, c);
+}
+
+// 6. Dehaze of amount z, where the prepared image has its dark channel.
+template <class V>
+[[gnu::always_inline]] inline void dehaze(const Kernel& k, std::size_t i, V z, V3<V>& col) {
+    const FinishParams& p = k.p;
+    const V zero = splat<V>(0.0f), one = splat<V>(1.0f);
+    const auto on = z != zero;
+    if (!any(on)) return;
+    const V d = clampv(load<V>(k.pr.dark->pixels().data() + i) / splat<V>(p.air_pre), 0.0f, 1.0f);
+    const auto clear = z > zero;
+    const V t = max_std(one - splat<V>(0.95f) * min_std(z, one) * d, splat<V>(0.12f));
+    const V kk = min_std(-z, one) * splat<V>(0.7f) * (splat<V>(0.35f) + splat<V>(0.65f) * d);
+    const V air = splat<V>(p.air), haze = splat<V>(0.9f) * air;
+    for (V& c : col) {
+        const V cleared = max_std((c - air * (one - t)) / t, zero);
+        const V hazed = c + (haze - c) * kk;
+        c = select(on, select(clear, cleared, hazed), c);
     }
+}
 
-    // 7. Local exposure.
+// 7. Local exposure, and 8. local temperature and tint.
+template <class V, class M, class Sums>
+[[gnu::always_inline]] inline void local_exposure_and_white(const Sums& lt, V3<V>& col) {
+    const V zero = splat<V>(0.0f), one = splat<V>(1.0f);
     {
         const auto on = lt(0) != zero;
         if (any(on)) col = pick(on, scaled(col, M::exp2(lt(0))), col);
     }
+    const auto on = either(lt(1) != zero, lt(2) != zero);
+    if (!any(on)) return;
+    const V y0 = lum(col);
+    V3<V> c{col[0] * (one + splat<V>(0.3f) * lt(1)), col[1] * (one - splat<V>(0.22f) * lt(2)),
+            col[2] * max_std(one - splat<V>(0.3f) * lt(1), zero)};
+    const V m1 = max_std(lum(c), splat<V>(1e-9f));
+    for (V& v : c) v = v * y0 / m1;
+    col = pick(on, c, col);
+}
 
-    // 8. Local temperature and tint.
-    {
-        const auto on = either(lt(1) != zero, lt(2) != zero);
-        if (any(on)) {
-            const V y0 = lum(col);
-            V3<V> c{col[0] * (one + splat<V>(0.3f) * lt(1)), col[1] * (one - splat<V>(0.22f) * lt(2)),
-                    col[2] * max_std(one - splat<V>(0.3f) * lt(1), zero)};
-            const V m1 = max_std(lum(c), splat<V>(1e-9f));
-            for (V& v : c) v = v * y0 / m1;
-            col = pick(on, c, col);
-        }
-    }
-
-    // 9. Local tone in log luminance.
-    V l1 = l0;
-    {
-        const auto on = either(z != zero, lt(0) != zero);
-        if (any(on)) l1 = select(on, local::log_lum_of(col[0], col[1], col[2]), l0);
-    }
-    const V base = load<V>(pr.base->pixels().data() + i) + splat<V>(p.ev) + (l1 - l0);
+// 9, first part: highlights and shadows, whites, blacks and contrast in log luminance, at
+// the base `base` and the log luminance l1.
+template <class V, class Sums>
+[[gnu::always_inline]] inline V tone_delta(const Kernel& k, const Sums& lt, V base, V l1) {
+    const FinishParams& p = k.p;
+    const V zero = splat<V>(0.0f), one = splat<V>(1.0f);
     V delta = zero;
     {
         const V h = splat<V>(p.hl) + lt(4), s = splat<V>(p.sh) + lt(5);
@@ -155,6 +161,16 @@ V3<V> scene_adjusted(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
         delta = add_if(lt(7) != zero, delta,
                        splat<V>(0.8f) * lt(7) * (one - smoothstep(splat<V>(-6.0f), splat<V>(-1.5f), l1)));
     if (any(lt(3) != zero)) delta = add_if(lt(3) != zero, delta, splat<V>(0.14f) * lt(3) * clampv(l1, -6.0f, 4.0f));
+    return delta;
+}
+
+// 9, second part: clarity, texture, sharpening and the local texture's removal added to
+// `delta`, from the detail of l_pre against the prepared planes.
+template <class V, class M, class Sums>
+[[gnu::always_inline]] inline void detail_delta(const Kernel& k, std::size_t i, const Sums& lt, V l_pre, V base, V& delta) {
+    const FinishParams& p = k.p;
+    const Prepared& pr = k.pr;
+    const V zero = splat<V>(0.0f), one = splat<V>(1.0f);
     if (pr.clarity) {
         const V q = splat<V>(p.clar) + lt(9);
         const auto on = q != zero;
@@ -199,12 +215,43 @@ V3<V> scene_adjusted(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
                            delta);
         }
     }
+}
+
+// Steps 1 to 9 of pixels i.. (W<V> of them): the prepared colour with its global and local
+// adjustments before calibration, and what the colour step reads. Without masks (Local
+// false) the local terms stay zero, so the compiler drops every step that only they drive.
+template <class V, class M, bool Local>
+V3<V> scene_adjusted(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
+    const FinishParams& p = k.p;
+    const Prepared& pr = k.pr;
+    const V zero = splat<V>(0.0f);
+    const V3<V> col0 = load_rgb<V>(pr.image->pixels().data() + i);
+    V3<V> col = p.gain == 1.0f ? col0 : scaled(col0, splat<V>(p.gain));
+    const V l_pre = load<V>(pr.log_l->pixels().data() + i);
+    const V l0 = l_pre + splat<V>(p.ev);
+    const MaskSums<V, Local> lt = mask_sums<V, Local>(k, i);
+
+    if (pr.chroma) moire_and_colour_noise<V>(k, i, lt, col0, col);
+    if (pr.texture) defringe<V>(k, i, lt, l_pre, col);
+    const V z = splat<V>(p.dehaze) + lt(10);
+    if (pr.dark) dehaze<V>(k, i, z, col);
+    local_exposure_and_white<V, M>(lt, col);
+
+    // 9. Local tone in log luminance.
+    V l1 = l0;
+    {
+        const auto on = either(z != zero, lt(0) != zero);
+        if (any(on)) l1 = select(on, local::log_lum_of(col[0], col[1], col[2]), l0);
+    }
+    const V base = load<V>(pr.base->pixels().data() + i) + splat<V>(p.ev) + (l1 - l0);
+    V delta = tone_delta<V>(k, lt, base, l1);
+    detail_delta<V, M>(k, i, lt, l_pre, base, delta);
     {
         const auto on = delta != zero;
         if (any(on)) col = pick(on, scaled(col, M::exp2(delta)), col);
     }
 
-    ct = {lt(11), lt(12), tint, dx, dy, tint_amount,
+    ct = {lt(11), lt(12), lt.tint, lt.dx, lt.dy, lt.amount,
           either(either(lt(11) != zero, lt(12) != zero), every<V>(!k.ops_leave))};
     return col;
 }

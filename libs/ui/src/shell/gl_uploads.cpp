@@ -12,7 +12,6 @@
 // for the driver to finish reading the one before. Nothing is ever read back.
 namespace zorva::ui::shell {
 
-
 void UploadBuffers::release() {
     for (GLuint& name : names)
         if (name) glDeleteBuffers(1, &name);
@@ -46,10 +45,6 @@ void gl_write_part(UploadBuffers& buffers, std::size_t x, std::size_t y, std::si
                     static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE, from);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
 }
-
-}  // namespace zorva::ui::shell
-
-namespace zorva::ui::shell {
 
 void gl_write_whole(UploadBuffers& buffers, std::size_t width, std::size_t height, const void* rgba) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,

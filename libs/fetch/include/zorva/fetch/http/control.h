@@ -33,6 +33,10 @@ struct Endpoint {
 // its connect budget.
 using Resolver = std::function<std::expected<std::vector<Endpoint>, HttpError>(const std::string& host, std::uint16_t port)>;
 
+// The system's resolver (getaddrinfo) on the calling thread: the addresses in its order, or
+// Connect with its text.
+std::expected<std::vector<Endpoint>, HttpError> system_resolve(const std::string& host, std::uint16_t port);
+
 struct RequestControl {
     // Set by another thread to end the call at its next check point; never null.
     const std::atomic<bool>* cancel = nullptr;
