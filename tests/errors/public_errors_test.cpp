@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 // The libraries checked, by their public header folders.
 constexpr std::string_view CHECKED[] = {"libs/engine/include", "libs/gpu/include", "libs/merge/include",
                                         "libs/print/include", "libs/sqlitefile/include", "libs/looks/include",
-                                        "libs/foreign/include", "libs/fetch/include"};
+                                        "libs/foreign/include", "libs/fetch/include", "libs/geocode/include"};
 
 // Headers not yet moved to kinds; each is moved off this list as it changes.
 const std::set<std::string> NOT_YET = {};

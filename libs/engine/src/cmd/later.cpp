@@ -3,9 +3,6 @@
 namespace zorva::engine::cmd::later {
 namespace {
 
-constexpr std::string_view GEOCODE[] = {
-    "metadata.reverseGeocode", "metadata.placeNamesStatus", "metadata.downloadPlaceNames",
-};
 constexpr std::string_view DENOISE[] = {
     "denoise.models.list", "denoise.models.inspect", "denoise.models.install", "denoise.models.download",
     "denoise.models.downloads", "denoise.models.downloadCancel", "denoise.models.test", "denoise.models.remove",
@@ -35,7 +32,6 @@ std::vector<CommandSpec> ids_only(std::span<const std::string_view> ids) {
 
 }  // namespace
 
-std::vector<CommandSpec> geocode() { return ids_only(GEOCODE); }
 std::vector<CommandSpec> denoise() { return ids_only(DENOISE); }
 std::vector<CommandSpec> face_models() { return ids_only(FACE_MODELS); }
 std::vector<CommandSpec> face_recognize() { return ids_only(FACE_RECOGNIZE); }

@@ -26,6 +26,7 @@
 #include "zorva/engine/cmd/print/print.h"
 #include "zorva/engine/cmd/slideshow/slideshow.h"
 #include "zorva/engine/cmd/library/xmp.h"
+#include "zorva/engine/geocode.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::cmd {
@@ -42,7 +43,7 @@ std::vector<CommandSpec> build_table() {
              query::specs,         xmp::specs,           preset_files::specs, prefs::specs,
              slideshow::specs,      export_::specs,       print::specs,        before::specs,
              browse::specs,         missing::specs,       recheck::specs,      sync::specs,
-             metadata::specs,       later::geocode,       filters::specs,      later::denoise,
+             metadata::specs,       geocode::specs,       filters::specs,      later::denoise,
              later::face_models,    face_detect::specs,   later::face_recognize, focus::specs,
              activity::specs,       trash::specs,
          }) {

@@ -117,6 +117,19 @@ void ZorvaApp::ui(shell::Frame& frame) {
             shell::request_repaint_after(refine->time - input_time_);
         }
     }
+    // The place-name download's end, shown once; while it runs, another frame within half a
+    // second.
+    namespace places = engine::cmd::geocode;
+    if (auto outcome = session().place_names.take_outcome()) {
+        if (std::holds_alternative<places::Done>(*outcome))
+            toast_for(std::string(tr("Place names downloaded")), panels::toast::SHORT_SECONDS);
+        else if (std::holds_alternative<places::Cancelled>(*outcome))
+            toast_for(std::string(tr("Place names download cancelled")), panels::toast::SHORT_SECONDS);
+        else
+            toast_error(std::get<places::Failed>(*outcome).message);
+    } else if (session().place_names.downloading()) {
+        shell::request_repaint_after(0.5);
+    }
     // The views drawn through the toolkit façade read the frame's input from it, and whether
     // the window has focus (a dock drag ends when it goes).
     kit_->set_window_focused(frame.focused);

@@ -38,6 +38,7 @@
 #include "zorva/engine/error.h"
 #include "zorva/engine/export/export.h"
 #include "zorva/engine/faces/faces.h"
+#include "zorva/engine/geocode.h"
 #include "zorva/engine/library/focus_scan.h"
 #include "zorva/engine/library/state.h"
 #include "zorva/engine/files/media.h"
@@ -221,6 +222,8 @@ public:
     // ---- the process's parts, which outlast any library ----
     denoise::State denoise;
     faces_index::FacesState faces;
+    // The place-name download and the loaded place index.
+    cmd::geocode::PlaceNames place_names;
     focus_scan::FocusScan focus_scan;
     // The merge library's steps; none: its own (tests install a fake).
     std::shared_ptr<const merge::Calls> merge_calls;
