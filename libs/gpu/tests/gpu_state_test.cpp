@@ -50,14 +50,7 @@ std::expected<pipeline::Rendered, Fallback> render_photo(pipeline::StageCache* c
 }
 
 // The child's text, with the environment set first (without the test programs' ZORVA_GPU=0).
-std::string in_child(std::initializer_list<std::pair<const char*, const char*>> env,
-                     const std::function<void(std::string&)>& body) {
-    return zorva_test::in_child([&](std::string& out) {
-        ::unsetenv("ZORVA_GPU");
-        for (const auto& [name, value] : env) ::setenv(name, value, 1);
-        body(out);
-    });
-}
+const auto in_child = test::in_env_child;
 
 TEST(GpuStateTest, TheEnvironmentSwitchesTheGpuOff) {
     struct Case {

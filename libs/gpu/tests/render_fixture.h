@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
 #include <memory>
 #include <stdexcept>
 
+#include "in_child.h"
 #include "kernel_fixture.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/gpu/render.h"
@@ -23,6 +28,17 @@ inline void allow_software_device() {
     ::unsetenv("ZORVA_GPU");
     ::setenv("ZORVA_GPU_ALLOW_SOFTWARE", "1", 1);
     ::setenv("ZORVA_GPU_VALIDATION", "1", 1);
+}
+
+// The text a forked child's `body` wrote (in_child.h), with the environment set first and the
+// test programs' ZORVA_GPU=0 lifted.
+inline std::string in_env_child(std::initializer_list<std::pair<const char*, const char*>> env,
+                                const std::function<void(std::string&)>& body) {
+    return zorva_test::in_child([&](std::string& out) {
+        ::unsetenv("ZORVA_GPU");
+        for (const auto& [name, value] : env) ::setenv(name, value, 1);
+        body(out);
+    });
 }
 
 inline const ctx::Gpu& process_gpu() {

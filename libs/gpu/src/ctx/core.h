@@ -88,6 +88,12 @@ inline VkDescriptorType param_descriptor(kernels::ParamBlock block) {
     return block == kernels::ParamBlock::uniform ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
 }
 
+// A compute pipeline of the words with entry point "main", its boolean specialisation
+// constants 0, 1, ... set to `features` (none: their defaults), labelled `name`; null when it
+// failed (reported to the scopes).
+VkPipeline make_pipeline(vk::Device& device, std::span<const std::uint32_t> spirv, VkPipelineLayout layout,
+                         std::span<const std::uint32_t> features, const std::string& name);
+
 // Submits and recycles the thread's retired buffers; the submission's serial, 0 when nothing
 // was submitted.
 std::uint64_t submit_kits(Core& core, std::vector<std::unique_ptr<vk::Kit>> kits);

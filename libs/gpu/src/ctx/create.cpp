@@ -12,8 +12,8 @@ namespace {
 
 constexpr std::string_view TARGET = "zorva_gpu";
 
-// A compute pipeline of the words, its boolean specialisation constants 0, 1, ... set to
-// `features` (none: their defaults); null when it failed (reported to the scopes).
+}  // namespace
+
 VkPipeline make_pipeline(vk::Device& device, std::span<const std::uint32_t> spirv, VkPipelineLayout layout,
                          std::span<const std::uint32_t> features, const std::string& name) {
     const VkDevice d = device.handle();
@@ -42,6 +42,8 @@ VkPipeline make_pipeline(vk::Device& device, std::span<const std::uint32_t> spir
     device.set_name(VK_OBJECT_TYPE_PIPELINE, reinterpret_cast<std::uint64_t>(pipeline), name.c_str());
     return pipeline;
 }
+
+namespace {
 
 // A software device reads the fetched inputs through uniform texel buffers when every buffer
 // it may bind fits one; a GPU keeps the storage buffers it has always read.

@@ -12,5 +12,7 @@ extern const std::string_view elementwise;
 extern const std::string_view geometry;
 extern const std::string_view masks;
 extern const std::string_view finish;
+extern const std::string_view nn_conv;
+extern const std::string_view nn_pool;
 
 }  // namespace zorva::gpu::shaders

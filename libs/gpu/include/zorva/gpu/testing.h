@@ -46,7 +46,8 @@ std::uint64_t uploaded_bytes();
 // Messages the validation layer sent since the process started.
 std::uint64_t validation_messages();
 // Called on the rendering thread as each stage of a device render ends, with the stage's
-// label ("plan" … "histogram"); it may throw, block or break the device. Empty disarms it.
+// label ("plan" … "histogram"), and on a denoise tile's thread as its GPU work starts, with
+// "denoise tile"; it may throw, block or break the device. Empty disarms it.
 void on_stage(std::function<void(std::string_view label)> hook);
 // Disarms every hook (the counts stay).
 void reset();
