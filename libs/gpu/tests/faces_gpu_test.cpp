@@ -9,6 +9,7 @@
 
 #include "faces_fixture.h"
 #include "kernel_fixture.h"
+#include "net_files.h"
 #include "render_fixture.h"
 #include "zorva/gpu/faces/accelerator.h"
 #include "zorva/gpu/faces/pace.h"
@@ -410,6 +411,60 @@ TEST(GpuFaces, MalformedProgramsAndWrongInputs) {
     const std::vector<float> short_input(191, 0.0f);
     const std::vector<std::span<const float>> mixed = {x, short_input};
     EXPECT_EQ(answer_text(gpu->run_program(owned->program, mixed)), "declined");
+}
+
+// ---- attached to a network ----
+
+// The face accelerator, with its program answers cut one value short once `cut` is set.
+class Cutting final : public fnet::Accelerator {
+public:
+    explicit Cutting(std::shared_ptr<gf::FaceGpu> inner) : inner_(std::move(inner)) {}
+    std::atomic<bool> cut{false};
+    std::atomic<int> programs{0};
+    std::string device() const override { return inner_->device(); }
+    fnet::ConvAnswer conv(const fnet::ConvJob& job) override { return inner_->conv(job); }
+    fnet::ProgramAnswer run_program(const fprog::Program& p, std::span<const std::span<const float>> inputs) override {
+        ++programs;
+        auto a = inner_->run_program(p, inputs);
+        if (auto* v = std::get_if<fnet::BatchValues>(&a); v && cut && !v->empty() && !v->front().empty())
+            v->front().front().pop_back();
+        return a;
+    }
+
+private:
+    std::shared_ptr<gf::FaceGpu> inner_;
+};
+
+TEST(GpuFaces, AttachedToANetworkUntilAnAnswerIsUnusable) {
+    using zorva_faces_test::graph_of;
+    using zorva_faces_test::net_of;
+    using zorva_faces_test::values;
+    namespace graph = zorva::faces::graph;
+    SplitMix64 rng{31};
+    const fnet::Net n = net_of(graph_of(
+        {{"Conv", {"x", "w", "b"}, {"c"}, {{"pads", graph::Attr(std::vector<std::int64_t>{1, 1, 1, 1})}}}, {"Relu", {"c"}, {"y"}, {}}},
+        {{"w", values({8, 3, 3, 3}, rng.draw(216, 0.25f))}, {"b", values({8}, rng.draw(8, 0.5f))}}, {"y"}));
+    const auto x = zorva_faces_test::noise({1, 3, 12, 10}, 4);
+    const auto cpu = n.run_one(x.clone());
+    ASSERT_TRUE(cpu);
+    // The CPU takes 100 ms, the device 1 ms: on this clock the device is the faster.
+    const std::vector<std::chrono::milliseconds> times = {std::chrono::milliseconds(0), std::chrono::milliseconds(100),
+                                                          std::chrono::milliseconds(100), std::chrono::milliseconds(101)};
+    std::size_t tick = 0;
+    const fnet::Clock clock = [&] {
+        return std::chrono::steady_clock::time_point(times[std::min(tick++, times.size() - 1)]);
+    };
+    const auto device = std::make_shared<Cutting>(face_gpu());
+    const auto attached = n.attach_checked(device, x, true, 1e-4f, clock);
+    ASSERT_TRUE(attached) << attached.error().message();
+    EXPECT_EQ(n.attached(), device);
+    EXPECT_GE(device->programs.load(), 2);
+
+    device->cut = true;
+    const auto y = n.run(x.clone());
+    ASSERT_TRUE(y);
+    EXPECT_EQ(n.attached(), nullptr);
+    EXPECT_EQ(y->front().second.data(), cpu->front().second.data());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "hooks.h"
 #include "kernels/kept.h"
 #include "kernels/shaders.h"
-#include "nn/dev.h"
+#include "own_device.h"
 #include "zorva/base/log.h"
 #include "zorva/gpu/faces/accelerator.h"
 #include "zorva/gpu/gpu.h"
@@ -43,14 +43,8 @@ const kernels::Module& ops_module() {
     return m;
 }
 
-struct Broken {
-    std::atomic<bool> set{false};
-    std::mutex lock;
-    std::optional<std::string> why;
-};
-
-Broken& broken_state() {
-    static Broken b;
+own::Broken& broken_state() {
+    static own::Broken b;
     return b;
 }
 
@@ -97,54 +91,21 @@ bool build_kernels(Dev& d) {
 
 std::expected<std::shared_ptr<const Dev>, std::string> make_device(backend::Backends backends) {
     const auto options = ctx::Options::from_env();
-    const std::string set = backends.text();
-    if (!backends.contains(backend::Backend::vulkan))
-        return std::unexpected(fmt::format("no GPU adapter among {} (only vulkan is built)", set));
-    auto instance = vk::Instance::create(options.validation);
-    if (!instance) return std::unexpected(fmt::format("no GPU adapter among {} ({})", set, instance.error()));
-    const auto adapters = (*instance)->adapters();
-
-    const vk::Adapter* chosen = nullptr;
-    const char* wanted = std::getenv("ZORVA_GPU_ADAPTER");
-    if (wanted && !std::string_view(wanted).empty()) {
-        auto named = nn::named_adapter(adapters, wanted, options.allow_software);
-        if (!named) {
-            // The face device names the text it looked for, not the adapters it found.
-            const auto cut = named.error().find(" (found: ");
-            return std::unexpected(named.error().substr(0, cut));
-        }
-        chosen = *named;
-    } else {
-        if (adapters.empty()) return std::unexpected(fmt::format("no GPU adapter among {} (no Vulkan device found)", set));
-        chosen = &adapters.front();
-    }
-    const vk::Adapter& adapter = *chosen;
+    auto chosen = own::choose_adapter(backends, options, false);
+    if (!chosen) return std::unexpected(chosen.error());
+    const vk::Adapter& adapter = chosen->adapter;
     const std::string& name = adapter.name;
-    if (adapter.type == ctx::AdapterType::cpu && !options.allow_software)
-        return std::unexpected(fmt::format("software adapter ({}) skipped: the CPU is faster", name));
-
-    VkPhysicalDeviceProperties props{};
-    vkGetPhysicalDeviceProperties(adapter.handle, &props);
-    const auto& lim = props.limits;
+    const auto& lim = chosen->limits;
     if (lim.maxComputeSharedMemorySize < 8192 || lim.maxComputeWorkGroupSize[0] < 256 ||
         lim.maxComputeWorkGroupInvocations < 256 || adapter.limits.storage_buffers_per_stage < 4)
         return std::unexpected(name + " is too limited for the face kernels");
 
     const std::uint64_t binding = std::min(adapter.limits.storage_binding, adapter.limits.buffer_size);
+    // A software device reads the fetched operands through texel buffers when every buffer fits one.
     const bool texel = adapter.type == ctx::AdapterType::cpu && adapter.texel_formats &&
                        binding / 4 <= adapter.texel_elements && adapter.texel_bindings >= 4;
-    vk::Callbacks callbacks{
-        [](const std::string& message) {
-            base::log::error(TARGET, "gpu (faces): " + message);
-            mark_broken("device error: " + message);
-        },
-        [](const std::string& reason, const std::string& message) {
-            base::log::error(TARGET, fmt::format("gpu (faces): device lost ({}): {}", reason, message));
-            mark_broken(fmt::format("device lost ({}): {}", reason, message));
-        }};
-    auto device = vk::Device::create(*instance, adapter, std::move(callbacks), texel);
-    if (!device) return std::unexpected(fmt::format("{}: device creation failed ({})", name, device.error()));
-    (*device)->set_name(VK_OBJECT_TYPE_DEVICE, reinterpret_cast<std::uint64_t>((*device)->handle()), "zorva-faces");
+    auto device = own::open(*chosen, TARGET, "faces", broken_state(), texel, "zorva-faces");
+    if (!device) return std::unexpected(device.error());
 
     auto out = std::make_shared<Dev>();
     out->name = name;
@@ -191,19 +152,9 @@ Limits Dev::limits() const {
     return {binding, buffer, hooked != 0 ? hooked : workgroups};
 }
 
-std::optional<std::string> broken_reason() {
-    auto& b = broken_state();
-    if (!b.set.load(std::memory_order_acquire)) return std::nullopt;
-    std::lock_guard g(b.lock);
-    return b.why.value_or("device error");
-}
+std::optional<std::string> broken_reason() { return broken_state().reason(); }
 
-void mark_broken(std::string_view text) {
-    auto& b = broken_state();
-    std::lock_guard g(b.lock);
-    if (!b.why) b.why = std::string(text);
-    b.set.store(true, std::memory_order_release);
-}
+void mark_broken(std::string_view text) { broken_state().mark(text); }
 
 std::expected<std::shared_ptr<const Dev>, std::string> dev() {
     if (const auto why = broken_reason()) return std::unexpected("stopped after a GPU failure: " + *why);
