@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "faces_fixture.h"
-#include "kernel_fixture.h"
 #include "net_files.h"
+#include "python_ref.h"
 #include "render_fixture.h"
 #include "zorva/gpu/faces/accelerator.h"
 #include "zorva/gpu/faces/pace.h"
@@ -247,56 +250,82 @@ TEST(GpuFacesPace, NeverMoreTurnsThanJobs) {
 
 // ---- convolutions on the device ----
 
-std::vector<float> planar(const raster::RgbImage& img) {
-    const auto n = img.pixels().size();
-    std::vector<float> out(3 * n);
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = img.pixels()[i].r;
-        out[n + i] = img.pixels()[i].g;
-        out[2 * n + i] = img.pixels()[i].b;
-    }
+std::filesystem::path cases_folder() { return std::filesystem::path(zorva_test_source_dir) / "libs/gpu/tests/data/faces"; }
+
+// Little-endian float32 values as make_faces_cases.py writes them.
+std::vector<float> read_floats(const std::string& name) {
+    const auto p = cases_folder() / name;
+    std::ifstream in(p, std::ios::binary);
+    EXPECT_TRUE(in) << p << " is missing";
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> out(bytes.size() / 4);
+    std::memcpy(out.data(), bytes.data(), 4 * out.size());
     return out;
 }
 
-TEST(GpuFaces, ConvolutionsMatchTheCpu) {
+// Each against the executor's convolution and, where a torch file is named, PyTorch's output
+// (make_faces_cases.py draws the same weights and inputs).
+TEST(GpuFaces, ConvolutionsMatchTheCpuAndTorch) {
     const auto gpu = face_gpu();
     EXPECT_NE(gpu->device().find("(vulkan)"), std::string::npos) << gpu->device();
-    const std::vector<ConvShape> shapes = {
-        {"1x1", 64, 16, 16, 64, 1, 1, 1, 1, 1, 0, 0, 16, 16, true},
-        {"3x3 stride 2", 16, 32, 32, 32, 1, 3, 3, 2, 2, 1, 1, 16, 16, false},
-        {"depthwise", 64, 48, 48, 64, 64, 3, 3, 1, 1, 1, 1, 48, 48, true},
-        {"grouped", 32, 32, 32, 32, 4, 3, 3, 1, 1, 1, 1, 32, 32, true},
-        {"5x5 leading pads", 8, 32, 32, 16, 1, 5, 5, 1, 1, 2, 2, 30, 30, false},
-        {"4 channels direct", 16, 48, 48, 4, 1, 3, 3, 1, 1, 1, 1, 48, 48, true},
-        {"split reduction", 512, 4, 32, 64, 1, 3, 3, 1, 1, 1, 1, 4, 32, true},
+    struct Case {
+        ConvShape shape;
+        std::string torch;
+    };
+    const std::vector<Case> cases = {
+        {{"1x1", 64, 16, 16, 64, 1, 1, 1, 1, 1, 0, 0, 16, 16, true}, "conv_1x1.f32"},
+        {{"3x3 stride 2", 16, 32, 32, 32, 1, 3, 3, 2, 2, 1, 1, 16, 16, false}, "conv_3x3_stride_2.f32"},
+        {{"depthwise 7x7", 32, 26, 26, 32, 32, 7, 7, 1, 1, 3, 3, 26, 26, true}, "conv_depthwise_7x7.f32"},
+        {{"grouped", 64, 16, 16, 64, 4, 3, 3, 1, 1, 1, 1, 16, 16, true}, "conv_grouped.f32"},
+        {{"5x5 leading pads", 8, 32, 32, 16, 1, 5, 5, 1, 1, 2, 2, 30, 30, false}, "conv_5x5_leading_pads.f32"},
+        {{"depthwise 3x3", 64, 48, 48, 64, 64, 3, 3, 1, 1, 1, 1, 48, 48, true}, ""},
+        {{"4 channels direct", 16, 48, 48, 4, 1, 3, 3, 1, 1, 1, 1, 48, 48, true}, ""},
+        {{"split reduction", 512, 4, 32, 64, 1, 3, 3, 1, 1, 1, 1, 4, 32, true}, ""},
     };
     testing::count_dispatches(true);
-    for (const auto& s : shapes) {
-        const auto c = seeded_conv(s, 7, 1000 + (&s - shapes.data()));
-        ASSERT_GE(c->job.macs(), gf::MIN_CONV_MACS) << s.name;
-        const auto got = gpu->conv(c->job);
+    for (const auto& c : cases) {
+        const auto& s = c.shape;
+        const auto conv = seeded_conv(s, 7, 1000 + static_cast<std::uint64_t>(&c - cases.data()));
+        ASSERT_GE(conv->job.macs(), gf::MIN_CONV_MACS) << s.name;
+        const auto got = gpu->conv(conv->job);
         ASSERT_EQ(answer_text(got), "values") << s.name;
+        const auto& values = std::get<std::vector<float>>(got);
         std::string why;
-        EXPECT_TRUE(near_values(std::get<std::vector<float>>(got), cpu_conv(c->job), &why)) << s.name << ": " << why;
+        EXPECT_TRUE(near_values(values, cpu_conv(conv->job), &why)) << s.name << ": " << why;
+        if (!c.torch.empty()) EXPECT_TRUE(near_values(values, read_floats(c.torch), &why)) << s.name << " (torch): " << why;
     }
     EXPECT_EQ(testing::dispatches("reduce"), 1u);
-    EXPECT_GE(testing::dispatches("direct"), 2u);
+    EXPECT_GE(testing::dispatches("direct"), 3u);
 
-    // A crop of the Nikon photo through a 3 × 3 convolution to 8 channels.
-    const auto photo = planar(nikon(40, 30));
-    auto c = seeded_conv({"photo", 3, 30, 40, 8, 1, 3, 3, 1, 1, 1, 1, 30, 40, true}, 3, 2000);
-    c->input = photo;
-    c->job.input = c->input;
-    // 3·9·8·1200 = 259,200 multiply-accumulates: declined as too small, so widen it to 40 channels.
-    EXPECT_EQ(answer_text(gpu->conv(c->job)), "declined");
-    c = seeded_conv({"photo", 3, 30, 40, 40, 1, 3, 3, 1, 1, 1, 1, 30, 40, true}, 3, 2001);
-    c->input = photo;
-    c->job.input = c->input;
-    const auto got = gpu->conv(c->job);
-    ASSERT_EQ(answer_text(got), "values");
-    std::string why;
-    EXPECT_TRUE(near_values(std::get<std::vector<float>>(got), cpu_conv(c->job), &why)) << why;
+    // A crop of the Nikon photo through a 5 × 5 convolution to 32 channels; with 8 channels
+    // it has too few multiply-accumulates to be offered.
+    const auto photo = read_floats("photo_crop.f32");
+    ASSERT_EQ(photo.size(), 3u * 20 * 24);
+    for (const std::uint64_t cout : {8u, 32u}) {
+        auto c = seeded_conv({"photo", 3, 20, 24, cout, 1, 5, 5, 1, 1, 2, 2, 20, 24, true}, 3, 2000 + cout);
+        c->input = photo;
+        c->job.input = c->input;
+        const auto got = gpu->conv(c->job);
+        if (cout == 8) {
+            EXPECT_EQ(answer_text(got), "declined");
+            continue;
+        }
+        ASSERT_EQ(answer_text(got), "values");
+        std::string why;
+        EXPECT_TRUE(near_values(std::get<std::vector<float>>(got), cpu_conv(c->job), &why)) << why;
+        EXPECT_TRUE(near_values(std::get<std::vector<float>>(got), read_floats("conv_photo.f32"), &why)) << "torch: " << why;
+    }
     testing::reset();
+}
+
+// The committed outputs are what torch gives now (only where python3-torch is installed).
+TEST(GpuFaces, CommittedCasesAreTorchsOwn) {
+    if (!std::filesystem::exists("/usr/lib/python3/dist-packages/torch"))
+        GTEST_SKIP() << "python3-torch is not installed (scripts/install-deps --bench)";
+    std::string out;
+    EXPECT_TRUE(zorva_test::run_python((std::filesystem::path(zorva_test_source_dir) / "libs/gpu/tests/make_faces_cases.py").string(),
+                                       "--check", out))
+        << out;
 }
 
 TEST(GpuFaces, DirectAgreesWithTiledAndTheThreshold) {
@@ -368,6 +397,11 @@ TEST(GpuFaces, ProgramsMatchTheExecutor) {
         for (std::size_t i = 0; i < count; ++i) {
             const auto want = cpu_outputs(p, inputs[i]);
             ASSERT_EQ(items[i].size(), want.size());
+            const auto torch = read_floats("program_" + std::to_string(i + 1) + ".f32");
+            std::vector<float> joined;
+            for (const auto& v : items[i]) joined.insert(joined.end(), v.begin(), v.end());
+            std::string torch_why;
+            EXPECT_TRUE(near_values(joined, torch, &torch_why)) << "input " << i << " (torch): " << torch_why;
             for (std::size_t o = 0; o < want.size(); ++o) {
                 std::string why;
                 EXPECT_TRUE(near_values(items[i][o], want[o], &why)) << "input " << i << " output " << o << ": " << why;
