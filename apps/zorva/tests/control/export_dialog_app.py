@@ -12,7 +12,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import (fail, kept_screenshot, listed_widget, need, quit_app, start_on_library, until, widget,  # noqa: E402
+from drive import (fail, frames_until, kept_screenshot, listed_widget, need, quit_app, start_on_library, until, widget,  # noqa: E402
                    write_photos)
 from drive import run as engine_run  # noqa: E402
 
@@ -88,6 +88,13 @@ def opened(client, preview=False):
     settle(client)
 
 
+def ended(client, before, what):
+    """The last export once one other than `before` has ended and nothing runs."""
+    seen = frames_until(client, f"{what}'s end", lambda s: s["export"]["running"] is None
+                        and s["export"]["last"] is not None and s["export"]["last"] != before)
+    return seen["export"]["last"]
+
+
 def main():
     program, write_library = sys.argv[1], sys.argv[2]
     need("exiftool")
@@ -118,7 +125,7 @@ def main():
         files = until(lambda: [f for f in os.listdir(out) if f.endswith(".jpg")], "the exported file")
         # The background task writes its file whole before the next one; wait for it to settle.
         until(lambda: all(os.path.getsize(os.path.join(out, f)) > 0 for f in files), "a written file")
-        time.sleep(1)
+        exported = ended(client, None, "the export")
         for name in files:
             path = os.path.join(out, name)
             with Image.open(path) as picture:
@@ -134,7 +141,7 @@ def main():
         opened(client, preview=True)
         click(client, "button:exportConflict-2")
         click(client, "button:dialogOk", closes=True)
-        time.sleep(3)
+        skipped = ended(client, exported, "the export with Skip")
         if sorted(os.listdir(out)) != first:
             fail(f"a second export with Skip wrote {sorted(os.listdir(out))} after {first}")
 
@@ -143,7 +150,14 @@ def main():
         run("dialog.export")
         opened(client, preview=True)
         click(client, "button:dialogCancel", closes=True)
-        time.sleep(1)
+        # Frames after the dialog closed: an export it started would be running or over by
+        # now.
+        until(lambda: not listed_widget(client, "dialog:window"), "the cancelled dialog closed")
+        for _ in range(4):
+            client.ok("ui.widgets")
+        export = client.ok("ui.inspect")["export"]
+        if export["running"] is not None or export["last"] != skipped:
+            fail(f"Cancel started an export: {export}")
         if sorted(os.listdir(out)) != first:
             fail("Cancel wrote files")
         after = open(log, "rb").read() if os.path.exists(log) else None

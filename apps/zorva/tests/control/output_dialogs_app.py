@@ -98,8 +98,16 @@ def main():
         click(client, "button:contactSheetColumnsMore")
         click(client, "button:contactSheetRowsMore")
         kept_screenshot(client, scratch, keep, "contact-sheet")
+        before = client.ok("ui.inspect")["export"]
         click(client, "button:dialogCancel", closes=True)
-        time.sleep(1)
+        # Frames after the dialog closed: a contact sheet it started would be running or
+        # written by now.
+        until(lambda: not listed_widget(client, "dialog:window"), "the cancelled dialog closed")
+        for _ in range(4):
+            client.ok("ui.widgets")
+        export = client.ok("ui.inspect")["export"]
+        if export["running"] is not None or export["last"] != before["last"]:
+            fail(f"Cancel started the contact sheet: {export}")
         if os.path.exists(sheet):
             fail("Cancel wrote the contact sheet")
         open_dialog(run, client, "dialog.contactSheet")

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -121,18 +122,35 @@ TEST(StartupRun, SettingsFileCases) {
         {"null_docking_is_fine", R"({"docking": null, "settings": {"libraryPath": ""}})", {}, false, false},
         {"damaged_in_memory_mode_is_left_alone", "[]", {"--memory"}, false, true},
     };
-    for (const auto& c : cases) {
+    // The cases run side by side, each started once the windows before it show, so that
+    // they share one wait: each is quit at least that long after its window showed.
+    struct Run {
         Home user;
+        std::unique_ptr<ZorvaProcess> zorva;
+    };
+    std::vector<Run> runs(std::size(cases));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const Case& c = cases[i];
+        Home& user = runs[i].user;
         fs::create_directories(user.config());
         put(user.config() / "ui.json", c.ui_json);
         // Only the settings file is looked at: a new library's demo photos would be painted all
         // through the wait.
         auto args = c.args;
         args.emplace_back("--no-demo");
-        ZorvaProcess zorva(ZORVA_BINARY, args, user.env(), user.out());
-        wait_for_window(zorva);
-        // Long enough for the placement to settle and an autosave to come due.
-        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+        runs[i].zorva = std::make_unique<ZorvaProcess>(ZORVA_BINARY, args, user.env(), user.out());
+        ZorvaProcess& zorva = *runs[i].zorva;
+        ASSERT_TRUE(zorva_test::wait_until([&] {
+            return zorva_test::window_sizes().size() > i || zorva.wait(std::chrono::milliseconds(1));
+        })) << c.name << zorva.err();
+        ASSERT_EQ(zorva_test::window_sizes().size(), i + 1) << c.name << zorva.err();
+    }
+    // Long enough for the placement to settle and an autosave to come due.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const Case& c = cases[i];
+        const Home& user = runs[i].user;
+        ZorvaProcess& zorva = *runs[i].zorva;
         EXPECT_EQ(quit(zorva), 0) << c.name << zorva.err();
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(user.config())) names.insert(e.path().filename().string());

@@ -114,11 +114,12 @@ private:
     std::filesystem::path out_, err_;
 };
 
-// "1600x1000" for the top-level window titled `title`, or `title` + " — " + a library's name
-// (the main window's title once a library on disk is open; it changes about a second after
-// the window shows, so a test looking for the bare title alone would race it); empty when
-// there is none.
-inline std::string window_size(const std::string& title = "Kelvara Zorva") {
+// The sizes ("1600x1000") of the top-level windows titled `title`, or `title` + " — " + a
+// library's name (the main window's title once a library on disk is open; it changes about a
+// second after the window shows, so a test looking for the bare title alone would race it),
+// in the server's order.
+inline std::vector<std::string> window_sizes(const std::string& title = "Kelvara Zorva") {
+    std::vector<std::string> sizes;
     const auto tree = output_of("xwininfo -root -children 2>/dev/null");
     std::size_t at = 0;
     while ((at = tree.find("\n", at)) != std::string::npos) {
@@ -134,9 +135,15 @@ inline std::string window_size(const std::string& title = "Kelvara Zorva") {
         const auto geometry = line.find(")  ", name_end);
         if (geometry == std::string::npos) continue;
         const auto size = line.substr(geometry + 3, line.find('+', geometry) - geometry - 3);
-        if (size.find('x') != std::string::npos) return size;
+        if (size.find('x') != std::string::npos) sizes.push_back(size);
     }
-    return {};
+    return sizes;
+}
+
+// The first of them; empty when there is none.
+inline std::string window_size(const std::string& title = "Kelvara Zorva") {
+    const auto sizes = window_sizes(title);
+    return sizes.empty() ? std::string() : sizes.front();
 }
 
 }  // namespace zorva_test

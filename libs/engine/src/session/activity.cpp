@@ -3,23 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "first_characters.h"
+
 namespace zorva::engine {
-namespace {
-
-bool starts_character(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
-
-// The first `limit` characters; a multi-byte character is kept whole or not at all.
-std::string first_characters(std::string_view text, std::size_t limit) {
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!starts_character(text[i])) continue;
-        if (seen == limit) return std::string(text.substr(0, i));
-        ++seen;
-    }
-    return std::string(text);
-}
-
-}  // namespace
 
 struct Activity::List {
     std::mutex lock;

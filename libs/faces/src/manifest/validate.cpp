@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "zorva/base/unicode.h"
+#include "../first_characters.h"
 #include "zorva/faces/manifest/manifest.h"
 
 namespace zorva::faces::manifest {
@@ -30,17 +31,6 @@ bool hex_digest(std::string_view s) {
     for (const char c : s)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
-}
-
-// The first `n` characters of a text.
-std::string first_characters(std::string_view s, std::size_t n) {
-    std::string out;
-    std::size_t count = 0;
-    for (const char32_t c : base::code_points(s)) {
-        if (count++ == n) break;
-        base::append_utf8(out, c);
-    }
-    return out;
 }
 
 // One digit after the point, rounded from the float's exact value (ties to even), without

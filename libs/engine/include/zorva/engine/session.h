@@ -37,6 +37,7 @@
 #include "zorva/engine/cmd/table.h"
 #include "zorva/engine/error.h"
 #include "zorva/engine/export/export.h"
+#include "zorva/engine/downloads/face_download.h"
 #include "zorva/engine/faces/faces.h"
 #include "zorva/engine/geocode.h"
 #include "zorva/engine/library/focus_scan.h"
@@ -222,6 +223,8 @@ public:
     // ---- the process's parts, which outlast any library ----
     denoise::State denoise;
     faces_index::FacesState faces;
+    // Face-model files fetched in the background; a download outlives a library switch.
+    face_download::Downloads face_downloads;
     // The place-name download and the loaded place index.
     cmd::geocode::PlaceNames place_names;
     focus_scan::FocusScan focus_scan;

@@ -1,0 +1,171 @@
+// The tensor layer at the segmentation backbone's and neck's shapes, beside numpy's matmul
+// and PyTorch on the CPU in the same run and with the same thread count (bench/tensor_peer.py,
+// run once at start; each peer's BLAS and threads are printed):
+//   Matmul/1024, Matmul/4736  5184 × 1024 by 1024 × 1024 and by 1024 × 4736 (target: at least
+//                             0.8 of the faster peer, counter of_faster)
+//   PatchConv                 3 → 1024, 14 × 14 stride 14 at 1008 × 1008
+//   Conv3x3                   256 → 256 at 288 × 288, padding 1
+//   ConvTranspose2x2          1024 → 512, stride 2, at 72 × 72
+//   WindowedLayer             one backbone layer over 72 × 72 × 1024 (9 windows, 16 heads, MLP
+//                             4736) on random weights
+// The last four against PyTorch (target: at least 0.6, counter of_torch). Every case reports
+// GFLOP/s (multiply and add counted as two) and the peers' GFLOP/s.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "python_peer.h"
+#include "zorva/base/parallel.h"
+#include "zorva/segment/vit.h"
+#include "zorva/tensor/ops.h"
+
+namespace {
+
+using zorva::tensor::Shape;
+using zorva::tensor::Tensor;
+
+const std::string PEER = std::string(ZORVA_SOURCE_DIR) + "/bench/tensor_peer.py";
+
+Tensor random(Shape shape, float scale, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> d(-scale, scale);
+    std::vector<float> v(zorva::tensor::element_count(shape));
+    for (float& x : v) x = d(gen);
+    return *Tensor::from_vec(std::move(v), std::move(shape));
+}
+
+// Peer seconds by "case engine", read from one run of the peer script.
+const std::map<std::string, double>& peers() {
+    static const std::map<std::string, double> times = [] {
+        std::map<std::string, double> t;
+        const std::size_t threads = zorva::base::concurrency();
+        const std::string out = bench::peer_output("/usr/bin/python3 '" + PEER + "' " + std::to_string(threads) + " 3");
+        std::istringstream lines(out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            std::string kind, name, engine;
+            double seconds = 0;
+            if (words >> kind && kind == "time" && words >> name >> engine >> seconds) t[name + " " + engine] = seconds;
+            else std::fprintf(stderr, "peer: %s\n", line.c_str());
+        }
+        std::fprintf(stderr, "ours: base::sgemm (Eigen), %zu threads\n", threads);
+        if (t.empty()) std::fprintf(stderr, "the peers did not run (python3-numpy, python3-torch: scripts/install-deps --bench)\n");
+        return t;
+    }();
+    return times;
+}
+
+// GFLOP/s ours and the peers', and the ratios to the faster of `against`.
+void report(benchmark::State& state, const std::string& name, double gflop, double seconds,
+            std::initializer_list<const char*> against, const char* ratio) {
+    const double ours = gflop * double(state.iterations()) / seconds;
+    state.counters["GFLOP_per_s"] = ours;
+    double best = 0;
+    for (const char* engine : against) {
+        const auto t = peers().find(name + " " + engine);
+        if (t == peers().end()) continue;
+        state.counters[std::string(engine) + "_GFLOP_per_s"] = gflop / t->second;
+        best = std::max(best, gflop / t->second);
+    }
+    if (best > 0) state.counters[ratio] = ours / best;
+}
+
+template <class F>
+void timed(benchmark::State& state, F&& f, double& seconds) {
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto r = f();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!r) {
+            state.SkipWithError(r.error().text().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(r->base());
+    }
+}
+
+void Matmul(benchmark::State& state) {
+    peers();
+    const std::size_t n = std::size_t(state.range(0));
+    const Tensor a = random({5184, 1024}, 1.0f, 1), b = random({1024, n}, 1.0f, 2);
+    double seconds = 0;
+    timed(state, [&] { return zorva::tensor::matmul(a, b); }, seconds);
+    report(state, "matmul" + std::to_string(n), 2.0 * 5184 * 1024 * double(n) * 1e-9, seconds, {"numpy", "torch"},
+           "of_faster");
+}
+BENCHMARK(Matmul)->Arg(1024)->Arg(4736)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+void PatchConv(benchmark::State& state) {
+    peers();
+    const Tensor x = random({1, 3, 1008, 1008}, 1.0f, 3), w = random({1024, 3, 14, 14}, 0.1f, 4);
+    double seconds = 0;
+    timed(state, [&] { return zorva::tensor::conv2d(x, w, std::nullopt, {14, 0, 1}); }, seconds);
+    report(state, "patch", 2.0 * 1024 * 588 * 5184 * 1e-9, seconds, {"torch"}, "of_torch");
+}
+BENCHMARK(PatchConv)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+void Conv3x3(benchmark::State& state) {
+    peers();
+    const Tensor x = random({1, 256, 288, 288}, 1.0f, 5), w = random({256, 256, 3, 3}, 0.1f, 6);
+    const Tensor b = random({256}, 0.1f, 7);
+    double seconds = 0;
+    timed(state, [&] { return zorva::tensor::conv2d(x, w, b, {1, 1, 1}); }, seconds);
+    report(state, "conv3", 2.0 * 256 * 2304 * 82944 * 1e-9, seconds, {"torch"}, "of_torch");
+}
+BENCHMARK(Conv3x3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+void ConvTranspose2x2(benchmark::State& state) {
+    peers();
+    const Tensor x = random({1, 1024, 72, 72}, 1.0f, 8), w = random({1024, 512, 2, 2}, 0.1f, 9);
+    const Tensor b = random({512}, 0.1f, 10);
+    double seconds = 0;
+    timed(state, [&] { return zorva::tensor::conv_transpose2d(x, w, b, {2, 0, 0, 1}); }, seconds);
+    report(state, "deconv", 2.0 * 1024 * 2048 * 5184 * 1e-9, seconds, {"torch"}, "of_torch");
+}
+BENCHMARK(ConvTranspose2x2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// Random weights of whatever shape a block asks for.
+class RandomSource final : public zorva::tensor::WeightSource {
+public:
+    bool contains_tensor(std::string_view) const override { return true; }
+    std::expected<Tensor, zorva::tensor::Error> get(const Shape& shape, std::string_view, zorva::tensor::Init,
+                                                    zorva::tensor::DType, zorva::tensor::Device) const override {
+        return random(shape, shape.size() == 2 ? 1.0f / std::sqrt(float(shape[1])) : 0.1f, seed_++);
+    }
+    std::expected<Tensor, zorva::tensor::Error> get_unchecked(std::string_view, zorva::tensor::DType,
+                                                              zorva::tensor::Device) const override {
+        return std::unexpected(zorva::tensor::message("no shape"));
+    }
+
+private:
+    mutable unsigned seed_ = 100;
+};
+
+void WindowedLayer(benchmark::State& state) {
+    peers();
+    const zorva::tensor::WeightView view(std::make_shared<RandomSource>(), zorva::tensor::DType::F32, {});
+    const zorva::segment::vit::Config config;
+    auto layer = zorva::segment::vit::Layer::create(view, config.window, config);
+    auto rope = zorva::segment::vit::rope_tables(config.window, {}, 1.0);
+    if (!layer || !rope) {
+        state.SkipWithError("the layer could not be built");
+        return;
+    }
+    const Tensor x = random({1, 72, 72, 1024}, 1.0f, 11);
+    double seconds = 0;
+    timed(state, [&] { return layer->forward(x, *rope); }, seconds);
+    const double tokens = 5184, c = 1024;
+    const double gflop = (2 * tokens * c * c * 4 + 2 * tokens * c * 4736 * 2 + 9 * 16 * 2.0 * 576 * 576 * 64 * 2) * 1e-9;
+    report(state, "layer", gflop, seconds, {"torch"}, "of_torch");
+}
+BENCHMARK(WindowedLayer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
