@@ -352,6 +352,17 @@ TEST(GpuFaces, DirectAgreesWithTiledAndTheThreshold) {
     ASSERT_EQ(below->job.macs(), (1u << 20) - 1);
     EXPECT_EQ(answer_text(gpu->conv(at->job)), "values");
     EXPECT_EQ(answer_text(gpu->conv(below->job)), "declined");
+
+    // A device allowing one workgroup per axis: the 16 × 16 pixels need four tiles, declined;
+    // so is a program whose global average needs three workgroups.
+    testing::faces_workgroups(1);
+    EXPECT_EQ(answer_text(gpu->conv(at->job)), "declined");
+    const auto owned = every_operator_program(21);
+    const std::vector<float> x = SplitMix64{1}.draw(192, 1.0f);
+    const std::vector<std::span<const float>> one = {x};
+    EXPECT_EQ(answer_text(gpu->run_program(owned->program, one)), "declined");
+    testing::reset();
+    EXPECT_EQ(answer_text(gpu->conv(at->job)), "values");
 }
 
 TEST(GpuFaces, WeightsUploadOncePerAcceleratorUnderTheCap) {
