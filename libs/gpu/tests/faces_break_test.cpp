@@ -72,6 +72,7 @@ TEST(GpuFacesBreak, FailureTable) {
              testing::set_waits(60'000ms, 1ms);
          },
          "reading the result back failed: no mapping within 1 ms", ""},
+        {"lost device", [] { testing::lose_device(); }, "the GPU did not finish: the device is lost", "device lost ("},
         {"panic", [] { testing::on_stage([](std::string_view) { throw std::runtime_error("planted"); }); },
          "the GPU runner gave up", "a face model on the GPU panicked"},
     };
