@@ -14,6 +14,7 @@
 
 #include "vk/vk.h"
 #include "zorva/gpu/backend.h"
+#include "zorva/gpu/gpu.h"
 
 namespace zorva::gpu::own {
 
@@ -45,5 +46,25 @@ std::expected<Chosen, std::string> choose_adapter(backend::Backends backends, co
 std::expected<std::shared_ptr<vk::Device>, std::string> open(const Chosen& chosen, std::string_view target,
                                                              std::string_view what, Broken& broken, bool texel_views,
                                                              const char* label);
+
+// The device `create` makes, made once on first use and then kept for the run, never
+// destroyed: the driver's own statics may be gone at exit. Refused with `closing` while the
+// app shuts down and it was never made. A function template so that each device keeps its own.
+template <class Dev, auto create>
+std::expected<std::shared_ptr<const Dev>, std::string> kept_device(std::string_view closing) {
+    using Cell = std::expected<std::shared_ptr<const Dev>, std::string>;
+    static std::once_flag once;
+    static Cell* cell = nullptr;
+    static std::atomic<bool> filled{false};
+    if (!filled.load(std::memory_order_acquire)) {
+        auto token = exit::enter();
+        if (!token) return std::unexpected(std::string(closing));
+        std::call_once(once, [] {
+            cell = new Cell(create());
+            filled.store(true, std::memory_order_release);
+        });
+    }
+    return *cell;
+}
 
 }  // namespace zorva::gpu::own

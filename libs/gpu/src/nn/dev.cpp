@@ -71,20 +71,7 @@ std::expected<std::shared_ptr<const Dev>, std::string> make_device(backend::Back
 std::expected<std::shared_ptr<const Dev>, std::string> dev() {
     if (const auto why = broken_reason()) return std::unexpected("stopped after a GPU failure: " + *why);
     if (const auto off = gpu::switched_off()) return std::unexpected(*off);
-    // Kept for the run and never destroyed: the driver's own statics may be gone at exit.
-    using Cell = std::expected<std::shared_ptr<const Dev>, std::string>;
-    static std::once_flag once;
-    static Cell* cell = nullptr;
-    static std::atomic<bool> filled{false};
-    if (!filled.load(std::memory_order_acquire)) {
-        auto token = exit::enter();
-        if (!token) return std::unexpected(std::string("Kelvara Zorva is closing"));
-        std::call_once(once, [] {
-            cell = new Cell(create_device());
-            filled.store(true, std::memory_order_release);
-        });
-    }
-    return *cell;
+    return own::kept_device<Dev, create_device>("Kelvara Zorva is closing");
 }
 
 }  // namespace zorva::gpu::nn
