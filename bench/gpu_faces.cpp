@@ -125,7 +125,7 @@ struct Setup {
 
         auto g = zorva::gpu::faces::accelerator();
         if (!g)
-            std::fprintf(stderr, "no face accelerator: %s\n", g.error().c_str());
+            std::fprintf(stderr, "no face accelerator: %s\n", g.error().message.c_str());
         else
             gpu = *g;
         conv_net.emplace(one_node({"Conv", {"x", "w", "b"}, {"y"}, {{"pads", graph::Attr(std::vector<std::int64_t>{1, 1, 1, 1})}}},

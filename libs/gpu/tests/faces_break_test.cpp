@@ -83,7 +83,7 @@ TEST(GpuFacesBreak, FailureTable) {
                 Work work;
                 auto g = gf::accelerator();
                 if (!g) {
-                    out = "no device: " + g.error();
+                    out = "no device: " + g.error().message;
                     return;
                 }
                 c.arm();
@@ -92,7 +92,7 @@ TEST(GpuFacesBreak, FailureTable) {
                 const auto why = gf::broken_reason();
                 out += why.value_or("") + "\n" + work.run(**g, whole) + "\n";
                 const auto again = gf::accelerator();
-                out += again ? std::string("accelerator") : again.error();
+                out += again ? std::string("accelerator") : again.error().message;
                 if (why) out += "\n" + others_usable();
             });
             std::vector<std::string> lines;
@@ -122,7 +122,7 @@ TEST(GpuFacesBreak, SwitchesAndShutdown) {
         Work work;
         auto g = gf::accelerator();
         if (!g) {
-            out = "no device: " + g.error();
+            out = "no device: " + g.error().message;
             return;
         }
         gpu::set_enabled(false);
@@ -154,7 +154,7 @@ TEST(GpuFacesBreak, DeviceChoice) {
         const auto out = in_env_child({{c.variable, c.value}}, [&](std::string& out) {
             if (c.allow) ::setenv("ZORVA_GPU_ALLOW_SOFTWARE", "1", 1);
             const auto g = gf::accelerator();
-            out = g ? (*g)->device() : g.error();
+            out = g ? (*g)->device() : g.error().message;
         });
         EXPECT_EQ(out.rfind(c.want, 0), 0u) << c.name << ": " << out;
         if (std::string_view(c.name) == "no match names the text alone") EXPECT_EQ(out, c.want);

@@ -28,7 +28,7 @@ namespace gf = gpu::faces;
 std::shared_ptr<gf::FaceGpu> face_gpu() {
     allow_software_device();
     auto g = gf::accelerator();
-    if (!g) throw std::runtime_error("face accelerator: " + g.error());
+    if (!g) throw std::runtime_error("face accelerator: " + g.error().message);
     return *g;
 }
 
@@ -109,7 +109,7 @@ TEST(GpuFacesPlan, LargeOutputsSpreadOverRowsOrDecline) {
     huge.out_h = huge.out_w = std::uint64_t{1} << 40;
     const auto q = gf::plan_conv(huge, {std::uint64_t{1} << 31, std::uint64_t{1} << 32, 65'535});
     ASSERT_FALSE(q);
-    EXPECT_EQ(q.error(), "a layer too large");
+    EXPECT_EQ(q.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::TooLarge, "a layer too large"}));
 }
 
 TEST(GpuFacesPlan, OperatorWorkgroupsAndWords) {
@@ -156,7 +156,7 @@ TEST(GpuFacesPlan, OperatorWorkgroupsAndWords) {
     EXPECT_FALSE(*gf::plan_op(unary, 256ull * 70'000, 1));  // two rows past a count of 1
     unary.kind = fprog::Kind::MaxPool;
     unary.params = {1, std::uint64_t{1} << 31};
-    EXPECT_EQ(gf::plan_op(unary, 4, 65'535).error(), "a layer too large for the GPU kernel");
+    EXPECT_EQ(gf::plan_op(unary, 4, 65'535).error().message, "a layer too large for the GPU kernel");
 }
 
 TEST(GpuFacesPlan, FreeBufferChoice) {

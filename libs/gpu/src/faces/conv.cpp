@@ -156,7 +156,7 @@ std::expected<std::optional<std::vector<Dispatch>>, std::string> Access::conv_di
                                                                                          Held& held) {
     const Dev& d = *g.dev_;
     const auto plan = plan_conv(job, d.limits());
-    if (!plan) return std::unexpected(plan.error());
+    if (!plan) return std::unexpected(plan.error().message);
     if (!*plan) return std::optional<std::vector<Dispatch>>();
     const ConvPlan& p = **plan;
 

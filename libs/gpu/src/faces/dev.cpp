@@ -162,9 +162,9 @@ std::expected<std::shared_ptr<const Dev>, std::string> dev() {
     return own::kept_device<Dev, create_device>("the app is closing");
 }
 
-std::expected<std::shared_ptr<FaceGpu>, std::string> accelerator() {
+std::expected<std::shared_ptr<FaceGpu>, base::ErrorCause> accelerator() {
     auto d = dev();
-    if (!d) return std::unexpected(d.error());
+    if (!d) return std::unexpected(base::ErrorCause{base::ErrorKind::Unsupported, d.error()});
     return std::make_shared<FaceGpu>(*d);
 }
 

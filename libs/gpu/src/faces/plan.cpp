@@ -19,6 +19,10 @@ std::optional<U> mul(U a, U b) {
     return out;
 }
 
+std::unexpected<base::ErrorCause> too_large(std::string text) {
+    return std::unexpected(base::ErrorCause{base::ErrorKind::TooLarge, std::move(text)});
+}
+
 U ceil_div(U a, U b) { return a / b + (a % b != 0 ? 1 : 0); }
 
 // x and y workgroups for g workgroups in all; absent when y exceeds the device's count.
@@ -32,12 +36,12 @@ std::optional<std::array<U, 2>> spread(U g, U j) {
 
 }  // namespace
 
-std::expected<std::uint32_t, std::string> u32_of(std::uint64_t number) {
-    if (number >= (U{1} << 31)) return std::unexpected(std::string("a layer too large for the GPU kernel"));
+std::expected<std::uint32_t, base::ErrorCause> u32_of(std::uint64_t number) {
+    if (number >= (U{1} << 31)) return too_large("a layer too large for the GPU kernel");
     return static_cast<std::uint32_t>(number);
 }
 
-std::expected<std::optional<ConvPlan>, std::string> plan_conv(const zorva::faces::net::ConvJob& job, const Limits& limits) {
+std::expected<std::optional<ConvPlan>, base::ErrorCause> plan_conv(const zorva::faces::net::ConvJob& job, const Limits& limits) {
     const U G = std::max<U>(job.group, 1);
     const U m = job.out_channels / G;
     const auto n = mul(job.out_h, job.out_w);
@@ -47,13 +51,13 @@ std::expected<std::optional<ConvPlan>, std::string> plan_conv(const zorva::faces
     const auto E = n ? mul(job.out_channels, *n) : std::nullopt;
     const auto chw = mul(job.channels, job.height);
     const auto in_values = chw ? mul(*chw, job.width) : std::nullopt;
-    if (!n || !K || !E || !in_values) return std::unexpected(TOO_LARGE);
+    if (!n || !K || !E || !in_values) return too_large(TOO_LARGE);
 
     ConvPlan plan;
     plan.kernel = m < 8 ? ConvKernel::direct : ConvKernel::tiled;
     const U tm = ceil_div(m, 64), tn = ceil_div(*n, 64);
     const auto tiles = mul(G, tm * tn);  // tm·tn fits: both come from counts that did
-    if (!tiles) return std::unexpected(TOO_LARGE);
+    if (!tiles) return too_large(TOO_LARGE);
     U u = 1;
     if (plan.kernel == ConvKernel::tiled && *tiles <= 256)
         u = std::min<U>(256 / std::max<U>(*tiles, 1), std::max<U>(*K / 128, 1));
@@ -61,7 +65,7 @@ std::expected<std::optional<ConvPlan>, std::string> plan_conv(const zorva::faces
     kchunk = std::max<U>(kchunk, 1);
     const U splits = std::max<U>(ceil_div(*K, kchunk), 1);
     const auto partial = mul(*E, splits);
-    if (!partial) return std::unexpected(TOO_LARGE);
+    if (!partial) return too_large(TOO_LARGE);
 
     const U J = limits.workgroups;
     if (J == 0) return std::optional<ConvPlan>();
@@ -73,7 +77,7 @@ std::expected<std::optional<ConvPlan>, std::string> plan_conv(const zorva::faces
     std::array<U, 3> groups = plan.kernel == ConvKernel::direct ? std::array<U, 3>{row, rows, 1} : std::array<U, 3>{tn, tm, 0};
     if (plan.kernel == ConvKernel::tiled) {
         const auto z = mul(G, splits);
-        if (!z) return std::unexpected(TOO_LARGE);
+        if (!z) return too_large(TOO_LARGE);
         groups[2] = *z;
     }
     if (std::ranges::any_of(groups, [&](U g) { return g > J; })) return std::optional<ConvPlan>();
@@ -81,7 +85,7 @@ std::expected<std::optional<ConvPlan>, std::string> plan_conv(const zorva::faces
     const auto bytes = mul(largest, 4);
     if (!bytes || *bytes > limits.binding) return std::optional<ConvPlan>();
 
-    if (m >= (U{1} << 31) || *n >= (U{1} << 31)) return std::unexpected(std::string("a layer too large for the GPU kernel"));
+    if (m >= (U{1} << 31) || *n >= (U{1} << 31)) return too_large("a layer too large for the GPU kernel");
     const std::array<U, CONV_WORDS> numbers = {m,          *n,         *K,          cg,           job.height,
                                                job.width,  job.out_w,  job.kernel_h, job.kernel_w, job.stride_h,
                                                job.stride_w, job.pad_top, job.pad_left, job.bias ? 1u : 0u, *E,
@@ -99,7 +103,7 @@ std::expected<std::optional<ConvPlan>, std::string> plan_conv(const zorva::faces
     return plan;
 }
 
-std::expected<std::optional<OpPlan>, std::string> plan_op(const zorva::faces::net::program::Step& step, std::uint64_t u,
+std::expected<std::optional<OpPlan>, base::ErrorCause> plan_op(const zorva::faces::net::program::Step& step, std::uint64_t u,
                                                           std::uint32_t workgroups) {
     OpPlan plan;
     const auto& p = step.params;
@@ -139,7 +143,7 @@ std::expected<std::optional<OpPlan>, std::string> plan_op(const zorva::faces::ne
             numbers = {param(0), param(1), step.variant == 1 ? 1u : 0u, std::bit_cast<std::uint32_t>(step.alpha)};
             reduction = true;
             break;
-        case Kind::Conv: return std::unexpected(std::string("a convolution is not an operator kernel"));
+        case Kind::Conv: return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, "a convolution is not an operator kernel"});
     }
     const U g = reduction ? std::max<U>(u, 1) : (u <= 256 ? 1 : ceil_div(u, 256));
     const auto xy = spread(g, workgroups);

@@ -122,7 +122,7 @@ ProgramAnswer FaceGpu::run_program(const program::Program& program, std::span<co
                 } else {
                     if (u >= (std::uint64_t{1} << 31)) return stop("a layer too large for the GPU kernel");
                     auto planned = plan_op(step, u, d.limits().workgroups);
-                    if (!planned) return stop(planned.error());
+                    if (!planned) return stop(planned.error().message);
                     if (!*planned) return stop(std::nullopt);
                     Dispatch x{std::vector<std::uint32_t>((*planned)->words.begin(), (*planned)->words.end()),
                                (*planned)->pipeline,

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "zorva/base/error.h"
 #include "zorva/faces/net/accelerator.h"
 #include "zorva/faces/net/program.h"
 
@@ -49,8 +50,8 @@ private:
     std::atomic<std::uint64_t> resident_{0};  // bytes kept in both maps, never lowered
 };
 
-// A new accelerator over the process's face device, or why there is none.
-std::expected<std::shared_ptr<FaceGpu>, std::string> accelerator();
+// A new accelerator over the process's face device, or why there is none (unsupported).
+std::expected<std::shared_ptr<FaceGpu>, base::ErrorCause> accelerator();
 
 // The first reason the face device was broken for, or none.
 std::optional<std::string> broken_reason();

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "zorva/base/error.h"
 #include "zorva/faces/net/conv_job.h"
 #include "zorva/faces/net/program.h"
 
@@ -46,15 +47,15 @@ struct OpPlan {
     std::array<std::uint32_t, OP_WORDS> words{};
 };
 
-// The number as a kernel word; numbers of 2^31 or more are refused.
-std::expected<std::uint32_t, std::string> u32_of(std::uint64_t number);
+// The number as a kernel word; numbers of 2^31 or more are refused (too large).
+std::expected<std::uint32_t, base::ErrorCause> u32_of(std::uint64_t number);
 
 // The convolution's kernel, splits and workgroups; absent when the device cannot take it.
-std::expected<std::optional<ConvPlan>, std::string> plan_conv(const zorva::faces::net::ConvJob& job, const Limits& limits);
+std::expected<std::optional<ConvPlan>, base::ErrorCause> plan_conv(const zorva::faces::net::ConvJob& job, const Limits& limits);
 
 // A step other than a convolution making `u` values.
-std::expected<std::optional<OpPlan>, std::string> plan_op(const zorva::faces::net::program::Step& step, std::uint64_t u,
-                                                          std::uint32_t workgroups);
+std::expected<std::optional<OpPlan>, base::ErrorCause> plan_op(const zorva::faces::net::program::Step& step,
+                                                               std::uint64_t u, std::uint32_t workgroups);
 
 // Which free buffer serves a request of `bytes`: the smallest from `bytes` to twice that, the
 // first of equal ones; none when no size fits.
