@@ -53,7 +53,7 @@ protected:
     bool activity_empty() {
         return eventually([&] { return activity_.list().empty(); });
     }
-    std::expected<void, std::string> start(const std::string& id, std::uint64_t size = 1000) {
+    std::expected<void, zorva::base::ErrorCause> start(const std::string& id, std::uint64_t size = 1000) {
         return downloads_.start(face(id, size), dir_.path(), activity_, "Model " + id);
     }
     fs::path staging() const { return dir_.path() / ".downloads"; }
@@ -106,7 +106,7 @@ TEST_F(FaceDownloads, SecondStartWhileRunningIsRefusedThenEveryEndingAllowsANewO
         script_.next(script_.hold(e.step));
         ASSERT_TRUE(start("m"));
         const auto first = downloads_.record("m");
-        EXPECT_EQ(start("m"), std::unexpected(std::string("that model is already downloading")));
+        EXPECT_EQ(start("m"), std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Invalid, "that model is already downloading"}));
         EXPECT_EQ(downloads_.record("m"), first);
         EXPECT_TRUE(downloads_.running());
         first->cancel_flag()->store(true);  // lets the held step go on
@@ -125,7 +125,7 @@ TEST_F(FaceDownloads, StartRefusedWhenTheStagingFolderCannotBeMade) {
     zorva_test::write_text(dir_.path() / "file", "x");
     const auto got = downloads_.start(face("m"), dir_.path() / "file", activity_, "M");
     ASSERT_FALSE(got);
-    EXPECT_TRUE(got.error().starts_with("could not create the download folder: ")) << got.error();
+    EXPECT_TRUE(got.error().message.starts_with("could not create the download folder: ")) << got.error();
     EXPECT_EQ(downloads_.record("m"), nullptr);
     EXPECT_TRUE(activity_.list().empty());
     EXPECT_EQ(script_.calls(), 0);

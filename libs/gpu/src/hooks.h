@@ -28,6 +28,10 @@ std::chrono::milliseconds map_wait();
 void dispatched(std::string_view kernel);
 void uploaded(std::uint64_t bytes);
 void validation_message();
+std::uint64_t faces_resident_cap();
+std::uint32_t faces_workgroups();
+std::chrono::steady_clock::time_point faces_now();
+void faces_sleep(std::chrono::nanoseconds d);
 // A render's stage has ended (the driver's marks).
 void stage_done(std::string_view label);
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "hooks.h"
 #include "zorva/base/sanitizer_build.h"
@@ -35,6 +36,13 @@ std::optional<std::pair<hooks::Injected, std::string>> pending;
 std::map<std::string, std::uint64_t, std::less<>> counts;
 std::shared_ptr<const std::function<void(std::string_view)>> stage_hook;
 std::optional<std::filesystem::path> kernels_kept;
+
+constexpr std::uint64_t FACES_CAP = 805'306'368;
+std::atomic<std::uint64_t> faces_cap{FACES_CAP};
+std::atomic<std::uint32_t> faces_groups{0};
+std::atomic<bool> faces_clock_set{false};
+std::function<std::chrono::steady_clock::time_point()> faces_now_fn;
+std::function<void(std::chrono::nanoseconds)> faces_sleep_fn;
 
 void arm() { armed.store(true, std::memory_order_release); }
 
@@ -86,8 +94,22 @@ void on_stage(std::function<void(std::string_view label)> hook) {
     stage_hook = hook ? std::make_shared<const std::function<void(std::string_view)>>(std::move(hook)) : nullptr;
     stage_armed = stage_hook != nullptr;
 }
+void faces_resident_cap(std::uint64_t bytes) { faces_cap = bytes; }
+void faces_workgroups(std::uint32_t count) { faces_groups = count; }
+void faces_clock(std::function<std::chrono::steady_clock::time_point()> now,
+                 std::function<void(std::chrono::nanoseconds)> sleep) {
+    std::lock_guard g(lock);
+    faces_now_fn = std::move(now);
+    faces_sleep_fn = std::move(sleep);
+    faces_clock_set = faces_now_fn || faces_sleep_fn;
+}
 void reset() {
     std::lock_guard g(lock);
+    faces_cap = FACES_CAP;
+    faces_groups = 0;
+    faces_now_fn = nullptr;
+    faces_sleep_fn = nullptr;
+    faces_clock_set = false;
     pending.reset();
     stage_hook.reset();
     stage_armed = false;
@@ -139,6 +161,29 @@ void dispatched(std::string_view kernel) {
 }
 void uploaded(std::uint64_t bytes) {
     if (counting.load(std::memory_order_relaxed)) upload_total.fetch_add(bytes);
+}
+std::uint64_t faces_resident_cap() { return faces_cap.load(std::memory_order_relaxed); }
+std::uint32_t faces_workgroups() { return faces_groups.load(std::memory_order_relaxed); }
+std::chrono::steady_clock::time_point faces_now() {
+    if (faces_clock_set.load(std::memory_order_acquire)) {
+        std::unique_lock g(lock);
+        if (auto fn = faces_now_fn) {
+            g.unlock();
+            return fn();
+        }
+    }
+    return std::chrono::steady_clock::now();
+}
+void faces_sleep(std::chrono::nanoseconds d) {
+    if (faces_clock_set.load(std::memory_order_acquire)) {
+        std::unique_lock g(lock);
+        if (auto fn = faces_sleep_fn) {
+            g.unlock();
+            fn(d);
+            return;
+        }
+    }
+    std::this_thread::sleep_for(d);
 }
 void validation_message() { messages.fetch_add(1); }
 void stage_done(std::string_view label) {

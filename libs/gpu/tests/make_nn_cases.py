@@ -130,10 +130,11 @@ def write(outdir):
     save(seeded_unet(SEED + 1), photo, "unet2_photo.f32")
 
 
-def main(argv):
+def main(argv, folder="nn", write=write):
+    """Writes the cases into data/<folder> (or the folder given), or with --check compares."""
     check = "--check" in argv
     rest = [a for a in argv if a != "--check"]
-    here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "nn")
+    here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", folder)
     outdir = rest[0] if rest else here
     if not check:
         write(outdir)

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "in_child.h"
 #include "nn_fixture.h"
 #include "zorva/gpu/gpu.h"

@@ -80,15 +80,18 @@ void Manager<Traits>::drop() {
 }
 
 template <class Traits>
-std::expected<void, std::string> Manager<Traits>::start(const Record& download, const std::filesystem::path& models_dir,
-                                                        const Activity& activity, std::string_view detail) {
+std::expected<void, base::ErrorCause> Manager<Traits>::start(const Record& download,
+                                                             const std::filesystem::path& models_dir,
+                                                             const Activity& activity, std::string_view detail) {
     Wanted wanted = Traits::wanted(download);
     if (const auto it = records_.find(wanted.id); it != records_.end() && std::holds_alternative<Running>(it->second->get()))
-        return std::unexpected("that model is already downloading");
+        return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, "that model is already downloading"});
     const std::filesystem::path folder = models_dir / ".downloads";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) return std::unexpected("could not create the download folder: " + ec.message());
+    if (ec)
+        return std::unexpected(
+            base::ErrorCause::of_errno(ec.value(), "could not create the download folder: " + ec.message()));
 
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     TaskGuard guard = activity.start("download", "Downloading model", Cancel::shared(cancel));
@@ -110,7 +113,7 @@ std::expected<void, std::string> Manager<Traits>::start(const Record& download, 
             { TaskGuard release = std::move(guard); }
         }).detach();
     } catch (const std::system_error& e) {
-        return std::unexpected("could not start the download: " + e.code().message());
+        return std::unexpected(base::ErrorCause::of_errno(e.code().value(), "could not start the download: " + e.code().message()));
     }
     records_.insert_or_assign(id, std::move(shared));
     return {};

@@ -14,5 +14,7 @@ extern const std::string_view masks;
 extern const std::string_view finish;
 extern const std::string_view nn_conv;
 extern const std::string_view nn_pool;
+extern const std::string_view faces_conv;
+extern const std::string_view faces_ops;
 
 }  // namespace zorva::gpu::shaders

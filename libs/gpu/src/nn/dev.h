@@ -29,9 +29,4 @@ std::expected<std::shared_ptr<const Dev>, std::string> dev();
 // The device on the first adapter of `backends` that suits (software ones only when allowed).
 std::expected<std::shared_ptr<const Dev>, std::string> make_device(backend::Backends backends);
 
-// "the adapter named like" choice of ZORVA_GPU_ADAPTER: the first non-software adapter whose
-// lower-cased name holds the lower-cased, trimmed value (software ones too when allowed).
-std::expected<const vk::Adapter*, std::string> named_adapter(const std::vector<vk::Adapter>& adapters,
-                                                             std::string_view wanted, bool allow_software);
-
 }  // namespace zorva::gpu::nn

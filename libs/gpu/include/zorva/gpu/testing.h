@@ -49,6 +49,13 @@ std::uint64_t validation_messages();
 // label ("plan" … "histogram"), and on a denoise tile's thread as its GPU work starts, with
 // "denoise tile"; it may throw, block or break the device. Empty disarms it.
 void on_stage(std::function<void(std::string_view label)> hook);
+// The face accelerator: bytes its caches may keep (768 MiB by default), and the largest
+// workgroup count per axis it plans with (0: the device's).
+void faces_resident_cap(std::uint64_t bytes);
+void faces_workgroups(std::uint32_t count);
+// The clock and the sleep of the face jobs' rests (empty: the steady clock and a real sleep).
+void faces_clock(std::function<std::chrono::steady_clock::time_point()> now,
+                 std::function<void(std::chrono::nanoseconds)> sleep);
 // Disarms every hook (the counts stay).
 void reset();
 

@@ -24,6 +24,7 @@
 #include <variant>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/engine/session/activity.h"
 #include "zorva/fetch/download.h"
 
@@ -135,10 +136,10 @@ public:
     ~Manager();
 
     // Starts the transfer on its own thread and returns at once; `detail` is the activity
-    // entry's detail line. Errors: "that model is already downloading", "could not create the
-    // download folder: {}", "could not start the download: {}".
-    std::expected<void, std::string> start(const Record& download, const std::filesystem::path& models_dir,
-                                           const Activity& activity, std::string_view detail);
+    // entry's detail line. Errors: "that model is already downloading" (invalid), "could not
+    // create the download folder: {}" (the system's kind), "could not start the download: {}".
+    std::expected<void, base::ErrorCause> start(const Record& download, const std::filesystem::path& models_dir,
+                                                const Activity& activity, std::string_view detail);
     void set_outcome(const std::string& id, State state);
     // Cancels a running transfer, or forgets a record that is not (deleting a staged file);
     // false without a record.
