@@ -1,30 +1,29 @@
 // The weights file's header: which tensors it holds and where, every entry checked against
 // its shape and the file's length before anything is read.
 
-#include <limits>
+#include <nlohmann/json.hpp>
 
-#include "header_json.h"
+#include "zorva/json/read.h"
 #include "zorva/segment/weights.h"
 
 namespace zorva::segment::weights {
 namespace {
 
-using header_json::Value;
+using Json = nlohmann::json;
 
-const Value* member(const Value& object, std::string_view key) {
-    const Value* found = nullptr;
-    for (std::size_t i = 0; i < object.keys.size(); ++i)
-        if (object.keys[i] == key) found = &object.items[i];  // the later of two counts
-    return found;
+// The reader keeps the later of two members of one name; a value that is no object has none.
+const Json* member(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
 }
 
-std::vector<std::uint64_t> unsigned_items(const Value* v) {
+// The elements that are integers from 0 to 2^64 - 1 written without fraction or exponent: the
+// reader gives those, and only those, as unsigned (larger ones and negative ones are not).
+std::vector<std::uint64_t> unsigned_items(const Json* v) {
     std::vector<std::uint64_t> out;
-    if (v == nullptr || v->kind != Value::Kind::array) return out;
-    for (const Value& item : v->items) {
-        std::uint64_t n = 0;
-        if (header_json::as_unsigned(item, n)) out.push_back(n);
-    }
+    if (v == nullptr || !v->is_array()) return out;
+    for (const Json& item : *v)
+        if (item.is_number_unsigned()) out.push_back(item.get<std::uint64_t>());
     return out;
 }
 
@@ -53,15 +52,14 @@ std::string quoted(const std::string& s) {
     return out + "\"";
 }
 
-std::expected<Entry, Error> entry_of(const std::string& name, const Value& v, const std::string& path,
+std::expected<Entry, Error> entry_of(const std::string& name, const Json& v, const std::string& path,
                                      std::uint64_t data_start, std::uint64_t file_length) {
-    const Value* dtype = v.kind == Value::Kind::object ? member(v, "dtype") : nullptr;
-    if (dtype == nullptr || dtype->kind != Value::Kind::text || dtype->text != "F32")
-        return std::unexpected(model_error(
-            name + ": unsupported dtype " +
-            (dtype == nullptr || dtype->kind != Value::Kind::text ? std::string("None")
-                                                                 : "Some(" + quoted(dtype->text) + ")") +
-            " (the SAM 3 checkpoint is F32)"));
+    const Json* found = member(v, "dtype");
+    const std::string* dtype = found != nullptr && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
+    if (dtype == nullptr || *dtype != "F32")
+        return std::unexpected(model_error(name + ": unsupported dtype " +
+                                           (dtype == nullptr ? std::string("None") : "Some(" + quoted(*dtype) + ")") +
+                                           " (the SAM 3 checkpoint is F32)"));
     Entry e;
     e.shape = unsigned_items(member(v, "shape"));
     const auto offsets = unsigned_items(member(v, "data_offsets"));
@@ -84,18 +82,15 @@ std::expected<Entry, Error> entry_of(const std::string& name, const Value& v, co
 
 std::expected<Entries, Error> parse_header(std::string_view header, const std::string& path,
                                            std::uint64_t file_length) {
-    auto doc = header_json::parse(header);
-    if (!doc) return std::unexpected(model_error(path + ": bad header: " + doc.error()));
-    if (doc->kind != Value::Kind::object)
-        return std::unexpected(model_error(path + ": bad header: invalid type: expected a map"));
-    // Byte-wise order of the names, the later of two members of one name kept.
-    std::map<std::string, const Value*> members;
-    for (std::size_t i = 0; i < doc->keys.size(); ++i) members.insert_or_assign(doc->keys[i], &doc->items[i]);
+    const auto doc = json::parse_value(header, HEADER_LIMIT);
+    if (!doc) return std::unexpected(model_error(path + ": bad header: " + doc.error().message()));
+    if (!doc->is_object()) return std::unexpected(model_error(path + ": bad header: invalid type: expected a map"));
     const std::uint64_t data_start = std::uint64_t(header.size()) + 8;
     Entries entries;
-    for (const auto& [name, value] : members) {
+    // A map of the members: they come in byte-wise order of their names.
+    for (const auto& [name, value] : doc->get_ref<const Json::object_t&>()) {
         if (name == "__metadata__") continue;
-        auto e = entry_of(name, *value, path, data_start, file_length);
+        auto e = entry_of(name, value, path, data_start, file_length);
         if (!e) return std::unexpected(e.error());
         entries.emplace(name, std::move(*e));
     }

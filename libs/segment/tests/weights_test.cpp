@@ -57,6 +57,12 @@ TEST(Weights, HeaderCases) {
          six, "opened"},
         {"a fraction dropped from the shape",
          "{" + tensor_json("a", R"("dtype":"F32","shape":[2,3,1.0,-1],"data_offsets":[0,24])") + "}", six, "opened"},
+        {"integers beyond 64 bits dropped",
+         "{" + tensor_json("a", R"("dtype":"F32","shape":[2,18446744073709551616,3,99999999999999999999999999999],)"
+                                R"("data_offsets":[0,18446744073709551616,24])") + "}",
+         six, "opened"},
+        {"an exponent dropped from the shape",
+         "{" + tensor_json("a", R"("dtype":"F32","shape":[2,1e0,3,2E1],"data_offsets":[0,24])") + "}", six, "opened"},
         {"2 x 3 needs 24 bytes", "{" + tensor_json("a", R"("dtype":"F32","shape":[2,3],"data_offsets":[0,20])") + "}",
          six, "SAM 3 model: a: size does not match its shape"},
         {"end before start", "{" + tensor_json("a", R"("dtype":"F32","shape":[0],"data_offsets":[8,4])") + "}", six,
@@ -85,10 +91,20 @@ TEST(Weights, HeaderCases) {
          "{" + tensor_json("a", R"("dtype":"F32","shape":[1],"data_offsets":[0,4])") + "," +
              tensor_json("a", R"("dtype":"F16")") + "}",
          {1}, "SAM 3 model: a: unsupported dtype Some(\"F16\") (the SAM 3 checkpoint is F32)"},
+        {"the later of two dtypes counts",
+         "{" + tensor_json("a", R"("dtype":"F16","shape":[1],"dtype":"F32","data_offsets":[0,4])") + "}", {1},
+         "opened"},
+        {"nesting too deep for the reader",
+         R"({"__metadata__":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}", {},
+         "SAM 3 model: {path}: bad header: recursion limit exceeded at line 1 column 143"},
         {"escaped quote in a dtype", "{" + tensor_json("a", R"("dtype":"F\"32")") + "}", {},
          "SAM 3 model: a: unsupported dtype Some(\"F\\\"32\") (the SAM 3 checkpoint is F32)"},
-        {"not JSON", "{\"a\":", {}, "SAM 3 model: {path}: bad header: EOF while parsing a value at line 1 column 6"},
-        {"trailing bytes", "{}x", {}, "SAM 3 model: {path}: bad header: trailing characters at line 1 column 3"},
+        {"not JSON", "{\"a\":", {},
+         "SAM 3 model: {path}: bad header: malformed JSON (JSON document ended early in the middle of an object or "
+         "array.) at line 1 column 0"},
+        {"trailing bytes", "{}x", {},
+         "SAM 3 model: {path}: bad header: malformed JSON (JSON document ended early in the middle of an object or "
+         "array.) at line 1 column 0"},
         {"not an object", "[]", {}, "SAM 3 model: {path}: bad header: invalid type: expected a map"},
     };
     for (const Case& c : cases) {
@@ -117,7 +133,10 @@ TEST(Weights, FileCases) {
         write_bytes(path, prefix);
         std::filesystem::resize_file(path, n + 8);
         EXPECT_EQ(open_error(path), n == weights::HEADER_LIMIT
-                                        ? "SAM 3 model: " + name + ": bad header: expected value at line 1 column 1"
+                                        ? "SAM 3 model: " + name +
+                                              ": bad header: malformed JSON (The JSON document has an improper "
+                                              "structure: missing or superfluous commas, braces, missing keys, etc.) "
+                                              "at line 1 column 0"
                                         : "SAM 3 model: " + name + ": not a safetensors file (header of 104857601 bytes)");
     }
     // A length that the file does not hold.
