@@ -50,8 +50,8 @@ Session Session::with_default_sam3_model() && {
 
 Session Session::with_default_denoise_models() && {
     denoise.models_dir = config::default_denoise_models_dir();
-    denoise.last_refresh.reset();
-    denoise.rescan = true;
+    denoise.refreshed_at.reset();
+    denoise.reindex_due = true;
     return std::move(*this);
 }
 

@@ -316,7 +316,7 @@ TEST_F(SourceFiles, DngOfARawIsReducedOnlyWhenLossy) {
 TEST_F(SourceFiles, ARawRenderedWithoutItsDenoiseSaysSo) {
     const samples::LibraryDir library;
     library.open(session);
-    session.denoise.chosen_model = "model";
+    session.denoise.active.emplace();
     const fs::path raw = tmp / "mosaic.dng";
     zorva_test::write_file(raw, export_photos::mosaic_dng());
     const struct {

@@ -209,13 +209,13 @@ TEST_F(Handback, ExportOfADenoisedRawNeedsAModel) {
               "1.DNG: Denoise is on for this photo but no denoise model is chosen; choose one in Settings, or set "
               "Denoise to 0");
     EXPECT_EQ(exported().error().kind(), zorva::base::ErrorKind::NotFound);
-    session.denoise.chosen_model = "model";
+    session.denoise.active.emplace();
     EXPECT_EQ(exported().error().message(), "1.DNG: Denoise needs a library on disk to keep its pictures in");
     EXPECT_EQ(exported().error().kind(), zorva::base::ErrorKind::Unsupported);
     // Denoise 0 never looks at denoise.
     doc.enhance.denoise = 0;
     ASSERT_TRUE(zorva::engine::DevelopEdits{session}.set_develop(PhotoId{1}, doc, "Denoise"));
-    session.denoise.chosen_model.reset();
+    session.denoise.active.reset();
     EXPECT_TRUE(exported());
 }
 

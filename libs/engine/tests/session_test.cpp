@@ -53,20 +53,20 @@ TEST(Session, ModelFoldersComeFromTheSettingsFolder) {
         EXPECT_EQ(s.segmenter.model_dir, std::filesystem::path("/cfg/models/sam3"));
         EXPECT_EQ(s.segmenter.mirrors_file, std::filesystem::path("/cfg/models/sam3-mirrors.txt"));
         EXPECT_EQ(s.denoise.models_dir, std::filesystem::path("/cfg/denoise-models"));
-        EXPECT_TRUE(s.denoise.rescan);
-        EXPECT_FALSE(s.denoise.last_refresh);
+        EXPECT_TRUE(s.denoise.reindex_due);
+        EXPECT_FALSE(s.denoise.refreshed_at);
     }
     EnvVar none("ZORVA_CONFIG_DIR", "");
     Session s;
     s.segmenter.mirrors_file = "/old/mirrors.txt";
-    s.denoise.last_refresh = std::chrono::steady_clock::now();
-    s.denoise.rescan = false;
+    s.denoise.refreshed_at = std::chrono::steady_clock::now();
+    s.denoise.reindex_due = false;
     s = std::move(s).with_default_sam3_model().with_default_denoise_models();
     EXPECT_EQ(s.segmenter.model_dir, std::nullopt);
     EXPECT_EQ(s.segmenter.mirrors_file, std::nullopt);
     EXPECT_EQ(s.denoise.models_dir, std::nullopt);
-    EXPECT_FALSE(s.denoise.last_refresh);
-    EXPECT_TRUE(s.denoise.rescan);
+    EXPECT_FALSE(s.denoise.refreshed_at);
+    EXPECT_TRUE(s.denoise.reindex_due);
 }
 
 TEST(Session, SelectedIsTheSelectionElseTheActivePhoto) {

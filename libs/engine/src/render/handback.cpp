@@ -41,9 +41,8 @@ std::expected<RenderJob, EngineError> RenderJobs::for_export(PhotoId id, std::ui
     if (!job) return std::unexpected(EngineError::from(base::ErrorCause{base::ErrorKind::NotFound, std::string(NO_SUCH_PHOTO)}));
     const Photo& photo = *session_.library.catalog.find_photo(id);
     if (job->settings->denoise_amount() > 0 && session_.media.pair_loader && exportable_raw(photo)) {
-        // No denoise model can be chosen yet: the export says so rather than quietly
-        // leaving the noise in.
-        if (!session_.denoise.chosen_model)
+        // Without a chosen model the export says so rather than quietly leaving the noise in.
+        if (!session_.denoise.active)
             return std::unexpected(EngineError::failed(
                 fmt::format("{}: Denoise is on for this photo but no denoise model is chosen; choose one in Settings, "
                             "or set Denoise to 0",

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "zorva/engine/denoise/state.h"
 #include "zorva/engine/error.h"
 
 namespace zorva::engine::segment {
@@ -58,19 +59,6 @@ struct PhotoState {
     std::uint64_t done = 0, total = 0;  // running
     std::string reason;                 // failed
     friend bool operator==(const PhotoState&, const PhotoState&) = default;
-};
-
-struct State {
-    std::optional<std::filesystem::path> models_dir;
-    // When the active model was last refreshed; none forces the next refresh.
-    std::optional<std::chrono::steady_clock::time_point> last_refresh;
-    // The next pump rebuilds the index of denoised pictures.
-    bool rescan = true;
-    // The denoise model chosen in the settings; none until one is chosen.
-    std::optional<std::string> chosen_model;
-
-    // Drops what belongs to the library left; nothing is kept per library yet.
-    void library_changed() {}
 };
 
 }  // namespace zorva::engine::denoise

@@ -222,6 +222,12 @@ public:
 
     // ---- the process's parts, which outlast any library ----
     denoise::State denoise;
+    // Re-reads the denoise settings and installed models (at most every 2 seconds unless
+    // forced) and re-picks the active model; another model, or the same one with another
+    // fingerprint, stops the running job and empties the queue and the failures.
+    void denoise_refresh_active(bool force);
+    // The "denoise" folder of the open library's folder; none without a library on disk.
+    std::optional<std::filesystem::path> denoise_products_dir() const;
     faces_index::FacesState faces;
     // Face-model files fetched in the background; a download outlives a library switch.
     face_download::Downloads face_downloads;

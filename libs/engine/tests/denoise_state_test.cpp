@@ -1,0 +1,158 @@
+// The session's denoise state: what another library drops, and re-picking the active model.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "library_samples.h"
+#include "shared_tools.h"
+#include "zorva/engine/session.h"
+
+namespace denoise_state {
+namespace {
+
+namespace fs = std::filesystem;
+namespace dn = zorva::engine::denoise;
+using zorva::catalog::model::PhotoId;
+using zorva::engine::Session;
+using Clock = std::chrono::steady_clock;
+
+void put(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void install(const fs::path& models, const std::string& id, std::size_t size) {
+    put(models / id / "denoise-model.json",
+        R"({"id": ")" + id +
+            R"(", "name": "Model", "version": "1", "domain": "bayerToRgb", "tile": 256, "overlap": 16, "gain": {"kind": "none"}})");
+    put(models / id / "model.onnx", std::string(size, 'x'));
+}
+
+// A running job with one queued photo and one failure beside it.
+std::shared_ptr<dn::JobProgress> start_job(dn::State& state) {
+    state.running.emplace();
+    state.running->photo = PhotoId{1};
+    state.queue = {PhotoId{2}, PhotoId{3}};
+    state.failures[PhotoId{4}] = dn::Failure{"key", "why", false};
+    return state.running->progress;
+}
+
+TEST(DenoiseState, AnotherLibraryDropsItsJobQueueAndFailures) {
+    dn::State state;
+    state.models_dir = "/models";
+    state.active.emplace();
+    state.made = 5;
+    state.reindex_due = false;
+    const auto progress = start_job(state);
+    state.library_changed();
+    EXPECT_TRUE(progress->cancel.load());
+    EXPECT_FALSE(state.running);
+    EXPECT_TRUE(state.queue.empty());
+    EXPECT_TRUE(state.failures.empty());
+    EXPECT_TRUE(state.reindex_due);
+    EXPECT_EQ(state.generation, 1U);
+    EXPECT_TRUE(state.active);
+    EXPECT_EQ(state.models_dir, fs::path("/models"));
+    EXPECT_EQ(state.made, 5U);
+}
+
+TEST(DenoiseState, DroppingTheStateStopsItsJob) {
+    std::shared_ptr<dn::JobProgress> progress;
+    {
+        dn::State state;
+        progress = start_job(state);
+    }
+    EXPECT_TRUE(progress->cancel.load());
+
+    dn::State target, source;
+    const auto replaced = start_job(target);
+    const auto moved = start_job(source);
+    target = std::move(source);
+    EXPECT_TRUE(replaced->cancel.load());
+    EXPECT_FALSE(moved->cancel.load());
+    EXPECT_EQ(target.running->progress, moved);
+}
+
+class DenoiseRefresh : public ::testing::Test {
+protected:
+    zorva_test::TempDir dir;
+    Clock::time_point now = Clock::now();
+    Session session = Session().with_instant_clock([this] { return now; });
+    fs::path models() const { return dir.path(); }
+    void choose(const std::string& id) { put(models() / "settings.json", R"({"model": ")" + id + R"("})"); }
+};
+
+TEST_F(DenoiseRefresh, PicksTheChosenModelAndKeepsItWhileItsFingerprintHolds) {
+    auto& state = session.denoise;
+    session.denoise_refresh_active(false);
+    EXPECT_FALSE(state.active) << "no models folder";
+
+    state.models_dir = models();
+    install(models(), "m1", 1000);
+    install(models(), "m2", 10);
+    choose("m1");
+    session.denoise_refresh_active(true);
+    ASSERT_TRUE(state.active);
+    EXPECT_EQ(state.active->id, "m1");
+    EXPECT_EQ(state.active->fingerprint, "m1@:1000");
+    EXPECT_EQ(state.active->model, models() / "m1" / "model.onnx");
+    EXPECT_EQ(state.settings.model, "m1");
+    const auto slot = state.active->slot;
+
+    // Within two seconds an unforced refresh looks at nothing.
+    choose("m2");
+    now += std::chrono::milliseconds(1999);
+    session.denoise_refresh_active(false);
+    EXPECT_EQ(state.active->id, "m1");
+    EXPECT_EQ(state.settings.model, "m1");
+
+    // The same model re-read keeps its loaded network and its work.
+    choose("m1");
+    state.reindex_due = false;
+    const auto progress = start_job(state);
+    now += std::chrono::seconds(2);
+    session.denoise_refresh_active(false);
+    EXPECT_EQ(state.active->slot, slot);
+    EXPECT_TRUE(state.running);
+    EXPECT_FALSE(progress->cancel.load());
+    EXPECT_EQ(state.queue.size(), 2U);
+    EXPECT_FALSE(state.reindex_due);
+
+    // A network file of another size is another model: new slot, its work dropped.
+    put(models() / "m1" / "model.onnx", std::string(1001, 'y'));
+    session.denoise_refresh_active(true);
+    EXPECT_EQ(state.active->fingerprint, "m1@:1001");
+    EXPECT_NE(state.active->slot, slot);
+    EXPECT_TRUE(progress->cancel.load());
+    EXPECT_FALSE(state.running);
+    EXPECT_TRUE(state.queue.empty());
+    EXPECT_TRUE(state.failures.empty());
+    EXPECT_TRUE(state.reindex_due);
+
+    for (const std::string& chosen : {"m3", "Upper"}) {
+        choose("m2");
+        session.denoise_refresh_active(true);
+        EXPECT_EQ(state.active->id, "m2");
+        choose(chosen);
+        session.denoise_refresh_active(true);
+        EXPECT_FALSE(state.active) << chosen << " is not installed";
+    }
+}
+
+TEST(DenoiseProducts, TheFolderInsideALibraryOnDisk) {
+    Session session;
+    EXPECT_EQ(session.denoise_products_dir(), std::nullopt);
+    const samples::LibraryDir library;
+    library.open(session, false);
+    EXPECT_EQ(session.denoise_products_dir(), std::nullopt);
+    library.open(session);
+    EXPECT_EQ(session.denoise_products_dir(), library.path() / "denoise");
+}
+
+}  // namespace
+}  // namespace denoise_state
