@@ -13,6 +13,7 @@
 
 #include "shared_tools.h"
 #include "zorva/engine/denoise/installed.h"
+#include "zorva/engine/denoise/make_error.h"
 #include "zorva/engine/denoise/settings.h"
 
 namespace denoise_settings {
@@ -266,3 +267,48 @@ TEST(DenoiseLayout, TheCellAtTheOriginWrappingThePattern) {
 
 }  // namespace
 }  // namespace denoise_settings
+
+namespace denoise_make_error {
+namespace {
+
+namespace fs = std::filesystem;
+namespace dn = zorva::engine::denoise;
+using RunError = zorva::denoise_core::run::Error;
+
+TEST(DenoiseMakeError, FromARunError) {
+    const auto cancelled = dn::MakeError::from(RunError::cancelled());
+    EXPECT_EQ(cancelled.variant(), dn::MakeError::Variant::Cancelled);
+    EXPECT_EQ(cancelled.kind(), zorva::base::ErrorKind::Cancelled);
+    for (const RunError& error : {RunError::run("the card was lost"), RunError::load("no such operator"),
+                                  RunError::output("3 values"), RunError::no_memory()}) {
+        const auto made = dn::MakeError::from(error);
+        EXPECT_EQ(made.variant(), dn::MakeError::Variant::Failed) << error.message();
+        EXPECT_EQ(made.message(), error.message());
+        EXPECT_EQ(made.kind(), error.kind()) << error.message();
+    }
+}
+
+TEST(DenoiseGpuSetUps, ForgettingRemovesEveryInstalledModelsMarker) {
+    zorva_test::TempDir dir;
+    const auto put = [](const fs::path& path, const std::string& bytes) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    };
+    for (const std::string id : {"m1", "m2"}) {
+        put(dir.path() / id / "denoise-model.json",
+            R"({"id": ")" + id +
+                R"(", "name": "Model", "version": "1", "domain": "bayerToRgb", "tile": 256, "overlap": 16, "gain": {"kind": "none"}})");
+        put(dir.path() / id / "model.onnx", "x");
+        put(dir.path() / id / dn::GPU_SETUP_MARKER, "setting up\n");
+    }
+    put(dir.path() / "stray" / dn::GPU_SETUP_MARKER, "setting up\n");  // no model here
+    dn::forget_gpu_set_ups(dir.path());
+    EXPECT_FALSE(fs::exists(dir.path() / "m1" / dn::GPU_SETUP_MARKER));
+    EXPECT_FALSE(fs::exists(dir.path() / "m2" / dn::GPU_SETUP_MARKER));
+    EXPECT_TRUE(fs::exists(dir.path() / "stray" / dn::GPU_SETUP_MARKER));
+    EXPECT_TRUE(fs::exists(dir.path() / "m1" / "model.onnx"));
+    dn::forget_gpu_set_ups(dir.path() / "missing");
+}
+
+}  // namespace
+}  // namespace denoise_make_error

@@ -58,7 +58,7 @@ using Loader = std::function<std::expected<std::shared_ptr<Model>, base::ErrorCa
 using Reader = std::function<std::expected<std::string, base::ErrorCause>(const std::string& path)>;
 
 // The loaded model of one choice; empty until first loaded.
-struct Slot {
+struct ModelSlot {
     std::mutex lock;
     std::shared_ptr<Model> model;
 };
@@ -70,7 +70,7 @@ struct Active {
     std::string id;
     std::filesystem::path model;
     std::string fingerprint;
-    std::shared_ptr<Slot> slot = std::make_shared<Slot>();
+    std::shared_ptr<ModelSlot> slot = std::make_shared<ModelSlot>();
 };
 
 // Written by the worker, read by the session; no lock.
@@ -125,7 +125,7 @@ struct JobSpec {
     std::filesystem::path product;
     std::string key;
     std::filesystem::path model;
-    std::shared_ptr<Slot> slot;
+    std::shared_ptr<ModelSlot> slot;
     std::shared_ptr<const Loader> loader;
     std::shared_ptr<const Reader> reader;  // none: the file system is read directly
     std::uint32_t threads = 1;             // 0 counts as 1
