@@ -7,9 +7,11 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "library_samples.h"
 #include "shared_tools.h"
+#include "zorva/engine/denoise/making.h"
 #include "zorva/engine/session.h"
 
 namespace denoise_state {
@@ -152,6 +154,39 @@ TEST(DenoiseProducts, TheFolderInsideALibraryOnDisk) {
     EXPECT_EQ(session.denoise_products_dir(), std::nullopt);
     library.open(session);
     EXPECT_EQ(session.denoise_products_dir(), library.path() / "denoise");
+}
+
+bool being_made(const fs::path& product) {
+    std::lock_guard held(dn::making().lock);
+    return dn::making().paths.contains(product);
+}
+
+TEST(DenoiseMaking, OneMakerPerPicture) {
+    zorva_test::TempDir dir;
+    const fs::path product = dir.path() / "a.bndn", other = dir.path() / "b.bndn";
+    std::atomic<bool> started{false}, got{false}, finish{false};
+    std::thread second;
+    {
+        auto first = dn::Slot::take(product);
+        auto elsewhere = dn::Slot::take(other);  // another picture does not wait
+        second = std::thread([&] {
+            started = true;
+            auto slot = dn::Slot::take(product);
+            got = true;
+            while (!finish) std::this_thread::yield();
+        });
+        while (!started) std::this_thread::yield();
+        // Give the second maker many chances to get in while the first holds the picture.
+        for (int i = 0; i < 20000 && !got; ++i) std::this_thread::yield();
+        EXPECT_FALSE(got);
+        auto moved = std::move(first);
+    }
+    while (!got) std::this_thread::yield();
+    EXPECT_TRUE(being_made(product)) << "still held by the second maker";
+    EXPECT_FALSE(being_made(other));
+    finish = true;
+    second.join();
+    EXPECT_FALSE(being_made(product));
 }
 
 }  // namespace
