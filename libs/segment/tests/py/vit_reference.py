@@ -16,9 +16,9 @@ import sys
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import numpy_ops  # noqa: E402
 import safetensors_write  # noqa: E402
-
-erf = np.vectorize(math.erf)
+from numpy_ops import gelu, softmax  # noqa: E402
 
 
 def rope_tables(n, scale, hd):
@@ -38,15 +38,8 @@ def apply_rope(x, cos, sin):
     return x * cos + rotated * sin
 
 
-def ln(x, g, b, eps=1e-6):
-    m = x.mean(-1, keepdims=True)
-    v = ((x - m) ** 2).mean(-1, keepdims=True)
-    return (x - m) / np.sqrt(v + eps) * g + b
-
-
-def softmax(x):
-    e = np.exp(x - x.max(-1, keepdims=True))
-    return e / e.sum(-1, keepdims=True)
+def ln(x, g, b):
+    return numpy_ops.ln(x, g, b, 1e-6)
 
 
 class Layer:
@@ -84,8 +77,7 @@ class Layer:
 
     def mlp(self, x):
         h = x @ self.fc1[0].T + self.fc1[1]
-        h = 0.5 * h * (1 + erf(h / math.sqrt(2)))
-        return h @ self.fc2[0].T + self.fc2[1]
+        return gelu(h) @ self.fc2[0].T + self.fc2[1]
 
     def forward(self, x, window, rope, rows=None):
         b, h, w, c = x.shape
