@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,6 +14,7 @@
 
 #include "library_samples.h"
 #include "shared_tools.h"
+#include "zorva/engine/denoise/gpu_setup.h"
 #include "zorva/engine/denoise/making.h"
 #include "zorva/engine/session.h"
 
@@ -187,6 +191,61 @@ TEST(DenoiseMaking, OneMakerPerPicture) {
     finish = true;
     second.join();
     EXPECT_FALSE(being_made(product));
+}
+
+TEST(DenoiseGpuSetUp, TheCardsAnswerAgainstTheProcessors) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> cpu = {1000, -1, 0, nan};
+    struct Case {
+        const char* name;
+        std::vector<float> card;
+        const char* refused;  // nullptr: accepted
+    } cases[] = {
+        {"the same, any value where the processor gave NaN", {1000, -1, 0, 7}, nullptr},
+        {"NaN where the processor gave NaN", {1000, -1, 0, nan}, "off by 0.0e0 of the largest value"},
+        {"off by 0.001", {1001, -1, 0, 5}, nullptr},
+        {"off by 0.0011", {1001.1F, -1, 0, 0}, "off by 1.1e-3 of the largest value"},
+        {"one value short", {1000, -1, 0}, "off by 0.0e0 of the largest value"},
+        {"a NaN of its own", {1000, nan, 0, 0}, "off by 0.0e0 of the largest value"},
+        {"an infinity", {1000, -1, inf, 0}, "off by inf of the largest value"},
+        {"far off", {-1000, -1, 0, 0}, "off by 2.0e0 of the largest value"},
+    };
+    for (const auto& c : cases) {
+        const auto checked = dn::check_card_answer(cpu, c.card);
+        if (!c.refused) {
+            EXPECT_TRUE(checked) << c.name << ": " << checked.error().message;
+            continue;
+        }
+        ASSERT_FALSE(checked) << c.name;
+        EXPECT_EQ(checked.error().message,
+                  std::string("its answer on the check tile is not the CPU's (") + c.refused + "): not used")
+            << c.name;
+    }
+}
+
+TEST(DenoiseGpuSetUp, TheMarkerGuardsOneSetUpAtATime) {
+    zorva_test::TempDir dir;
+    const fs::path marker = dir.path() / "m1" / "gpu-setup.marker";
+    fs::create_directories(marker.parent_path());
+    {
+        auto first = dn::begin_gpu_set_up(marker, 1700000000);
+        ASSERT_TRUE(first);
+        std::ifstream in(marker);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+                  "setting up the graphics card for AI Denoise (unix time 1700000000)\n");
+        auto again = dn::begin_gpu_set_up(marker, 1700000001);
+        ASSERT_FALSE(again);
+        EXPECT_EQ(again.error().message, "the graphics card is still setting up from before (it took too long)");
+    }
+    EXPECT_FALSE(fs::exists(marker)) << "the ended set-up removes its marker";
+    ASSERT_TRUE(dn::begin_gpu_set_up(marker, -5));  // and its entry: it may start again
+
+    // A marker left by a program that ended during a set-up refuses the card until forgotten.
+    put(marker, "left behind\n");
+    auto left = dn::begin_gpu_set_up(marker, 0);
+    ASSERT_FALSE(left);
+    EXPECT_EQ(left.error().message,
+              "Kelvara Zorva closed while it was setting up the graphics card for AI Denoise last time");
 }
 
 }  // namespace
