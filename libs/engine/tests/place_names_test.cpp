@@ -23,7 +23,7 @@
 #include "test_dirs.h"
 #include "wait_until.h"
 #include "zip_fixture.h"
-#include "zorva/engine/geocode.h"
+#include "zorva/engine/geocode/place_names.h"
 #include "zorva/engine/library/opening.h"
 #include "zorva/engine/session.h"
 #include "zorva/geocode/geonames.h"

@@ -26,7 +26,7 @@
 #include "zorva/engine/cmd/print/print.h"
 #include "zorva/engine/cmd/slideshow/slideshow.h"
 #include "zorva/engine/cmd/library/xmp.h"
-#include "zorva/engine/geocode.h"
+#include "zorva/engine/geocode/place_names.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::cmd {

@@ -39,7 +39,7 @@
 #include "zorva/engine/export/export.h"
 #include "zorva/engine/downloads/face_download.h"
 #include "zorva/engine/faces/faces.h"
-#include "zorva/engine/geocode.h"
+#include "zorva/engine/geocode/place_names.h"
 #include "zorva/engine/library/focus_scan.h"
 #include "zorva/engine/library/state.h"
 #include "zorva/engine/files/media.h"

@@ -9,7 +9,7 @@
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/config.h"
-#include "zorva/engine/geocode.h"
+#include "zorva/engine/geocode/place_names.h"
 #include "zorva/engine/session.h"
 #include "zorva/geocode/geonames.h"
 

@@ -13,7 +13,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/files/write_checks.h"
-#include "zorva/engine/geocode.h"
+#include "zorva/engine/geocode/place_names.h"
 #include "zorva/engine/session.h"
 #include "zorva/fetch/download.h"
 #include "zorva/fsx/read.h"
