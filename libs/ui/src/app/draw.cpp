@@ -41,7 +41,6 @@
 #include "zorva/ui/tasks/export_task.h"
 #include "zorva/ui/tasks/merge_runs.h"
 #include "zorva/ui/tasks/slideshow_export.h"
-#include "zorva/ui/texts/system_errors.h"
 #include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui {
@@ -127,9 +126,7 @@ void ZorvaApp::ui(shell::Frame& frame) {
         else if (std::holds_alternative<places::Cancelled>(*outcome))
             toast_for(std::string(tr("Place names download cancelled")), panels::toast::SHORT_SECONDS);
         else
-            // The download's own words may hold the system's (a file it could not save).
-            toast_error(texts::failure_for_user(tr("Download Place Names"), std::nullopt,
-                                                std::get<places::Failed>(*outcome).message));
+            toast_error(std::get<places::Failed>(*outcome).message);
     } else if (session().place_names.downloading()) {
         shell::request_repaint_after(0.5);
     }
