@@ -166,7 +166,7 @@ TEST(NetRunner, HelpersRefuseWhatDoesNotFit) {
     const std::string TENSOR = "not a valid network: a tensor has no size or is too large";
     EXPECT_EQ(cpu::count(3, 4).value_or(0), 48u);
     EXPECT_EQ(cpu::count(32, 2048).value_or(0), std::size_t{1} << 27);
-    for (const auto [channels, side] : {std::pair<std::uint64_t, std::uint64_t>{0, 16}, {1, 0}, {33, 2048},
+    for (const auto& [channels, side] : {std::pair<std::uint64_t, std::uint64_t>{0, 16}, {1, 0}, {33, 2048},
                                         {1, std::uint64_t{1} << 32}, {std::uint64_t{1} << 40, std::uint64_t{1} << 20}})
         EXPECT_EQ(cpu::count(channels, side).error().message(), TENSOR) << channels << " × " << side << "²";
 

@@ -140,7 +140,7 @@ TEST_F(DenoiseRefresh, PicksTheChosenModelAndKeepsItWhileItsFingerprintHolds) {
     EXPECT_TRUE(state.failures.empty());
     EXPECT_TRUE(state.reindex_due);
 
-    for (const std::string& chosen : {"m3", "Upper"}) {
+    for (const char* chosen : {"m3", "Upper"}) {
         choose("m2");
         session.denoise_refresh_active(true);
         EXPECT_EQ(state.active->id, "m2");
