@@ -65,6 +65,10 @@ struct GpuSide {
     double cpu_ms = 0;   // per check tile on one processor thread
 };
 
+// The card of a passed set-up under the choice, with `threads` tiles at once on the processor:
+// automatic mode takes it only when it beats the processor's threads together.
+std::expected<const GpuSide*, base::ErrorCause> pick_card(RunOn run_on, const GpuSide& side, std::uint32_t threads);
+
 // The remote denoise server as one network uses it: greeted once, then chosen or not by
 // each photo's runner.
 class RemoteSide {
