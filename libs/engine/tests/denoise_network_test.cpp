@@ -24,7 +24,9 @@
 #include "wait_until.h"
 #include "zorva/base/log_capture.h"
 #include "zorva/engine/denoise/gpu_setup.h"
+#include "zorva/denoise_core/run/run.h"
 #include "zorva/engine/denoise/make_error.h"
+#include "zorva/gpu/testing.h"
 
 namespace denoise_network {
 namespace {
@@ -330,21 +332,27 @@ TEST(DenoiseNetwork, AfterThreeWrongTilesEveryTileRunsOnTheProcessorWithOneWarni
     EXPECT_EQ(parallel, 6u);
 }
 
-TEST(DenoiseNetwork, ACardWhoseDeviceBrokeIsNoLongerUsed) {
+TEST(DenoiseNetwork, TilesGoWhereThePhotosRunnerChoseAndNeverToABrokenCard) {
     zorva_test::TempDir dir;
     const auto model = install_model(dir.path());
     const auto script = true_card();
     const auto net = loaded_network(model, fake_card(script));
     ASSERT_TRUE(net);
-    (void)net->runner(dn::RunOn::Auto, 1);
+    const auto tile = check_tile(TILE);
+    (void)net->runner(dn::RunOn::Gpu, 1);
+    const int set_up_tiles = script->tiles.load();
+    (void)net->runner(dn::RunOn::Cpu, 1);
+    EXPECT_EQ(net->run(tile), cpu_answer(tile));
+    EXPECT_EQ(script->tiles.load(), set_up_tiles) << "the processor was chosen";
+    (void)net->runner(dn::RunOn::Gpu, 1);
+    EXPECT_EQ(net->run(tile), cpu_answer(tile));
+    EXPECT_EQ(script->tiles.load(), set_up_tiles + 1) << "the card was chosen";
     {
         std::lock_guard held(script->broken_lock);
         script->broken = "device lost";
     }
-    const int on_card = script->tiles.load();
-    const auto tile = check_tile(TILE);
     EXPECT_EQ(net->run(tile), cpu_answer(tile));
-    EXPECT_EQ(script->tiles.load(), on_card);
+    EXPECT_EQ(script->tiles.load(), set_up_tiles + 1);
     const json device = without_times(net->device(dn::RunOn::Gpu));
     EXPECT_EQ(device["reason"], "the graphics card stopped working (device lost)");
     EXPECT_EQ(device["fellBack"], 0);
@@ -403,6 +411,67 @@ TEST(DenoiseNetwork, AJobLoadsItsModelOnceIntoTheSlot) {
     EXPECT_EQ(*first, *second);
     EXPECT_EQ(job.slot->model, *first);
     EXPECT_EQ(loads, 2);
+}
+
+// The real graphics-card runner on Mesa's software device, which only the test switch lets
+// in: the set-up accepts it, and the picture it makes is the processor's.
+TEST(DenoiseNetworkOnLavapipe, RunOnGpuTakesTheCardAndItsPictureIsTheProcessors) {
+    if (std::getenv("ZORVA_DENOISE_LAVAPIPE_CHILD") == nullptr) {
+        // Without a usable card (the test programs run with the GPU switched off) the tiles
+        // stay on the processor.
+        if (const char* gpu = std::getenv("ZORVA_GPU"); gpu && std::string(gpu) == "0") {
+            zorva_test::TempDir dir;
+            const auto net = dn::network(install_model(dir.path()), description(), nullptr);
+            ASSERT_TRUE(net);
+            const auto [runner, parallel] = (*net)->runner(dn::RunOn::Gpu, 2);
+            EXPECT_NE(runner.get(), static_cast<const dn::TileRunner*>(net->get()));
+            const json device = (*net)->device(dn::RunOn::Gpu);
+            EXPECT_EQ(device["kind"], "cpu");
+            EXPECT_FALSE(device["reason"].get<std::string>().empty());
+        }
+        const auto child = zorva_test::rerun_in_child(
+            "DenoiseNetworkOnLavapipe.RunOnGpuTakesTheCardAndItsPictureIsTheProcessors",
+            {{"ZORVA_GPU_ALLOW_SOFTWARE", "1"}, {"ZORVA_GPU", std::nullopt}, {"ZORVA_DENOISE_LAVAPIPE_CHILD", "1"}}, 1);
+        EXPECT_TRUE(child.ok) << child.text;
+        EXPECT_NE(child.text.find("[  PASSED  ] 1 test"), std::string::npos) << child.text;
+        return;
+    }
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    zorva::gpu::testing::keep_kernels_in((ec ? fs::temp_directory_path() : self.parent_path()) / "gpu_kernels");
+    zorva_test::TempDir dir;
+    const auto model = install_model(dir.path());
+    const auto net = dn::network(model, description(), nullptr);
+    ASSERT_TRUE(net) << net.error().message;
+    const auto [runner, parallel] = (*net)->runner(dn::RunOn::Gpu, 2);
+    const json device = (*net)->device(dn::RunOn::Gpu);
+    ASSERT_EQ(device["kind"], "gpu") << device.dump();
+    EXPECT_EQ(runner.get(), static_cast<const dn::TileRunner*>(net->get()));
+
+    // Four overlapping tiles of a gradient with a fine pattern over it.
+    constexpr std::size_t W = 200, H = 150;
+    std::vector<float> mosaic(W * H);
+    for (std::size_t y = 0; y < H; ++y)
+        for (std::size_t x = 0; x < W; ++x)
+            mosaic[y * W + x] = 0.5f * static_cast<float>(x + y) / static_cast<float>(W + H) +
+                                0.2f * static_cast<float>((x * 7 + y * 13) % 5) / 5.0f;
+    namespace run = zorva::denoise_core::run;
+    const run::RunOptions options{0.99f, TILE, 16, parallel, {}};
+    const auto cpu = zorva::denoise::cpu::CpuRunner::load(model, description());
+    ASSERT_TRUE(cpu);
+    const auto on_card = run::denoise_bayer(mosaic, W, H, {}, *runner, options, {});
+    const auto on_cpu = run::denoise_bayer(mosaic, W, H, {}, *cpu, options, {});
+    ASSERT_TRUE(on_card) << on_card.error().message();
+    ASSERT_TRUE(on_cpu) << on_cpu.error().message();
+    float largest = 0, off = 0;
+    for (std::size_t i = 0; i < on_cpu->pixel_count(); ++i) {
+        const auto a = on_cpu->pixels()[i], b = on_card->pixels()[i];
+        largest = std::max({largest, std::fabs(a.r), std::fabs(a.g), std::fabs(a.b)});
+        off = std::max({off, std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
+    }
+    EXPECT_GT(largest, 0.0f);
+    EXPECT_LE(off, 1e-3f * largest);
+    EXPECT_EQ((*net)->device(dn::RunOn::Gpu)["fellBack"], 0) << "every tile came from the card";
 }
 
 }  // namespace
