@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "shared_tools.h"
 #include "wait_until.h"
 #include "zorva/base/log_capture.h"
+#include "zorva/base/thread_name.h"
 #include "zorva/engine/denoise/gpu_setup.h"
 #include "zorva/denoise_core/run/run.h"
 #include "zorva/engine/denoise/make_error.h"
@@ -275,6 +277,28 @@ TEST(DenoiseNetwork, AProgramKilledDuringASetUpLeavesItsMarkerUntilTheSetUpsAreF
     ASSERT_TRUE(tried);
     (void)tried->runner(dn::RunOn::Gpu, 1);
     EXPECT_EQ(tried->device(dn::RunOn::Gpu)["kind"], "gpu");
+}
+
+TEST(DenoiseNetwork, TheCardIsBuiltOnANamedThreadWithALargeStack) {
+    zorva_test::TempDir dir;
+    const auto model = install_model(dir.path());
+    std::string name;
+    std::size_t stack = 0;
+    auto script = true_card();
+    script->build = [&] {
+        name = zorva::base::current_thread_name();
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstacksize(&attr, &stack);
+            pthread_attr_destroy(&attr);
+        }
+        return std::expected<void, ErrorCause>{};
+    };
+    const auto net = loaded_network(model, fake_card(script));
+    ASSERT_TRUE(net);
+    (void)net->runner(dn::RunOn::Gpu, 1);
+    EXPECT_EQ(name, "denoise-gpu-setup");
+    EXPECT_GE(stack, std::size_t{16} << 20);
 }
 
 TEST(DenoiseNetwork, AfterThreeWrongTilesEveryTileRunsOnTheProcessorWithOneWarningEach) {
