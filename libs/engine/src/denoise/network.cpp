@@ -57,7 +57,7 @@ std::expected<std::shared_ptr<Network>, base::ErrorCause> network(const std::fil
                                                                    std::unique_ptr<RemoteSide> remote, CardSetUp set_up) {
     auto cpu = ::zorva::denoise::cpu::CpuRunner::load(model, manifest);
     if (!cpu) return std::unexpected(base::ErrorCause::of(cpu.error()));
-    return std::make_shared<Network>(std::move(*cpu), model, std::move(remote), std::move(set_up));
+    return std::shared_ptr<Network>(new Network(std::move(*cpu), model, std::move(remote), std::move(set_up)));
 }
 
 std::expected<const GpuSide*, base::ErrorCause> Network::card(bool wait) const {
