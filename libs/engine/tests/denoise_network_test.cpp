@@ -279,6 +279,35 @@ TEST(DenoiseNetwork, AProgramKilledDuringASetUpLeavesItsMarkerUntilTheSetUpsAreF
     EXPECT_EQ(tried->device(dn::RunOn::Gpu)["kind"], "gpu");
 }
 
+TEST(DenoiseNetwork, PhotosAtOnceShareOneSetUpAndNothingThatDoesNotWaitIsHeldByIt) {
+    zorva_test::TempDir dir;
+    const auto model = install_model(dir.path());
+    const auto latch = std::make_shared<Latch>();
+    std::atomic<bool> entered{false};
+    auto held = true_card();
+    held->build = [latch, &entered] {
+        entered = true;
+        latch->wait();
+        return std::expected<void, ErrorCause>{};
+    };
+    const auto net = loaded_network(model, fake_card(held, std::chrono::minutes(5)));
+    ASSERT_TRUE(net);
+    std::vector<std::thread> photos;
+    std::atomic<int> on_card{0};
+    for (int k = 0; k < 3; ++k)
+        photos.emplace_back([&] { on_card += net->runner(dn::RunOn::Gpu, 2).first.get() == net.get(); });
+    ASSERT_TRUE(zorva_test::wait_until([&] { return entered.load(); }));
+    // While the set-up runs, the device description and the tiles do not wait for it.
+    EXPECT_EQ(net->device(dn::RunOn::Gpu), (json{{"kind", "pending"}}));
+    EXPECT_EQ(reason_of(net->card(false)), "the graphics card is not set up yet");
+    const auto tile = check_tile(TILE);
+    EXPECT_EQ(net->run(tile), cpu_answer(tile));
+    latch->open();
+    for (auto& photo : photos) photo.join();
+    EXPECT_EQ(on_card.load(), 3);
+    EXPECT_EQ(held->builds.load(), 1);
+}
+
 TEST(DenoiseNetwork, TheCardIsBuiltOnANamedThreadWithALargeStack) {
     zorva_test::TempDir dir;
     const auto model = install_model(dir.path());
