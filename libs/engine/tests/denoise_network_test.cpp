@@ -254,7 +254,8 @@ TEST(DenoiseNetwork, AProgramKilledDuringASetUpLeavesItsMarkerUntilTheSetUpsAreF
     }
     ::close(entered[1]);
     pollfd in{entered[0], POLLIN, 0};
-    const bool reached = ::poll(&in, 1, 60000) == 1;
+    char byte = 0;
+    const bool reached = ::poll(&in, 1, 60000) == 1 && ::read(entered[0], &byte, 1) == 1;
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
