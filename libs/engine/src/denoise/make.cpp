@@ -22,6 +22,7 @@
 #include "zorva/denoise_core/run/run.h"
 #include "zorva/engine/denoise/installed.h"
 #include "zorva/engine/denoise/making.h"
+#include "zorva/engine/denoise/network.h"
 #include "zorva/engine/files/read.h"
 #include "zorva/engine/session/memory.h"
 #include "zorva/raw/probe.h"
@@ -125,25 +126,6 @@ std::uint64_t lanes_for(std::uint32_t threads, std::uint64_t per_tile) {
 
 }  // namespace
 
-std::expected<std::shared_ptr<Model>, MakeError> loaded(const JobSpec& job) {
-    if (job.slot) {
-        std::lock_guard held(job.slot->lock);
-        if (job.slot->model) return job.slot->model;
-    }
-    if (!job.loader || !*job.loader)
-        return std::unexpected(MakeError::failed("the denoise model could not be loaded: no model loader is set",
-                                                 base::ErrorKind::Internal));
-    auto model = (*job.loader)(job.model, job.manifest);
-    if (!model)
-        return std::unexpected(
-            MakeError::failed("the denoise model could not be loaded: " + model.error().message, model.error().kind));
-    if (job.slot) {
-        std::lock_guard held(job.slot->lock);
-        job.slot->model = *model;
-    }
-    return std::move(*model);
-}
-
 std::expected<bool, MakeError> make_product(const JobSpec& job, JobProgress* progress) {
     // Taken first and given back last, so a worker waiting for the path finds the file current.
     const Slot claim = Slot::take(job.product);
@@ -210,6 +192,13 @@ std::expected<bool, MakeError> make_product(const JobSpec& job, JobProgress* pro
                        .c_str(),
                    stderr);
     return true;
+}
+
+std::expected<std::shared_ptr<Model>, base::ErrorCause> default_loader(const std::filesystem::path& model,
+                                                                       const DenoiserManifest& manifest) {
+    auto loaded_network = network(model, manifest, RemoteSide::from_env(model, manifest));
+    if (!loaded_network) return std::unexpected(std::move(loaded_network.error()));
+    return std::shared_ptr<Model>(std::move(*loaded_network));
 }
 
 }  // namespace zorva::engine::denoise
