@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "denoise_raws.h"
 #include "shared_tools.h"
 #include "zorva/base/thread_name.h"
 #include "zorva/denoise_core/product/product.h"
@@ -24,7 +25,6 @@
 #include "zorva/engine/denoise/make.h"
 #include "zorva/engine/denoise/making.h"
 #include "zorva/engine/session/memory.h"
-#include "zorva/raw/dngwrite.h"
 
 namespace denoise_make {
 namespace {
@@ -90,28 +90,12 @@ public:
     nlohmann::json device(dn::RunOn) const override { return {{"kind", "cpu"}}; }
 };
 
-// A 14-bit raw above a black level of 512, flat at GREY, as a DNG: Bayer RGGB unless another
-// pattern or three samples per pixel are asked for.
+// Flat at GREY: Bayer RGGB unless another pattern or three samples per pixel are asked for.
 std::vector<std::uint8_t> flat_dng(std::optional<zorva::raw::Cfa> cfa, std::size_t samples_per_pixel = 1) {
-    zorva::raw::RawImage img;
-    img.width = img.height = SIDE;
-    img.cfa = std::move(cfa);
-    img.samples_per_pixel = samples_per_pixel;
-    img.bits_per_sample = 14;
-    img.black = zorva::raw::BlackLevel::uniform(512);
-    img.white = {16383.0f};
-    img.active_area = {0, 0, SIDE, SIDE};
-    img.default_crop = {0, 0, SIDE, SIDE};
-    img.metadata.make = "Kelvara";
-    img.metadata.model = "Flat Test";
-    img.color.color_matrix1 = zorva::color::REC2020.from_xyz();
-    img.color.calibration_illuminant1 = 21;
-    img.color.as_shot_neutral = std::array<double, 3>{1.0, 1.0, 1.0};
-    img.data = std::vector<std::uint16_t>(SIDE * SIDE * samples_per_pixel,
-                                          static_cast<std::uint16_t>(512 + GREY * (16383 - 512) + 0.5f));
-    auto dng = zorva::raw::dngwrite::write_dng(img, {});
-    if (!dng) throw std::runtime_error("write_dng: " + dng.error().message());
-    return std::move(*dng);
+    using denoise_raws::BLACK, denoise_raws::WHITE;
+    const auto level = static_cast<std::uint16_t>(BLACK + GREY * (WHITE - BLACK) + 0.5f);
+    return denoise_raws::raw_dng(SIDE, SIDE, std::move(cfa), samples_per_pixel,
+                                 std::vector<std::uint16_t>(SIDE * SIDE * samples_per_pixel, level));
 }
 
 void put(const fs::path& path, std::span<const std::uint8_t> bytes) {
