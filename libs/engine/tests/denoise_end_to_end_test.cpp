@@ -110,6 +110,15 @@ TEST(DenoiseEndToEnd, TheDefaultLoaderLoadsANetworkOrSaysWhyNot) {
     EXPECT_GT((*model)->bytes_per_tile(), 0U);
     EXPECT_EQ((*model)->device(dn::RunOn::Cpu).at("kind"), "cpu");
 
+    // An address of spaces only names no server.
+    for (const char* address : {"   ", "127.0.0.1:9"}) {
+        setenv("ZORVA_DENOISE_URL", address, 1);
+        const auto beside = dn::default_loader(DATA / "tiny.onnx", description);
+        unsetenv("ZORVA_DENOISE_URL");
+        ASSERT_TRUE(beside) << beside.error().message;
+        EXPECT_EQ((*beside)->device(dn::RunOn::Cpu).contains("remote"), std::string(address) != "   ") << address;
+    }
+
     zorva_test::TempDir dir;
     const auto missing = dn::default_loader(dir / "model.onnx", description);
     ASSERT_FALSE(missing);
