@@ -57,7 +57,7 @@ std::expected<std::shared_ptr<Network>, base::ErrorCause> network(const std::fil
                                                                    std::unique_ptr<RemoteSide> remote, CardSetUp set_up) {
     auto cpu = ::zorva::denoise::cpu::CpuRunner::load(model, manifest);
     if (!cpu) return std::unexpected(base::ErrorCause::of(cpu.error()));
-    return std::make_shared<Network>(std::move(*cpu), model, std::move(remote), std::move(set_up));
+    return std::shared_ptr<Network>(new Network(std::move(*cpu), model, std::move(remote), std::move(set_up)));
 }
 
 std::expected<const GpuSide*, base::ErrorCause> Network::card(bool wait) const {
@@ -77,16 +77,18 @@ std::expected<const GpuSide*, base::ErrorCause> Network::card(bool wait) const {
     return &side;
 }
 
+std::expected<const GpuSide*, base::ErrorCause> pick_card(RunOn run_on, const GpuSide& side, std::uint32_t threads) {
+    if (run_on == RunOn::Cpu) return std::unexpected(not_used("the processor is chosen in Settings"));
+    if (run_on == RunOn::Auto && (!std::isfinite(side.card_ms) || side.card_ms > cpu_share_ms(side.cpu_ms, threads)))
+        return std::unexpected(not_used("it is faster than " + side.adapter + " on this computer"));
+    return &side;
+}
+
 std::expected<const GpuSide*, base::ErrorCause> Network::choose(RunOn run_on, std::uint32_t threads, bool wait) const {
     if (run_on == RunOn::Cpu) return std::unexpected(not_used("the processor is chosen in Settings"));
     auto side = card(wait);
     if (!side) return side;
-    if (run_on == RunOn::Auto) {
-        const GpuSide& g = **side;
-        if (!std::isfinite(g.card_ms) || g.card_ms > cpu_share_ms(g.cpu_ms, threads))
-            return std::unexpected(not_used("it is faster than " + g.adapter + " on this computer"));
-    }
-    return side;
+    return pick_card(run_on, **side, threads);
 }
 
 std::pair<std::shared_ptr<const TileRunner>, std::uint32_t> Network::runner(RunOn run_on, std::uint32_t threads) const {

@@ -65,6 +65,10 @@ struct GpuSide {
     double cpu_ms = 0;   // per check tile on one processor thread
 };
 
+// The card of a passed set-up under the choice, with `threads` tiles at once on the processor:
+// automatic mode takes it only when it beats the processor's threads together.
+std::expected<const GpuSide*, base::ErrorCause> pick_card(RunOn run_on, const GpuSide& side, std::uint32_t threads);
+
 // The remote denoise server as one network uses it: greeted once, then chosen or not by
 // each photo's runner.
 class RemoteSide {
@@ -98,11 +102,9 @@ private:
     std::atomic<bool> in_use_{false};
 };
 
+// Made by `network` only: it hands itself out as a tile runner, so it always lives in a shared_ptr.
 class Network final : public Model, public TileRunner, public std::enable_shared_from_this<Network> {
 public:
-    Network(::zorva::denoise::cpu::CpuRunner cpu, std::filesystem::path model, std::unique_ptr<RemoteSide> remote,
-            CardSetUp set_up);
-
     // The card, setting it up first when `wait` and it was never set up; or why it is not used.
     std::expected<const GpuSide*, base::ErrorCause> card(bool wait) const;
     // The card when the choice and `threads` tiles at once on the processor let it be used.
@@ -118,6 +120,11 @@ public:
     std::expected<std::vector<float>, denoise_core::run::Error> run(std::span<const float> tile) const override;
 
 private:
+    friend std::expected<std::shared_ptr<Network>, base::ErrorCause> network(const std::filesystem::path&,
+                                                                              const DenoiserManifest&,
+                                                                              std::unique_ptr<RemoteSide>, CardSetUp);
+    Network(::zorva::denoise::cpu::CpuRunner cpu, std::filesystem::path model, std::unique_ptr<RemoteSide> remote,
+            CardSetUp set_up);
     std::expected<GpuSide, base::ErrorCause> make_gpu() const;
 
     ::zorva::denoise::cpu::CpuRunner cpu_;
