@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -356,6 +357,20 @@ TEST(DenoiseMake, AThrowingModelGivesEverythingBack) {
     const auto made = dn::make_product(job.spec);
     ASSERT_TRUE(made);
     EXPECT_TRUE(*made);
+}
+
+TEST(DenoiseMake, TimingLinesOnlyWhenProfiling) {
+    for (const bool profiling : {false, true}) {
+        Job job;
+        if (profiling) setenv("ZORVA_PROFILE", "", 1);
+        testing::internal::CaptureStderr();
+        const auto made = dn::make_product(job.spec);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        unsetenv("ZORVA_PROFILE");
+        ASSERT_TRUE(made);
+        const std::regex line(R"(\[denoise\] read \+ decode \d+ ms, model \(set-up, tiles, blend\) \d+ ms, write \d+ ms\n)");
+        EXPECT_EQ(std::regex_search(printed, line), profiling) << printed;
+    }
 }
 
 }  // namespace
