@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -51,6 +54,13 @@ public:
         {
             std::lock_guard held(lock_);
             threads_.insert(std::string(zorva::base::current_thread_name()));
+            pthread_attr_t attr;
+            std::size_t stack = 0;
+            if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+                pthread_attr_getstacksize(&attr, &stack);
+                pthread_attr_destroy(&attr);
+            }
+            smallest_stack_ = std::min(smallest_stack_, stack);
         }
         ++tiles;
         if (before) before();
@@ -69,10 +79,15 @@ public:
         std::lock_guard held(lock_);
         return threads_;
     }
+    std::size_t smallest_stack() const {
+        std::lock_guard held(lock_);
+        return smallest_stack_;
+    }
 
 private:
     mutable std::mutex lock_;
     mutable std::set<std::string> threads_;
+    mutable std::size_t smallest_stack_ = SIZE_MAX;
 };
 
 class FakeModel final : public dn::Model {
@@ -178,6 +193,7 @@ TEST(DenoiseMake, MakesThePictureOnItsOwnThreadsAndKeepsTheModel) {
     // Only the job's own threads ran tiles, no more of them than the lanes it was given.
     for (const auto& name : job.model->tiles->threads())
         EXPECT_TRUE(name == "denoise-0" || name == "denoise-1" || name == "denoise-2") << name;
+    EXPECT_GE(job.model->tiles->smallest_stack(), std::size_t{16} << 20);
 
     // The slot keeps the model for the next photo of the same choice.
     fs::remove(job.spec.product);
