@@ -1,9 +1,10 @@
 """Noisy raw mosaics of clean pictures, and how far a picture is from its clean one.
 
 A picture is read through ImageMagick ("convert … -depth 16 rgb:-", since Pillow narrows
-48-bit PNGs to 8 bits) as RGB in 0..1, mosaiced RGGB, given Poisson-Gaussian noise from a
-fixed seed and quantised to 14 bits above a black level. The training script imports it;
-the engine's denoise test runs it:
+48-bit PNGs to 8 bits) as RGB in 0..1, mosaiced RGGB, exposed to keep its highlights below the
+sensor's clip (where the denoise run falls back to the undenoised samples), given
+Poisson-Gaussian noise from a fixed seed and quantised to 14 bits above a black level. The
+training script imports it; the engine's denoise test runs it:
 
   mosaic.py make PICTURE OUT_DIR   writes OUT_DIR/mosaic.u16 (the raw samples, little-endian,
                                    height × width) and OUT_DIR/clean.f32 (the clean RGB, height ×
@@ -23,6 +24,7 @@ BLACK = 512
 WHITE = 16383
 FULL_WELL = 100.0  # electrons at the white level: the shot noise
 READ_NOISE = 0.008  # of the white level: the Gaussian part
+EXPOSURE = 0.6  # the clean picture's white on the sensor: highlights well below the clip
 SEED = 259
 
 
@@ -81,7 +83,7 @@ def psnr(picture, clean):
 
 
 def make(picture, out_dir):
-    clean = read_rgb(picture)
+    clean = read_rgb(picture) * EXPOSURE
     samples = noisy_samples(clean, np.random.default_rng(SEED))
     samples.astype("<u2").tofile(os.path.join(out_dir, "mosaic.u16"))
     clean.astype("<f4").tofile(os.path.join(out_dir, "clean.f32"))

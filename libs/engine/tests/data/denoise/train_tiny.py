@@ -2,9 +2,9 @@
 with its description: tiny.onnx and denoise-model.json beside this script.
 
 Run by hand, never by a test: /usr/bin/python3 train_tiny.py [OUT_DIR]. Needs python3-torch
-and python3-onnx (scripts/install-deps --bench) and libjxl-testdata. Fixed seed and steps; it
-trains on libjxl-testdata pictures other than hdr_room.png, which the test denoises, with the
-noise of mosaic.py. About two minutes on four processor threads."""
+(scripts/install-deps --bench) and libjxl-testdata. Fixed seed and steps; it trains on
+libjxl-testdata pictures other than hdr_room.png, which the test denoises, with the noise of
+mosaic.py at exposures from 0.3 to 1. A few minutes on four processor threads."""
 
 import json
 import os
