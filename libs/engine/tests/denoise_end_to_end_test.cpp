@@ -105,7 +105,10 @@ TEST(DenoiseEndToEnd, TheTinyNetworkBeatsABilinearDemosaicOfTheNoise) {
 TEST(DenoiseEndToEnd, TheDefaultLoaderLoadsANetworkOrSaysWhyNot) {
     unsetenv("ZORVA_DENOISE_URL");
     const auto description = tiny_description();
-    const auto model = dn::default_loader(DATA / "tiny.onnx", description);
+    // A new state loads with it.
+    const dn::State state;
+    ASSERT_TRUE(state.loader && *state.loader);
+    const auto model = (*state.loader)(DATA / "tiny.onnx", description);
     ASSERT_TRUE(model) << model.error().message;
     EXPECT_GT((*model)->bytes_per_tile(), 0U);
     EXPECT_EQ((*model)->device(dn::RunOn::Cpu).at("kind"), "cpu");
