@@ -152,16 +152,20 @@ std::string without_lead(std::string_view text) {
 std::string asides_in_words(std::string_view text) {
     std::string out(text);
     for (const Description& d : descriptions()) {
-        const std::string aside = "(" + d.text + ")";
-        for (std::size_t at = out.find(aside); at != std::string::npos; at = out.find(aside, at)) {
+        for (std::size_t at = out.find(d.text); at != std::string::npos; at = out.find(d.text, at)) {
+            const std::size_t end = at + d.text.size();
+            if (at == 0 || out[at - 1] != '(' || end == out.size() || out[end] != ')') {
+                ++at;
+                continue;
+            }
             if (d.number == ENOENT) {
-                const std::size_t start = at > 0 && out[at - 1] == ' ' ? at - 1 : at;
-                out.erase(start, at + aside.size() - start);
+                const std::size_t start = at >= 2 && out[at - 2] == ' ' ? at - 2 : at - 1;
+                out.erase(start, end + 1 - start);
                 at = start;
             } else {
-                const std::string words = "(" + system_words(d.number).why + ")";
-                out.replace(at, aside.size(), words);
-                at += words.size();
+                const std::string why = system_words(d.number).why;
+                out.replace(at, d.text.size(), why);
+                at += why.size();
             }
         }
     }
