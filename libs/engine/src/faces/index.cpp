@@ -1,16 +1,20 @@
 #include "zorva/engine/faces/index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "face_files.h"
+#include "zorva/base/parallel.h"
 #include "zorva/engine/faces/scanned.h"
 
 namespace zorva::engine::faces_index {
@@ -20,8 +24,8 @@ constexpr std::string_view INDEX_MAGIC = "BNFE";
 constexpr std::uint8_t INDEX_VERSION = 2;
 // Photo id, box and view box ahead of the embedding.
 constexpr std::uint64_t RECORD_HEAD = 40;
-// Records are read and checked in pieces of about this size, each while it is in the cache.
-constexpr std::uint64_t LOAD_PIECE = 4ull << 20;
+// Records are read and checked in pieces of about this size.
+constexpr std::uint64_t LOAD_PIECE = 1ull << 20;
 
 std::uint64_t record_size(std::uint32_t dim) { return RECORD_HEAD + 4ull * dim; }
 
@@ -38,13 +42,22 @@ BoxKey get_box(const unsigned char* p) {
     return box;
 }
 
-// Whether no value has all exponent bits set (an infinity or a NaN).
+// Whether no value has all exponent bits set (an infinity or a NaN). Two values at a time: a
+// value's exponent bits plus their lowest bit reach its sign bit only when all are set.
 bool finite_values(const unsigned char* p, std::uint32_t dim) {
-    std::uint32_t bad = 0;
-    for (std::uint32_t i = 0; i < dim; ++i) {
-        std::uint32_t bits;
-        std::memcpy(&bits, p + 4ull * i, 4);
-        bad |= static_cast<std::uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
+    constexpr std::uint64_t EXPONENTS = 0x7f8000007f800000ull, LOWEST = 0x0080000000800000ull,
+                            SIGNS = 0x8000000080000000ull;
+    std::uint64_t bad = 0;
+    std::uint32_t i = 0;
+    for (; i + 2 <= dim; i += 2) {
+        std::uint64_t pair;
+        std::memcpy(&pair, p + 4ull * i, 8);
+        bad |= ((pair & EXPONENTS) + LOWEST) & SIGNS;
+    }
+    if (i < dim) {
+        std::uint32_t last;
+        std::memcpy(&last, p + 4ull * i, 4);
+        bad |= ((last & 0x7f800000u) + 0x00800000u) & 0x80000000u;
     }
     return bad == 0;
 }
@@ -59,6 +72,19 @@ bool read_exactly(int fd, unsigned char* into, std::uint64_t size, std::uint64_t
         got += static_cast<std::uint64_t>(r);
     }
     return true;
+}
+
+// Memory for `size` bytes of records, in huge pages where the system has them (a large index
+// would otherwise take a page fault every 4 KiB); none when it can't be had.
+std::shared_ptr<void> allocate_block(std::uint64_t size) {
+    constexpr std::uint64_t HUGE_PAGE = 2ull << 20;
+    const std::uint64_t rounded = (size + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    void* memory = std::aligned_alloc(HUGE_PAGE, rounded);
+    if (memory == nullptr) return nullptr;
+#ifdef MADV_HUGEPAGE
+    (void)::madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+    return std::shared_ptr<void>(memory, std::free);
 }
 
 FaceKey key_of(catalog::model::PhotoId photo, const geom::Rect& box) { return {photo.value, quantise(box)}; }
@@ -80,6 +106,32 @@ std::size_t FaceKeyHash::operator()(const FaceKey& key) const noexcept {
         h ^= h >> 32;
     }
     return static_cast<std::size_t>(h);
+}
+
+std::size_t FaceMap::size() const {
+    std::size_t n = 0;
+    for (const auto& shard : shards_) n += shard.size();
+    return n;
+}
+
+void FaceMap::clear() {
+    for (auto& shard : shards_) shard.clear();
+}
+
+const IndexValue* FaceMap::find(const FaceKey& key) const {
+    const auto& shard = shards_[shard_of(key)];
+    const auto found = shard.find(key);
+    return found == shard.end() ? nullptr : &found->second;
+}
+
+void FaceMap::insert_or_assign(const FaceKey& key, IndexValue value) {
+    shards_[shard_of(key)].insert_or_assign(key, std::move(value));
+}
+
+std::size_t FaceMap::erase_photo(std::uint64_t photo) {
+    std::size_t n = 0;
+    for (auto& shard : shards_) n += std::erase_if(shard, [&](const auto& item) { return item.first.photo == photo; });
+    return n;
 }
 
 Index::Index(Index&& other) noexcept
@@ -175,26 +227,48 @@ void Index::load() {
 
     const std::uint64_t rec = record_size(dim_);
     const std::uint64_t count = (size - head.size()) / rec;
-    std::unordered_map<FaceKey, IndexValue, FaceKeyHash> loaded;
-    loaded.reserve(count);
+    FaceMap loaded;
     if (count > 0) {
         // One block holds every record read; the embeddings point into it. Records are
-        // multiples of 4 bytes, so every embedding starts aligned.
-        std::shared_ptr<float[]> block(new float[count * rec / 4]);
-        auto* bytes = reinterpret_cast<unsigned char*>(block.get());
-        const std::uint64_t per_piece = std::max<std::uint64_t>(1, LOAD_PIECE / rec);
-        for (std::uint64_t first = 0; first < count; first += per_piece) {
-            const std::uint64_t n = std::min(per_piece, count - first);
-            unsigned char* piece = bytes + first * rec;
-            if (!read_exactly(fd, piece, n * rec, head.size() + first * rec)) return;
-            for (std::uint64_t i = 0; i < n; ++i) {
-                const unsigned char* p = piece + i * rec;
-                if (!finite_values(p + RECORD_HEAD, dim_)) continue;
-                const FaceKey key{get_le(p, 8), get_box(p + 8)};
-                const auto* values = reinterpret_cast<const float*>(p + RECORD_HEAD);
-                loaded.insert_or_assign(key, IndexValue{{std::shared_ptr<const float>(block, values), dim_}, get_box(p + 24)});
+        // multiples of 4 bytes, so every embedding starts aligned. Pieces of it are read and
+        // checked in parallel, then each shard of the map takes its faces in file order, so
+        // that the last record of a face wins.
+        const auto block = allocate_block(count * rec);
+        if (!block) return;
+        auto* bytes = static_cast<unsigned char*>(block.get());
+        struct Parsed {
+            FaceKey key;
+            BoxKey view;
+            std::uint8_t shard;
+            bool usable;
+        };
+        std::vector<Parsed> parsed(count);
+        std::atomic<bool> unreadable{false};
+        base::wake_workers();
+        base::par_chunks(count, std::max<std::uint64_t>(1, LOAD_PIECE / rec), [&](std::size_t begin, std::size_t end) {
+            unsigned char* piece = bytes + begin * rec;
+            if (!read_exactly(fd, piece, (end - begin) * rec, head.size() + begin * rec)) {
+                unreadable.store(true, std::memory_order_relaxed);
+                return;
             }
-        }
+            for (std::size_t i = begin; i < end; ++i) {
+                const unsigned char* p = bytes + i * rec;
+                const FaceKey key{get_le(p, 8), get_box(p + 8)};
+                parsed[i] = {key, get_box(p + 24), static_cast<std::uint8_t>(FaceMap::shard_of(key)),
+                             finite_values(p + RECORD_HEAD, dim_)};
+            }
+        });
+        if (unreadable.load()) return;
+        base::par_for(FaceMap::SHARDS, [&](std::size_t s) {
+            auto& shard = loaded.shard(s);
+            shard.reserve(count / FaceMap::SHARDS + count / 64 + 1);
+            for (std::uint64_t i = 0; i < count; ++i) {
+                const auto& face = parsed[i];
+                if (face.shard != s || !face.usable) continue;
+                const auto* values = reinterpret_cast<const float*>(bytes + i * rec + RECORD_HEAD);
+                shard.insert_or_assign(face.key, IndexValue{{std::shared_ptr<const float>(block, values), dim_}, face.view});
+            }
+        });
     }
     entries_ = std::move(loaded);
     appendable_ = true;
@@ -203,19 +277,19 @@ void Index::load() {
 
 bool Index::needs(catalog::model::PhotoId photo, const geom::Rect& box) const {
     const auto key = key_of(photo, box);
-    return !entries_.contains(key) && !no_embedding_.contains(key);
+    return entries_.find(key) == nullptr && !no_embedding_.contains(key);
 }
 
 std::optional<Embedding> Index::get(catalog::model::PhotoId photo, const geom::Rect& box) const {
-    const auto found = entries_.find(key_of(photo, box));
-    if (found == entries_.end()) return std::nullopt;
-    return found->second.embedding;
+    const auto* found = entries_.find(key_of(photo, box));
+    if (found == nullptr) return std::nullopt;
+    return found->embedding;
 }
 
 std::optional<geom::Rect> Index::view(catalog::model::PhotoId photo, const geom::Rect& box) const {
-    const auto found = entries_.find(key_of(photo, box));
-    if (found == entries_.end()) return std::nullopt;
-    const auto& v = found->second.view;
+    const auto* found = entries_.find(key_of(photo, box));
+    if (found == nullptr) return std::nullopt;
+    const auto& v = found->view;
     return geom::Rect{v[0] / 10000.0, v[1] / 10000.0, v[2] / 10000.0, v[3] / 10000.0};
 }
 
@@ -239,9 +313,8 @@ void Index::mark_no_embedding(catalog::model::PhotoId photo, const geom::Rect& b
 }
 
 void Index::forget_photo(catalog::model::PhotoId photo) {
-    const auto of_photo = [&](const auto& item) { return item.first.photo == photo.value; };
-    if (std::erase_if(entries_, of_photo) > 0) needs_rewrite_ = true;
-    std::erase_if(unsaved_, of_photo);
+    if (entries_.erase_photo(photo.value) > 0) needs_rewrite_ = true;
+    std::erase_if(unsaved_, [&](const auto& item) { return item.first.photo == photo.value; });
     std::erase_if(no_embedding_, [&](const FaceKey& key) { return key.photo == photo.value; });
 }
 
@@ -262,7 +335,7 @@ std::expected<void, base::ErrorCause> Index::save() {
     }
     std::string bytes = header();
     bytes.reserve(bytes.size() + entries_.size() * record_size(dim_));
-    for (const auto& [key, value] : entries_) bytes += record(key, value);
+    entries_.for_each([&](const FaceKey& key, const IndexValue& value) { bytes += record(key, value); });
     if (auto written = rewrite_whole(*path_, bytes, before_rename); !written) return written;
     appendable_ = true;
     needs_rewrite_ = false;

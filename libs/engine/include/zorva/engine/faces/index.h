@@ -60,6 +60,30 @@ struct IndexValue {
     BoxKey view{};
 };
 
+// The faces of an index by key, in shards by hash, so that a load fills them in parallel.
+class FaceMap {
+public:
+    using Shard = std::unordered_map<FaceKey, IndexValue, FaceKeyHash>;
+    static constexpr std::size_t SHARDS = 16;
+    static std::size_t shard_of(const FaceKey& key) { return FaceKeyHash{}(key) >> 60; }
+
+    Shard& shard(std::size_t s) { return shards_[s]; }
+    std::size_t size() const;
+    void clear();
+    const IndexValue* find(const FaceKey& key) const;
+    void insert_or_assign(const FaceKey& key, IndexValue value);
+    // Removes the faces of a photo; answers how many there were.
+    std::size_t erase_photo(std::uint64_t photo);
+    template <class F>
+    void for_each(F&& f) const {
+        for (const auto& shard : shards_)
+            for (const auto& [key, value] : shard) f(key, value);
+    }
+
+private:
+    std::array<Shard, SHARDS> shards_;
+};
+
 class Index {
 public:
     Index() = default;
@@ -112,7 +136,7 @@ private:
     std::string model_;
     std::uint32_t dim_ = 0;
     std::optional<std::filesystem::path> path_;
-    std::unordered_map<FaceKey, IndexValue, FaceKeyHash> entries_;
+    FaceMap entries_;
     std::vector<std::pair<FaceKey, IndexValue>> unsaved_;
     std::unordered_set<FaceKey, FaceKeyHash> no_embedding_;
     bool appendable_ = false;
