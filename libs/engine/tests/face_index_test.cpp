@@ -215,7 +215,7 @@ TEST(FaceIndexFile, AnotherKeyDimensionOrHeaderIsIgnoredThenReplaced) {
     EXPECT_EQ(none.size(), 0u);
 }
 
-TEST(FaceIndexFile, AFileOverOneGibibyteIsIgnored) {
+TEST(FaceIndexFile, AFileOverOneGibibyteOrAPipeIsIgnored) {
     const zorva_test::TempDir dir;
     const auto file = dir / "face-embeddings-m.bin";
     write_two(file);
@@ -226,6 +226,12 @@ TEST(FaceIndexFile, AFileOverOneGibibyteIsIgnored) {
     index.insert_with_view(zm::PhotoId{3}, BOX_A, std::vector<float>{1, 1, 1, 1}, BOX_A);
     ASSERT_TRUE(index.save());
     EXPECT_EQ(fs::file_size(file), 20u + 56u);
+    // A pipe in the file's place is never waited on.
+    const auto pipe = dir / "face-embeddings-p.bin";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fi::Index piped;
+    piped.reset(KEY, 4, pipe);
+    EXPECT_EQ(piped.size(), 0u);
 }
 
 TEST(FaceIndexFile, ASaveWithNothingToDoTouchesNoFile) {
