@@ -24,8 +24,8 @@ constexpr std::string_view INDEX_MAGIC = "BNFE";
 constexpr std::uint8_t INDEX_VERSION = 2;
 // Photo id, box and view box ahead of the embedding.
 constexpr std::uint64_t RECORD_HEAD = 40;
-// Records are read and checked in pieces of about this size.
-constexpr std::uint64_t LOAD_PIECE = 1ull << 20;
+// Records are read and checked in chunks of about this size.
+constexpr std::uint64_t LOAD_CHUNK = 1ull << 20;
 
 std::uint64_t record_size(std::uint32_t dim) { return RECORD_HEAD + 4ull * dim; }
 
@@ -230,7 +230,7 @@ void Index::load() {
     FaceMap loaded;
     if (count > 0) {
         // One block holds every record read; the embeddings point into it. Records are
-        // multiples of 4 bytes, so every embedding starts aligned. Pieces of it are read and
+        // multiples of 4 bytes, so every embedding starts aligned. Chunks of it are read and
         // checked in parallel, then each shard of the map takes its faces in file order, so
         // that the last record of a face wins.
         const auto block = allocate_block(count * rec);
@@ -245,9 +245,9 @@ void Index::load() {
         std::vector<Parsed> parsed(count);
         std::atomic<bool> unreadable{false};
         base::wake_workers();
-        base::par_chunks(count, std::max<std::uint64_t>(1, LOAD_PIECE / rec), [&](std::size_t begin, std::size_t end) {
-            unsigned char* piece = bytes + begin * rec;
-            if (!read_exactly(fd, piece, (end - begin) * rec, head.size() + begin * rec)) {
+        base::par_chunks(count, std::max<std::uint64_t>(1, LOAD_CHUNK / rec), [&](std::size_t begin, std::size_t end) {
+            unsigned char* chunk = bytes + begin * rec;
+            if (!read_exactly(fd, chunk, (end - begin) * rec, head.size() + begin * rec)) {
                 unreadable.store(true, std::memory_order_relaxed);
                 return;
             }
