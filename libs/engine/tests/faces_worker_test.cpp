@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine_samples.h"
+#include "tiny_recogniser.h"
 #include "test_dirs.h"
 #include "thread_names.h"
 #include "wait_until.h"
@@ -154,7 +155,7 @@ TEST(FaceScanPools, LoopsStayInTheirPoolWhoseThreadsAreNamedWhileThere) {
 
 // ---- a photo's job ----
 
-// Faces at chosen boxes, in pixels of the picture searched; what it was given.
+// Faces at chosen boxes; what it was given.
 class ScriptedDetector final : public fd::Detector {
 public:
     std::vector<fd::Face> faces;
@@ -177,13 +178,13 @@ public:
     }
 };
 
-// A face at box (fractions) of a W × H picture, its landmarks spread over the box.
-fd::Face face_at(Rect box, float score, double W, double H) {
+// A face at a box, its landmarks spread over the box (fractions of the picture).
+fd::Face face_at(Rect box, float score) {
     fd::Face f;
-    f.box = {box.x0 * W, box.y0 * H, box.x1 * W, box.y1 * H};
-    const double w = f.box.x1 - f.box.x0, h = f.box.y1 - f.box.y0;
+    f.box = box;
+    const double w = box.x1 - box.x0, h = box.y1 - box.y0;
     const double fx[5] = {0.34, 0.66, 0.5, 0.37, 0.63}, fy[5] = {0.46, 0.46, 0.64, 0.82, 0.82};
-    for (int k = 0; k < 5; ++k) f.landmarks[k] = {f.box.x0 + fx[k] * w, f.box.y0 + fy[k] * h};
+    for (int k = 0; k < 5; ++k) f.landmarks[k] = {box.x0 + fx[k] * w, box.y0 + fy[k] * h};
     f.score = score;
     return f;
 }
@@ -197,28 +198,6 @@ Rgba8Image noise_picture(std::size_t w, std::size_t h) {
                   255};
     }
     return Rgba8Image(w, h, std::move(px));
-}
-
-// The tiny residual recogniser of the faces library's script (112 × 112 in, 8 values out).
-const fw::Recogniser& recogniser() {
-    static const fw::Recogniser loaded = [] {
-        static zorva_test::TempDir dir;
-        const auto path = dir.path() / "recogniser.onnx";
-        std::string out;
-        const std::string script = std::string(ZORVA_SOURCE_DIR) + "/libs/faces/tests/onnx/make_nets.py";
-        EXPECT_TRUE(zorva_test::run_python(script, "'" + path.string() + "' recogniser 8 --width 2 --blocks 1,1,1,1", out))
-            << out;
-        zorva::faces::manifest::ModelManifest m;
-        m.id = "tiny-recogniser";
-        m.name = "Tiny recogniser";
-        m.version = "1";
-        m.role = zorva::faces::manifest::Role::Embedder;
-        m.output = zorva::faces::manifest::Embedding{8};
-        auto e = zorva::faces::runtime::Embedder::load(path, m);
-        EXPECT_TRUE(e.has_value()) << (e ? "" : e.error().message());
-        return e ? std::make_shared<const zorva::faces::runtime::Embedder>(std::move(*e)) : fw::Recogniser{};
-    }();
-    return loaded;
 }
 
 struct FaceJobs : testing::Test {
@@ -281,7 +260,7 @@ TEST_F(FaceJobs, APreviewOfAtLeast1000PixelsSparesTheRender) {
 
 TEST_F(FaceJobs, AFailedRenderGivesTheKnownBoxesBackWithoutEmbeddingsOrSearch) {
     const std::vector<Rect> known{{0.1, 0.1, 0.3, 0.4}, {0.5, 0.5, 0.7, 0.8}};
-    const fw::Done done = fw::process(job(2, known, true), recogniser());
+    const fw::Done done = fw::process(job(2, known, true), tiny_recogniser());
     EXPECT_TRUE(detector->sizes.empty());
     EXPECT_EQ(done.model, "tiny@abc");
     EXPECT_EQ(done.photo_key, "content-1");
@@ -294,8 +273,7 @@ TEST_F(FaceJobs, AFailedRenderGivesTheKnownBoxesBackWithoutEmbeddingsOrSearch) {
 }
 
 TEST_F(FaceJobs, KnownBoxesTakeTheirBestFaceAndTheSearchReportsOnlySureOnes) {
-    ASSERT_TRUE(recogniser());
-    const double W = 1024, H = 1024;
+    ASSERT_TRUE(tiny_recogniser());
     *preview = noise_picture(1024, 1024);
     const Rect known_a{0.25, 0.25, 0.75, 0.75};  // two faces overlap it equally
     const Rect known_b{0.05, 0.8, 0.15, 0.95};   // only a face of 0.55
@@ -304,11 +282,11 @@ TEST_F(FaceJobs, KnownBoxesTakeTheirBestFaceAndTheSearchReportsOnlySureOnes) {
     const Rect unsure{0.05, 0.8, 0.15, 0.96};
     const Rect past_edge{0.85, 0.6, 1.2, 0.9};
     const Rect sliver{0.4, 0.9, 0.404, 0.99};
-    detector->faces = {face_at(left, 0.9f, W, H),       face_at(right, 0.8f, W, H),
-                       face_at(unsure, 0.55f, W, H),    face_at(past_edge, 0.6f, W, H),
-                       face_at(sliver, 0.95f, W, H),
-                       face_at({std::numeric_limits<double>::quiet_NaN(), 0.1, 0.2, 0.2}, 0.9f, W, H)};
-    const fw::Done done = fw::process(job(1, {known_a, known_b, known_c}, true), recogniser());
+    detector->faces = {face_at(left, 0.9f),       face_at(right, 0.8f),
+                       face_at(unsure, 0.55f),    face_at(past_edge, 0.6f),
+                       face_at(sliver, 0.95f),
+                       face_at({std::numeric_limits<double>::quiet_NaN(), 0.1, 0.2, 0.2}, 0.9f)};
+    const fw::Done done = fw::process(job(1, {known_a, known_b, known_c}, true), tiny_recogniser());
 
     const auto f = [](Rect r) {  // as the detector's 32-bit values give it
         return Rect{static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1),
@@ -340,20 +318,20 @@ TEST_F(FaceJobs, KnownBoxesTakeTheirBestFaceAndTheSearchReportsOnlySureOnes) {
     const auto cut = zorva::faces::align::crop_box({rgb, 1024, 1024}, 112, 112, 0.8f * 1024, 0.05f * 1024, 0.95f * 1024,
                                                   0.2f * 1024, 1.5f);
     ASSERT_TRUE(cut);
-    const auto own = recogniser()->embed(*cut);
+    const auto own = tiny_recogniser()->embed(*cut);
     ASSERT_TRUE(own);
     for (std::size_t k = 0; k < 8; ++k) EXPECT_NEAR((*done.faces[2].embedding)[k], (*own)[k], 1e-6) << k;
 }
 
 TEST_F(FaceJobs, FacesWithoutACropGoWithoutAnEmbeddingAndTheRestKeepTheirOwn) {
-    ASSERT_TRUE(recogniser());
+    ASSERT_TRUE(tiny_recogniser());
     *preview = noise_picture(1024, 1024);
     // Landmarks all in one point give no alignment.
-    fd::Face flat = face_at({0.1, 0.1, 0.4, 0.4}, 0.9f, 1024, 1024);
-    for (auto& p : flat.landmarks) p = {200, 200};
+    fd::Face flat = face_at({0.1, 0.1, 0.4, 0.4}, 0.9f);
+    for (auto& p : flat.landmarks) p = {0.2, 0.2};
     detector->faces = {flat};
     const Rect cut_box{0.6, 0.6, 0.9, 0.9};
-    const fw::Done done = fw::process(job(1, {{0.1, 0.1, 0.4, 0.4}, cut_box}, true), recogniser());
+    const fw::Done done = fw::process(job(1, {{0.1, 0.1, 0.4, 0.4}, cut_box}, true), tiny_recogniser());
     ASSERT_EQ(done.faces.size(), 3u);
     EXPECT_FALSE(done.faces[0].embedding);
     EXPECT_FALSE(done.faces[2].embedding);
@@ -361,7 +339,7 @@ TEST_F(FaceJobs, FacesWithoutACropGoWithoutAnEmbeddingAndTheRestKeepTheirOwn) {
     const auto rgb = fd::render_rgb(**preview);
     const auto cut = zorva::faces::align::crop_box({rgb, 1024, 1024}, 112, 112, 0.6f * 1024, 0.6f * 1024, 0.9f * 1024,
                                                   0.9f * 1024, 1.5f);
-    const auto own = recogniser()->embed(*cut);
+    const auto own = tiny_recogniser()->embed(*cut);
     ASSERT_TRUE(own);
     for (std::size_t k = 0; k < 8; ++k) EXPECT_NEAR((*done.faces[1].embedding)[k], (*own)[k], 1e-6) << k;
 }
@@ -369,7 +347,7 @@ TEST_F(FaceJobs, FacesWithoutACropGoWithoutAnEmbeddingAndTheRestKeepTheirOwn) {
 TEST_F(FaceJobs, NoSearchWithoutADetectorOrWhenItFails) {
     *preview = noise_picture(1024, 1024);
     const Rect known{0.2, 0.2, 0.4, 0.4};
-    detector->faces = {face_at({0.21, 0.2, 0.41, 0.4}, 0.9f, 1024, 1024)};
+    detector->faces = {face_at({0.21, 0.2, 0.41, 0.4}, 0.9f)};
     struct Case {
         const char* why;
         bool has_detector, fails, search, found;
@@ -464,7 +442,7 @@ TEST_F(FaceJobs, TheGateHoldsJobsUntilAllowedAndARaiseWithoutAWakeUpReleasesThem
         auto prepared = job(1, {{0.1, 0.1, 0.2, 0.2}}, false);
         prepared.preview->loader = held->loader(held);
         prepared.generation = k;
-        worker->send(recogniser(), std::move(prepared));
+        worker->send(tiny_recogniser(), std::move(prepared));
     }
     // Allowed 0: all three wait at the gate and none starts.
     ASSERT_TRUE(zorva_test::wait_until([&] { return limit->waiting() == 3; }));

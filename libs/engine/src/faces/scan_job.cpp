@@ -23,22 +23,23 @@ constexpr double LEAST_SIDE = 0.005;
 constexpr float CROP_MARGIN = 1.5f;
 constexpr cmd::face_detect::DetectOptions SEARCH{200, 0.5f, 0.3f};
 
-// A detected face in fractions of the picture, as the detector's own records hold it.
+// A detected face as the detector's own records hold it: 32-bit fractions of the picture,
+// its landmarks turned into pixels.
 struct Seen {
     float x0, y0, x1, y1;
     float score;
-    std::array<align::Point, 5> landmarks;  // pixels
+    std::array<align::Point, 5> landmarks;
 };
 
-std::vector<Seen> in_fractions(const std::vector<cmd::face_detect::Face>& faces, std::size_t width, std::size_t height) {
+std::vector<Seen> seen(const std::vector<cmd::face_detect::Face>& faces, std::size_t width, std::size_t height) {
     const double w = static_cast<double>(width), h = static_cast<double>(height);
     std::vector<Seen> out;
     out.reserve(faces.size());
     for (const auto& f : faces) {
-        Seen s{static_cast<float>(f.box.x0 / w), static_cast<float>(f.box.y0 / h), static_cast<float>(f.box.x1 / w),
-               static_cast<float>(f.box.y1 / h), f.score, {}};
+        Seen s{static_cast<float>(f.box.x0), static_cast<float>(f.box.y0), static_cast<float>(f.box.x1),
+               static_cast<float>(f.box.y1), f.score, {}};
         for (std::size_t k = 0; k < 5; ++k)
-            s.landmarks[k] = {static_cast<float>(f.landmarks[k].x), static_cast<float>(f.landmarks[k].y)};
+            s.landmarks[k] = {static_cast<float>(f.landmarks[k].x * w), static_cast<float>(f.landmarks[k].y * h)};
         out.push_back(s);
     }
     return out;
@@ -98,7 +99,7 @@ Done process(const Prepared& job, const Recogniser& recogniser) {
     std::optional<std::vector<Seen>> detected;
     if (job.detector) {
         auto faces = job.detector->detect(rgb, static_cast<std::uint32_t>(W), static_cast<std::uint32_t>(H), SEARCH);
-        if (faces) detected = in_fractions(*faces, W, H);
+        if (faces) detected = seen(*faces, W, H);
     }
     const auto aligned = [&](const Seen& s) -> std::optional<std::vector<std::uint8_t>> {
         if (!recogniser) return std::nullopt;

@@ -27,7 +27,7 @@ class Session;
 
 namespace zorva::engine::cmd::face_detect {
 
-// One face found, in pixels of the picture searched.
+// One face found, in fractions (0 … 1) of the picture searched.
 struct Face {
     geom::Rect box;  // (x0, y0) top left, (x1, y1) bottom right
     // The two eye centres, the nose tip, the two mouth corners.
