@@ -2,7 +2,9 @@
 // The session's part of the face features: the face state. The features fill it in; the
 // session only holds it in its default state.
 
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "zorva/catalog/model/ids.h"
@@ -10,13 +12,33 @@
 namespace zorva::engine::cmd::face_detect {
 class Detector;
 }
+namespace zorva::faces::yunet {
+class Detector;
+}
+namespace zorva::faces::catalog {
+struct Catalog;
+}
 
 namespace zorva::engine::faces_index {
 
 struct FacesState {
     std::string detector_model = "yunet-2023mar";
-    // The face detector the commands use, once its model is loaded; none until then.
+    // A detector standing in for the installed model's (tests script faces through it); none:
+    // the installed model is loaded.
     std::shared_ptr<const cmd::face_detect::Detector> detector;
+
+    // The detector built from the installed model, kept while its file's path stays the same,
+    // whatever happens to the file later. Shared by the copies of the state.
+    struct LoadedDetector {
+        std::mutex lock;  // held for the look-up and for the whole of a load
+        std::filesystem::path model;
+        std::shared_ptr<const zorva::faces::yunet::Detector> network;  // for the GPU offer
+        std::shared_ptr<const cmd::face_detect::Detector> detector;
+    };
+    std::shared_ptr<LoadedDetector> loaded = std::make_shared<LoadedDetector>();
+    // The entries and problems of the face-models folder's "catalog.json" as last read; none
+    // before the first read.
+    std::shared_ptr<const zorva::faces::catalog::Catalog> model_catalog;
 
     // Forgets the photo's faces after its file content was replaced; nothing is kept per
     // photo until the face index comes.
