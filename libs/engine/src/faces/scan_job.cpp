@@ -75,15 +75,6 @@ std::shared_ptr<const raster::Rgba8Image> picture_of(const Prepared& job) {
 
 }  // namespace
 
-double overlap(const geom::Rect& region, const geom::Rect& face) {
-    const double iw = std::max(0.0, std::min(region.x1, face.x1) - std::max(region.x0, face.x0));
-    const double ih = std::max(0.0, std::min(region.y1, face.y1) - std::max(region.y0, face.y0));
-    const double inter = iw * ih;
-    const float face_area = static_cast<float>(face.x1 - face.x0) * static_cast<float>(face.y1 - face.y0);
-    const double uni = (region.x1 - region.x0) * (region.y1 - region.y0) + face_area - inter;
-    return uni > 0 ? inter / uni : 0;
-}
-
 Done process(const Prepared& job, const Recogniser& recogniser) {
     Done done{job.model, job.photo_key, job.generation, job.photo, job.search, {}, std::nullopt};
     const auto picture = picture_of(job);
@@ -112,7 +103,7 @@ Done process(const Prepared& job, const Recogniser& recogniser) {
         float best_iou = 0;
         if (detected)
             for (const Seen& s : *detected) {
-                const auto iou = static_cast<float>(overlap(known, {s.x0, s.y0, s.x1, s.y1}));
+                const auto iou = static_cast<float>(cmd::face_detect::overlap(known, {s.x0, s.y0, s.x1, s.y1}));
                 if (iou >= KNOWN_OVERLAP && (!best || iou >= best_iou)) {
                     best = &s;
                     best_iou = iou;

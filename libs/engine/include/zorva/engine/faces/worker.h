@@ -160,8 +160,4 @@ Done process(const Prepared& job, const Recogniser& recogniser);
 // `process` inside the pool of the pace; on the calling thread when that pool cannot be built.
 Done process_in_background(const Prepared& job, const Recogniser& recogniser, std::uint8_t pace);
 
-// Intersection over union of two boxes, the second's area in 32-bit floats (as the detector
-// gives it); 0 when the union is empty.
-double overlap(const geom::Rect& region, const geom::Rect& face);
-
 }  // namespace zorva::engine::faces_worker
