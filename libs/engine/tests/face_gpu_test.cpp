@@ -12,10 +12,14 @@
 
 #include "engine_samples.h"
 #include "thread_names.h"
-#include "tiny_recogniser.h"
+#include "shared_tools.h"
+#include "tiny_face_nets.h"
 #include "wait_until.h"
 #include "zorva/base/thread_name.h"
+#include "zorva/engine/cmd/faces/face_detect.h"
 #include "zorva/engine/cmd/faces/face_gpu.h"
+#include "zorva/engine/cmd/faces/face_models.h"
+#include "zorva/engine/session.h"
 #include "zorva/engine/session/activity.h"
 #include "zorva/faces/net/accelerator.h"
 
@@ -97,8 +101,8 @@ TEST(FaceGpuOffers, TheCheckThreadStoresWhereTheNetworkRuns) {
         fd::GpuState ends;
     };
     const Case cases[] = {
-        {"detection", std::nullopt, std::nullopt, fd::GpuState::on("Fake GPU (test)")},
-        {"recognition", std::nullopt, "the device is not faster for this model (0.8×)",
+        {"offer-taken", std::nullopt, std::nullopt, fd::GpuState::on("Fake GPU (test)")},
+        {"offer-refused", std::nullopt, "the device is not faster for this model (0.8×)",
          fd::GpuState::on_cpu("the device is not faster for this model (0.8×)")},
         {"offer-without-gpu", "no GPU adapter was found", std::nullopt, fd::GpuState::on_cpu("no GPU adapter was found")},
     };
@@ -171,6 +175,108 @@ TEST(FaceGpuOffers, CpuOnlyOrAThreadThatCannotStartLeaveTheNetworkOnTheCpu) {
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(fd::gpu_state("chosen-cpu"), fd::GpuState::on_cpu("the CPU is chosen in Settings"));
     EXPECT_FALSE(network->was_asked());
+}
+
+// ---- "faces.gpu" through the session ----
+
+struct FaceGpuSession {
+    zorva_test::TempDir dir;
+    ze::Session session;
+    std::shared_ptr<int> accelerators = std::make_shared<int>(0);
+
+    FaceGpuSession() {
+        session.face_models_dir = dir.path() / "models";
+        auto count = accelerators;
+        session.faces.gpu_accelerator = [count]() -> std::expected<std::shared_ptr<fnet::Accelerator>, std::string> {
+            ++*count;
+            return std::make_shared<FakeGpu>();
+        };
+    }
+    json run(json params) {
+        auto r = session.execute("faces.gpu", std::move(params));
+        EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().message());
+        return r ? *r : json();
+    }
+    std::string refusal(json params) {
+        auto r = session.execute("faces.gpu", std::move(params));
+        EXPECT_FALSE(r.has_value());
+        return r ? "" : r.error().message();
+    }
+    bool setting() const { return zorva::engine::cmd::face_models::read_settings(*session.face_models_dir).cpu_only; }
+    void settled() { ASSERT_TRUE(session.long_threads.wait_idle(std::chrono::seconds(20))); }
+};
+
+const json CPU_CHOSEN_STATE = {{"checking", false}, {"device", nullptr}, {"why", "the CPU is chosen in Settings"}};
+
+// One process's story, in order: the states are the process's own (ctest runs each suite in a
+// process of its own).
+TEST(FaceGpuCommand, ReportsSwitchesAndOffersTheLoadedNetworksAgain) {
+    FaceGpuSession g;
+    // Nothing loaded yet.
+    EXPECT_EQ(g.run(json::object()), (json{{"cpuOnly", false}, {"detection", nullptr}, {"recognition", nullptr}}));
+    for (const json& wrong : {json("yes"), json(nullptr), json(1)})
+        EXPECT_EQ(g.refusal({{"cpuOnly", wrong}}), "invalid parameters for `faces.gpu`: `cpuOnly` is true or false")
+            << wrong;
+    // False with nothing loaded: the setting is written, the states stay as they were.
+    EXPECT_EQ(g.run({{"cpuOnly", false}}), (json{{"cpuOnly", false}, {"detection", nullptr}, {"recognition", nullptr}}));
+    EXPECT_TRUE(std::filesystem::exists(*g.session.face_models_dir / "settings.json"));
+    EXPECT_FALSE(g.setting());
+    // True with nothing loaded: both networks read the CPU at once.
+    EXPECT_EQ(g.run({{"cpuOnly", true}}),
+              (json{{"cpuOnly", true}, {"detection", CPU_CHOSEN_STATE}, {"recognition", CPU_CHOSEN_STATE}}));
+    EXPECT_TRUE(g.setting());
+    // A network loaded while the setting says the CPU: no check starts.
+    auto recogniser = std::make_shared<FakeNetwork>();
+    recogniser->let_answer();
+    fd::offer_gpu(g.session, fd::RECOGNITION, recogniser);
+    EXPECT_EQ(*g.accelerators, 0);
+    EXPECT_TRUE(g.session.activity.list().empty());
+    EXPECT_EQ(fd::gpu_state(fd::RECOGNITION), fd::GpuState::on_cpu("the CPU is chosen in Settings"));
+    // False again with the recogniser loaded: it is checked again and takes the GPU; the
+    // detector, not loaded, keeps its state.
+    g.session.faces.recogniser_gpu = recogniser;
+    const json answer = g.run({{"cpuOnly", false}});
+    EXPECT_EQ(answer["cpuOnly"], false);
+    EXPECT_EQ(answer["detection"], CPU_CHOSEN_STATE);
+    g.settled();
+    EXPECT_EQ(*g.accelerators, 1);
+    EXPECT_EQ(g.run(json::object())["recognition"], (json{{"checking", false}, {"device", "Fake GPU (test)"}, {"why", nullptr}}));
+    // True: the recogniser is detached at once.
+    EXPECT_FALSE(recogniser->detached);
+    EXPECT_EQ(g.run({{"cpuOnly", true}})["recognition"], CPU_CHOSEN_STATE);
+    EXPECT_TRUE(recogniser->detached);
+}
+
+TEST(FaceGpuCommand, WithoutAFolderOrAWritableOneTheChoiceIsRefused) {
+    FaceGpuSession g;
+    g.session.face_models_dir.reset();
+    EXPECT_EQ(g.run(json::object())["cpuOnly"], false);
+    EXPECT_EQ(g.refusal({{"cpuOnly", true}}),
+              "invalid parameters for `faces.gpu`: this build has nowhere to keep face models (the desktop app does)");
+    // A folder below a regular file cannot be made.
+    zorva_test::write_text(g.dir.path() / "file", "x");
+    g.session.face_models_dir = g.dir.path() / "file" / "models";
+    EXPECT_TRUE(g.refusal({{"cpuOnly", true}}).starts_with("could not create the face models folder: "));
+}
+
+TEST(FaceGpuCommand, LoadingTheInstalledDetectorOffersItTheGpu) {
+    ASSERT_FALSE(tiny_detector_bytes().empty());
+    FaceGpuSession g;
+    const auto folder = *g.session.face_models_dir / "yunet-2023mar";
+    std::filesystem::create_directories(folder);
+    zorva_test::write_text(folder / "model.onnx", tiny_detector_bytes());
+    zorva_test::write_text(folder / "face-model.json", "{}");
+    g.session.faces.gpu_accelerator = []() -> std::expected<std::shared_ptr<fnet::Accelerator>, std::string> {
+        return std::unexpected(std::string("no GPU in this test"));
+    };
+    ASSERT_TRUE(fd::detector(g.session));
+    g.settled();
+    EXPECT_EQ(fd::gpu_state(fd::DETECTION), fd::GpuState::on_cpu("no GPU in this test"));
+    // The detector is kept, so a second look-up offers nothing.
+    fd::set_gpu_state(fd::DETECTION, fd::GpuState::on("kept"));
+    ASSERT_TRUE(fd::detector(g.session));
+    g.settled();
+    EXPECT_EQ(fd::gpu_state(fd::DETECTION), fd::GpuState::on("kept"));
 }
 
 // The face device on the software Vulkan device (lavapipe), allowed here and not switched off.

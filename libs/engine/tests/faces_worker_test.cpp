@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <fstream>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -20,7 +23,7 @@
 #include <vector>
 
 #include "engine_samples.h"
-#include "tiny_recogniser.h"
+#include "tiny_face_nets.h"
 #include "test_dirs.h"
 #include "thread_names.h"
 #include "wait_until.h"
@@ -104,18 +107,26 @@ TEST(FaceWorkerSizes, WorkersAndPoolsOverCoresBudgetsAndCaps) {
 
 // ---- pools ----
 
+// The name the operating system holds for one of this process's threads.
+std::string os_name_of(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
 // Every thread of the pool holds one index until all have come (or time is up), so each
-// index shows a thread of its own.
+// index shows a thread of its own. Threads a pool thread starts take its system name until
+// they name themselves, so only the pool's own threads are read.
 TEST(FaceScanPools, LoopsStayInTheirPoolWhoseThreadsAreNamedWhileThere) {
-    const auto caller = zorva_test::thread_names();
     zorva::base::set_current_thread_name("pool-caller");
     for (unsigned pool = 1; pool <= 3; ++pool) {
         const std::size_t n = fw::pool_threads(pool, zorva::base::usable_processors(), fw::cap_from_env());
         ASSERT_EQ(fw::scan_pool::threads(pool), n) << pool;
         std::mutex lock;
         std::condition_variable all_came;
-        std::multiset<std::string> full_names;
-        std::vector<std::string> os_names;
+        std::multiset<std::string> full_names, os_names;
+        std::vector<pid_t> tids;
         std::size_t concurrency = 0;
         const bool ran = fw::scan_pool::run(pool, [&] {
             concurrency = zorva::base::concurrency();
@@ -124,8 +135,9 @@ TEST(FaceScanPools, LoopsStayInTheirPoolWhoseThreadsAreNamedWhileThere) {
                 [&](const oneapi::tbb::blocked_range<std::size_t>&) {
                     std::unique_lock held(lock);
                     full_names.insert(std::string(zorva::base::current_thread_name()));
+                    tids.push_back(gettid());
                     if (full_names.size() == n) {
-                        os_names = zorva_test::thread_names();
+                        for (const pid_t tid : tids) os_names.insert(os_name_of(tid));
                         all_came.notify_all();
                     } else {
                         all_came.wait_for(held, std::chrono::seconds(20), [&] { return full_names.size() == n; });
@@ -142,15 +154,11 @@ TEST(FaceScanPools, LoopsStayInTheirPoolWhoseThreadsAreNamedWhileThere) {
             want_os.insert(std::string(zorva::base::os_thread_name(name)));
         }
         EXPECT_EQ(full_names, want) << pool;
-        std::multiset<std::string> seen_os;
-        for (const auto& name : os_names)
-            if (name.starts_with("zorva-faces-" + std::to_string(pool) + "-")) seen_os.insert(name);
-        EXPECT_EQ(seen_os, want_os) << pool;
+        EXPECT_EQ(os_names, want_os) << pool;
         // The caller has its own name back as soon as it leaves.
         EXPECT_EQ(zorva::base::current_thread_name(), "pool-caller");
-        EXPECT_EQ(zorva_test::threads_named("pool-caller"), 1);
+        EXPECT_EQ(os_name_of(gettid()), "pool-caller");
     }
-    (void)caller;
 }
 
 // ---- a photo's job ----

@@ -2,7 +2,9 @@
 // The session's part of the face features: the face state. The features fill it in; the
 // session only holds it in its default state.
 
+#include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,6 +13,10 @@
 
 namespace zorva::engine::cmd::face_detect {
 class Detector;
+class GpuNetwork;
+}
+namespace zorva::faces::net {
+class Accelerator;
 }
 namespace zorva::faces::yunet {
 class Detector;
@@ -39,6 +45,14 @@ struct FacesState {
     // The entries and problems of the face-models folder's "catalog.json" as last read; none
     // before the first read.
     std::shared_ptr<const zorva::faces::catalog::Catalog> model_catalog;
+
+    // Where the face networks run (cmd/faces/face_gpu.h). The GPU offer's way to the face
+    // accelerator and to its thread; none: the GPU layer's and a thread quit waits for (tests
+    // put stand-ins here).
+    std::function<std::expected<std::shared_ptr<zorva::faces::net::Accelerator>, std::string>()> gpu_accelerator;
+    std::function<std::expected<void, std::string>(std::string, std::move_only_function<void()>)> gpu_thread;
+    // The loaded recogniser as the GPU offer sees it, for "faces.gpu"; none while none is loaded.
+    std::shared_ptr<const cmd::face_detect::GpuNetwork> recogniser_gpu;
 
     // Forgets the photo's faces after its file content was replaced; nothing is kept per
     // photo until the face index comes.

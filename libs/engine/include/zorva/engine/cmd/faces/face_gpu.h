@@ -90,4 +90,16 @@ struct GpuOffer {
 void offer_gpu(const GpuOffer& offer, const Activity& activity, std::string_view key,
                std::shared_ptr<const GpuNetwork> network);
 
+// The same for a session's network: the face settings' `cpuOnly`, its activity list, the
+// thread quit waits for, and the stand-ins its face state holds.
+void offer_gpu(const Session& session, std::string_view key, std::shared_ptr<const GpuNetwork> network);
+
+// {"cpuOnly", "detection", "recognition"}: the setting (false without a face-models folder)
+// and each network's state.
+nlohmann::json gpu_json(const Session& session);
+
+// "faces.gpu": reports where the networks run; with "cpuOnly" stores the choice and moves
+// the loaded networks to the CPU, or offers them the GPU again.
+std::expected<nlohmann::json, EngineError> gpu(Session& session, const nlohmann::json& params);
+
 }  // namespace zorva::engine::cmd::face_detect
