@@ -208,15 +208,50 @@ Rgba8Image noise_picture(std::size_t w, std::size_t h) {
     return Rgba8Image(w, h, std::move(px));
 }
 
+// Holds each call of a loader until released.
+struct Held {
+    std::mutex lock;
+    std::condition_variable changed;
+    int inside = 0;
+    bool released = false;
+
+    std::shared_ptr<const files::PreviewLoader> loader(const std::shared_ptr<Held>& self) {
+        return std::make_shared<const files::PreviewLoader>(
+            files::PreviewLoader{[self](const std::string&, std::uint64_t) -> std::optional<Rgba8Image> {
+                self->hold();
+                return noise_picture(1000, 1000);
+            }});
+    }
+    void hold() {
+        std::unique_lock held(lock);
+        ++inside;
+        changed.notify_all();
+        changed.wait_for(held, std::chrono::seconds(20), [&] { return released; });
+    }
+    void release() {
+        const std::lock_guard held(lock);
+        released = true;
+        changed.notify_all();
+    }
+    int now_inside() {
+        const std::lock_guard held(lock);
+        return inside;
+    }
+};
+
 struct FaceJobs : testing::Test {
     ze::Session session;
     std::shared_ptr<ScriptedDetector> detector = std::make_shared<ScriptedDetector>();
     // The preview the file gives; none when unset.
     std::shared_ptr<std::optional<Rgba8Image>> preview = std::make_shared<std::optional<Rgba8Image>>();
+    // Holds the renders of photo 3.
+    std::shared_ptr<Held> render_held = std::make_shared<Held>();
 
     void SetUp() override {
         session.media.plain_loader = std::make_shared<const files::PlainLoader>(files::PlainLoader{
-            [](const std::string& path, std::uint64_t) -> std::expected<files::Loaded, zorva::base::ErrorCause> {
+            [held = render_held](const std::string& path,
+                                 std::uint64_t) -> std::expected<files::Loaded, zorva::base::ErrorCause> {
+                if (path.find("held") != std::string::npos) held->hold();
                 if (path.find("broken") != std::string::npos)
                     return std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Corrupt, "broken file"});
                 zorva::raster::PixelVec<zorva::raster::Rgb> px(300 * 200, zorva::raster::Rgb{0.3f, 0.2f, 0.1f});
@@ -226,6 +261,8 @@ struct FaceJobs : testing::Test {
                                                 "2026-09-28T09:30:00"));
         samples::add(session, zm::Photo::create(zm::PhotoId{2}, zm::Source::file("/p/broken.jpg"), "broken.jpg", "JPG",
                                                 3000, 2000, "2026-09-28T09:30:00"));
+        samples::add(session, zm::Photo::create(zm::PhotoId{3}, zm::Source::file("/p/held.jpg"), "held.jpg", "JPG", 3000,
+                                                2000, "2026-09-28T09:30:00"));
     }
 
     fw::Prepared job(std::uint64_t photo, std::vector<Rect> known, bool search) {
@@ -388,34 +425,6 @@ TEST_F(FaceJobs, EachPaceRunsItsJobInItsPool) {
 
 // ---- the worker ----
 
-// A preview loader that holds each call until released.
-struct Held {
-    std::mutex lock;
-    std::condition_variable changed;
-    int inside = 0;
-    bool released = false;
-
-    std::shared_ptr<const files::PreviewLoader> loader(const std::shared_ptr<Held>& self) {
-        return std::make_shared<const files::PreviewLoader>(
-            files::PreviewLoader{[self](const std::string&, std::uint64_t) -> std::optional<Rgba8Image> {
-                std::unique_lock held(self->lock);
-                ++self->inside;
-                self->changed.notify_all();
-                self->changed.wait_for(held, std::chrono::seconds(20), [&] { return self->released; });
-                return noise_picture(1000, 1000);
-            }});
-    }
-    void release() {
-        const std::lock_guard held(lock);
-        released = true;
-        changed.notify_all();
-    }
-    int now_inside() {
-        const std::lock_guard held(lock);
-        return inside;
-    }
-};
-
 TEST_F(FaceJobs, WorkerThreadsAreNamedAndNoneStartWhenTheGateIsClosing) {
     zorva::base::ShutdownGate gate;
     {
@@ -481,20 +490,16 @@ TEST_F(FaceJobs, TheGateHoldsJobsUntilAllowedAndARaiseWithoutAWakeUpReleasesThem
     EXPECT_TRUE(gate.wait_idle(std::chrono::seconds(10)));
 }
 
-TEST_F(FaceJobs, DroppingTheWorkerNeverWaitsForTheJobInHand) {
+TEST_F(FaceJobs, DroppingTheWorkerNeverWaitsForTheRenderInHand) {
     zorva::base::ShutdownGate gate;
     auto worker = fw::Worker::start(1, gate);
     ASSERT_TRUE(worker);
     worker->limit()->allowed.store(1);
     worker->limit()->wake_all();
-    auto held = std::make_shared<Held>();
-    for (int k = 0; k < 2; ++k) {
-        auto prepared = job(1, {}, false);
-        prepared.preview->loader = held->loader(held);
-        worker->send(nullptr, std::move(prepared));
-    }
+    const auto& held = render_held;
+    for (int k = 0; k < 2; ++k) worker->send(nullptr, job(3, {}, false));  // no preview: rendered
     ASSERT_TRUE(zorva_test::wait_until([&] { return held->now_inside() == 1; }));
-    worker.reset();  // returns while the job is held
+    worker.reset();  // returns while the render is held
     EXPECT_EQ(gate.held(), 1u);
     held->release();
     EXPECT_TRUE(gate.wait_idle(std::chrono::seconds(10)));
