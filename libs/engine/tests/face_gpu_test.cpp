@@ -49,7 +49,7 @@ public:
     mutable bool asked = false, answer = false, detached = false;
     mutable std::string thread, os_thread, device;
 
-    std::expected<void, std::string> accelerate(std::shared_ptr<fnet::Accelerator> d) const override {
+    std::expected<void, zorva::base::ErrorCause> accelerate(std::shared_ptr<fnet::Accelerator> d) const override {
         std::unique_lock held(lock);
         asked = true;
         thread = std::string(zorva::base::current_thread_name());
@@ -57,7 +57,7 @@ public:
         device = d->device();
         changed.notify_all();
         changed.wait_for(held, std::chrono::seconds(20), [&] { return answer; });
-        if (refusal) return std::unexpected(*refusal);
+        if (refusal) return std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported, *refusal});
         return {};
     }
     void detach() const override { detached = true; }
@@ -113,8 +113,9 @@ TEST(FaceGpuOffers, TheCheckThreadStoresWhereTheNetworkRuns) {
         network->refusal = c.refusal;
         fd::GpuOffer offer;
         offer.gate = gate;
-        offer.accelerator = [&c]() -> std::expected<std::shared_ptr<fnet::Accelerator>, std::string> {
-            if (c.no_accelerator) return std::unexpected(*c.no_accelerator);
+        offer.accelerator = [&c]() -> std::expected<std::shared_ptr<fnet::Accelerator>, zorva::base::ErrorCause> {
+            if (c.no_accelerator)
+                return std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported, *c.no_accelerator});
             return std::make_shared<FakeGpu>();
         };
         if (c.no_accelerator) network->let_answer();
@@ -146,17 +147,18 @@ TEST(FaceGpuOffers, CpuOnlyOrAThreadThatCannotStartLeaveTheNetworkOnTheCpu) {
     ze::Activity activity;
     auto network = std::make_shared<FakeNetwork>();
     fd::GpuOffer offer;
-    offer.accelerator = []() -> std::expected<std::shared_ptr<fnet::Accelerator>, std::string> {
+    offer.accelerator = []() -> std::expected<std::shared_ptr<fnet::Accelerator>, zorva::base::ErrorCause> {
         return std::make_shared<FakeGpu>();
     };
     int starts = 0;
-    offer.start_thread = [&](std::string name, std::move_only_function<void()>) -> std::expected<void, std::string> {
+    offer.start_thread = [&](std::string name,
+                             std::move_only_function<void()>) -> std::expected<void, zorva::base::ErrorCause> {
         ++starts;
         EXPECT_EQ(name, "faces-gpu-cannot-start");
         // Meanwhile the key reads checking and the task shows.
         EXPECT_EQ(fd::gpu_state("cannot-start"), fd::GpuState::being_checked());
         EXPECT_EQ(activity.list().size(), 1u);
-        return std::unexpected(std::string("Resource temporarily unavailable"));
+        return std::unexpected(zorva::base::ErrorCause::of_errno(EAGAIN, "Resource temporarily unavailable"));
     };
     zorva::base::log::Capture log;
     fd::offer_gpu(offer, activity, "cannot-start", network);
@@ -187,7 +189,7 @@ struct FaceGpuSession {
     FaceGpuSession() {
         session.face_models_dir = dir.path() / "models";
         auto count = accelerators;
-        session.faces.gpu_accelerator = [count]() -> std::expected<std::shared_ptr<fnet::Accelerator>, std::string> {
+        session.faces.gpu_accelerator = [count]() -> std::expected<std::shared_ptr<fnet::Accelerator>, zorva::base::ErrorCause> {
             ++*count;
             return std::make_shared<FakeGpu>();
         };
@@ -266,8 +268,8 @@ TEST(FaceGpuCommand, LoadingTheInstalledDetectorOffersItTheGpu) {
     std::filesystem::create_directories(folder);
     zorva_test::write_text(folder / "model.onnx", tiny_detector_bytes());
     zorva_test::write_text(folder / "face-model.json", "{}");
-    g.session.faces.gpu_accelerator = []() -> std::expected<std::shared_ptr<fnet::Accelerator>, std::string> {
-        return std::unexpected(std::string("no GPU in this test"));
+    g.session.faces.gpu_accelerator = []() -> std::expected<std::shared_ptr<fnet::Accelerator>, zorva::base::ErrorCause> {
+        return std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported, "no GPU in this test"});
     };
     ASSERT_TRUE(fd::detector(g.session));
     g.settled();

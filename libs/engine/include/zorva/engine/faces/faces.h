@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "zorva/base/error.h"
 #include "zorva/catalog/model/ids.h"
 
 namespace zorva::engine::cmd::face_detect {
@@ -49,8 +50,8 @@ struct FacesState {
     // Where the face networks run (cmd/faces/face_gpu.h). The GPU offer's way to the face
     // accelerator and to its thread; none: the GPU layer's and a thread quit waits for (tests
     // put stand-ins here).
-    std::function<std::expected<std::shared_ptr<zorva::faces::net::Accelerator>, std::string>()> gpu_accelerator;
-    std::function<std::expected<void, std::string>(std::string, std::move_only_function<void()>)> gpu_thread;
+    std::function<std::expected<std::shared_ptr<zorva::faces::net::Accelerator>, base::ErrorCause>()> gpu_accelerator;
+    std::function<std::expected<void, base::ErrorCause>(std::string, std::move_only_function<void()>)> gpu_thread;
     // The loaded recogniser as the GPU offer sees it, for "faces.gpu"; none while none is loaded.
     std::shared_ptr<const cmd::face_detect::GpuNetwork> recogniser_gpu;
 

@@ -33,11 +33,16 @@ States& states() {
     return all;
 }
 
+base::ErrorCause refusal(std::string reason) { return {base::ErrorKind::Unsupported, std::move(reason)}; }
+
 class DetectorOnGpu final : public GpuNetwork {
 public:
     explicit DetectorOnGpu(std::shared_ptr<const ::zorva::faces::yunet::Detector> d) : detector_(std::move(d)) {}
-    std::expected<void, std::string> accelerate(std::shared_ptr<::zorva::faces::net::Accelerator> device) const override {
-        return detector_->accelerate(std::move(device), true);
+    std::expected<void, base::ErrorCause> accelerate(
+        std::shared_ptr<::zorva::faces::net::Accelerator> device) const override {
+        auto r = detector_->accelerate(std::move(device), true);
+        if (!r) return std::unexpected(refusal(std::move(r.error())));
+        return {};
     }
     void detach() const override { detector_->network().detach(); }
 
@@ -48,10 +53,11 @@ private:
 class RecogniserOnGpu final : public GpuNetwork {
 public:
     explicit RecogniserOnGpu(std::shared_ptr<const ::zorva::faces::runtime::Embedder> e) : recogniser_(std::move(e)) {}
-    std::expected<void, std::string> accelerate(std::shared_ptr<::zorva::faces::net::Accelerator> device) const override {
+    std::expected<void, base::ErrorCause> accelerate(
+        std::shared_ptr<::zorva::faces::net::Accelerator> device) const override {
         // The reason as the recogniser words it, without the runtime's prefix.
         auto r = recogniser_->accelerate(std::move(device), true);
-        if (!r) return std::unexpected(r.error().text());
+        if (!r) return std::unexpected(refusal(r.error().text()));
         return {};
     }
     void detach() const override { recogniser_->network().detach(); }
@@ -60,17 +66,17 @@ private:
     std::shared_ptr<const ::zorva::faces::runtime::Embedder> recogniser_;
 };
 
-std::expected<std::shared_ptr<::zorva::faces::net::Accelerator>, std::string> gpu_accelerator() {
+std::expected<std::shared_ptr<::zorva::faces::net::Accelerator>, base::ErrorCause> gpu_accelerator() {
     auto gpu = ::zorva::gpu::faces::accelerator();
-    if (!gpu) return std::unexpected(gpu.error().message);
+    if (!gpu) return std::unexpected(std::move(gpu.error()));
     return std::shared_ptr<::zorva::faces::net::Accelerator>(std::move(*gpu));
 }
 
 void check(const AcceleratorSource& source, const std::string& key, const GpuNetwork& network) {
     auto device = source ? source() : gpu_accelerator();
     if (!device) {
-        base::log::info(GPU_LOG, fmt::format("faces: {} runs on the CPU ({})", key, device.error()));
-        set_gpu_state(key, GpuState::on_cpu(device.error()));
+        base::log::info(GPU_LOG, fmt::format("faces: {} runs on the CPU ({})", key, device.error().message));
+        set_gpu_state(key, GpuState::on_cpu(device.error().message));
         return;
     }
     const std::string name = (*device)->device();
@@ -78,8 +84,8 @@ void check(const AcceleratorSource& source, const std::string& key, const GpuNet
         base::log::info(GPU_LOG, fmt::format("faces: {} runs on {}", key, name));
         set_gpu_state(key, GpuState::on(name));
     } else {
-        base::log::info(GPU_LOG, fmt::format("faces: {} stays on the CPU: {}", key, kept.error()));
-        set_gpu_state(key, GpuState::on_cpu(kept.error()));
+        base::log::info(GPU_LOG, fmt::format("faces: {} stays on the CPU: {}", key, kept.error().message));
+        set_gpu_state(key, GpuState::on_cpu(kept.error().message));
     }
 }
 
@@ -138,20 +144,21 @@ void offer_gpu(const GpuOffer& offer, const Activity& activity, std::string_view
         network.reset();
         TaskGuard ended = std::move(task);
     };
-    std::expected<void, std::string> started;
+    std::expected<void, base::ErrorCause> started;
     if (offer.start_thread) {
         started = offer.start_thread(name, std::move(body));
     } else {
         try {
             if (!base::start_detached(offer.gate, name, std::move(body)))
-                started = std::unexpected(std::string("Kelvara Zorva is closing"));
+                started = std::unexpected(base::ErrorCause{base::ErrorKind::Cancelled, "Kelvara Zorva is closing"});
         } catch (const std::system_error& e) {
-            started = std::unexpected(e.code().message());
+            started = std::unexpected(base::ErrorCause::of_errno(e.code().value(), e.code().message()));
         }
     }
     if (!started) {
-        base::log::warn(GPU_LOG, fmt::format("faces: could not check the GPU for {}: {}", key, started.error()));
-        set_gpu_state(key, GpuState::on_cpu("could not check the GPU: " + started.error()));
+        const std::string& why = started.error().message;
+        base::log::warn(GPU_LOG, fmt::format("faces: could not check the GPU for {}: {}", key, why));
+        set_gpu_state(key, GpuState::on_cpu("could not check the GPU: " + why));
     }
 }
 

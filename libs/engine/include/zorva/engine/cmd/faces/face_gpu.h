@@ -13,6 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/base/shutdown_gate.h"
 #include "zorva/engine/error.h"
 
@@ -61,8 +62,9 @@ std::optional<GpuState> gpu_state(std::string_view key);
 class GpuNetwork {
 public:
     virtual ~GpuNetwork() = default;
-    // Keeps the device only when it gives the CPU's results faster; else why not.
-    virtual std::expected<void, std::string> accelerate(std::shared_ptr<::zorva::faces::net::Accelerator> device) const = 0;
+    // Keeps the device only when it gives the CPU's results faster; else why not (unsupported).
+    virtual std::expected<void, base::ErrorCause> accelerate(
+        std::shared_ptr<::zorva::faces::net::Accelerator> device) const = 0;
     // Back to the CPU.
     virtual void detach() const = 0;
 };
@@ -72,9 +74,10 @@ std::shared_ptr<const GpuNetwork> gpu_network(std::shared_ptr<const ::zorva::fac
 
 // What the offer reaches outside the engine; the defaults are the GPU layer's face
 // accelerator and a detached thread that quit waits for.
-using AcceleratorSource = std::function<std::expected<std::shared_ptr<::zorva::faces::net::Accelerator>, std::string>()>;
+using AcceleratorSource =
+    std::function<std::expected<std::shared_ptr<::zorva::faces::net::Accelerator>, base::ErrorCause>()>;
 using ThreadStarter =
-    std::function<std::expected<void, std::string>(std::string name, std::move_only_function<void()> body)>;
+    std::function<std::expected<void, base::ErrorCause>(std::string name, std::move_only_function<void()> body)>;
 
 struct GpuOffer {
     AcceleratorSource accelerator;  // none: the GPU layer's
