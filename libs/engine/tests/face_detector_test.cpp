@@ -15,6 +15,7 @@
 #include "engine_samples.h"
 #include "python_ref.h"
 #include "shared_tools.h"
+#include "tiny_face_nets.h"
 #include "zorva/engine/cmd/faces/face_detect.h"
 #include "zorva/engine/session.h"
 #include "zorva/faces/yunet/yunet.h"
@@ -36,19 +37,7 @@ constexpr std::string_view FAR_BIGGER =
 constexpr std::string_view REMOVE_IT = ": remove the detector in Settings > Faces and download it again";
 
 // The network bytes, written once for the suite.
-const std::string& network() {
-    static const std::string bytes = [] {
-        zorva_test::TempDir dir;
-        const fs::path out = dir.path() / "yunet.onnx";
-        std::string said;
-        const std::string script = std::string(ZORVA_SOURCE_DIR) + "/libs/faces/tests/onnx/make_nets.py";
-        if (!zorva_test::run_python(script, "'" + out.string() + "' detector 64 --width 8 --head-bias 1 --input-gain 0.0078125",
-                                    said))
-            return std::string();
-        return zorva_test::read_text(out);
-    }();
-    return bytes;
-}
+const std::string& network() { return tiny_detector_bytes(); }
 
 // The network grown to `size` bytes by a documentation string, which the reader skips.
 std::string padded(std::size_t size) {

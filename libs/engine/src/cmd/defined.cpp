@@ -3,6 +3,7 @@
 // handler the table reports an entry as not implemented yet.
 
 #include "zorva/engine/cmd/faces/face_detect.h"
+#include "zorva/engine/cmd/faces/face_gpu.h"
 #include "zorva/engine/cmd/library/groups.h"
 
 namespace zorva::engine::cmd {
@@ -29,7 +30,7 @@ std::vector<CommandSpec> specs() {
          "{checking, device, why} (null until it is loaded). The GPU is used only after a background check shows "
          "it gives the CPU's results faster; `cpuOnly: true` keeps every face model on the CPU (Settings \u25b8 "
          "Faces), `false` checks the GPU again",
-         always, nullptr, false, false, "cpuOnly"},
+         always, gpu, false, false, "cpuOnly"},
     };
 }
 

@@ -3,18 +3,25 @@
 // session only holds it in its default state.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
+#include "zorva/base/error.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/faces/index.h"
 #include "zorva/engine/faces/scanned.h"
 
 namespace zorva::engine::cmd::face_detect {
 class Detector;
+class GpuNetwork;
+}
+namespace zorva::faces::net {
+class Accelerator;
 }
 namespace zorva::faces::yunet {
 class Detector;
@@ -55,6 +62,14 @@ struct FacesState {
     // The entries and problems of the face-models folder's "catalog.json" as last read; none
     // before the first read.
     std::shared_ptr<const zorva::faces::catalog::Catalog> model_catalog;
+
+    // Where the face networks run (cmd/faces/face_gpu.h). The GPU offer's way to the face
+    // accelerator and to its thread; none: the GPU layer's and a thread quit waits for (tests
+    // put stand-ins here).
+    std::function<std::expected<std::shared_ptr<zorva::faces::net::Accelerator>, base::ErrorCause>()> gpu_accelerator;
+    std::function<std::expected<void, base::ErrorCause>(std::string, std::move_only_function<void()>)> gpu_thread;
+    // The loaded recogniser as the GPU offer sees it, for "faces.gpu"; none while none is loaded.
+    std::shared_ptr<const cmd::face_detect::GpuNetwork> recogniser_gpu;
 
     // ---- the library's face files ----
     // Grows each time a library is opened, so that results of work begun for the old one are

@@ -62,15 +62,6 @@ Box box_of(const Face& face) {
             static_cast<float>(face.box.y1)};
 }
 
-double overlap(const geom::Rect& region, const Box& face) {
-    const double iw = std::max(0.0, std::min<double>(region.x1, face.x1) - std::max<double>(region.x0, face.x0));
-    const double ih = std::max(0.0, std::min<double>(region.y1, face.y1) - std::max<double>(region.y0, face.y0));
-    const double inter = iw * ih;
-    const float face_area = (face.x1 - face.x0) * (face.y1 - face.y0);
-    const double uni = (region.x1 - region.x0) * (region.y1 - region.y0) + face_area - inter;
-    return uni > 0 ? inter / uni : 0.0;
-}
-
 bool detected_earlier(const meta::Region& region) {
     return region.description && region.description->starts_with(DETECTED_BY);
 }
@@ -82,7 +73,9 @@ std::vector<meta::Region> with_faces(std::vector<meta::Region> regions, const st
     for (const auto& face : faces) {
         const Box box = box_of(face);
         const bool covered = std::any_of(regions.begin(), regions.begin() + static_cast<std::ptrdiff_t>(kept),
-                                         [&](const meta::Region& r) { return overlap(r.rect, box) >= KEPT_OVERLAP; });
+                                         [&](const meta::Region& r) {
+                                             return overlap(r.rect, {box.x0, box.y0, box.x1, box.y1}) >= KEPT_OVERLAP;
+                                         });
         if (covered) continue;
         regions.push_back({{box.x0, box.y0, box.x1, box.y1},
                            meta::RegionKind::face(),
@@ -110,6 +103,17 @@ std::expected<std::vector<Face>, std::string> faces_in(Session& s, PhotoId id, c
 }
 
 }  // namespace
+
+// The face's values are 32-bit floats: their differences, taken exactly and then rounded, are
+// the detector's own 32-bit differences.
+double overlap(const geom::Rect& region, const geom::Rect& face) {
+    const double iw = std::max(0.0, std::min(region.x1, face.x1) - std::max(region.x0, face.x0));
+    const double ih = std::max(0.0, std::min(region.y1, face.y1) - std::max(region.y0, face.y0));
+    const double inter = iw * ih;
+    const float face_area = static_cast<float>(face.x1 - face.x0) * static_cast<float>(face.y1 - face.y0);
+    const double uni = (region.x1 - region.x0) * (region.y1 - region.y0) + face_area - inter;
+    return uni > 0 ? inter / uni : 0.0;
+}
 
 Json face_json(const Face& face) {
     const Box box = box_of(face);

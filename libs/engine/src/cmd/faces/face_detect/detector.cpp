@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "zorva/engine/cmd/faces/face_detect.h"
+#include "zorva/engine/cmd/faces/face_gpu.h"
 #include "zorva/engine/cmd/faces/face_models.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
@@ -89,6 +90,8 @@ std::expected<std::shared_ptr<const Detector>, NoDetector> detector(const Sessio
     slot.network = std::make_shared<const yunet::Detector>(std::move(*built));
     slot.detector = std::make_shared<const YunetFaces>(slot.network);
     slot.model = model;
+    // Each freshly loaded network is offered the GPU; it runs on the CPU meanwhile.
+    offer_gpu(session, DETECTION, gpu_network(slot.network));
     return slot.detector;
 }
 

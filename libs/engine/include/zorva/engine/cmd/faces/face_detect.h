@@ -80,6 +80,10 @@ inline constexpr std::uint64_t DETECTOR_CAP = 8'388'608;
 // for on every call, so a removed model is missing at once.
 std::expected<std::shared_ptr<const Detector>, NoDetector> detector(const Session& session);
 
+// Intersection over union of a region and a detected face's box (32-bit values), the face's
+// area in 32-bit floats; 0 when the union is empty.
+double overlap(const geom::Rect& region, const geom::Rect& face);
+
 // The picture's pixels without their alpha bytes.
 std::vector<std::uint8_t> render_rgb(const raster::Image<raster::Rgba8>& picture);
 
