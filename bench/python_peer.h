@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
+#include <map>
+#include <sstream>
 #include <regex>
 #include <string>
 #include <utility>
@@ -57,6 +59,24 @@ inline std::string peer_output(const std::string& command) {
         if (pclose(p) != 0) out.clear();
     }
     return out;
+}
+
+// The figures of a peer's output: each line ending in a number, by the words before it ("time
+// request 0.42" gives "time request"). Every line is echoed to standard error after "peer: ".
+inline std::map<std::string, double> peer_figures(const std::string& output) {
+    std::map<std::string, double> figures;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::fprintf(stderr, "peer: %s\n", line.c_str());
+        const std::size_t cut = line.find_last_of(' ');
+        if (cut == std::string::npos) continue;
+        char* end = nullptr;
+        const std::string last = line.substr(cut + 1);
+        const double value = std::strtod(last.c_str(), &end);
+        if (!last.empty() && end == last.c_str() + last.size()) figures[line.substr(0, cut)] = value;
+    }
+    return figures;
 }
 
 // The number after `key` in the text, or -1.

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "python_peer.h"
+#include "random_weights.h"
 #include "zorva/base/parallel.h"
 #include "zorva/segment/vit.h"
 #include "zorva/tensor/ops.h"
@@ -31,29 +32,14 @@ using zorva::tensor::Tensor;
 
 const std::string PEER = std::string(ZORVA_SOURCE_DIR) + "/bench/tensor_peer.py";
 
-Tensor random(Shape shape, float scale, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> d(-scale, scale);
-    std::vector<float> v(zorva::tensor::element_count(shape));
-    for (float& x : v) x = d(gen);
-    return *Tensor::from_vec(std::move(v), std::move(shape));
-}
+Tensor random(Shape shape, float scale, unsigned seed) { return bench::random_tensor(std::move(shape), scale, seed); }
 
-// Peer seconds by "case engine", read from one run of the peer script.
+// Peer seconds by "time case engine", read from one run of the peer script.
 const std::map<std::string, double>& peers() {
     static const std::map<std::string, double> times = [] {
-        std::map<std::string, double> t;
         const std::size_t threads = zorva::base::concurrency();
-        const std::string out = bench::peer_output("/usr/bin/python3 '" + PEER + "' " + std::to_string(threads) + " 3");
-        std::istringstream lines(out);
-        std::string line;
-        while (std::getline(lines, line)) {
-            std::istringstream words(line);
-            std::string kind, name, engine;
-            double seconds = 0;
-            if (words >> kind && kind == "time" && words >> name >> engine >> seconds) t[name + " " + engine] = seconds;
-            else std::fprintf(stderr, "peer: %s\n", line.c_str());
-        }
+        const auto t = bench::peer_figures(
+            bench::peer_output("/usr/bin/python3 '" + PEER + "' " + std::to_string(threads) + " 3"));
         std::fprintf(stderr, "ours: base::sgemm (Eigen), %zu threads\n", threads);
         if (t.empty()) std::fprintf(stderr, "the peers did not run (python3-numpy, python3-torch: scripts/install-deps --bench)\n");
         return t;
@@ -68,7 +54,7 @@ void report(benchmark::State& state, const std::string& name, double gflop, doub
     state.counters["GFLOP_per_s"] = ours;
     double best = 0;
     for (const char* engine : against) {
-        const auto t = peers().find(name + " " + engine);
+        const auto t = peers().find("time " + name + " " + engine);
         if (t == peers().end()) continue;
         state.counters[std::string(engine) + "_GFLOP_per_s"] = gflop / t->second;
         best = std::max(best, gflop / t->second);
@@ -130,26 +116,9 @@ void ConvTranspose2x2(benchmark::State& state) {
 }
 BENCHMARK(ConvTranspose2x2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-// Random weights of whatever shape a block asks for.
-class RandomSource final : public zorva::tensor::WeightSource {
-public:
-    bool contains_tensor(std::string_view) const override { return true; }
-    std::expected<Tensor, zorva::tensor::Error> get(const Shape& shape, std::string_view, zorva::tensor::Init,
-                                                    zorva::tensor::DType, zorva::tensor::Device) const override {
-        return random(shape, shape.size() == 2 ? 1.0f / std::sqrt(float(shape[1])) : 0.1f, seed_++);
-    }
-    std::expected<Tensor, zorva::tensor::Error> get_unchecked(std::string_view, zorva::tensor::DType,
-                                                              zorva::tensor::Device) const override {
-        return std::unexpected(zorva::tensor::message("no shape"));
-    }
-
-private:
-    mutable unsigned seed_ = 100;
-};
-
 void WindowedLayer(benchmark::State& state) {
     peers();
-    const zorva::tensor::WeightView view(std::make_shared<RandomSource>(), zorva::tensor::DType::F32, {});
+    const zorva::tensor::WeightView view(std::make_shared<bench::RandomSource>(), zorva::tensor::DType::F32, {});
     const zorva::segment::vit::Config config;
     auto layer = zorva::segment::vit::Layer::create(view, config.window, config);
     auto rope = zorva::segment::vit::rope_tables(config.window, {}, 1.0);

@@ -23,6 +23,9 @@ import time  # noqa: E402
 
 import numpy as np  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from peer_blas import blas_loaded  # noqa: E402
+
 
 def median_time(f):
     # A run of more than 5 s (reference BLAS) is its own warm-up and is not repeated.
@@ -37,19 +40,6 @@ def median_time(f):
         f()
         times.append(time.perf_counter() - t)
     return statistics.median(times)
-
-
-def blas_loaded():
-    """The BLAS libraries mapped into this process, by their real paths (Debian's alternatives
-    resolved): which one numpy or PyTorch actually multiplies with."""
-    found = set()
-    with open("/proc/self/maps") as maps:
-        for line in maps:
-            path = line.split()[-1] if "/" in line else ""
-            name = os.path.basename(path)
-            if any(k in name for k in ("blas", "mkl", "blis", "dnnl")):
-                found.add(os.path.realpath(path))
-    return " ".join(sorted(found)) or "none found"
 
 
 rng = np.random.default_rng(1)

@@ -38,7 +38,7 @@ public:
             ADD_FAILURE() << zorva_test::PYTHON << " is missing: run scripts/install-deps";
             return;
         }
-        child_.emplace(std::vector<std::string>{zorva_test::PYTHON, std::string(ZORVA_TEST_DIR) + "/py/remote_server.py"});
+        child_.emplace(std::vector<std::string>{zorva_test::PYTHON, std::string(ZORVA_SOURCE_DIR) + "/libs/denoise/tests/py/remote_server.py"});
     }
 
     // The test certificates (ca.pem; localhost and other) in a folder of the server's own.

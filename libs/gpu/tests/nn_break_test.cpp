@@ -263,7 +263,11 @@ TEST(GpuDenoiseBreak, DeviceChoice) {
     };
     for (const auto& c : cases) {
         const auto out = in_child({{c.variable, c.value}}, [&](std::string& out) {
-            if (c.allow) ::setenv("ZORVA_GPU_ALLOW_SOFTWARE", "1", 1);
+            // Set or cleared either way: an earlier test in the same process may have left it set.
+            if (c.allow)
+                ::setenv("ZORVA_GPU_ALLOW_SOFTWARE", "1", 1);
+            else
+                ::unsetenv("ZORVA_GPU_ALLOW_SOFTWARE");
             const auto r = nn::runner(small_net(), T);
             out = r ? r->adapter() : text_of(r);
         });

@@ -14,7 +14,6 @@
 #include <string>
 
 #include "stitch_tools.h"
-#include "zorva/base/parallel.h"
 #include "zorva/merge/pano/stitch.h"
 #include "zorva/merge/pano/tile.h"
 #include "zorva/raw/color_data.h"
@@ -326,7 +325,9 @@ TEST(PanoStitchDeathTest, AFailedAllocationIsAnErrorValue) {
             // frame's focal length of 100,000: the panorama is as large as may be asked for.
             auto row = row_of(2, 1, 1e5, 200, 100);
             row.registration.cameras[1]->focal = 10;
-            zorva::base::par_for(64, [](std::size_t) {});  // the worker pool's threads started first
+            // One thread: a worker the pool started after the limit would fail to get its stack,
+            // and the pool ends the process on that instead of failing the allocation.
+            const tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
             limit_address_space(std::size_t{256} << 20);
             const auto r = zmp::stitch_registered(std::move(row.frames), row.registration, {}, {});
             std::_Exit(!r && r.error().message() == "not enough memory to stitch this panorama; lower its size" ? 0 : 1);

@@ -10,12 +10,6 @@ namespace {
 
 constexpr float EPS = 1e-5f;
 
-template <class T>
-std::expected<T, Error> lifted(std::expected<T, tensor::Error> r) {
-    if (!r) return std::unexpected(Error(r.error()));
-    return std::move(*r);
-}
-
 }  // namespace
 
 std::vector<float> causal_bias(const std::vector<bool>& mask) {

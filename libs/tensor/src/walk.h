@@ -25,6 +25,7 @@ struct Walk {
     std::size_t row_stride(std::size_t op) const noexcept { return shape.empty() ? 0 : strides[op].back(); }
     std::array<std::size_t, N> offsets(std::size_t row) const noexcept {
         std::array<std::size_t, N> off{};
+        if (shape.empty()) return off;  // a single value: every dimension was 1
         for (std::size_t i = shape.size() - 1; i-- > 0;) {
             const std::size_t idx = row % shape[i];
             row /= shape[i];

@@ -255,4 +255,15 @@ TEST(TensorOps, ViewsReadTheirOwnValues) {
     EXPECT_EQ(Tensor().elements(), 1u);
 }
 
+// Operands of one value, whatever their ranks: every dimension is 1, so no row is left to walk.
+TEST(TensorOps, SingleValues) {
+    const Tensor one = *Tensor::from_vec({2.0f}, {1, 1, 1});
+    EXPECT_EQ(zorva::tensor::add(one, *Tensor::from_vec({0.5f}, {1}))->to_vec(), (std::vector<float>{2.5f}));
+    EXPECT_EQ(zorva::tensor::mul(one, Tensor())->to_vec(), (std::vector<float>{0.0f}));
+    auto y = zorva::tensor::linear(one, *Tensor::from_vec({3.0f}, {1, 1}), *Tensor::from_vec({1.0f}, {1}));
+    ASSERT_TRUE(y);
+    EXPECT_EQ(y->shape(), (zorva::tensor::Shape{1, 1, 1}));
+    EXPECT_EQ(y->to_vec(), (std::vector<float>{7.0f}));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Starting a graphics-card set-up under its marker, and checking the card's answer.
 
 #include "zorva/engine/denoise/gpu_setup.h"
+#include "denoise/reasons.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,8 +27,6 @@ SettingUp& setting_up() {
     static SettingUp* const shared = new SettingUp();
     return *shared;
 }
-
-base::ErrorCause not_used(std::string text) { return base::ErrorCause{base::ErrorKind::Unsupported, std::move(text)}; }
 
 // 2.5e-3: one decimal, the exponent without a plus sign or leading zeros.
 std::string exponent_form(double value) {

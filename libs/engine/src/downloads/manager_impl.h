@@ -8,8 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#include <pthread.h>
-
+#include "zorva/base/thread_name.h"
 #include "zorva/engine/downloads/manager.h"
 
 namespace zorva::engine::downloads {
@@ -100,7 +99,7 @@ std::expected<void, base::ErrorCause> Manager<Traits>::start(const Record& downl
     const std::string id = wanted.id;
     try {
         std::thread([wanted = std::move(wanted), folder, shared, transfer = transfer_, guard = std::move(guard)]() mutable {
-            ::pthread_setname_np(::pthread_self(), std::string(Traits::THREAD_NAME).substr(0, 15).c_str());
+            base::set_current_thread_name(Traits::THREAD_NAME);
             const auto set = [&](State s) { shared->set(std::move(s)); };
             try {
                 run_transfer<State>(wanted, folder, transfer, *shared->cancel_flag(), set);

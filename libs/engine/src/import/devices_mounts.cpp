@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <system_error>
 
 #include "zorva/base/log.h"
+#include "zorva/base/thread_name.h"
 #include "zorva/engine/import/devices.h"
 
 namespace zorva::engine::devices {
@@ -45,7 +45,7 @@ MountWatch::~MountWatch() {
 }
 
 void MountWatch::run() {
-    ::pthread_setname_np(::pthread_self(), "zorva-mounts");
+    base::set_current_thread_name("zorva-mounts");
     while (true) {
         pollfd fds[2] = {{source_, events_, 0}, {stop_[0], POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {

@@ -5,59 +5,18 @@ blocks_reference.py DIR   writes DIR/model.safetensors (the weights of every cas
                           attention cases give the outputs of the query rows listed in
                           DIR/NAME.rows (every 81st) only, as rows are independent.
 """
-import math
 import os
 import sys
 
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import numpy_ops  # noqa: E402
 import safetensors_write  # noqa: E402
 
-erf = np.vectorize(math.erf)
+from numpy_ops import gelu, relu, sdpa  # noqa: E402
+
 LOWEST = float(np.finfo(np.float32).min)
-
-
-def gelu(x):
-    return 0.5 * x * (1 + erf(x / math.sqrt(2)))
-
-
-def relu(x):
-    return np.maximum(x, 0)
-
-
-def softmax(x):
-    e = np.exp(x - x.max(-1, keepdims=True))
-    return e / e.sum(-1, keepdims=True)
-
-
-def sdpa(q, k, v, mask, scale):
-    s = q @ np.swapaxes(k, -1, -2) * scale
-    if mask is not None:
-        s = s + mask
-    return softmax(s) @ v
-
-
-def conv(x, w, b, pad):
-    n, c, h, wd = x.shape
-    o, _, k, _ = w.shape
-    xp = np.pad(x, ((0, 0), (0, 0), (pad, pad), (pad, pad)))
-    out = np.zeros((n, o, h + 2 * pad - k + 1, wd + 2 * pad - k + 1))
-    for ky in range(k):
-        for kx in range(k):
-            patch = xp[:, :, ky:ky + out.shape[2], kx:kx + out.shape[3]]
-            out += np.einsum("nchw,oc->nohw", patch, w[:, :, ky, kx])
-    return out + b[None, :, None, None]
-
-
-def up2(x, w, b):
-    n, c, h, wd = x.shape
-    o = w.shape[1]
-    out = np.zeros((n, o, 2 * h, 2 * wd))
-    for ky in range(2):
-        for kx in range(2):
-            out[:, :, ky::2, kx::2] = np.einsum("nchw,co->nohw", x, w[:, :, ky, kx])
-    return out + b[None, :, None, None]
 
 
 class Out:
@@ -130,30 +89,11 @@ def main():
 
     # The neck, scaled: input 8, half 6, quarter 4, output 5, on a 6 x 6 grid.
     xn = out.save("neck_x", rng.uniform(-1, 1, size=(1, 8, 6, 6)))
-    chans = {0: 4, 1: 6, 2: 8, 3: 8}
-    for j in range(4):
-        p = "neck.fpn_layers.%d." % j
-        if j == 0:
-            w0, b0 = w.t(p + "scale_layers.0.weight", (8, 6, 2, 2)), w.t(p + "scale_layers.0.bias", (6,))
-            w2, b2 = w.t(p + "scale_layers.2.weight", (6, 4, 2, 2)), w.t(p + "scale_layers.2.bias", (4,))
-            s = up2(gelu(up2(xn, w0, b0)), w2, b2)
-        elif j == 1:
-            w0, b0 = w.t(p + "scale_layers.0.weight", (8, 6, 2, 2)), w.t(p + "scale_layers.0.bias", (6,))
-            s = up2(xn, w0, b0)
-        elif j == 2:
-            s = xn
-        else:
-            s = xn.reshape(1, 8, 3, 2, 3, 2).max(axis=(3, 5))
-        p1w, p1b = w.t(p + "proj1.weight", (5, chans[j], 1, 1)), w.t(p + "proj1.bias", (5,))
-        p2w, p2b = w.t(p + "proj2.weight", (5, 5, 3, 3)), w.t(p + "proj2.bias", (5,))
-        out.ref("neck_%d" % j, conv(conv(s, p1w, p1b, 0), p2w, p2b, 1))
+    for j, level in enumerate(numpy_ops.neck(w, "neck.", xn, 6, 4, 5)):
+        out.ref("neck_%d" % j, level)
 
     # The sine grid: h 3, w 5, d 4.
-    dim_t = 10000 ** (2 * (np.arange(4) // 2) / 4)
-    ye = np.arange(1, 4)[:, None] / (3 + 1e-6) * 2 * np.pi * np.ones((1, 5))
-    xe = np.arange(1, 6)[None, :] / (5 + 1e-6) * 2 * np.pi * np.ones((3, 1))
-    chans = [np.sin(e / dim_t[j]) if j % 2 == 0 else np.cos(e / dim_t[j]) for e in (ye, xe) for j in range(4)]
-    out.ref("sine", np.stack(chans)[None])
+    out.ref("sine", numpy_ops.sine_grid(3, 5, 4))
 
     w.write(os.path.join(out.d, "model.safetensors"))
 

@@ -79,4 +79,5 @@ def main():
     w.write(os.path.join(d, "model.safetensors"))
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -7,10 +7,10 @@
 #include <thread>
 
 #include <fmt/format.h>
-#include <pthread.h>
 
 #include "job.h"
 #include "zorva/base/log.h"
+#include "zorva/base/thread_name.h"
 #include "zorva/base/shutdown_gate.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/files/read.h"
@@ -60,7 +60,7 @@ struct ReaderInput {
 };
 
 void read_all(const ReaderInput& in) {
-    ::pthread_setname_np(::pthread_self(), "focus-points");
+    base::set_current_thread_name("focus-points");
     for (const auto& [id, path] : in.list) {
         if (in.cancel->load()) break;
         while (in.pace->load() == static_cast<std::uint8_t>(Pace::Pause) && !in.cancel->load())

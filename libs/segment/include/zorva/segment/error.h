@@ -2,6 +2,7 @@
 // The error of every fallible operation of the model library: a message of its own, the model
 // folder lacking its files, or a tensor-layer error shown with its own text.
 
+#include <expected>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -39,5 +40,12 @@ private:
 };
 
 inline Error model_error(std::string message) { return Error(Error::Model{std::move(message)}); }
+
+// A tensor-layer result as the model library's.
+template <class T>
+std::expected<T, Error> lifted(std::expected<T, tensor::Error> r) {
+    if (!r) return std::unexpected(Error(r.error()));
+    return std::move(*r);
+}
 
 }  // namespace zorva::segment
