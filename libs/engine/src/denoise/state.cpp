@@ -5,9 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/denoise/installed.h"
+#include "zorva/engine/denoise/make.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::denoise {
+
+State::State() : loader(std::make_shared<const Loader>(&default_loader)) {}
 
 State::~State() { drop_running(); }
 

@@ -188,7 +188,9 @@ std::string failure_text(const ZorvaApp& app, std::string_view id, const Failure
 
 void ZorvaApp::toast_for(std::string text, double seconds) {
     // The system's own words stay in the log.
-    state().runtime.toast = state::Toast{texts::in_words(text), input_time_ + seconds, state::NO_LABEL};
+    std::string shown = texts::in_words(text);
+    if (shown != text) base::log::info("zorva_ui", fmt::format("toast \"{}\": {}", shown, text));
+    state().runtime.toast = state::Toast{std::move(shown), input_time_ + seconds, state::NO_LABEL};
 }
 
 void ZorvaApp::toast_error(std::string text) { toast_for(std::move(text), ERROR_TOAST); }

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/base/log.h"
 #include "zorva/engine/session/activity.h"
 #include "zorva/engine/migrate/lightroom_catalog.h"
 #include "zorva/engine/migrate/lightroom_job.h"
@@ -138,13 +139,20 @@ void end(ZorvaApp& app, const Task& task, json status, std::optional<state::dial
     if (dialog) app.imports().lightroom.dialog = std::make_shared<state::dialogs::LightroomImport>(std::move(*dialog));
 }
 
+// The failure in the user's words, the engine's own in the log.
+void toast_failure(ZorvaApp& app, const Task& task, const std::string& text) {
+    base::log::warn("zorva_ui", fmt::format("Lightroom catalog {}: {}", task->path, text));
+    app.toast_error(texts::failure_for_user(i18n::tr("Import Lightroom Catalog"),
+                                            std::filesystem::path(task->path).filename().string(), text));
+}
+
 void failed(ZorvaApp& app, const Task& task, const engine::EngineError& error) {
     const std::string text = error.message();
     const bool cancelled = text == lj::cancelled().message() || task->cancel->load(std::memory_order_relaxed);
     if (cancelled)
         app.toast_for(std::string(i18n::tr("Lightroom import cancelled")), panels::toast::SHORT_SECONDS);
     else
-        app.toast_error(texts::failure_for_user(i18n::tr("Import Lightroom Catalog"), std::filesystem::path(task->path).filename().string(), text));
+        toast_failure(app, task, text);
     end(app, task,
         {{"kind", kind_name(*task)}, {"path", task->path}, {"running", false}, {"ok", false}, {"error", text},
          {"cancelled", cancelled}});
@@ -181,9 +189,10 @@ std::optional<std::uint64_t> first_added(const json& report, std::uint64_t highe
 void written(ZorvaApp& app, const Task& task, std::expected<void, engine::EngineError> result) {
     if (!is_current(app, task)) return;
     if (!result) {
-        app.toast_error(result.error().message());
+        // Said of the index: the photos came in.
         task->notes.push_back(fmt::format(fmt::runtime(i18n::tr("The import index was not written: {}")),
                                           result.error().message()));
+        app.toast_error(task->notes.back());
     }
     succeeded(app, task);
 }
@@ -261,9 +270,7 @@ void conclude(ZorvaApp& app, const Task& task) {
         if (cancelled)
             app.toast_for(std::string(i18n::tr("Lightroom import cancelled")), panels::toast::SHORT_SECONDS);
         else
-            app.toast_error(texts::failure_for_user(i18n::tr("Import Lightroom Catalog"),
-                                                    std::filesystem::path(task->path).filename().string(),
-                                                    task->stopped->message()));
+            toast_failure(app, task, task->stopped->message());
         task->notes.push_back(fmt::format(
             fmt::runtime(i18n::tr("Stopped part way: the {} photos applied before stay in the library.")),
             task->report->value("photos", std::uint64_t{0})));

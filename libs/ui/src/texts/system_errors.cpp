@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "zorva/base/system_words.h"
+#include "zorva/engine/error.h"
 #include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::ui::texts {
@@ -112,6 +113,65 @@ std::string os_errors_in_words(std::string_view text) {
     return out;
 }
 
+// The command channel's lead of a refused request ("invalid parameters for `{id}`: "), as the
+// engine writes it: the text before the id and after it.
+struct Lead {
+    std::string before, after;
+};
+const Lead& channel_lead() {
+    static const Lead lead = [] {
+        constexpr std::string_view ID = "\x01";
+        const std::string text = engine::EngineError(engine::EngineError::BadParams{std::string(ID), ""}).message();
+        const std::size_t at = text.find(ID);
+        return Lead{text.substr(0, at), text.substr(at + ID.size())};
+    }();
+    return lead;
+}
+
+// The text without the channel's lead, wherever it stands (a note may quote a refusal).
+std::string without_lead(std::string_view text) {
+    const Lead& lead = channel_lead();
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = text.find(lead.before); at != std::string_view::npos; at = text.find(lead.before, at + 1)) {
+        const std::size_t id = at + lead.before.size();
+        const std::size_t end = text.find(lead.after, id);
+        if (end == std::string_view::npos) break;
+        const std::string_view name = text.substr(id, end - id);
+        if (name.empty() || name.find_first_of(" `") != std::string_view::npos) continue;
+        out.append(text.substr(from, at - from));
+        from = end + lead.after.size();
+        at = from - 1;
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+// Puts each "({description})" in words; a missing file's is dropped, as the words before it
+// say what is missing and "it isn't there any more" would tell of something that went away.
+std::string asides_in_words(std::string_view text) {
+    std::string out(text);
+    for (const Description& d : descriptions()) {
+        for (std::size_t at = out.find(d.text); at != std::string::npos; at = out.find(d.text, at)) {
+            const std::size_t end = at + d.text.size();
+            if (at == 0 || out[at - 1] != '(' || end == out.size() || out[end] != ')') {
+                ++at;
+                continue;
+            }
+            if (d.number == ENOENT) {
+                const std::size_t start = at >= 2 && out[at - 2] == ' ' ? at - 2 : at - 1;
+                out.erase(start, end + 1 - start);
+                at = start;
+            } else {
+                const std::string why = system_words(d.number).why;
+                out.replace(at, d.text.size(), why);
+                at += why.size();
+            }
+        }
+    }
+    return out;
+}
+
 // Replaces each (case-insensitive) `token` and the number after it with `words(number)`.
 template <class Words>
 std::string tokens_in_words(std::string text, std::string_view token, const Words& words) {
@@ -147,19 +207,23 @@ std::optional<int> system_error_number(std::string_view text) {
 
 bool holds_system_error(std::string_view text) { return reads_as_system_call(text) || find_description(text).has_value(); }
 
-std::string in_words(std::string_view text) {
-    if (!holds_system_error(text)) return std::string(text);
+std::string in_words(std::string_view given) {
+    // The lead goes last: a description right after it ("…`: No such file or directory") is
+    // the system's as one after a path is.
+    const std::string text = asides_in_words(given);
+    if (!holds_system_error(text)) return without_lead(text);
     std::string out = descriptions_in_words(os_errors_in_words(text));
     out = tokens_in_words(std::move(out), "exit status",
                           [](std::optional<int>) { return std::string(tr("the program it needs stopped with an error")); });
     out = tokens_in_words(std::move(out), "errno", [](std::optional<int> err) { return system_words(err).why; });
-    return out;
+    return without_lead(out);
 }
 
 std::string failure_for_user(std::string_view action, std::optional<std::string> name, std::string_view message) {
     if (!holds_system_error(message)) {
-        if (!name || name->empty() || message.find(*name) != std::string_view::npos) return std::string(message);
-        return fmt::format("“{}”: {}", *name, message);
+        std::string shown = in_words(message);
+        if (!name || name->empty() || shown.find(*name) != std::string::npos) return shown;
+        return fmt::format("“{}”: {}", *name, shown);
     }
     const std::optional<int> err = system_error_number(message);
     // An exit status is the program's refusal, not the system's.

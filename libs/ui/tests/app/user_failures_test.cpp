@@ -71,7 +71,8 @@ TEST(UserFailures, ALoupeToolWhoseCommandFailsLeavesTheToast) {
     f.frame();
     ASSERT_EQ(f.sent_as("develop.wbPick").size(), 1u);
     ASSERT_FALSE(f.app.state().runtime.status.empty());
-    EXPECT_EQ(toast_text(f.app), f.app.state().runtime.status);
+    // The status keeps the engine's words; the toast drops the request's lead.
+    EXPECT_EQ("invalid parameters for `develop.wbPick`: " + toast_text(f.app), f.app.state().runtime.status);
 }
 
 TEST(UserFailures, AMenuEntryThatFailsLeavesTheToastAndOneThatWorksNone) {

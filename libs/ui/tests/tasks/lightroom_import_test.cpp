@@ -307,6 +307,10 @@ TEST_F(LightroomFlow, AThreadThatDiesEndsTheRun) {
     li::tick(app());
     EXPECT_FALSE(li::running(app()));
     EXPECT_EQ(status()["ok"], false);
+    EXPECT_EQ(status()["error"], "invalid parameters for `library.importLightroom`: Import Lightroom Catalog failed")
+        << "the answer keeps the engine's words";
+    ASSERT_TRUE(app().state().runtime.toast);
+    EXPECT_EQ(app().state().runtime.toast->text, "“Trip.lrcat”: Import Lightroom Catalog failed");
     EXPECT_TRUE(app().session().activity.list().empty());
 }
 

@@ -28,7 +28,7 @@ TEST(SystemErrors, TextsTellTheSystemsErrorInWords) {
         {"exit_status", "reveal failed: exit status: 3", "reveal failed: the program it needs stopped with an error"},
         {"errno", "open failed, errno 13", "open failed, permission was refused"},
         {"description", "invalid parameters for `develop.auto`: /p/IMG_1.jpg: No such file or directory",
-         "invalid parameters for `develop.auto`: /p/IMG_1.jpg: it isn't there any more"},
+         "/p/IMG_1.jpg: it isn't there any more"},
         {"description_then_more", "/p: Permission denied; 2 left", "/p: permission was refused; 2 left"},
         {"description_not_after_a_colon", "No such file or directory", "No such file or directory"},
         {"plain", "no photo selected", "no photo selected"},
@@ -59,6 +59,52 @@ TEST(SystemErrors, ACommandsFailureSaysWhatOnWhatWhyAndWhatToDo) {
         << "a message in words that names its photo stays as it is";
     EXPECT_EQ(failure_for_user("Auto", "IMG_1.jpg", "the photo's file is missing"), "“IMG_1.jpg”: the photo's file is missing");
     EXPECT_EQ(failure_for_user("Undo", std::nullopt, "nothing to undo"), "nothing to undo");
+}
+
+// What the window shows of a refused request: the command channel's lead goes, a system
+// description in parentheses is put in words (a missing file's dropped), the rest stays.
+TEST(SystemErrors, ARefusedRequestShowsWithoutTheChannelsLeadAndTheSystemsAside) {
+    i18n::set_language(i18n::Locale::English);
+    const std::string place_names =
+        "invalid parameters for `metadata.reverseGeocode`: the place names aren't downloaded (No such file or "
+        "directory): download the place names first (Photo \u25b8 Download Place Names)";
+    const std::string place_names_shown =
+        "the place names aren't downloaded: download the place names first (Photo \u25b8 Download Place Names)";
+    const struct {
+        const char* name;
+        std::string text, shown;
+    } cases[] = {
+        {"place_names", place_names, place_names_shown},
+        {"lead_only", "invalid parameters for `mask.add`: a photo can have at most 100 masks; delete one first",
+         "a photo can have at most 100 masks; delete one first"},
+        {"quoted_lead", "The import index was not written: invalid parameters for `library.importLightroom`: index too big",
+         "The import index was not written: index too big"},
+        {"two_leads", "invalid parameters for `a.b`: x; invalid parameters for `c.d`: y", "x; y"},
+        {"not_an_id", "invalid parameters for `a b`: x", "invalid parameters for `a b`: x"},
+        {"aside_denied", "could not remove the original (Permission denied): it stays where it was",
+         "could not remove the original (permission was refused): it stays where it was"},
+        {"aside_missing", "the original is missing: /p/IMG_1.jpg (No such file or directory)",
+         "the original is missing: /p/IMG_1.jpg"},
+        {"description_after_the_lead", "invalid parameters for `library.importLightroom`: No such file or directory",
+         "it isn't there any more"},
+        {"lead_then_os_error", "invalid parameters for `library.importLightroom`: /p/index.json: Permission denied (os error 13)",
+         "/p/index.json: permission was refused"},
+        {"plain_aside", "choose a folder (Photo \u25b8 Move)", "choose a folder (Photo \u25b8 Move)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(in_words(c.text), c.shown) << c.name;
+
+    // A command's failure keeps the engine's words and what they say to do.
+    EXPECT_EQ(failure_for_user("Fill Location from GPS", std::nullopt, place_names), place_names_shown);
+    EXPECT_EQ(failure_for_user("Paste Edit Settings", "IMG_1.jpg", "invalid parameters for `develop.paste`: no such photo 9"),
+              "“IMG_1.jpg”: no such photo 9");
+    EXPECT_EQ(failure_for_user("Move", "IMG_1.jpg", "invalid parameters for `photo.move`: IMG_1.jpg (Permission denied)"),
+              "IMG_1.jpg (permission was refused)");
+    for (const char* message : {"invalid parameters for `library.importLightroom`: /p/a.lrcat: No such file or directory",
+                                "invalid parameters for `library.importLightroom`: No such file or directory"})
+        EXPECT_EQ(failure_for_user("Import Lightroom Catalog", "a.lrcat", message),
+                  "Import Lightroom Catalog didn't work for “a.lrcat”: it isn't there any more. Check that it wasn't "
+                  "moved, renamed or deleted, and that its disk is connected.")
+            << message;
 }
 
 TEST(SystemErrors, EveryNumberHasWordsAndSomethingToDo) {

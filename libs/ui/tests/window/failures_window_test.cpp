@@ -1,7 +1,9 @@
 // The user's commands that fail, in the application's frames in a hidden window: each failure
 // shows as the toast, in the user's words and naming the photo, where the disk or the desktop
 // refused it in the system's words (which go to the log); a click on the Edit panel's Auto over
-// a photo whose file is gone shows its failure too, where it only set the status text.
+// a photo whose file is gone shows its failure too, where it only set the status text; the Info
+// panel's Fill Location without the place names says so and what to do, without the request's
+// or the system's own words.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -18,6 +20,7 @@
 #include "png_file.h"
 #include "shared_tools.h"
 #include "ui_app_window.h"
+#include "fixtures/demo_app.h"
 #include "fixtures/shared_glyphs.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/codecs/jpeg_encode.h"
@@ -149,6 +152,79 @@ TEST(FailuresWindow, TheDisksAndTheDesktopsRefusalsAndAFailedClickShowInTheUsers
         << "status: " << app.state().runtime.status;
     for (const auto& text : {seen.rename, seen.reveal, seen.autos})
         EXPECT_FALSE(texts::reads_as_system_call(text)) << text;
+}
+
+// The settings folder the engine reads (its place names among them) while the test runs.
+class SettingsFolder {
+public:
+    explicit SettingsFolder(const fs::path& folder) {
+        if (const char* v = std::getenv(NAME)) earlier_ = v;
+        ::setenv(NAME, folder.c_str(), 1);
+    }
+    ~SettingsFolder() {
+        if (earlier_)
+            ::setenv(NAME, earlier_->c_str(), 1);
+        else
+            ::unsetenv(NAME);
+    }
+    SettingsFolder(const SettingsFolder&) = delete;
+    SettingsFolder& operator=(const SettingsFolder&) = delete;
+
+private:
+    static constexpr const char* NAME = "ZORVA_CONFIG_DIR";
+    std::optional<std::string> earlier_;
+};
+
+TEST(FailuresWindow, FillLocationWithoutThePlaceNamesSaysWhatToDo) {
+    zorva_test::TempDir dir;
+    fs::create_directories(dir / "settings");
+    const SettingsFolder settings(dir / "settings");
+    ZorvaApp app = testing_support::demo_app();
+    auto& view = app.session().library.view;
+    ASSERT_FALSE(app.session().library.catalog.photos().empty());
+    view.active = app.session().library.catalog.photos().begin()->first;
+    view.selection = {*view.active};
+    ASSERT_TRUE(app.run_typed("photo.setMeta", {{"gps", "51.5072, -0.1276"}}));
+    app.state().view = state::ViewMode::PhotoGrid;
+    app.state().right = state::RightPanel::Info;
+
+    constexpr float WIDTH = 1100, HEIGHT = 700;
+    std::string shown;
+    std::optional<kit::Pos2> fill_at;
+    std::optional<std::size_t> clicked;  // the frame of the click
+    const auto ran = testing::run_app(app, [&](ZorvaApp& a, std::size_t frame, testing::AppFrame& next) {
+        // A second and a half after the click, so that the glyphs the toast brought are drawn.
+        next.time = static_cast<double>(frame) / 30 + (clicked && frame > *clicked + 2 ? 1.5 : 0.0);
+        if (frame < 2) return true;
+        if (clicked) {
+            if (frame < *clicked + 6) return true;
+            shown = toast(a);
+            keep_a_shot(a, "failure-fill-location");
+            return false;
+        }
+        if (fill_at) {
+            next.events = {shell::PointerButton{fill_at->x, fill_at->y, shell::Button::primary, true, {}},
+                           shell::PointerButton{fill_at->x, fill_at->y, shell::Button::primary, false, {}}};
+            clicked = frame;
+            return true;
+        }
+        // The button lies below the panel's fold: the panel scrolls to it, as a user's wheel does.
+        const auto* button = registered(a, "button:fillLocation");
+        if (!button || frame > 40) return false;
+        if (button->y + button->height < HEIGHT) {
+            fill_at = kit::Pos2{button->x + button->width / 2, button->y + button->height / 2};
+            next.events = {shell::PointerMoved{fill_at->x, fill_at->y}};
+        } else {
+            next.events = {shell::PointerMoved{button->x, HEIGHT / 2}, shell::MouseWheel{0, -120, {}, std::nullopt}};
+        }
+        return true;
+    }, static_cast<int>(WIDTH), static_cast<int>(HEIGHT));
+    ASSERT_TRUE(ran) << ran.error();
+    ASSERT_TRUE(fill_at) << "no Fill Location button in the Info panel";
+    EXPECT_EQ(shown, "the place names aren't downloaded: download the place names first (Photo \u25b8 Download Place Names)")
+        << "status: " << app.state().runtime.status;
+    EXPECT_TRUE(app.state().runtime.status.starts_with("invalid parameters for `metadata.reverseGeocode`: "))
+        << "the engine's answer stays as it was: " << app.state().runtime.status;
 }
 
 }  // namespace

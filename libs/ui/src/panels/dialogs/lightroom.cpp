@@ -4,6 +4,7 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/dialogs/bodies.h"
 #include "zorva/ui/state/dialog.h"
+#include "zorva/ui/texts/system_errors.h"
 
 namespace zorva::ui::panels::dialogs {
 
@@ -19,7 +20,8 @@ bool lightroom_result_body(kit::Ui& ui, const theme::Tokens& tokens, state::dial
         ui.label(i18n::tr("These photos are only in memory. Open a library on disk and import the catalog again to save them."),
                  tokens.text);
     }
-    for (const auto& line : d.summary) ui.label(line, tokens.text);
+    // A note may carry what the engine or the system said.
+    for (const auto& line : d.summary) ui.label(texts::in_words(line), tokens.text);
     return false;
 }
 

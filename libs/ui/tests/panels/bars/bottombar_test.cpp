@@ -304,11 +304,14 @@ TEST(BottomBarControls, AFailingPasteShowsItsErrorAsTheErrorToast) {
         std::optional<json> clipboard;  // none: what the bar's copy took
         std::vector<zm::PhotoId> selection;
         std::string error;
+        std::string shown;  // the toast: the error without the request's lead
     };
     const Case cases[] = {
         {"not_a_settings_document", json::array({1}), {zm::PhotoId{2}},
-         "invalid parameters for `develop.paste`: the copied settings are not a settings document"},
-        {"selected_photo_gone", std::nullopt, {zm::PhotoId{99}}, "invalid parameters for `develop.paste`: no such photo 99"},
+         "invalid parameters for `develop.paste`: the copied settings are not a settings document",
+         "the copied settings are not a settings document"},
+        {"selected_photo_gone", std::nullopt, {zm::PhotoId{99}}, "invalid parameters for `develop.paste`: no such photo 99",
+         "no such photo 99"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,7 +327,7 @@ TEST(BottomBarControls, AFailingPasteShowsItsErrorAsTheErrorToast) {
         f->click("button:copySettings");
         ASSERT_EQ(f->sent_of("develop.paste").size(), 1u);
         ASSERT_TRUE(f->app.state().runtime.toast) << "not \"Settings pasted\", the error";
-        EXPECT_EQ(f->app.state().runtime.toast->text, c.error);
+        EXPECT_EQ(f->app.state().runtime.toast->text, c.shown);
         EXPECT_EQ(f->app.state().runtime.status, c.error);
         EXPECT_EQ(f->app.session().library.stacks.undo.size(), steps);
     }

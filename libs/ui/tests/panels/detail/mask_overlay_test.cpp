@@ -342,7 +342,7 @@ TEST(MaskOverlay, ObjectPointsAskForTheModelShowTheirErrorOrQueueTheDetailPass) 
          std::unexpected(CommandError::from_engine(engine::EngineError::NeedsModel{0, "no face detection model"})), false,
          "no face detection model", false},
         {"other_failure", std::unexpected(CommandError::from_engine(engine::EngineError::BadParams{"mask.objectPoint", "no photo"})),
-         false, "invalid parameters for `mask.objectPoint`: no photo", false},
+         false, "no photo", false},
         {"done", json{{"started", true}}, false, std::nullopt, true},
     };
     for (const auto& c : cases) {

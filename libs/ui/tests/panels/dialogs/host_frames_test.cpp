@@ -485,11 +485,17 @@ TEST(DialogHostFrames, TheLightroomResultSaysWhereThePhotosWent) {
     };
     {
         HostFrames h;
-        h.open(kinds::LightroomImport{std::nullopt, "Imported 0 photos", {"2 files were missing"}, std::nullopt});
+        // A note quoting the engine's refusal shows it in words.
+        h.open(kinds::LightroomImport{std::nullopt, "Imported 0 photos",
+                                      {"2 files were missing",
+                                       "The import index was not written: invalid parameters for `library.importLightroom`: "
+                                       "/lib/Interop/lightroom-index.json: Permission denied (os error 13)"},
+                                      std::nullopt});
         EXPECT_EQ(after(labels(h), "Imported 0 photos"),
                   (std::vector<std::string>{"Imported 0 photos",
                                             "These photos are only in memory. Open a library on disk and import the catalog again to save them.",
-                                            "2 files were missing"}));
+                                            "2 files were missing",
+                                            "The import index was not written: /lib/Interop/lightroom-index.json: permission was refused"}));
         EXPECT_FALSE(h.find("button:dialogOk")) << "nothing to show: Close alone";
     }
     HostFrames h;

@@ -229,7 +229,8 @@ TEST(SlideTemplatesSection, SavingTakesTheTrimmedNameAndABlankNameOnlyByClick) {
     EXPECT_EQ(blank[0], (Sent{"slideshow.templates.save", {{"name", ""}}}));
     const auto refusal = t.session().execute("slideshow.templates.save", json{{"name", ""}});
     ASSERT_FALSE(refusal);
-    EXPECT_EQ(w.toast(), refusal.error().message());
+    EXPECT_EQ("invalid parameters for `slideshow.templates.save`: " + w.toast(), refusal.error().message())
+        << "without the request's lead";
     EXPECT_EQ(t.field_text("field:slideshowTemplateName"), "   ") << "kept after a failure";
 
     t.type_into("field:slideshowTemplateName", "Dusk ");
@@ -273,7 +274,7 @@ TEST(SlideTemplatesSection, ImportSendsEveryChosenFileInOneFrameAndLeavesTheLast
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(sent[i], (Sent{"slideshow.templates.import", {{"path", chosen[i]}}}));
     const auto third = t.session().execute("slideshow.templates.import", json{{"path", chosen[2]}});
     ASSERT_FALSE(third);
-    EXPECT_EQ(w.toast(), third.error().message());
+    EXPECT_EQ("invalid parameters for `slideshow.templates.import`: " + w.toast(), third.error().message());
     t.frame();
     EXPECT_TRUE(t.drawn("template:user:North"));
     EXPECT_TRUE(t.drawn("template:user:South"));
@@ -341,7 +342,8 @@ TEST(SlideTemplatesSection, WithoutASettingsFolderTheHintSaysSoAndSavingShowsThe
     const auto refusal = t.session().execute("slideshow.templates.save", json{{"name", "Mine"}});
     ASSERT_FALSE(refusal);
     ASSERT_TRUE(t.app.state().runtime.toast);
-    EXPECT_EQ(t.app.state().runtime.toast->text, refusal.error().message());
+    EXPECT_EQ("invalid parameters for `slideshow.templates.save`: " + t.app.state().runtime.toast->text,
+              refusal.error().message());
     EXPECT_EQ(t.field_text("field:slideshowTemplateName"), "Mine");
 }
 

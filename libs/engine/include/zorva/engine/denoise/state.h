@@ -133,7 +133,8 @@ struct JobSpec {
 };
 
 struct State {
-    State() = default;
+    // Loads models with default_loader.
+    State();
     State(State&&) noexcept = default;
     State& operator=(State&& other) noexcept;
     // Asks a running job to stop: its result is never taken in.
@@ -150,7 +151,6 @@ struct State {
     std::optional<std::pair<std::uint64_t, std::chrono::steady_clock::time_point>> reindexed_at;
     bool reindex_due = true;
     model_download::Downloads downloads;
-    // Empty until model loading is given one.
     std::shared_ptr<const Loader> loader;
     std::map<PhotoId, Failure> failures;
     std::uint64_t generation = 0;

@@ -29,15 +29,17 @@ bool holds_system_error(std::string_view text);
 // The number of the last "(os error N)" the text holds, else of the first description.
 std::optional<int> system_error_number(std::string_view text);
 
-// The text with each system error it reports put in words: "{description} (os error N)" and
-// ": {description}" become the error's why, an "exit status: N" and an "errno N" the
-// program's or the system's refusal. A text without them comes back as it is.
+// The text as the window shows it: without the command channel's "invalid parameters for
+// `{id}`: ", and with each system error it reports put in words: "{description} (os error N)"
+// and ": {description}" become the error's why, "({description})" its why in parentheses (a
+// missing file's is dropped: the words before it say what is missing), an "exit status: N"
+// and an "errno N" the program's or the system's refusal. The rest stays as it is.
 std::string in_words(std::string_view text);
 
-// A command's failure as the user reads it. When its message holds a system error: "{action}
-// didn't work for “{name}”: {why}. {remedy}" (without a name: "{action} didn't work: …"), the
-// action being the command's label; otherwise the message, led by “{name}” when it does not
-// name it already.
+// A command's failure as the user reads it. When its message holds a system error (other than
+// in parentheses): "{action} didn't work for “{name}”: {why}. {remedy}" (without a name:
+// "{action} didn't work: …"), the action being the command's label; otherwise the message in
+// words, led by “{name}” when it does not name it already.
 std::string failure_for_user(std::string_view action, std::optional<std::string> name, std::string_view message);
 
 }  // namespace zorva::ui::texts
