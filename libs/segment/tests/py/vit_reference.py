@@ -102,13 +102,7 @@ def main():
     rng = np.random.default_rng(5)
     w = safetensors_write.Weights(3)
 
-    def save(name, a):
-        a = np.asarray(a, dtype=np.float32)
-        a.tofile(os.path.join(d, name + ".f32"))
-        return a.astype(np.float64)
-
-    def ref(name, a):
-        np.asarray(a, dtype=np.float64).tofile(os.path.join(d, name + ".ref"))
+    save, ref = safetensors_write.writers(d)
 
     cos, sin = rope_tables(72, 24 / 72, 64)
     ref("rope", np.concatenate([cos, sin]))
