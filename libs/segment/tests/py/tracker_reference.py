@@ -35,9 +35,12 @@ class Net:
     def __init__(self, w):
         self.w = w
 
-    def lin(self, name, d_in, d_out):
+    def lin(self, name, d_in, d_out, shift=0.0):
         wt = self.w.t(name + ".weight", (d_out, d_in), 1 / math.sqrt(d_in))
         b = self.w.t(name + ".bias", (d_out,), 0.1)
+        if shift:
+            self.w.all[name + ".bias"] = (self.w.all[name + ".bias"] + np.float32(shift)).astype(np.float32)
+            b = self.w.all[name + ".bias"].astype(np.float64)
         return lambda x: x @ wt.T + b
 
     def norm(self, name, width=D, eps=1e-5):
@@ -57,9 +60,9 @@ class Net:
             return o(a.transpose(0, 2, 1, 3).reshape(1, -1, inner))
         return f
 
-    def ffn(self, p, d_in, hidden, d_out, layers, sig):
+    def ffn(self, p, d_in, hidden, d_out, layers, sig, shift=0.0):
         hidden_layers = [self.lin(p + "layers.%d" % i, hidden, hidden) for i in range(layers - 2)]
-        first, last = self.lin(p + "proj_in", d_in, hidden), self.lin(p + "proj_out", hidden, d_out)
+        first, last = self.lin(p + "proj_in", d_in, hidden), self.lin(p + "proj_out", hidden, d_out, shift)
 
         def f(x):
             x = relu(first(x))
@@ -103,79 +106,102 @@ def best_of_three(iou):
     return i if iou[i] > iou[3] else 3
 
 
-def main():
-    d = sys.argv[1]
-    rng = np.random.default_rng(11)
-    w = safetensors_write.Weights(7)
-    n = Net(w)
-    md = ROOT + "mask_decoder."
+class Tracker:
+    """Seeded tracker weights under `root`, of width D, on a grid x grid embedding; `shift`
+    is added to the bias of the first hypernetwork's output and its size to the last
+    upscaling's, which makes mask 0 stable."""
 
-    save, ref = safetensors_write.writers(d)
+    def __init__(self, w, root, grid, side, shift=0.0):
+        n = Net(w)
+        md = root + "mask_decoder."
+        self.grid, self.side = grid, side
+        self.gi = w.t(root + "shared_image_embedding.positional_embedding", (2, D // 2), 1.0)
+        self.pe = np.stack([fourier(self.gi, (c + 0.5) / grid, (r + 0.5) / grid)
+                            for r in range(grid) for c in range(grid)])[None]
+        self.gp = w.t(root + "prompt_encoder.shared_embedding.positional_embedding", (2, D // 2), 1.0)
+        self.point = w.t(root + "prompt_encoder.point_embed.weight", (4, D))
+        self.not_a_point = w.t(root + "prompt_encoder.not_a_point_embed.weight", (1, D))
+        self.no_mask = w.t(root + "prompt_encoder.no_mask_embed.weight", (1, D))
+        self.tokens = np.concatenate([w.t(md + "obj_score_token.weight", (1, D)), w.t(md + "iou_token.weight", (1, D)),
+                                      w.t(md + "mask_tokens.weight", (4, D))])
+        self.blocks = [Block(n, md + "transformer.layers.%d." % i, i == 0) for i in range(2)]
+        self.s0 = (w.t(md + "conv_s0.weight", (D // 8, D, 1, 1), 0.3), w.t(md + "conv_s0.bias", (D // 8,), 0.1))
+        self.s1 = (w.t(md + "conv_s1.weight", (D // 4, D, 1, 1), 0.3), w.t(md + "conv_s1.bias", (D // 4,), 0.1))
+        self.final = n.attention(md + "transformer.final_attn_token_to_image.", D // 2)
+        self.final_norm = n.norm(md + "transformer.layer_norm_final_attn")
+        self.u1 = (w.t(md + "upscale_conv1.weight", (D, D // 4, 2, 2), 0.3), w.t(md + "upscale_conv1.bias", (D // 4,), 0.1))
+        self.un = n.norm(md + "upscale_layer_norm", D // 4, 1e-6)
+        self.u2 = (w.t(md + "upscale_conv2.weight", (D // 4, D // 8, 2, 2), 0.3),
+                   w.t(md + "upscale_conv2.bias", (D // 8,), 0.1))
+        if shift:
+            # The upscaled map positive everywhere, so that mask 0 has one sign.
+            name = md + "upscale_conv2.bias"
+            w.all[name] = (w.all[name] + np.float32(abs(shift))).astype(np.float32)
+            self.u2 = (self.u2[0], w.all[name].astype(np.float64))
+        self.hyper = [n.ffn(md + "output_hypernetworks_mlps.%d." % i, D, D, D // 8, 3, False, shift if i == 0 else 0.0)
+                      for i in range(4)]
+        self.iou_head = n.ffn(md + "iou_prediction_head.", D, D, 4, 3, True)
+        self.score_head = n.ffn(md + "pred_obj_score_head.", D, D, 1, 3, False)
 
-    gi = w.t(ROOT + "shared_image_embedding.positional_embedding", (2, D // 2), 1.0)
-    pe = np.stack([fourier(gi, (c + 0.5) / GRID, (r + 0.5) / GRID) for r in range(GRID) for c in range(GRID)])[None]
-    ref("image_pe", pe)
-    gp = w.t(ROOT + "prompt_encoder.shared_embedding.positional_embedding", (2, D // 2), 1.0)
-    point = w.t(ROOT + "prompt_encoder.point_embed.weight", (4, D))
-    not_a_point = w.t(ROOT + "prompt_encoder.not_a_point_embed.weight", (1, D))
-    no_mask = w.t(ROOT + "prompt_encoder.no_mask_embed.weight", (1, D))
-    tokens = np.concatenate([w.t(md + "obj_score_token.weight", (1, D)), w.t(md + "iou_token.weight", (1, D)),
-                             w.t(md + "mask_tokens.weight", (4, D))])
-    blocks = [Block(n, md + "transformer.layers.%d." % i, i == 0) for i in range(2)]
-    s0w, s0b = w.t(md + "conv_s0.weight", (D // 8, D, 1, 1), 0.3), w.t(md + "conv_s0.bias", (D // 8,), 0.1)
-    s1w, s1b = w.t(md + "conv_s1.weight", (D // 4, D, 1, 1), 0.3), w.t(md + "conv_s1.bias", (D // 4,), 0.1)
-    final = n.attention(md + "transformer.final_attn_token_to_image.", D // 2)
-    final_norm = n.norm(md + "transformer.layer_norm_final_attn")
-    u1w, u1b = w.t(md + "upscale_conv1.weight", (D, D // 4, 2, 2), 0.3), w.t(md + "upscale_conv1.bias", (D // 4,), 0.1)
-    un = n.norm(md + "upscale_layer_norm", D // 4, 1e-6)
-    u2w, u2b = w.t(md + "upscale_conv2.weight", (D // 4, D // 8, 2, 2), 0.3), w.t(md + "upscale_conv2.bias", (D // 8,), 0.1)
-    hyper = [n.ffn(md + "output_hypernetworks_mlps.%d." % i, D, D, D // 8, 3, False) for i in range(4)]
-    iou_head = n.ffn(md + "iou_prediction_head.", D, D, 4, 3, True)
-    score_head = n.ffn(md + "pred_obj_score_head.", D, D, 1, 3, False)
+    def features(self, levels):
+        return levels[2], conv(levels[0], *self.s0, 0), conv(levels[1], *self.s1, 0)
 
-    levels = [save("level_%d" % j, rng.uniform(-1, 1, size=(1, D, s, s))) for j, s in enumerate((24, 12, 6))]
-    finest, middle = conv(levels[0], s0w, s0b, 0), conv(levels[1], s1w, s1b, 0)
-    ref("finest", finest)
-    ref("middle", middle)
-
-    for name, clicks in CLICKS.items():
+    def predict(self, features, clicks, multimask, save):
+        """The chosen mask's logits, its IoU and the object score; `save(name, a)` sees the
+        stages."""
+        embedding, finest, middle = features
         rows = []
         for x, y, include in clicks:
-            u, v = (np.float32(x) * INPUT + 0.5) / INPUT, (np.float32(y) * INPUT + 0.5) / INPUT
-            rows.append(fourier(gp, u, v) + point[1 if include else 0])
-        sparse = np.concatenate([np.stack(rows), not_a_point])[None]
-        ref(name + "_sparse", sparse)
-        t = np.concatenate([tokens[None], sparse], axis=1)
-        src = levels[2] + no_mask.reshape(1, D, 1, 1)
-        k = src.reshape(1, D, -1).transpose(0, 2, 1)
+            u, v = (np.float32(x) * self.side + 0.5) / self.side, (np.float32(y) * self.side + 0.5) / self.side
+            rows.append(fourier(self.gp, u, v) + self.point[1 if include else 0])
+        sparse = np.concatenate([np.stack(rows), self.not_a_point])[None]
+        save("sparse", sparse)
+        t = np.concatenate([self.tokens[None], sparse], axis=1)
+        k = (embedding + self.no_mask.reshape(1, D, 1, 1)).reshape(1, D, -1).transpose(0, 2, 1)
         q = t
-        for i, b in enumerate(blocks):
-            q, k = b.forward(q, k, t, pe)
-            ref("%s_block%d_q" % (name, i), q)
-            ref("%s_block%d_k" % (name, i), k)
-        hs = final_norm(q + final(q + t, k + pe, k))
-        ref(name + "_hs", hs)
-        x = up2(k.transpose(0, 2, 1).reshape(1, D, GRID, GRID), u1w, u1b) + middle
-        x = gelu(un(x.transpose(0, 2, 3, 1)).transpose(0, 3, 1, 2))
-        x = gelu(up2(x, u2w, u2b) + finest)
-        wts = np.stack([hyper[i](hs[:, 2 + i]) for i in range(4)], axis=1)
-        side = 4 * GRID
+        for i, b in enumerate(self.blocks):
+            q, k = b.forward(q, k, t, self.pe)
+            save("block%d_q" % i, q)
+            save("block%d_k" % i, k)
+        hs = self.final_norm(q + self.final(q + t, k + self.pe, k))
+        save("hs", hs)
+        x = up2(k.transpose(0, 2, 1).reshape(1, D, self.grid, self.grid), *self.u1) + middle
+        x = gelu(self.un(x.transpose(0, 2, 3, 1)).transpose(0, 3, 1, 2))
+        x = gelu(up2(x, *self.u2) + finest)
+        wts = np.stack([self.hyper[i](hs[:, 2 + i]) for i in range(4)], axis=1)
+        side = 4 * self.grid
         masks = (wts @ x.reshape(1, D // 8, -1)).reshape(1, 4, side, side)
-        ref(name + "_masks", masks)
-        iou = iou_head(hs[:, 1])[0]
-        score = score_head(hs[:, 0])[0]
-        ref(name + "_iou", iou)
-        ref(name + "_score", score)
-        if len(clicks) == 1:
+        save("masks", masks)
+        iou = self.iou_head(hs[:, 1])[0]
+        score = self.score_head(hs[:, 0])[0]
+        save("iou", iou)
+        save("score", score)
+        if multimask:
             chosen = best_of_three(iou)
         else:
             m0 = masks[0, 0].astype(np.float32)
             a, b = np.count_nonzero(m0 > 0.05), np.count_nonzero(m0 > -0.05)
             chosen = best_of_three(iou) if b > 0 and a / b < 0.98 else 0
-        ref(name + "_chosen", [chosen])
-        ref(name + "_logits", masks[0, chosen])
+        save("chosen", [chosen])
+        return masks[0, chosen], iou[chosen], score[0]
 
+
+def main():
+    d = sys.argv[1]
+    rng = np.random.default_rng(11)
+    w = safetensors_write.Weights(7)
+    save, ref = safetensors_write.writers(d)
+    t = Tracker(w, ROOT, GRID, INPUT)
+    ref("image_pe", t.pe)
+    levels = [save("level_%d" % j, rng.uniform(-1, 1, size=(1, D, s, s))) for j, s in enumerate((24, 12, 6))]
+    f = t.features(levels)
+    ref("finest", f[1])
+    ref("middle", f[2])
+    for name, clicks in CLICKS.items():
+        logits, _, _ = t.predict(f, clicks, len(clicks) == 1, lambda stage, a: ref(name + "_" + stage, a))
+        ref(name + "_logits", logits)
     w.write(os.path.join(d, "model.safetensors"))
 
 
-main()
+if __name__ == "__main__":
+    main()
