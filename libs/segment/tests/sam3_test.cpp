@@ -11,6 +11,7 @@
 #include <string>
 
 #include "reference_files.h"
+#include "zorva/segment/remote.h"
 #include "zorva/segment/sam3.h"
 #include "zorva/segment/weights.h"
 
@@ -126,6 +127,13 @@ TEST_F(Sam3Model, MatchesTheReferenceEndToEnd) {
     ASSERT_TRUE(text->has_value());
     expect_close("text_logits", (*text)->first);
     expect_close("text_score", {(*text)->second});
+
+    // A description of one phrase is that phrase's mask at the threshold 0.5.
+    auto at_half = m.segment_text(e, "sky", 0.5f);
+    auto described = remote::text_logits(m, e, " sky ;");
+    ASSERT_TRUE(at_half && described) << (described ? "" : described.error());
+    ASSERT_TRUE(at_half->has_value() && described->has_value());
+    EXPECT_EQ(**described, (*at_half)->first);
 
     // Nothing passes a threshold of 1: no mask, and no error.
     auto none = m.segment_text(e, "sky", 1.0f);
