@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "zorva/base/unicode.h"
@@ -265,9 +266,10 @@ std::expected<std::optional<std::vector<float>>, std::string> Client::request(co
     logits.reserve(MASK_VALUES);
     for (const auto& v : ok) {
         if (!v.is_number()) return std::unexpected(INVALID_MASK);
-        const float f = v.get<float>();
-        if (!std::isfinite(f)) return std::unexpected(INVALID_MASK);
-        logits.push_back(f);
+        // Beyond the float range is not a logit (and converting it would be undefined).
+        const double d = v.get<double>();
+        if (!(std::abs(d) <= double(std::numeric_limits<float>::max()))) return std::unexpected(INVALID_MASK);
+        logits.push_back(float(d));
     }
     return logits;
 }
