@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 
 #include "sam_peer.h"
@@ -196,32 +197,35 @@ TEST(RemoteText, UnitesThePhrasesThatMatch) {
     using Found = std::expected<std::optional<std::pair<std::vector<float>, float>>, Error>;
     const std::map<std::string, std::vector<float>> masks = {{"sky", {5, -1, -1}}, {"water", {-1, -2, 4}}};
     std::vector<std::string> asked;
+    std::set<std::string> matching;
     const PhraseSegmenter segment = [&](std::string_view part) -> Found {
         asked.emplace_back(part);
         if (part == "broken") return std::unexpected(model_error("out of memory"));
-        const auto it = masks.find(std::string(part));
-        if (it == masks.end()) return std::nullopt;
-        return std::pair{it->second, 0.9f};
+        if (!matching.contains(std::string(part))) return std::nullopt;
+        return std::pair{masks.at(std::string(part)), 0.9f};
     };
     struct Case {
         const char* text;
+        std::set<std::string> matching;
         std::optional<std::vector<float>> logits;
         std::vector<std::string> asked;
     };
     const Case cases[] = {
-        {"cloud; water", std::vector<float>{-1, -2, 4}, {"cloud", "water"}},
-        {" sky ,water;", std::vector<float>{5, -1, 4}, {"sky", "water"}},
-        {"cloud", std::nullopt, {"cloud"}},
-        {" ;, ", std::nullopt, {}},
+        {"sky; water", {"water"}, std::vector<float>{-1, -2, 4}, {"sky", "water"}},
+        {" sky ,water;", {"sky", "water"}, std::vector<float>{5, -1, 4}, {"sky", "water"}},
+        {"sky", {}, std::nullopt, {"sky"}},
+        {" ;, ", {"sky"}, std::nullopt, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         asked.clear();
+        matching = c.matching;
         auto r = text_logits(segment, c.text);
         ASSERT_TRUE(r) << r.error();
         EXPECT_EQ(*r, c.logits);
         EXPECT_EQ(asked, c.asked);
     }
+    matching = {"sky", "water"};
     auto failed = text_logits(segment, "sky, broken, water");
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "SAM 3 model: out of memory");
