@@ -170,7 +170,7 @@ void Encode(benchmark::State& state) {
     }
     if (const double p = peer_figure("peak_mib encode"); p > 0) state.counters["torch_peak_mib"] = p;
 }
-BENCHMARK(Encode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(Encode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void ClickRequest(benchmark::State& state) {
     Loaded* l = loaded();
