@@ -35,7 +35,7 @@ using logging::PROGRAM_TARGET;
 
 // The photos' files are read from disk: the real loaders, prober and preview loader.
 engine::Session plain_session() {
-    return engine::Session{}.with_fs().with_default_denoise_models().with_system_clock();
+    return engine::Session{}.with_fs().with_default_denoise_models().with_default_face_models().with_system_clock();
 }
 
 }  // namespace

@@ -55,6 +55,11 @@ Session Session::with_default_denoise_models() && {
     return std::move(*this);
 }
 
+Session Session::with_default_face_models() && {
+    face_models_dir = config::default_face_models_dir();
+    return std::move(*this);
+}
+
 Session Session::with_instant_clock(InstantClock clock) && {
     instant_ = std::move(clock);
     return std::move(*this);

@@ -108,7 +108,7 @@ std::expected<catalog::Op, EngineError> Session::apply_catalog(catalog::Op op) {
     auto inverse = library.catalog.apply(std::move(op));
     if (!inverse) return std::unexpected(std::move(inverse.error()));
     for (PhotoId id : media) this->library.sources.forget(id);
-    for (PhotoId id : content) faces.content_replaced(id);
+    for (PhotoId id : content) faces.content_replaced(library.face_files, id);
     return std::move(*inverse);
 }
 

@@ -169,6 +169,8 @@ TEST_F(BlemishFinding, FacesThatGiveNothing) {
 
 TEST_F(BlemishFinding, WithoutADetectorNothingIsRendered) {
     auto s = faces_session(std::nullopt);
+    const zorva_test::TempDir models;  // holds no detector
+    s.face_models_dir = models.path();
     const auto loads = count_loads(s);
     EXPECT_EQ(fails(s, "spot.findBlemishes", json::object()),
               invalid("spot.findBlemishes",

@@ -96,8 +96,8 @@ TEST(CommandTable, EntriesDefinedWithTheTable) {
         {"library.recheckPreviewOnly", "Recheck Preview-Only Raws", std::nullopt, {}, true, cmd::always, true},
         {"folder.scanChanges", "Scan Folder for Changes", std::nullopt, {}, false, cmd::always, true},
         {"folder.synchronize", "Synchronize Folder", std::nullopt, {}, true, cmd::always, true},
-        {"faces.detect", "Detect Faces", std::nullopt, {"Photo"}, true, cmd::has_selection, false},
-        {"faces.gpu", "Face Models on the GPU", std::nullopt, {}, false, cmd::always, false},
+        {"faces.detect", "Detect Faces", std::nullopt, {"Photo"}, true, cmd::has_selection, true},
+        {"faces.gpu", "Face Models on the GPU", std::nullopt, {}, false, cmd::always, true},
         {"photo.readFocusPoints", "Read Focus Points", std::nullopt, {"Photo"}, true, cmd::always, true},
         {"focus.pump", "Read Focus Points in the Background", std::nullopt, {}, false, cmd::always, true},
         {"activity.list", "Background Tasks", std::nullopt, {}, false, cmd::always, true},
@@ -194,10 +194,8 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
     } cases[] = {
         {"later_group", "faces.models.list", nullptr,
          "command `faces.models.list` is not available right now: not implemented yet"},
-        {"defined_here", "faces.detect", nullptr,
-         "command `faces.detect` is not available right now: not implemented yet"},
-        {"row_without_handler_given_ids", "faces.gpu", {{"ids", {5}}},
-         "command `faces.gpu` is not available right now: not implemented yet"},
+        {"row_without_handler_given_ids", "faces.index", {{"ids", {5}}},
+         "command `faces.index` is not available right now: not implemented yet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -36,6 +36,7 @@
 #include "zorva/engine/session/memory.h"
 #include "zorva/engine/session.h"
 #include "zorva/raw/allowance.h"
+#include "zorva/raw/probe.h"
 
 namespace {
 

@@ -133,12 +133,12 @@ TEST_F(Handback, FaceTileOfARawAtItsDefaultsIsCutFromTheEmbeddedPreview) {
     const auto job = ze::RenderJobs{session}.face(PhotoId{3}, {0.4, 0.4, 0.5, 0.5}, 256);
     ASSERT_TRUE(job && job->cut);
     // Side 1.7 x 600 = 1020; 6000 x 256 / 1020 = 1506.
-    EXPECT_EQ(job->cut->ask_long_edge, 1506u);
-    EXPECT_EQ(job->cut->least_long_edge, 1130u);
+    EXPECT_EQ(job->cut->want, 1506u);
+    EXPECT_EQ(job->cut->min_side, 1130u);
     EXPECT_EQ(job->cut->size, 256u);
     EXPECT_DOUBLE_EQ(job->cut->aspect, 1.5);
     EXPECT_EQ(job->level, Level::Preview);
-    // Until tiles can be cut, the tile renders.
+    // Without a preview to cut from, the tile renders.
     auto result = std::move(*ze::RenderJobs{session}.face(PhotoId{3}, {0.4, 0.4, 0.5, 0.5}, 256)).run();
     ASSERT_TRUE(result.rendered) << result.rendered.error();
     EXPECT_EQ(result.rendered->image.width(), 256u);

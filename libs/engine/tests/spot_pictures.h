@@ -74,13 +74,7 @@ public:
                                                                           const fd::DetectOptions& options) const override {
         asked->push_back({rgb.size(), width, height, options});
         if (failure) return std::unexpected(*failure);
-        std::vector<fd::Face> out;
-        for (auto f : fractions_) {
-            f.box = {f.box.x0 * width, f.box.y0 * height, f.box.x1 * width, f.box.y1 * height};
-            for (auto& p : f.landmarks) p = {p.x * width, p.y * height};
-            out.push_back(f);
-        }
-        return out;
+        return fractions_;
     }
 
     std::shared_ptr<std::vector<Asked>> asked = std::make_shared<std::vector<Asked>>();

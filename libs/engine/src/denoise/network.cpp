@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/log.h"
+#include "zorva/base/processors.h"
 #include "denoise/reasons.h"
 
 namespace zorva::engine::denoise {
@@ -32,8 +33,7 @@ bool worth_retrying(const std::string& reason) {
 
 // Four fifths of the processor's threads, 1 to 16.
 std::uint32_t default_threads() {
-    const unsigned parallelism = std::thread::hardware_concurrency();
-    if (parallelism == 0) return 1;
+    const unsigned parallelism = base::usable_processors();
     return std::clamp<std::uint32_t>(parallelism * 4 / 5, 1, 16);
 }
 

@@ -10,27 +10,12 @@
 
 #include <fmt/format.h>
 
-#include "zorva/fsx/temp_file.h"
-
+#include "face_files.h"
 
 namespace zorva::engine::faces_index {
 namespace {
 
 constexpr std::uint8_t SCANNED_VERSION = 1;
-
-base::ErrorCause system_failure(const std::filesystem::path& path, int err) {
-    return base::ErrorCause::of_errno(err, fmt::format("{}: {}", path.string(), std::strerror(err)));
-}
-
-void put_u64(std::string& out, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-
-std::uint64_t get_u64(const char* p) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-    return v;
-}
 
 std::optional<std::string> read_small(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -57,7 +42,7 @@ std::expected<void, base::ErrorCause> write_all(int fd, std::string_view bytes, 
     while (done < bytes.size()) {
         const auto r = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return std::unexpected(system_failure(path, errno));
+        if (r < 0) return std::unexpected(file_failure(path, errno));
         done += static_cast<std::size_t>(r);
     }
     return {};
@@ -120,7 +105,7 @@ void Scanned::reset(std::optional<std::filesystem::path> path) {
     appendable_ = true;
     const std::size_t rest = bytes->size() - head.size();
     for (std::size_t at = head.size(); at + 8 <= bytes->size(); at += 8) {
-        const auto id = get_u64(bytes->data() + at);
+        const auto id = get_le(reinterpret_cast<const unsigned char*>(bytes->data()) + at, 8);
         if (ids_.insert(id).second) list_.push_back(id);
     }
     needs_rewrite_ = rest % 8 != 0;
@@ -132,6 +117,13 @@ void Scanned::insert(catalog::model::PhotoId id) {
     unsaved_.push_back(id.value);
 }
 
+void Scanned::remove(catalog::model::PhotoId id) {
+    if (ids_.erase(id.value) == 0) return;
+    std::erase(list_, id.value);
+    std::erase(unsaved_, id.value);
+    needs_rewrite_ = true;
+}
+
 std::expected<void, base::ErrorCause> Scanned::save() {
     if (!path_) {
         unsaved_.clear();
@@ -141,23 +133,14 @@ std::expected<void, base::ErrorCause> Scanned::save() {
     if (unsaved_.empty() && !needs_rewrite_) return {};
     if (appendable_ && !needs_rewrite_) {
         std::string bytes;
-        for (const auto id : unsaved_) put_u64(bytes, id);
+        for (const auto id : unsaved_) put_le(bytes, id, 8);
         if (auto done = append(*path_, bytes); !done) return done;
         unsaved_.clear();
         return {};
     }
     std::string bytes = header();
-    for (const auto id : list_) put_u64(bytes, id);
-    // A cache of work done: written whole under a temporary name, without a sync.
-    const auto failed = [&](const fsx::IoError& e) {
-        return std::unexpected(system_failure(*path_, e.code() != 0 ? e.code() : EIO));
-    };
-    auto part = fsx::TempFile::create(*path_);
-    if (!part) return failed(part.error());
-    if (auto written = part->write(bytes); !written) return failed(written.error());
-    if (auto closed = part->close(fsx::Sync::No); !closed) return failed(closed.error());
-    if (before_rename) before_rename();
-    if (auto renamed = std::move(*part).replace(fsx::Sync::No); !renamed) return failed(renamed.error());
+    for (const auto id : list_) put_le(bytes, id, 8);
+    if (auto written = rewrite_whole(*path_, bytes, before_rename); !written) return written;
     appendable_ = true;
     needs_rewrite_ = false;
     unsaved_.clear();
@@ -166,12 +149,12 @@ std::expected<void, base::ErrorCause> Scanned::save() {
 
 std::expected<void, base::ErrorCause> append(const std::filesystem::path& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(system_failure(path, errno));
+    if (fd < 0) return std::unexpected(file_failure(path, errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);
-        return std::unexpected(system_failure(path, err));
+        return std::unexpected(file_failure(path, err));
     }
     const auto length = st.st_size;
     auto written = write_all(fd, bytes, path);

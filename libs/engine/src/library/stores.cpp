@@ -135,6 +135,8 @@ std::expected<void, EngineError> LibraryFiles::open_stores(library::LibraryStore
             for (auto& move : step.sidecars) session_.pending_sidecars.push_back(std::move(move));
     session_.denoise.library_changed();
     session_.faces.library_changed();
+    // The old library's face files save themselves now, while its lock is held.
+    session_.library.face_files = {};
     LibraryState next;
     next.catalog = std::move(opened->catalog);
     // The built-in presets stay for the session's whole life; the library's own are read below.

@@ -36,7 +36,6 @@ const std::map<std::string, std::string, std::less<>> WAITING = {
     {"mask.objectPoint", "AI mask commands"},
     {"mask.refineDetail", "AI mask commands"},
     {"segment.model.download", "the segmentation model's download"},
-    {"faces.detect", "50 (not filed yet): face detection, models and names"},
     {"faces.enable", "50 (not filed yet): face detection, models and names"},
     {"faces.models.inspect", "50 (not filed yet): face detection, models and names"},
     {"faces.models.list", "50 (not filed yet): face detection, models and names"},

@@ -125,6 +125,8 @@ public:
     Session with_default_sam3_model() &&;
     // The denoise models folder; the next refresh and pump look at it at once.
     Session with_default_denoise_models() &&;
+    // The face-models folder of the settings folder (or ZORVA_FACE_MODELS).
+    Session with_default_face_models() &&;
     // The clock that times the retry of a failed write (tests move one by hand).
     Session with_instant_clock(InstantClock clock) &&;
     // The real file-system loaders, prober and preview loader in the media cache (those
@@ -229,6 +231,9 @@ public:
     // The "denoise" folder of the open library's folder; none without a library on disk.
     std::optional<std::filesystem::path> denoise_products_dir() const;
     faces_index::FacesState faces;
+    // Where face models are installed; none: this build has nowhere to keep them. The folder
+    // need not exist: readers take it for empty, writers create it.
+    std::optional<std::filesystem::path> face_models_dir;
     // Face-model files fetched in the background; a download outlives a library switch.
     face_download::Downloads face_downloads;
     // The place-name download and the loaded place index.

@@ -21,7 +21,8 @@
 namespace zorva::engine::import {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+// Not `json`: in a unity batch that name would hide zorva::json from the units after this one.
+using Json = nlohmann::json;
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr std::string_view RECORD_LOG = "zorva_engine::import";
 
 std::string text_of(const fs::path& path) { return base::to_valid_utf8(path.native()); }
 
-std::optional<std::string> string_at(const json& j, const char* key) {
+std::optional<std::string> string_at(const Json& j, const char* key) {
     const auto it = j.find(key);
     if (it == j.end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
@@ -38,13 +39,13 @@ std::optional<std::string> string_at(const json& j, const char* key) {
 }  // namespace
 
 std::string record_json(const RecordText& record) {
-    json files = json::array();
+    Json files = Json::array();
     for (const auto& f : record.files) {
-        json one{{"from", f.from}, {"folder", f.folder}, {"name", f.name}, {"batch", f.batch}};
+        Json one{{"from", f.from}, {"folder", f.folder}, {"name", f.name}, {"batch", f.batch}};
         if (f.hash) one["hash"] = *f.hash;
         files.push_back(std::move(one));
     }
-    const json doc{{"pid", record.pid},
+    const Json doc{{"pid", record.pid},
                    {"time", record.time},
                    {"mode", record.move ? "move" : "copy"},
                    {"sources", record.sources},

@@ -1,8 +1,9 @@
 #pragma once
 // A persistent set of photo ids that some work has already looked at, kept in a small file
 // of the library folder: a header (magic, version, tag) and 8-byte ids. New ids are
-// appended; the file is rewritten whole (through a ".part" sibling renamed over it) only
-// when its header does not match or its tail is damaged. It saves itself when dropped.
+// appended; the file is rewritten whole (through a temporary file renamed over it) only
+// when its header does not match, its tail is damaged or an id was removed. It saves itself
+// when dropped.
 
 #include <array>
 #include <cstdint>
@@ -35,6 +36,8 @@ public:
     // Saves (its error dropped), empties, then points at `path` and loads what it holds.
     void reset(std::optional<std::filesystem::path> path);
     void insert(catalog::model::PhotoId id);
+    // Takes the id out; the file is rewritten without it at the next save.
+    void remove(catalog::model::PhotoId id);
     bool contains(catalog::model::PhotoId id) const { return ids_.contains(id.value); }
     std::size_t size() const { return ids_.size(); }
     // The ids in the order they were first inserted or loaded.
@@ -42,7 +45,8 @@ public:
     const std::optional<std::filesystem::path>& path() const { return path_; }
     // Magic, version 1, the tag's length (16-bit) and its bytes.
     std::string header() const;
-    // Appends what is new, or rewrites the file; the error text is "{path}: {system text}",
+    // Appends what is new, or rewrites the file whole (synced, through a temporary file
+    // renamed over it); the error text is "{path}: {system text}",
     // of the system error's kind. Without a path, drops what is unsaved and succeeds.
     std::expected<void, base::ErrorCause> save();
 

@@ -23,6 +23,7 @@
 #include "zorva/catalog/tally/stats_tally.h"
 #include "zorva/engine/develop/edit.h"
 #include "zorva/engine/export/export.h"
+#include "zorva/engine/faces/faces.h"
 #include "zorva/engine/library/prefs.h"
 #include "zorva/engine/library/storage.h"
 #include "zorva/engine/library/prefs_records.h"
@@ -154,6 +155,9 @@ struct LibraryState {
     // The folder, stores, journal and lock; none for the library a session starts with, held
     // in memory only.
     std::optional<library::Storage> storage;
+    // The face embeddings and the photos searched for faces; after the storage, so that they
+    // save themselves while the library's lock is still held.
+    faces_index::LibraryFaces face_files;
 };
 
 }  // namespace zorva::engine

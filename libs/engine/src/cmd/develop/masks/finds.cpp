@@ -121,15 +121,12 @@ Outcome find_blemishes(Session& s, const Json& params) {
     const auto width = static_cast<std::uint32_t>(picture->width()), height = static_cast<std::uint32_t>(picture->height());
     const auto faces = (*detector)->detect(face_detect::render_rgb(*picture), width, height, face_detect::DetectOptions{});
     if (!faces) return std::unexpected(bad(FIND_BLEMISHES, faces.error()));
-    // The detector's pixels become fractions of the picture.
     std::vector<pipeline::blemish::FaceBox> boxes;
     boxes.reserve(faces->size());
-    const double w = std::max<double>(width, 1), h = std::max<double>(height, 1);
     for (const auto& face : *faces) {
         pipeline::blemish::FaceBox box;
-        box.rect = {face.box.x0 / w, face.box.y0 / h, face.box.x1 / w, face.box.y1 / h};
-        for (std::size_t i = 0; i < box.landmarks.size(); ++i)
-            box.landmarks[i] = {face.landmarks[i].x / w, face.landmarks[i].y / h};
+        box.rect = face.box;
+        box.landmarks = face.landmarks;
         boxes.push_back(box);
     }
 

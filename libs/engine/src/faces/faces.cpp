@@ -1,0 +1,10 @@
+#include "zorva/engine/faces/faces.h"
+
+namespace zorva::engine::faces_index {
+
+void FacesState::content_replaced(LibraryFaces& library, catalog::model::PhotoId photo) {
+    library.index.forget_photo(photo);
+    library.searched.remove(photo);
+}
+
+}  // namespace zorva::engine::faces_index
