@@ -1,6 +1,8 @@
 // The Settings window's Faces and AI Denoise tabs drawn alone over model lists the test
 // answers: what each reading shows, the switches' commands, the device lines, and the
-// lists read again only when old or when the generation moved.
+// lists read again only when old or when the generation moved. Then the AI Denoise tab over
+// the engine's own answers, with the committed tiny network installed through the engine
+// (ZORVA_TEST_SCREENSHOT_DIR keeps those frames).
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +24,12 @@
 #include "zorva/ui/panels/settings/rows.h"
 #include "zorva/ui/state/state.h"
 #include "fixtures/engine_answers.h"
+#include "panels/settings/tabs_fixture.h"
+#include "save_for_a_look.h"
+#include "shared_tools.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/paint/imgui_frame.h"
+#include "zorva/ui/paint/softpaint.h"
 
 namespace zorva::ui {
 namespace {
@@ -29,6 +38,7 @@ using nlohmann::json;
 using testing_support::Alone;
 namespace faces = panels::faces;
 namespace denoise = panels::denoise;
+namespace fs = std::filesystem;
 
 // The tab `tab` of the settings window over an application whose model list commands answer
 // `list` (none: the engine answers, which has no such commands yet).
@@ -244,6 +254,69 @@ TEST(SettingsModelTabs, TheListIsReadAgainWhenOldOrWhenItsGenerationMoved) {
     EXPECT_EQ(f.reads("faces.models.list"), 1u) << "at once after the generation moved";
     for (int i = 0; i < 100; ++i) f.frame();
     EXPECT_EQ(f.reads("faces.models.list"), 2u) << "about 1.7 seconds of frames later";
+}
+
+const fs::path TINY = fs::path(ZORVA_SOURCE_DIR) / "libs" / "engine" / "tests" / "data" / "denoise";
+
+// The alone window's last frame painted by the software painter.
+softpaint::ImageRgba painted() {
+    ImGuiIO& io = ImGui::GetIO();
+    const ImTextureID font = ImTextureID(std::uintptr_t{1});
+    softpaint::TextureStore store;
+    softpaint::TexturesDelta delta;
+    delta.set.push_back({imgui_frame::texture_id(font, font),
+                         {imgui_frame::font_atlas(io), {softpaint::Filter::linear, softpaint::Filter::linear}, std::nullopt}});
+    store.apply(std::move(delta));
+    return softpaint::paint(imgui_frame::primitives_of(*ImGui::GetDrawData(), font), store,
+                            static_cast<std::uint32_t>(io.DisplaySize.x), static_cast<std::uint32_t>(io.DisplaySize.y),
+                            softpaint::Color32{12, 12, 12, 255}, 1);
+}
+
+bool drawn(const ZorvaApp& app, std::string_view text) {
+    return std::ranges::any_of(app.kit().widgets(), [&](const kit::WidgetInfo& w) { return w.label == text; });
+}
+
+TEST(DenoiseTabOverTheEngine, TheInstalledModelIsListedNotUnavailable) {
+    const std::string off = "AI Denoise is off: press Use on a model.";
+    const std::string none = "Install your own ONNX model with denoise-model.json beside it. This build offers no model downloads.";
+    const std::string unavailable =
+        "This build has nowhere to keep denoise models, so AI Denoise is not available. (The desktop app has.)";
+    struct Case {
+        const char* what;
+        json activate;
+        bool in_use;
+    };
+    for (const Case& c : {Case{"installed and chosen", nullptr, true}, Case{"installed, left off", false, false}}) {
+        SCOPED_TRACE(c.what);
+        zorva_test::TempDir dir;
+        const fs::path pick = dir / "pick", models = dir / "models";
+        fs::create_directories(pick);
+        fs::copy_file(TINY / "tiny.onnx", pick / "tiny.onnx");
+        fs::copy_file(TINY / "denoise-model.json", pick / "denoise-model.json");
+
+        engine::Session session;
+        session.denoise.models_dir = models;
+        ZorvaApp app(std::move(session), Services{});
+        json install{{"path", (pick / "tiny.onnx").string()}, {"acknowledged", true}};
+        if (!c.activate.is_null()) install["activate"] = c.activate;
+        const auto installed = app.session().execute("denoise.models.install", install);
+        ASSERT_TRUE(installed) << installed.error().message();
+        const auto listed = app.session().execute("denoise.models.list", json::object());
+        ASSERT_TRUE(listed) << listed.error().message();
+        ASSERT_EQ((*listed)["models"].size(), 1u);
+        ASSERT_EQ((*listed)["models"][0]["id"], "tiny-e2e");
+
+        SettingsTabs tab("denoise", std::move(app), false);
+        ImGui::GetIO().Fonts->SetTexID(ImTextureID(std::uintptr_t{1}));
+        tab.settle();
+        EXPECT_TRUE(drawn(tab.app, "AI Denoise"));
+        EXPECT_TRUE(drawn(tab.app, "Models"));
+        EXPECT_FALSE(drawn(tab.app, unavailable));
+        EXPECT_FALSE(drawn(tab.app, "This build cannot run denoise models."));
+        EXPECT_FALSE(drawn(tab.app, none)) << "the model is listed";
+        EXPECT_EQ(drawn(tab.app, off), !c.in_use);
+        zorva_test::save_for_a_look(painted(), std::string("denoise-tab-") + (c.in_use ? "chosen" : "off"));
+    }
 }
 
 TEST(FaceTexts, SizesAndSentences) {
