@@ -14,7 +14,7 @@
 
 #include "zorva/base/error.h"
 #include "zorva/engine/export/logo_cache.h"
-#include "zorva/engine/export/watermark.h"
+#include "zorva/engine/export/options.h"
 #include "zorva/raster/image.h"
 
 namespace zorva::pipeline::output {
