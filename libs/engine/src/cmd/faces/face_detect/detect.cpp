@@ -89,7 +89,8 @@ std::vector<meta::Region> with_faces(std::vector<meta::Region> regions, const st
 std::expected<std::vector<Face>, std::string> faces_in(Session& s, PhotoId id, const Detector& detector,
                                                        const DetectOptions& options) {
     // The default settings: no crop, orientation or edit changes what the detector sees.
-    auto job = RenderJobs{s}.preview(id, PREVIEW_BOX, PREVIEW_BOX, false, zorva::develop::settings::DevelopSettings::defaults());
+    const auto unedited = zorva::develop::settings::DevelopSettings::defaults();
+    auto job = RenderJobs{s}.preview(id, PREVIEW_BOX, PREVIEW_BOX, false, unedited);
     if (!job) return std::unexpected("no such photo");
     RenderResult result = std::move(*job).run();
     PhotoSources{s}.accept(result);

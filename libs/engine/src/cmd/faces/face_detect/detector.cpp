@@ -79,7 +79,8 @@ std::expected<std::shared_ptr<const Detector>, NoDetector> detector(const Sessio
     const auto size = fs::file_size(model, ec);
     if (ec) return refused(unreadable(ec.message()));
     if (size > DETECTOR_CAP)
-        return refused("the detector's file is far bigger than YuNet: remove it in Settings > Faces and download it again");
+        return refused(
+            "the detector's file is far bigger than YuNet: remove it in Settings > Faces and download it again");
     auto bytes = fsx::read_regular_bytes(model, DETECTOR_CAP);
     if (!bytes) return refused(unreadable(bytes.error().message()));
     auto built = yunet::Detector::make(*bytes);
