@@ -1,0 +1,231 @@
+// "faces.pump" called frame after frame: a whole scan through the real worker threads with a
+// tiny recogniser and a detector that answers chosen faces, the pace, pausing, switching
+// recognition off and on, a recogniser that fails to load, and stale results.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "face_recognize_fixture.h"
+#include "wait_until.h"
+#include "zorva/engine/cmd/faces/face_detect.h"
+#include "zorva/engine/cmd/faces/face_recogniser.h"
+#include "zorva/engine/faces/worker.h"
+
+namespace face_pump_tests {
+namespace {
+
+using namespace face_recognize_fixture;
+namespace imp = zorva::engine::cmd::face_recognize::imp;
+namespace fd = zorva::engine::cmd::face_detect;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr std::uint64_t MIB = std::uint64_t{1} << 20;
+
+// Finds one face in the middle of every picture.
+class OneFace final : public fd::Detector {
+public:
+    std::expected<std::vector<fd::Face>, zorva::base::ErrorCause> detect(std::span<const std::uint8_t>, std::uint32_t,
+                                                                          std::uint32_t,
+                                                                          const fd::DetectOptions&) const override {
+        fd::Face f;
+        f.box = {0.4, 0.3, 0.6, 0.7};
+        f.landmarks = {{{0.45, 0.4}, {0.55, 0.4}, {0.5, 0.5}, {0.46, 0.6}, {0.54, 0.6}}};
+        f.score = 0.9f;
+        return std::vector<fd::Face>{f};
+    }
+};
+
+json pump(zorva::engine::Session& s, json params = json::object()) {
+    auto got = imp::pump(s, params);
+    EXPECT_TRUE(got);
+    return got ? *got : json();
+}
+
+std::size_t finding_rows(const zorva::engine::Session& s) {
+    std::size_t n = 0;
+    for (const auto& task : s.activity.list()) n += task.label == "Finding faces";
+    return n;
+}
+
+// Three photos with faces to embed (one named), two to search; ten processor threads.
+struct Library : Faces {
+    Library() {
+        session.processors = [] { return std::uint64_t{10}; };
+        session.faces.detector = std::make_shared<OneFace>();
+        samples::add(session, photo_with(1, {face(0.1, 0.1, 0.3, 0.4)}));
+        samples::add(session, photo_with(2, {face(0.1, 0.1, 0.3, 0.4, "Ann"), face(0.6, 0.1, 0.8, 0.4)}));
+        samples::add(session, photo_with(3, {face(0.5, 0.5, 0.7, 0.9)}));
+        samples::add(session, photo_with(4, {}));
+        samples::add(session, photo_with(5, {}));
+    }
+
+    std::size_t embedded = 0;  // by the frames of run_dry
+
+    // Frames until nothing is outstanding; the worker's threads do the work meanwhile.
+    json run_dry(json params = json::object()) {
+        json last;
+        EXPECT_TRUE(zorva_test::wait_until(
+            [&] {
+                last = pump(session, params);
+                embedded += last.value("embedded", std::size_t{0});
+                return last.value("pendingPhotos", 1) == 0;
+            },
+            30s, 5ms));
+        return last;
+    }
+};
+
+TEST(FacePumpPace, WorkersPerPace) {
+    struct Row {
+        const char* why;
+        json pace;
+        std::uint64_t budget;
+        std::size_t want;
+    };
+    const std::uint64_t roomy = 16 * 1024 * MIB;
+    const std::vector<Row> rows = {
+        {"pause", "pause", roomy, 0}, {"light", "light", roomy, 1},     {"normal", "normal", roomy, 5},
+        {"full", "full", roomy, 8},   {"upper case", "FULL", roomy, 5}, {"a number", 3, roomy, 5},
+        {"absent", nullptr, roomy, 5}, {"700 MiB, full", "full", 700 * MIB, 1}, {"700 MiB, light", "light", 700 * MIB, 1},
+        {"700 MiB, pause", "pause", 700 * MIB, 0},
+    };
+    for (const auto& row : rows) {
+        const json params = row.pace.is_null() ? json::object() : json{{"pace", row.pace}};
+        EXPECT_EQ(imp::pace_workers(imp::pace_of(params), 10, row.budget, std::nullopt), row.want) << row.why;
+    }
+    // The environment's cap wins over the budget.
+    EXPECT_EQ(imp::pace_workers(3, 10, 700 * MIB, 6), 6u);
+    EXPECT_EQ(imp::pace_workers(3, 10, roomy, 3), 3u);
+    EXPECT_EQ(imp::pace_workers(3, 100, roomy, 100), 24u);
+}
+
+TEST(FacePump, WholeScanEmbedsSearchesAndEnds) {
+    Library f;
+    auto& s = f.session;
+    samples::EnvVar threads("ZORVA_FACE_THREADS", std::string("8"));
+    const auto first = pump(s, {{"pace", "light"}});
+    ASSERT_EQ(first["active"], true) << first.dump();
+    EXPECT_EQ(first["workers"], 1);
+    EXPECT_EQ(first["inFlight"], 3);  // workers + 2
+    EXPECT_EQ(first["pendingPhotos"], 5);
+    EXPECT_EQ(finding_rows(s), 1u);
+    // The named photo first, then the other faces, then the searches.
+    EXPECT_EQ(s.library.face_files.in_flight, (std::set<std::uint64_t>{1, 2, 3}));
+
+    const auto last = f.run_dry({{"pace", "full"}});
+    EXPECT_EQ(last["active"], true);
+    EXPECT_EQ(last["indexedFaces"], 6);  // four faces known, two found
+    EXPECT_EQ(last["searchedPhotos"], 2);
+    EXPECT_EQ(finding_rows(s), 0u);
+    for (std::uint64_t id : {4, 5}) {
+        const auto& regions = s.library.catalog.find_photo(zm::PhotoId{id})->meta.regions;
+        ASSERT_EQ(regions.size(), 1u) << id;
+        EXPECT_EQ(regions[0].description, "Detected by YuNet 2023mar");
+    }
+    EXPECT_TRUE(s.library.stacks.undo.empty());
+    // Nothing changes on later frames: no photo is searched twice, no region added twice.
+    EXPECT_EQ(pump(s)["pendingPhotos"], 0);
+    EXPECT_EQ(s.library.catalog.find_photo(zm::PhotoId{4})->meta.regions.size(), 1u);
+}
+
+TEST(FacePump, PauseHandsOutNothingButTakesResultsIn) {
+    Library f;
+    auto& s = f.session;
+    ASSERT_EQ(pump(s, {{"pace", "light"}})["inFlight"], 3);
+    ASSERT_TRUE(s.faces.worker);
+    const auto& limit = *s.faces.worker->limit();
+    // Paused: jobs still waiting at the gate stay there; the finished ones are taken in.
+    json paused;
+    ASSERT_TRUE(zorva_test::wait_until(
+        [&] {
+            paused = pump(s, {{"pace", "pause"}});
+            return limit.running() == 0 && paused["inFlight"] == limit.waiting();
+        },
+        30s, 5ms));
+    EXPECT_EQ(paused["workers"], 0);
+    EXPECT_EQ(limit.allowed.load(), 0u);
+    EXPECT_EQ(s.library.face_files.pending.size(), 2u);
+    EXPECT_EQ(paused["pendingPhotos"], 2 + paused["inFlight"].get<int>());
+    EXPECT_EQ(finding_rows(s), 1u);
+    EXPECT_EQ(f.run_dry()["pendingPhotos"], 0);
+}
+
+TEST(FacePump, SwitchedOffWithinASecondAndOnAgainWithTheSameQueue) {
+    Library f;
+    auto& s = f.session;
+    ASSERT_EQ(pump(s, {{"pace", "light"}})["active"], true);
+    choose(f.models, "tiny", false);
+    f.advance(999ms);
+    EXPECT_EQ(pump(s, {{"pace", "pause"}})["active"], true);
+    f.advance(1ms);
+    EXPECT_EQ(pump(s), json({{"active", false}}));
+    EXPECT_EQ(finding_rows(s), 0u);
+    EXPECT_EQ(s.library.face_files.pending.size(), 2u);
+
+    choose(f.models, "tiny", true);
+    f.advance(1s);
+    EXPECT_EQ(pump(s, {{"pace", "pause"}})["active"], true);
+    EXPECT_EQ(s.library.face_files.pending.size(), 2u);
+    EXPECT_EQ(f.run_dry()["indexedFaces"], 6);
+}
+
+TEST(FacePump, ARecogniserThatFailsRestsThreeSeconds) {
+    Library f;
+    auto& s = f.session;
+    install(f.models, tiny_manifest("broken", std::nullopt), "not a network");
+    choose(f.models, "broken");
+    EXPECT_EQ(pump(s)["active"], false);
+    choose(f.models, "tiny");
+    f.advance(2999ms);
+    EXPECT_EQ(pump(s)["active"], false);
+    f.advance(1ms);
+    EXPECT_EQ(pump(s, {{"pace", "pause"}})["active"], true);
+}
+
+TEST(FacePump, InactiveWithoutAFolderOrAChoiceAndIdleOnAnEmptyLibrary) {
+    Faces f;
+    auto& s = f.session;
+    const auto idle = pump(s);
+    EXPECT_EQ(idle["active"], true);
+    EXPECT_EQ(idle["pendingPhotos"], 0);
+    EXPECT_EQ(idle["inFlight"], 0);
+    EXPECT_FALSE(s.faces.worker);
+    EXPECT_EQ(finding_rows(s), 0u);
+    s.face_models_dir.reset();
+    EXPECT_EQ(pump(s), json({{"active", false}}));
+}
+
+TEST(FacePump, ResultsOfAnotherRecogniserOrLibraryAreDropped) {
+    Library f;
+    auto& s = f.session;
+    ASSERT_EQ(pump(s, {{"pace", "light"}})["inFlight"], 3);
+    // The same id with another file while three photos are out.
+    install(f.models, tiny_manifest("tiny", std::string(64, 'c')), Faces::network(2));
+    f.advance(1s);
+    const auto after = pump(s, {{"pace", "pause"}});
+    EXPECT_EQ(after["inFlight"], 0);
+    EXPECT_EQ(s.library.face_files.index.model(), "tiny@" + std::string(64, 'c'));
+    ASSERT_TRUE(s.faces.worker);
+    // Every face is embedded once for the new file; the old jobs' results count nothing.
+    f.run_dry();
+    std::size_t embedded = f.embedded;
+    ASSERT_TRUE(zorva_test::wait_until(
+        [&] {
+            embedded += pump(s)["embedded"].get<std::size_t>();
+            const auto& limit = *s.faces.worker->limit();
+            return limit.running() == 0 && limit.waiting() == 0 && s.library.face_files.in_flight.empty();
+        },
+        30s, 5ms));
+    embedded += pump(s)["embedded"].get<std::size_t>();
+    EXPECT_EQ(s.library.face_files.index.size(), 6u);
+    EXPECT_EQ(embedded, 6u);
+}
+
+}  // namespace
+}  // namespace face_pump_tests
