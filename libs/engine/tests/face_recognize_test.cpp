@@ -282,3 +282,63 @@ TEST(FaceIngest, EmbeddingsSearchesAndFoundFaces) {
 
 }  // namespace
 }  // namespace face_recognize_tests
+
+namespace face_index_command_tests {
+namespace {
+
+using namespace face_recognize_fixture;
+namespace imp = zorva::engine::cmd::face_recognize::imp;
+using nlohmann::json;
+
+TEST(FaceIndexCommand, BudgetsAndFirstIds) {
+    struct Row {
+        json params;
+        std::uint64_t want;
+    };
+    const std::vector<Row> rows = {
+        {json::object(), 200}, {{{"budgetMs", 0}}, 0},       {{{"budgetMs", 1}}, 1},
+        {{{"budgetMs", 1000000}}, 600000}, {{{"budgetMs", -5}}, 200}, {{{"budgetMs", 2.5}}, 200},
+        {{{"budgetMs", "9"}}, 200},
+    };
+    for (const auto& row : rows) EXPECT_EQ(imp::budget_ms(row.params, 200), row.want) << row.params.dump();
+    EXPECT_EQ(imp::first_ids({{"ids", {42, "x", -1, 2.5, 7}}}), (std::vector<zm::PhotoId>{zm::PhotoId{42}, zm::PhotoId{7}}));
+    EXPECT_TRUE(imp::first_ids({{"ids", 42}}).empty());
+}
+
+TEST(FaceIndexCommand, EmbedsWithinTheBudgetAndReportsWhatIsLeft) {
+    Faces f;
+    auto& s = f.session;
+    samples::add(s, photo_with(1, {face(0.1, 0.1, 0.3, 0.4)}));
+    samples::add(s, photo_with(2, {face(0.1, 0.1, 0.3, 0.4), face(0.6, 0.1, 0.8, 0.4)}));
+    samples::add(s, photo_with(3, {}));  // never searched: not listed
+
+    const auto report = imp::index(s, {{"budgetMs", 0}});
+    ASSERT_TRUE(report) << report.error().message();
+    EXPECT_EQ((*report)["model"], "tiny@unknown");
+    EXPECT_EQ((*report)["photosDone"], 0);
+    EXPECT_EQ((*report)["pendingPhotos"], 2);
+    EXPECT_EQ((*report)["embedded"], 0);
+
+    // The first photo whatever the budget; the asked one first.
+    const auto one = imp::index(s, {{"budgetMs", 1}, {"ids", {2}}});
+    ASSERT_TRUE(one);
+    EXPECT_GE((*one)["photosDone"].get<int>(), 1);
+    EXPECT_TRUE(s.library.face_files.index.get(zm::PhotoId{2}, {0.6, 0.1, 0.8, 0.4}));
+
+    const auto rest = imp::index(s, json::object());
+    ASSERT_TRUE(rest);
+    EXPECT_EQ((*rest)["pendingPhotos"], 0);
+    EXPECT_EQ((*rest)["indexedFaces"], 3);
+    EXPECT_EQ((*rest)["failed"], 0);
+    EXPECT_EQ((*imp::index(s, json::object()))["photosDone"], 0);
+
+    choose(f.models, std::nullopt);
+    const auto refused = imp::index(s, json::object());
+    ASSERT_FALSE(refused);
+    const auto* bad = refused.error().get_if<zorva::engine::EngineError::BadParams>();
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->message, imp::NOT_CHOSEN);
+}
+
+}  // namespace
+}  // namespace face_index_command_tests
