@@ -12,9 +12,11 @@
 
 #include "face_recognize_fixture.h"
 #include "wait_until.h"
+#include "zorva/catalog/ops/op.h"
 #include "zorva/engine/cmd/faces/face_detect.h"
 #include "zorva/engine/cmd/faces/face_recogniser.h"
 #include "zorva/engine/faces/worker.h"
+#include "zorva/engine/library/opening.h"
 
 namespace face_pump_tests {
 namespace {
@@ -41,8 +43,10 @@ public:
     }
 };
 
+// One frame's call, wrapped as the command table's run is (the journal and sidecar marks).
 json pump(zorva::engine::Session& s, json params = json::object()) {
-    auto got = imp::pump(s, params);
+    auto got = s.run_command("faces.pump", std::nullopt,
+                             [&](zorva::engine::Session& session) { return imp::pump(session, params); });
     EXPECT_TRUE(got);
     return got ? *got : json();
 }
@@ -55,14 +59,19 @@ std::size_t finding_rows(const zorva::engine::Session& s) {
 
 // Three photos with faces to embed (one named), two to search; ten processor threads.
 struct Library : Faces {
-    Library() {
+    explicit Library(bool with_photos = true) {
         session.processors = [] { return std::uint64_t{10}; };
         session.faces.detector = std::make_shared<OneFace>();
-        samples::add(session, photo_with(1, {face(0.1, 0.1, 0.3, 0.4)}));
-        samples::add(session, photo_with(2, {face(0.1, 0.1, 0.3, 0.4, "Ann"), face(0.6, 0.1, 0.8, 0.4)}));
-        samples::add(session, photo_with(3, {face(0.5, 0.5, 0.7, 0.9)}));
-        samples::add(session, photo_with(4, {}));
-        samples::add(session, photo_with(5, {}));
+        if (with_photos) add_photos();
+    }
+
+    // Added as steps, so that a library on disk keeps them; a library read back has them already.
+    void add_photos() {
+        if (session.library.catalog.find_photo(zm::PhotoId{1})) return;
+        for (auto photo : {photo_with(1, {face(0.1, 0.1, 0.3, 0.4)}),
+                           photo_with(2, {face(0.1, 0.1, 0.3, 0.4, "Ann"), face(0.6, 0.1, 0.8, 0.4)}),
+                           photo_with(3, {face(0.5, 0.5, 0.7, 0.9)}), photo_with(4, {}), photo_with(5, {})})
+            EXPECT_TRUE(session.commit("Add Photo", zorva::catalog::ops::AddPhoto{std::move(photo)}));
     }
 
     std::size_t embedded = 0;  // by the frames of run_dry
@@ -109,6 +118,7 @@ TEST(FacePump, WholeScanEmbedsSearchesAndEnds) {
     Library f;
     auto& s = f.session;
     samples::EnvVar threads("ZORVA_FACE_THREADS", std::string("8"));
+    const auto steps = s.library.stacks.undo.size();
     const auto first = pump(s, {{"pace", "light"}});
     ASSERT_EQ(first["active"], true) << first.dump();
     EXPECT_EQ(first["workers"], 1);
@@ -128,7 +138,7 @@ TEST(FacePump, WholeScanEmbedsSearchesAndEnds) {
         ASSERT_EQ(regions.size(), 1u) << id;
         EXPECT_EQ(regions[0].description, "Detected by YuNet 2023mar");
     }
-    EXPECT_TRUE(s.library.stacks.undo.empty());
+    EXPECT_EQ(s.library.stacks.undo.size(), steps);
     // Nothing changes on later frames: no photo is searched twice, no region added twice.
     EXPECT_EQ(pump(s)["pendingPhotos"], 0);
     EXPECT_EQ(s.library.catalog.find_photo(zm::PhotoId{4})->meta.regions.size(), 1u);
@@ -225,6 +235,62 @@ TEST(FacePump, ResultsOfAnotherRecogniserOrLibraryAreDropped) {
     embedded += pump(s)["embedded"].get<std::size_t>();
     EXPECT_EQ(s.library.face_files.index.size(), 6u);
     EXPECT_EQ(embedded, 6u);
+}
+
+TEST(FacePump, ClosingTheSessionMidScanReturns) {
+    Library f;
+    ASSERT_EQ(pump(f.session, {{"pace", "light"}})["inFlight"], 3);
+    f.session = zorva::engine::Session();  // the jobs in hand are not waited for
+    EXPECT_FALSE(f.session.faces.worker);
+}
+
+// The same library kept on disk: the face files written, then read back by the next session.
+struct DiskLibrary : Library {
+    fs::path folder;
+    explicit DiskLibrary(fs::path where) : Library(false), folder(std::move(where)) {
+        EXPECT_TRUE(zorva::engine::LibraryFiles{session}.open_library(folder, false));
+        add_photos();
+    }
+};
+
+TEST(FacePump, TheFaceFilesAreWrittenAndTheNextSessionGoesOnFromThem) {
+    zorva_test::TempDir kept;
+    std::size_t header = 0;
+    {
+        DiskLibrary f(kept.path() / "library");
+        auto& s = f.session;
+        EXPECT_EQ(f.run_dry()["indexedFaces"], 6);
+        f.advance(3s);
+        pump(s);
+        header = s.library.face_files.index.header().size();
+        EXPECT_EQ(fs::file_size(f.folder / "face-embeddings-tiny.bin"), header + 6 * (40 + 4 * DIM));
+        EXPECT_TRUE(fs::exists(f.folder / "face-scanned.bin"));
+    }
+    DiskLibrary again(kept.path() / "library");  // opens the same folder afresh
+    auto& s = again.session;
+    EXPECT_EQ(s.library.catalog.find_photo(zm::PhotoId{4})->meta.regions.size(), 1u);
+    const auto first = pump(s, {{"pace", "full"}});
+    EXPECT_EQ(first["indexedFaces"], 6);
+    EXPECT_EQ(first["searchedPhotos"], 2);
+    EXPECT_EQ(first["pendingPhotos"], 0);
+    EXPECT_EQ(s.library.catalog.find_photo(zm::PhotoId{4})->meta.regions.size(), 1u);
+}
+
+TEST(FacePump, AnotherLibraryOpenedMidScanDropsTheOldResults) {
+    zorva_test::TempDir kept;
+    DiskLibrary f(kept.path() / "library");
+    auto& s = f.session;
+    ASSERT_EQ(pump(s, {{"pace", "light"}})["inFlight"], 3);
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(kept.path() / "other", false));
+    ASSERT_TRUE(zorva_test::wait_until(
+        [&] {
+            const auto got = pump(s);
+            const auto& limit = *s.faces.worker->limit();
+            return got["indexedFaces"] == 0 && limit.running() == 0 && limit.waiting() == 0;
+        },
+        30s, 5ms));
+    EXPECT_EQ(pump(s)["indexedFaces"], 0);
+    EXPECT_EQ(s.library.face_files.index.path(), kept.path() / "other" / "face-embeddings-tiny.bin");
 }
 
 }  // namespace
