@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -222,19 +227,34 @@ TEST(FacePump, ResultsOfAnotherRecogniserOrLibraryAreDropped) {
     EXPECT_EQ(after["inFlight"], 0);
     EXPECT_EQ(s.library.face_files.index.model(), "tiny@" + std::string(64, 'c'));
     ASSERT_TRUE(s.faces.worker);
-    // Every face is embedded once for the new file; the old jobs' results count nothing.
+    // What the new file gives for the three photos that were out with the old one.
+    const auto recogniser = imp::current_with(s, "faces.index", false);
+    ASSERT_TRUE(recogniser);
+    std::vector<zorva::engine::faces_worker::Done> want;
+    for (std::uint64_t id : {1, 2, 3}) {
+        const auto job = imp::prepare(s, zm::PhotoId{id}, false);
+        ASSERT_TRUE(job) << id;
+        want.push_back(zorva::engine::faces_worker::process(*job, *recogniser));
+    }
+    // Once every job, old and new, came back, the index holds the new file's embeddings.
     f.run_dry();
-    std::size_t embedded = f.embedded;
     ASSERT_TRUE(zorva_test::wait_until(
         [&] {
-            embedded += pump(s)["embedded"].get<std::size_t>();
+            pump(s);
             const auto& limit = *s.faces.worker->limit();
             return limit.running() == 0 && limit.waiting() == 0 && s.library.face_files.in_flight.empty();
         },
         30s, 5ms));
-    embedded += pump(s)["embedded"].get<std::size_t>();
+    pump(s);
     EXPECT_EQ(s.library.face_files.index.size(), 6u);
-    EXPECT_EQ(embedded, 6u);
+    for (const auto& done : want)
+        for (const auto& face : done.faces) {
+            ASSERT_TRUE(face.embedding);
+            const auto kept = s.library.face_files.index.get(done.photo, face.box);
+            ASSERT_TRUE(kept) << done.photo.value;
+            EXPECT_EQ(std::vector<float>(kept->values().begin(), kept->values().end()), *face.embedding)
+                << done.photo.value;
+        }
 }
 
 TEST(FacePump, ClosingTheSessionMidScanReturns) {
@@ -274,6 +294,45 @@ TEST(FacePump, TheFaceFilesAreWrittenAndTheNextSessionGoesOnFromThem) {
     EXPECT_EQ(first["searchedPhotos"], 2);
     EXPECT_EQ(first["pendingPhotos"], 0);
     EXPECT_EQ(s.library.catalog.find_photo(zm::PhotoId{4})->meta.regions.size(), 1u);
+}
+
+// The child's part of the next test: a whole scan of the library in ZORVA_FACE_PUMP_CHILD, its
+// files saved, then the process killed without any clean-up.
+TEST(FacePumpChild, ScansSavesAndIsKilled) {
+    const char* where = std::getenv("ZORVA_FACE_PUMP_CHILD");
+    if (!where) GTEST_SKIP() << "run by FacePump.AKilledSessionLeavesFilesTheNextOneGoesOnFrom";
+    DiskLibrary f{fs::path(where)};
+    f.run_dry({{"pace", "full"}});
+    f.advance(3s);
+    pump(f.session);
+    ::kill(::getpid(), SIGKILL);
+}
+
+TEST(FacePump, AKilledSessionLeavesFilesTheNextOneGoesOnFrom) {
+    zorva_test::TempDir kept;
+    const fs::path folder = kept.path() / "library";
+    const std::string env = "ZORVA_FACE_PUMP_CHILD=" + folder.string();
+    std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=FacePumpChild.ScansSavesAndIsKilled"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    envp.push_back(const_cast<char*>(env.c_str()));
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    DiskLibrary again(folder);
+    auto& s = again.session;
+    const auto first = pump(s, {{"pace", "full"}});
+    EXPECT_EQ(first["indexedFaces"], 6);
+    EXPECT_EQ(first["searchedPhotos"], 2);
+    EXPECT_EQ(first["pendingPhotos"], 0);
+    for (std::uint64_t id : {4, 5}) EXPECT_EQ(s.library.catalog.find_photo(zm::PhotoId{id})->meta.regions.size(), 1u);
 }
 
 TEST(FacePump, AnotherLibraryOpenedMidScanDropsTheOldResults) {
