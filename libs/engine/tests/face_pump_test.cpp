@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -56,6 +59,12 @@ json pump(zorva::engine::Session& s, json params = json::object()) {
     return got ? *got : json();
 }
 
+std::optional<zorva::engine::TaskInfo> finding(const zorva::engine::Session& s) {
+    for (const auto& task : s.activity.list())
+        if (task.label == "Finding faces") return task;
+    return std::nullopt;
+}
+
 std::size_t finding_rows(const zorva::engine::Session& s) {
     std::size_t n = 0;
     for (const auto& task : s.activity.list()) n += task.label == "Finding faces";
@@ -80,6 +89,7 @@ struct Library : Faces {
     }
 
     std::size_t embedded = 0;  // by the frames of run_dry
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;  // of the "Finding faces" row, frame by frame
 
     // Frames until nothing is outstanding; the worker's threads do the work meanwhile.
     json run_dry(json params = json::object()) {
@@ -88,6 +98,7 @@ struct Library : Faces {
             [&] {
                 last = pump(session, params);
                 embedded += last.value("embedded", std::size_t{0});
+                if (const auto row = finding(session)) progress.emplace_back(row->done, row->total);
                 return last.value("pendingPhotos", 1) == 0;
             },
             30s, 5ms));
@@ -129,7 +140,11 @@ TEST(FacePump, WholeScanEmbedsSearchesAndEnds) {
     EXPECT_EQ(first["workers"], 1);
     EXPECT_EQ(first["inFlight"], 3);  // workers + 2
     EXPECT_EQ(first["pendingPhotos"], 5);
-    EXPECT_EQ(finding_rows(s), 1u);
+    ASSERT_TRUE(finding(s));
+    EXPECT_EQ(finding(s)->kind, "faces");
+    EXPECT_EQ(finding(s)->done, 0u);
+    EXPECT_EQ(finding(s)->total, 5u);
+    EXPECT_FALSE(finding(s)->cancellable);
     // The named photo first, then the other faces, then the searches.
     EXPECT_EQ(s.library.face_files.in_flight, (std::set<std::uint64_t>{1, 2, 3}));
 
@@ -138,6 +153,13 @@ TEST(FacePump, WholeScanEmbedsSearchesAndEnds) {
     EXPECT_EQ(last["indexedFaces"], 6);  // four faces known, two found
     EXPECT_EQ(last["searchedPhotos"], 2);
     EXPECT_EQ(finding_rows(s), 0u);
+    // The row rises over the five photos of the run; the frame with none outstanding ends it.
+    ASSERT_FALSE(f.progress.empty());
+    EXPECT_TRUE(std::ranges::is_sorted(f.progress));
+    for (const auto& [done, total] : f.progress) {
+        EXPECT_EQ(total, 5u);
+        EXPECT_LT(done, 5u);
+    }
     for (std::uint64_t id : {4, 5}) {
         const auto& regions = s.library.catalog.find_photo(zm::PhotoId{id})->meta.regions;
         ASSERT_EQ(regions.size(), 1u) << id;
