@@ -29,22 +29,22 @@ using Reader = std::function<Outcome(const nlohmann::json&)>;
 template <class T>
 Reader reads() {
     return [](const nlohmann::json& v) {
-        auto r = json::from_value<T>(v);
+        auto r = zorva::json::from_value<T>(v);
         if (!r) return Outcome{false, r.error().message()};
-        return Outcome{true, json::to_text(*r)};
+        return Outcome{true, zorva::json::to_text(*r)};
     };
 }
 
 // Settings are compared as the default record's written value with `patch` merged in.
 Outcome settings_with(const char* patch) {
-    auto value = nlohmann::ordered_json::parse(json::to_text(AppSettings{}));
+    auto value = nlohmann::ordered_json::parse(zorva::json::to_text(AppSettings{}));
     value.merge_patch(nlohmann::ordered_json::parse(patch));
     return {true, json::value_text(nlohmann::json::parse(value.dump()))};
 }
 
 Reader reads_settings() {
     return [](const nlohmann::json& v) {
-        auto r = json::from_value<AppSettings>(v);
+        auto r = zorva::json::from_value<AppSettings>(v);
         if (!r) return Outcome{false, r.error().message()};
         return Outcome{true, json::value_text(json::to_value(*r))};
     };
@@ -296,7 +296,7 @@ TEST(StateWriting, SettingsWriteEveryMemberInTableOrder) {
   "zoomToFocus": false
 })");
     // The defaults: nothing is left out for being empty or default.
-    EXPECT_EQ(json::to_text(AppSettings{}),
+    EXPECT_EQ(zorva::json::to_text(AppSettings{}),
               R"({"libraryPath":"","recentLibraries":[],"startupView":"last","askBeforeDelete":true,)"
               R"("askBeforeMove":true,"gpu":true,"previewLimit":0,"externalEditor":"",)"
               R"("externalFile":{"format":"tiff","colorSpace":"adobeRgb","bitDepth":16},"ostrelPath":"",)"
@@ -307,13 +307,13 @@ TEST(StateWriting, SettingsWriteEveryMemberInTableOrder) {
 }
 
 TEST(StateWriting, SettingsArrayFormTakesAtMostEveryMember) {
-    const auto value = nlohmann::ordered_json::parse(json::to_text(all_changed()));
+    const auto value = nlohmann::ordered_json::parse(zorva::json::to_text(all_changed()));
     nlohmann::json array = nlohmann::json::array();
     for (const auto& [key, member] : value.items()) array.push_back(nlohmann::json::parse(member.dump()));
     ASSERT_EQ(array.size(), 24u);
-    EXPECT_EQ(json::from_value<AppSettings>(array), all_changed());
+    EXPECT_EQ(zorva::json::from_value<AppSettings>(array), all_changed());
     array.push_back(true);
-    const auto longer = json::from_value<AppSettings>(array);
+    const auto longer = zorva::json::from_value<AppSettings>(array);
     ASSERT_FALSE(longer);
     EXPECT_EQ(longer.error().message(), "invalid length 25, expected fewer elements in array");
 }
@@ -321,11 +321,11 @@ TEST(StateWriting, SettingsArrayFormTakesAtMostEveryMember) {
 TEST(StateWriting, ZoomPercentThatIsNotFiniteIsWrittenAsNull) {
     for (float p : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                     std::numeric_limits<float>::quiet_NaN()}) {
-        const auto text = json::to_text(Zoom::with_percent(p));
+        const auto text = zorva::json::to_text(Zoom::with_percent(p));
         EXPECT_EQ(text, R"({"percent":null})");
         EXPECT_FALSE(json::from_text<Zoom>(text)) << text;
     }
-    EXPECT_EQ(json::to_text(Zoom::with_percent(100)), R"({"percent":100.0})");
+    EXPECT_EQ(zorva::json::to_text(Zoom::with_percent(100)), R"({"percent":100.0})");
     EXPECT_EQ(json::to_pretty_text(Zoom::with_percent(12.5f)), "{\n  \"percent\": 12.5\n}");
 }
 
@@ -337,7 +337,7 @@ TEST(StateWriting, LayoutImageRevisionIsNeverStored) {
   "opacity": 0.75,
   "matte": 0.3
 })");
-    auto back = json::from_text<LayoutImage>(json::to_text(image));
+    auto back = json::from_text<LayoutImage>(zorva::json::to_text(image));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->generation, 0u);
     back->generation = 7;
@@ -426,16 +426,16 @@ public:
 
 template <class T>
 void round_trip(const T& v, int seed) {
-    for (const auto& text : {json::to_text(v), json::to_pretty_text(v)}) {
+    for (const auto& text : {zorva::json::to_text(v), json::to_pretty_text(v)}) {
         const auto back = json::from_text<T>(text);
         ASSERT_TRUE(back) << "seed " << seed << ": " << back.error().message() << "\n" << text;
         EXPECT_EQ(*back, v) << "seed " << seed << "\n" << text;
-        const auto value_back = json::from_value<T>(nlohmann::json::parse(text));
+        const auto value_back = zorva::json::from_value<T>(nlohmann::json::parse(text));
         ASSERT_TRUE(value_back) << "seed " << seed;
         EXPECT_EQ(*value_back, v) << "seed " << seed;
     }
-    const auto again = json::from_text<T>(json::to_text(v));
-    EXPECT_EQ(json::to_text(*again), json::to_text(v)) << "seed " << seed;
+    const auto again = json::from_text<T>(zorva::json::to_text(v));
+    EXPECT_EQ(zorva::json::to_text(*again), zorva::json::to_text(v)) << "seed " << seed;
     EXPECT_EQ(json::to_pretty_text(*again), json::to_pretty_text(v)) << "seed " << seed;
 }
 
