@@ -179,7 +179,7 @@ TEST(CommandTable, EntriesOfLaterGroupsCarryTheirIdOnly) {
         EXPECT_EQ(spec.run, nullptr);
         EXPECT_FALSE(spec.by_ids);
     }
-    EXPECT_EQ(later, 35u);
+    EXPECT_EQ(later, 26u);
 }
 
 TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {

@@ -11,6 +11,5 @@ namespace zorva::engine::cmd::later {
 
 std::vector<CommandSpec> denoise();  // cmd::denoise::specs: 16
 std::vector<CommandSpec> face_models();  // cmd::face_models::specs: 10
-std::vector<CommandSpec> face_recognize();  // cmd::face_recognize::specs: 9
 
 }  // namespace zorva::engine::cmd::later
