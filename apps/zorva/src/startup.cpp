@@ -147,19 +147,22 @@ std::optional<std::uint16_t> start_agent(const std::optional<fs::path>& folder, 
     return AGENT_PORT;
 }
 
-int main(int argc, char** argv) {
-    // First, before any thread starts: each thread started from here on leaves the quit
-    // signals to the one that watches for them.
-    macapp::install();
-    // 1-3: the logger, the panic hooks, the memory-release hook.
+namespace {
+
+// 1-3: the logger, the panic hooks, the memory-release hook.
+logging::AppLogger* install_hooks() {
     logging::AppLogger* logger = logging::install();
     const auto panic_log = panic_log_path();
     engine::guard::install_hook(panic_log.value_or(fs::path{}));
     if (logger) logging::record_panics(*logger);
     engine::memory::set_release_hook(alloc_release::release);
     base::name_worker_threads();
+    return logger;
+}
 
-    // 4-6: the command line.
+// 4-6: the command line: the options to launch with, or the status to exit with once its
+// texts are printed.
+std::expected<LaunchOptions, int> read_command_line(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const auto env_port = env("ZORVA_CONTROL_PORT");
     std::optional<std::string_view> port_text;
@@ -169,30 +172,29 @@ int main(int argc, char** argv) {
     if (auto* stop = std::get_if<PrintAndExit>(&parsed.outcome)) {
         std::fputs(stop->out.c_str(), stdout);
         std::fputs(stop->err.c_str(), stderr);
-        return stop->status;
+        return std::unexpected(stop->status);
     }
-    auto options = std::get<LaunchOptions>(std::move(parsed.outcome));
+    return std::get<LaunchOptions>(std::move(parsed.outcome));
+}
 
-    LaunchState launch;
-    launch.memory = options.memory;
-    launch.seed_demo = options.seed_demo;
-
-    // 7: the log file.
-    const auto config = engine::config::config_dir();
-    if (logger) {
-        if (!no_prefs() && config && !options.memory) {
-            if (auto opened = logger->attach_dir(*config / "logs")) {
-                launch.log_path = *opened;
-                base::log::info(PROGRAM_TARGET, fmt::format("{}, log file {}", PRODUCT_VERSION_LINE, opened->string()));
-            } else {
-                base::log::warn(PROGRAM_TARGET, "no log file: " + opened.error());
-            }
+// 7: the log file.
+void attach_log_file(logging::AppLogger* logger, const std::optional<fs::path>& config, const LaunchOptions& options,
+                     LaunchState& launch) {
+    if (!logger) return;
+    if (!no_prefs() && config && !options.memory) {
+        if (auto opened = logger->attach_dir(*config / "logs")) {
+            launch.log_path = *opened;
+            base::log::info(PROGRAM_TARGET, fmt::format("{}, log file {}", PRODUCT_VERSION_LINE, opened->string()));
         } else {
-            logger->no_file();
+            base::log::warn(PROGRAM_TARGET, "no log file: " + opened.error());
         }
+    } else {
+        logger->no_file();
     }
+}
 
-    // 8: the paths named on the command line.
+// 8: the paths named on the command line.
+void check_launch_paths(const LaunchOptions& options, LaunchState& launch) {
     std::optional<fs::path> working;
     {
         std::error_code ec;
@@ -213,11 +215,10 @@ int main(int argc, char** argv) {
                 entry, refused->reason));
         }
     }
+}
 
-    // 9: the console agent.
-    launch.control_port = start_agent(exe_folder(), options.control_port);
-
-    // 10: the saved UI state.
+// 10 and 11: the saved UI state, and the library folder.
+void load_state_and_library(const LaunchOptions& options, LaunchState& launch) {
     if (const auto path = prefs_path()) {
         auto loaded = load_ui_state(*path, options.memory);
         launch.ui_state = std::move(loaded.state);
@@ -226,7 +227,6 @@ int main(int argc, char** argv) {
     }
     if (launch.ui_state) ui::i18n::set_language(launch.ui_state->language);
 
-    // 11: the library folder.
     if (options.library) {
         launch.library_dir = fs::path(*options.library);
     } else if (launch.ui_state && !launch.ui_state->settings.library_path.empty() && !env("ZORVA_LIBRARY")) {
@@ -234,28 +234,30 @@ int main(int argc, char** argv) {
     } else {
         launch.library_dir = engine::library::default_dir();
     }
+}
 
-    // 12: the GPU's failures last time.
+// 12 and 13: the GPU's failures last time, and the window's renderer with its marker armed.
+window_gpu::Choice choose_renderers(const LaunchOptions& options, const std::optional<fs::path>& config,
+                                    const std::shared_ptr<window_gpu::Files>& files, LaunchState& launch) {
     launch.gpu_notice = gpu_notice(gpu_marker_path(), options.memory);
     gpu::set_enabled(!launch.gpu_notice && (!launch.ui_state || launch.ui_state->settings.gpu));
 
-    // 13: the window's renderer and its marker.
-    auto files = std::make_shared<window_gpu::Files>();
     if (!options.memory && !no_prefs()) files->folder = config;
-    const auto choice = window_gpu::choose(*files);
+    auto choice = window_gpu::choose(*files);
     launch.renderer = choice.renderer;
     launch.window_notice = choice.notice;
     files->arm(choice.renderer);
     launch.files = files;
     launch.started = std::make_shared<std::atomic<bool>>(false);
-    const auto started = launch.started;
-    const auto log_path = launch.log_path;
+    return choice;
+}
 
-    // 14-16: the window.
+// 14-16: the window, until its loop ends.
+LoopOutcome run_window(LaunchState launch, const window_gpu::WindowRenderer& chosen) {
+    const auto started = launch.started;
     const auto window = window_options(launch);
-    const auto renderer = choice.renderer.kind == window_gpu::WindowRenderer::Kind::software
-                              ? ui::shell::Renderer::software
-                              : ui::shell::Renderer::glow;
+    const auto renderer = chosen.kind == window_gpu::WindowRenderer::Kind::software ? ui::shell::Renderer::software
+                                                                                     : ui::shell::Renderer::glow;
     std::expected<void, std::string> outcome;
     bool panicked = false;
     try {
@@ -265,6 +267,35 @@ int main(int argc, char** argv) {
     } catch (...) {
         panicked = true;
     }
+    return {started->load(), std::move(outcome), panicked};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // First, before any thread starts: each thread started from here on leaves the quit
+    // signals to the one that watches for them.
+    macapp::install();
+    logging::AppLogger* logger = install_hooks();
+
+    auto read = read_command_line(argc, argv);
+    if (!read) return read.error();
+    const LaunchOptions options = std::move(*read);
+
+    LaunchState launch;
+    launch.memory = options.memory;
+    launch.seed_demo = options.seed_demo;
+    const auto config = engine::config::config_dir();
+    attach_log_file(logger, config, options, launch);
+    check_launch_paths(options, launch);
+    // 9: the console agent.
+    launch.control_port = start_agent(exe_folder(), options.control_port);
+    load_state_and_library(options, launch);
+    auto files = std::make_shared<window_gpu::Files>();
+    const auto choice = choose_renderers(options, config, files, launch);
+    const auto log_path = launch.log_path;
+
+    LoopOutcome end = run_window(std::move(launch), choice.renderer);
 
     // 17: how the loop ended. The app has begun its shutdown by now, which the GPU's reason
     // names first: a failed GPU is asked for itself.
@@ -275,7 +306,7 @@ int main(int argc, char** argv) {
     if (!no_prefs()) context.message_box = [](const std::string& title, const std::string& text) {
         message_box::error(title, text);
     };
-    return finish_loop({started->load(), std::move(outcome), panicked}, context);
+    return finish_loop(end, context);
 }
 
 int finish_loop(const LoopOutcome& end, const OutcomeContext& context) {

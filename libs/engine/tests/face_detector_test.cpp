@@ -63,6 +63,12 @@ void install(const fs::path& models, const std::string& bytes) {
 Session session_at(const fs::path& models) {
     Session s;
     s.face_models_dir = models;
+    // A loaded detector is offered the GPU on a thread of its own, which a test's session does
+    // not wait for: left running, it would still be at work while the process ends.
+    s.faces.gpu_thread = [](std::string, std::move_only_function<void()> body) -> std::expected<void, zorva::base::ErrorCause> {
+        body();
+        return {};
+    };
     return s;
 }
 

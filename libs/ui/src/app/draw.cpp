@@ -78,6 +78,134 @@ void close_popups_on_escape(ZorvaApp& app) {
     ImGui::ClosePopupToLevel(0, true);
 }
 
+// An opaque centre (nothing disabled fades it) leaves its background to the renderer's clear.
+void central_window(kit::Context& kit, const char* name, kit::Color32 background) {
+    const bool cleared = ImGui::GetStyle().Alpha >= 1.0f;
+    leave_background_to_clear(kit, cleared ? std::optional(background) : std::nullopt);
+    ImGui::Begin(name, nullptr, PLAIN | (cleared ? ImGuiWindowFlags_NoBackground : 0));
+}
+
+// A bar fills all of itself with its opaque colour: its window adds no background and no
+// inset clip beneath it, unless a dialog fades both layers.
+void bar_window(const char* name) {
+    const bool opaque = ImGui::GetStyle().Alpha >= 1.0f;
+    if (opaque) ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+    ImGui::Begin(name, nullptr, PLAIN | (opaque ? ImGuiWindowFlags_NoBackground : 0));
+    if (opaque) ImGui::PopStyleVar();
+}
+
+// The centre alone on black over the whole window.
+template <class Central>
+void full_screen(kit::Context& kit, const Central& central) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, color(0, 0, 0));
+    // No padding: the window's clip would otherwise cut into pictures at the screen's edges.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    central_window(kit, "##fullscreen", {0, 0, 0, 255});
+    central();
+    ImGui::End();
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor();
+}
+
+void top_bar(ZorvaApp& app, const theme::Tokens& tokens) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const float bar = std::max(tokens.top_bar_height, 1.0f);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, color(tokens.panel.r, tokens.panel.g, tokens.panel.b));
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize({viewport->Size.x, bar});
+    bar_window("top_bar");
+    {
+        const ImVec2 at = viewport->Pos;
+        kit::Ui top(app.kit(), kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + viewport->Size.x, at.y + bar}},
+                    kit::Id::of("top_bar"));
+        panels::topbar::show(app, top);
+    }
+    ImGui::End();
+    ImGui::PopStyleColor();
+}
+
+// No library: the bottom bar across the window and the centre's notice below `top`, no panels.
+template <class Central>
+void problem_layout(ZorvaApp& app, const theme::Tokens& tokens, float top, kit::Color32 bg, const Central& central) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const float bottom = std::min(tokens.bottom_bar_height, std::max(viewport->Size.y - top, 0.0f));
+    if (bottom > 0) {
+        const ImVec2 at{viewport->Pos.x, viewport->Pos.y + viewport->Size.y - bottom};
+        ImGui::SetNextWindowPos(at);
+        ImGui::SetNextWindowSize({viewport->Size.x, bottom});
+        bar_window("bottom_bar");
+        kit::Ui strip(app.kit(), kit::Painter(ImGui::GetWindowDrawList()),
+                      kit::Rect{at, {at.x + viewport->Size.x, at.y + bottom}}, kit::Id::of("bottom_bar"));
+        panels::bottombar::show(app, strip);
+        ImGui::End();
+    }
+    const float height = std::max(viewport->Size.y - top - bottom, 1.0f);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, color(bg.r, bg.g, bg.b));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+    ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + top});
+    ImGui::SetNextWindowSize({viewport->Size.x, height});
+    central_window(app.kit(), "##central", bg);
+    ImGui::PopStyleVar();
+    central();
+    ImGui::End();
+    ImGui::PopStyleColor();
+}
+
+// The dock area below `top`: the panels in the saved arrangement, the bottom bar inside the
+// document view's.
+void dock_layout(ZorvaApp& app, const theme::Tokens& tokens, float top, kit::Color32 bg) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const float height = std::max(viewport->Size.y - top, 0.0f);
+    // The tool tab strip along the right edge; the dock area is what it leaves.
+    const float strip = std::clamp(tokens.tool_strip_width, 0.0f, viewport->Size.x);
+    if (strip > 0 && height > 0) {
+        const ImVec2 strip_at{viewport->Pos.x + viewport->Size.x - strip, viewport->Pos.y + top};
+        ImGui::SetNextWindowPos(strip_at);
+        ImGui::SetNextWindowSize({strip, height});
+        bar_window("tool_strip");
+        kit::Ui column(app.kit(), kit::Painter(ImGui::GetWindowDrawList()),
+                       kit::Rect{strip_at, {strip_at.x + strip, strip_at.y + height}}, kit::Id::of("tool_strip"));
+        (void)panels::strip::show(app, column);
+        ImGui::End();
+    }
+    const float width = std::max(viewport->Size.x - strip, 1.0f);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, color(bg.r, bg.g, bg.b));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+    ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + top});
+    ImGui::SetNextWindowSize({width, std::max(height, 1.0f)});
+    central_window(app.kit(), "##central", bg);
+    ImGui::PopStyleVar();
+    const ImVec2 at{viewport->Pos.x, viewport->Pos.y + top};
+    kit::Ui area(app.kit(), kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + width, at.y + height}},
+                 kit::Id::of("dock_area"));
+    docking::show(app, area);
+    ImGui::End();
+    ImGui::PopStyleColor();
+}
+
+// What draws above the window's layout: the second window, dialogs and notices, the
+// background jobs that write files (progress, their end, the report window), the toast and
+// the drags' feedback.
+void above_layout(ZorvaApp& app) {
+    kit::Context& kit = app.kit();
+    panels::second::show(app);
+    panels::dialogs::show(app);
+    panels::library_problem::show(app);
+    panels::activity::show(app);
+    panels::notices::show(app);
+    export_task::poll(app, kit);
+    slideshow_export::poll(app);
+    merge::poll(app, kit);
+    panels::left::section_drag_feedback(app, kit);
+    panels::left::album_drag_feedback(app, kit);
+    panels::toast::show(app);
+    panels::grid::drag_feedback(app, kit);
+    panels::keyword_list::drag_feedback(app, kit);
+}
+
 }  // namespace
 
 std::vector<std::array<float, 4>> lights_out_cover(std::array<float, 4> area, const std::optional<NamedRect>& hole) {
@@ -162,123 +290,27 @@ void ZorvaApp::draw(shell::Frame& frame) {
     geometry_.canvas_rect.reset();
     const bool dialog_open = state().dialog.has_value();
     if (dialog_open) ImGui::BeginDisabled();
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
     // The window's own areas meet without frames.
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-    // An opaque centre (nothing disabled fades it) leaves its background to the renderer's clear.
-    const auto central_window = [&](const char* name, kit::Color32 background) {
-        const bool cleared = ImGui::GetStyle().Alpha >= 1.0f;
-        leave_background_to_clear(*kit_, cleared ? std::optional(background) : std::nullopt);
-        ImGui::Begin(name, nullptr, PLAIN | (cleared ? ImGuiWindowFlags_NoBackground : 0));
-    };
-    // A bar fills all of itself with its opaque colour: its window adds no background and no
-    // inset clip beneath it, unless a dialog fades both layers.
-    const auto bar_window = [](const char* name) {
-        const bool opaque = ImGui::GetStyle().Alpha >= 1.0f;
-        if (opaque) ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-        ImGui::Begin(name, nullptr, PLAIN | (opaque ? ImGuiWindowFlags_NoBackground : 0));
-        if (opaque) ImGui::PopStyleVar();
-    };
+    const auto central = [&] { draw_central(frame); };
     if (state().fullscreen) {
-        ImGui::PushStyleColor(ImGuiCol_WindowBg, color(0, 0, 0));
-        // No padding: the window's clip would otherwise cut into pictures at the screen's edges.
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-        ImGui::SetNextWindowPos(viewport->Pos);
-        ImGui::SetNextWindowSize(viewport->Size);
-        central_window("##fullscreen", {0, 0, 0, 255});
-        draw_central(frame);
-        ImGui::End();
-        ImGui::PopStyleVar();
-        ImGui::PopStyleColor();
+        full_screen(*kit_, central);
     } else {
         const auto tokens = theme::tokens(*kit_);
-        const float bar = std::max(tokens.top_bar_height, 1.0f);
-        ImGui::PushStyleColor(ImGuiCol_WindowBg, color(tokens.panel.r, tokens.panel.g, tokens.panel.b));
-        ImGui::SetNextWindowPos(viewport->Pos);
-        ImGui::SetNextWindowSize({viewport->Size.x, bar});
-        bar_window("top_bar");
-        {
-            const ImVec2 at = viewport->Pos;
-            kit::Ui top(*kit_, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + viewport->Size.x, at.y + bar}},
-                        kit::Id::of("top_bar"));
-            panels::topbar::show(*this, top);
-        }
-        ImGui::End();
-        ImGui::PopStyleColor();
-        const float top = bar + panels::library_problem::banner(*this);
+        top_bar(*this, tokens);
+        const float top = std::max(tokens.top_bar_height, 1.0f) + panels::library_problem::banner(*this);
         const auto bg = theme::kind(*kit_) ? tokens.panel : kit::Color32{45, 45, 45, 255};
         if (library_problem_) {
-            // No library: the bottom bar across the window and the centre's notice, no panels.
-            const float bottom = std::min(tokens.bottom_bar_height, std::max(viewport->Size.y - top, 0.0f));
-            if (bottom > 0) {
-                const ImVec2 at{viewport->Pos.x, viewport->Pos.y + viewport->Size.y - bottom};
-                ImGui::SetNextWindowPos(at);
-                ImGui::SetNextWindowSize({viewport->Size.x, bottom});
-                bar_window("bottom_bar");
-                kit::Ui strip(*kit_, kit::Painter(ImGui::GetWindowDrawList()),
-                              kit::Rect{at, {at.x + viewport->Size.x, at.y + bottom}}, kit::Id::of("bottom_bar"));
-                panels::bottombar::show(*this, strip);
-                ImGui::End();
-            }
-            const float height = std::max(viewport->Size.y - top - bottom, 1.0f);
-            ImGui::PushStyleColor(ImGuiCol_WindowBg, color(bg.r, bg.g, bg.b));
-            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-            ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + top});
-            ImGui::SetNextWindowSize({viewport->Size.x, height});
-            central_window("##central", bg);
-            ImGui::PopStyleVar();
-            draw_central(frame);
-            ImGui::End();
-            ImGui::PopStyleColor();
+            problem_layout(*this, tokens, top, bg, central);
         } else {
-            // The dock area below the bars: the panels in the saved arrangement, the bottom bar
-            // inside the document view's.
-            const float height = std::max(viewport->Size.y - top, 0.0f);
-            // The tool tab strip along the right edge; the dock area is what it leaves.
-            const float strip = std::clamp(tokens.tool_strip_width, 0.0f, viewport->Size.x);
-            if (strip > 0 && height > 0) {
-                const ImVec2 strip_at{viewport->Pos.x + viewport->Size.x - strip, viewport->Pos.y + top};
-                ImGui::SetNextWindowPos(strip_at);
-                ImGui::SetNextWindowSize({strip, height});
-                bar_window("tool_strip");
-                kit::Ui column(*kit_, kit::Painter(ImGui::GetWindowDrawList()),
-                               kit::Rect{strip_at, {strip_at.x + strip, strip_at.y + height}}, kit::Id::of("tool_strip"));
-                (void)panels::strip::show(*this, column);
-                ImGui::End();
-            }
-            const float width = std::max(viewport->Size.x - strip, 1.0f);
-            ImGui::PushStyleColor(ImGuiCol_WindowBg, color(bg.r, bg.g, bg.b));
-            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-            ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + top});
-            ImGui::SetNextWindowSize({width, std::max(height, 1.0f)});
-            central_window("##central", bg);
-            ImGui::PopStyleVar();
-            const ImVec2 at{viewport->Pos.x, viewport->Pos.y + top};
-            kit::Ui area(*kit_, kit::Painter(ImGui::GetWindowDrawList()),
-                         kit::Rect{at, {at.x + width, at.y + height}}, kit::Id::of("dock_area"));
-            docking::show(*this, area);
-            ImGui::End();
-            ImGui::PopStyleColor();
+            dock_layout(*this, tokens, top, bg);
         }
         lights_out();
     }
     ImGui::PopStyleVar(2);
     if (dialog_open) ImGui::EndDisabled();
-    panels::second::show(*this);
-    panels::dialogs::show(*this);
-    panels::library_problem::show(*this);
-    panels::activity::show(*this);
-    panels::notices::show(*this);
-    // The background jobs that write files: progress, their end, the report window.
-    export_task::poll(*this, *kit_);
-    slideshow_export::poll(*this);
-    merge::poll(*this, *kit_);
-    panels::left::section_drag_feedback(*this, *kit_);
-    panels::left::album_drag_feedback(*this, *kit_);
-    panels::toast::show(*this);
-    panels::grid::drag_feedback(*this, *kit_);
-    panels::keyword_list::drag_feedback(*this, *kit_);
+    above_layout(*this);
 }
 
 void ZorvaApp::draw_central(const shell::Frame& frame) {

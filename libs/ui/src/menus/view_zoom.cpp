@@ -59,7 +59,7 @@ Outcome zoom_toggle(ZorvaApp& app) {
     if (!ui.settings.zoom_to_focus) return answer(nullptr);
     const auto active = app.session().active();
     if (!active) return answer(nullptr);
-    const auto focus = panels::detail::focus_pan(app, *active);
+    const auto focus = panels::detail::focus_pan(app.session().library.catalog, *active);
     if (!focus) return answer(nullptr);
     ui.pan = *focus;
     return answer({{"focus", {number((*focus)[0]), number((*focus)[1])}}});

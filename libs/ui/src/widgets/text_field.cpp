@@ -86,6 +86,134 @@ void cut_or_copy(kit::Context& ctx, Id id, std::string& text, bool cut) {
     kit::set_text_edit_selection(id, {a, a, a}, characters(text));
 }
 
+// 1. A field not shown in the previous pass starts afresh.
+Memo carried_memo(kit::Context& ctx, Id id, std::uint64_t pass) {
+    Memo memo = ctx.get_temp<Memo>(memo_id(id)) ? *ctx.get_temp<Memo>(memo_id(id)) : Memo{};
+    if (memo.last_pass + 1 != pass) memo = Memo{};
+    memo.last_pass = pass;
+    return memo;
+}
+
+// 2 and 3. The focus the caller asks for, and the menu's action chosen in an earlier frame;
+// true when either focuses the field now.
+bool asked_actions(kit::Context& ctx, Id id, const TextField& field, Memo& memo) {
+    std::string& text = *field.text;
+    bool focus_now = false;
+    if (field.take_focus) {
+        memo.initial_text = text;
+        memo.select_on_release = false;
+        ctx.request_focus(id);
+        select_all(ctx, id, text);
+        focus_now = true;
+    }
+    if (memo.pending) {
+        const MenuAction action = *std::exchange(memo.pending, std::nullopt);
+        ctx.request_focus(id);
+        focus_now = true;
+        switch (action) {
+            case MenuAction::Cut: cut_or_copy(ctx, id, text, true); break;
+            case MenuAction::Copy: cut_or_copy(ctx, id, text, false); break;
+            case MenuAction::Paste: shell::paste_from_clipboard(); break;
+            case MenuAction::SelectAll: select_all(ctx, id, text); break;
+            case MenuAction::Refocus: break;
+        }
+    }
+    return focus_now;
+}
+
+// 4. The text edit's options.
+kit::TextEditOptions edit_options(const TextField& field, bool focus_now) {
+    kit::TextEditOptions options;
+    if (field.hint_text) options.hint = *field.hint_text;
+    options.multiline = field.multiline;
+    options.rows = static_cast<float>(field.rows.value_or(field.multiline ? 4 : 1));
+    options.font = field.font;
+    options.width = field.desired_width.value_or(ImGui::CalcItemWidth());
+    options.text_color = field.text_color;
+    if (field.margin) {
+        options.margin_left = field.margin->left;
+        options.margin_right = field.margin->right;
+        options.margin_top = field.margin->top;
+        options.margin_bottom = field.margin->bottom;
+    }
+    options.align = field.align.value_or(kit::TextAlign::Left);
+    options.framed = field.framed;
+    options.focus_now = focus_now;
+    return options;
+}
+
+bool secondary_released(const kit::Input& input, const Rect& rect) {
+    bool released = false;
+    for (const auto& e : input.pointer_events())
+        if (!e.pressed && e.button == kit::Button::secondary && rect.contains(e.pos)) released = true;
+    return released;
+}
+
+// 10 to 13. The edit in progress and the selection as the focus comes and goes.
+void follow_focus(kit::Context& ctx, Id id, const TextField& field, Memo& memo, const kit::TextEditOutput& edit,
+                  bool menu_was_open) {
+    const std::string& text = *field.text;
+    const kit::Input& input = ctx.input();
+    const bool has_focus = edit.focused;
+    // 10. Taking focus keeps everything selected until the user types.
+    if (has_focus && field.take_focus && !edit.response.changed()) select_all(ctx, id, text);
+    // 11. Nothing in progress any more.
+    if (!has_focus && !edit.lost && !memo.parked && !menu_was_open && !memo.pending) memo.initial_text.reset();
+    // 12. An edit begins.
+    if (has_focus && !memo.initial_text) {
+        memo.initial_text = text;
+        if (field.select_on_focus) {
+            if (input.any_down()) {
+                memo.select_on_release = true;
+            } else {
+                select_all(ctx, id, text);
+            }
+        }
+    }
+    // 13. A plain click (no drag) selects everything once released.
+    if (memo.select_on_release && !input.any_down()) {
+        memo.select_on_release = false;
+        const auto selection = kit::text_edit_selection(id);
+        if (has_focus && (!selection || selection->empty())) select_all(ctx, id, text);
+    }
+}
+
+// What the end of an edit is decided from.
+struct FrameEnd {
+    bool escape = false, enter = false;
+    bool menu_was_open = false, menu_shown = false;
+    bool has_focus = false, lost = false;
+};
+
+// 15 and 16. How the edit ended, if it did.
+std::optional<FieldOutcome> outcome_of(const TextField& field, Memo& memo, Response& response, const FrameEnd& end) {
+    std::optional<FieldOutcome> outcome;
+    if (memo.initial_text && end.lost) {
+        if (end.escape && end.menu_was_open) {
+            memo.pending = MenuAction::Refocus;  // the Escape closed the menu
+        } else if (end.escape) {
+            if (*field.text != *memo.initial_text) {
+                *field.text = *memo.initial_text;
+                response.mark_changed();
+            }
+            outcome = FieldOutcome::Cancelled;
+        } else if (end.enter && !field.multiline) {
+            outcome = FieldOutcome::Submitted;
+        } else if (end.menu_was_open || end.menu_shown || memo.pending) {
+            memo.parked = true;
+        } else {
+            outcome = FieldOutcome::Left;
+        }
+    } else if (memo.parked && end.escape && !memo.pending) {
+        memo.pending = MenuAction::Refocus;
+        memo.parked = false;
+    } else if (memo.parked && !end.menu_shown && !memo.pending && !end.has_focus) {
+        outcome = FieldOutcome::Left;  // gone elsewhere after the menu
+    }
+    if (end.has_focus) memo.parked = false;
+    return outcome;
+}
+
 }  // namespace
 
 TextField& TextField::hint(std::string_view text) {
@@ -162,51 +290,9 @@ TextFieldResponse TextField::show(kit::Ui& ui) const {
     kit::Context& ctx = ui.ctx();
     const Id id = field_id(key);
     const std::uint64_t pass = ctx.pass();
-    // 1. A field not shown in the previous pass starts afresh.
-    Memo memo = ctx.get_temp<Memo>(memo_id(id)) ? *ctx.get_temp<Memo>(memo_id(id)) : Memo{};
-    if (memo.last_pass + 1 != pass) memo = Memo{};
-    memo.last_pass = pass;
-
-    // 2. Focus asked for by the caller.
-    bool focus_now = false;
-    if (take_focus) {
-        memo.initial_text = *text;
-        memo.select_on_release = false;
-        ctx.request_focus(id);
-        select_all(ctx, id, *text);
-        focus_now = true;
-    }
-    // 3. The menu's action, chosen in an earlier frame.
-    if (memo.pending) {
-        const MenuAction action = *std::exchange(memo.pending, std::nullopt);
-        ctx.request_focus(id);
-        focus_now = true;
-        switch (action) {
-            case MenuAction::Cut: cut_or_copy(ctx, id, *text, true); break;
-            case MenuAction::Copy: cut_or_copy(ctx, id, *text, false); break;
-            case MenuAction::Paste: shell::paste_from_clipboard(); break;
-            case MenuAction::SelectAll: select_all(ctx, id, *text); break;
-            case MenuAction::Refocus: break;
-        }
-    }
-
-    // 4. The text edit's options.
-    kit::TextEditOptions options;
-    if (hint_text) options.hint = *hint_text;
-    options.multiline = multiline;
-    options.rows = static_cast<float>(rows.value_or(multiline ? 4 : 1));
-    options.font = font;
-    options.width = desired_width.value_or(ImGui::CalcItemWidth());
-    options.text_color = text_color;
-    if (margin) {
-        options.margin_left = margin->left;
-        options.margin_right = margin->right;
-        options.margin_top = margin->top;
-        options.margin_bottom = margin->bottom;
-    }
-    options.align = align.value_or(kit::TextAlign::Left);
-    options.framed = framed;
-    options.focus_now = focus_now;
+    Memo memo = carried_memo(ctx, id, pass);
+    const bool focus_now = asked_actions(ctx, id, *this, memo);
+    const kit::TextEditOptions options = edit_options(*this, focus_now);
 
     // 5. What this frame brings before the edit reads it.
     const kit::Input& input = ctx.input();
@@ -218,9 +304,7 @@ TextFieldResponse TextField::show(kit::Ui& ui) const {
     const kit::TextEditOutput edit = kit::text_edit(ui, id, *text, options);
     Response response = edit.response;
     const bool has_focus = edit.focused;
-    bool secondary_released = false;
-    for (const auto& e : input.pointer_events())
-        if (!e.pressed && e.button == kit::Button::secondary && response.rect.contains(e.pos)) secondary_released = true;
+    const bool secondary = secondary_released(input, response.rect);
 
     // 7. Accessible name.
     const std::string_view name = label_text ? std::string_view(*label_text) : hint_text ? std::string_view(*hint_text) : "";
@@ -229,33 +313,13 @@ TextFieldResponse TextField::show(kit::Ui& ui) const {
 
     // 8. The right-click and the menu keep the selection.
     const bool menu_was_open = memo.menu_open;
-    if ((secondary_released || (menu_was_open && !has_focus)) && noted_selection)
+    if ((secondary || (menu_was_open && !has_focus)) && noted_selection)
         kit::set_text_edit_selection(id, *noted_selection, characters(*text));
 
     // 9. Registry.
     widgets::register_widget(ctx, std::string(key), response.rect);
 
-    // 10. Taking focus keeps everything selected until the user types.
-    if (has_focus && take_focus && !response.changed()) select_all(ctx, id, *text);
-    // 11. Nothing in progress any more.
-    if (!has_focus && !edit.lost && !memo.parked && !menu_was_open && !memo.pending) memo.initial_text.reset();
-    // 12. An edit begins.
-    if (has_focus && !memo.initial_text) {
-        memo.initial_text = *text;
-        if (select_on_focus) {
-            if (input.any_down()) {
-                memo.select_on_release = true;
-            } else {
-                select_all(ctx, id, *text);
-            }
-        }
-    }
-    // 13. A plain click (no drag) selects everything once released.
-    if (memo.select_on_release && !input.any_down()) {
-        memo.select_on_release = false;
-        const auto selection = kit::text_edit_selection(id);
-        if (has_focus && (!selection || selection->empty())) select_all(ctx, id, *text);
-    }
+    follow_focus(ctx, id, *this, memo, edit, menu_was_open);
 
     // 14. Context menu.
     bool menu_shown = false;
@@ -266,31 +330,8 @@ TextFieldResponse TextField::show(kit::Ui& ui) const {
     });
     memo.menu_open = menu_shown;
 
-    // 15 and 16. How the edit ended, if it did.
-    std::optional<FieldOutcome> outcome;
-    if (memo.initial_text && edit.lost) {
-        if (escape && menu_was_open) {
-            memo.pending = MenuAction::Refocus;  // the Escape closed the menu
-        } else if (escape) {
-            if (*text != *memo.initial_text) {
-                *text = *memo.initial_text;
-                response.mark_changed();
-            }
-            outcome = FieldOutcome::Cancelled;
-        } else if (enter && !multiline) {
-            outcome = FieldOutcome::Submitted;
-        } else if (menu_was_open || menu_shown || memo.pending) {
-            memo.parked = true;
-        } else {
-            outcome = FieldOutcome::Left;
-        }
-    } else if (memo.parked && escape && !memo.pending) {
-        memo.pending = MenuAction::Refocus;
-        memo.parked = false;
-    } else if (memo.parked && !menu_shown && !memo.pending && !has_focus) {
-        outcome = FieldOutcome::Left;  // gone elsewhere after the menu
-    }
-    if (has_focus) memo.parked = false;
+    const FrameEnd end{escape, enter, menu_was_open, menu_shown, has_focus, edit.lost};
+    const std::optional<FieldOutcome> outcome = outcome_of(*this, memo, response, end);
 
     // 17 and 18.
     bool editing = false;

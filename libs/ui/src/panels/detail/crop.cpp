@@ -98,11 +98,11 @@ bool line_tool_ran(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, co
     const bool command = ui.ctx().input().modifiers().command;
     const bool line_held = app.loupe().gesture && std::holds_alternative<gesture::Straighten>(*app.loupe().gesture);
     if (st.tool == "straighten") {
-        straighten_overlay(app, ui, response, false);
+        straighten_overlay(line_tools(app), ui, response, false);
     } else if (st.tool == "guidedUpright") {
-        upright_guide_editor(app, ui, response, map, frame, settings);
+        upright_guide_editor(line_tools(app), ui, response, map, frame, settings);
     } else if ((response.drag_started() && command) || line_held) {
-        straighten_overlay(app, ui, response, true);
+        straighten_overlay(line_tools(app), ui, response, true);
     } else {
         return false;
     }

@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/photo.h"
-#include "zorva/engine/session.h"
 #include "zorva/pipeline/geometry/frame.h"
-#include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/painter.h"
 #include "zorva/ui/panels/detail/detail.h"
 #include "zorva/ui/widgets/widgets.h"
@@ -71,8 +70,8 @@ void draw_focus_point(kit::Context& ctx, kit::Painter& painter, Rect image, cons
     widgets::register_widget(ctx, std::string(id), r);
 }
 
-std::optional<std::array<float, 2>> focus_pan(const ZorvaApp& app, catalog::model::PhotoId photo) {
-    const auto record = app.session().library.catalog.photo(photo);
+std::optional<std::array<float, 2>> focus_pan(const catalog::Catalog& catalog, catalog::model::PhotoId photo) {
+    const auto record = catalog.photo(photo);
     if (!record) return std::nullopt;
     const auto box = focus_box(*record);
     if (!box) return std::nullopt;

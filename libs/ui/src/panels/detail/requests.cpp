@@ -416,13 +416,15 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
     return out;
 }
 
-std::vector<RegionDraw> region_draws(const ZorvaApp& app, const Requested& requested, PhotoId active) {
+std::vector<RegionDraw> region_draws(const render::Renderer& renderer,
+                                     const std::map<std::pair<bool, std::uint64_t>, region::RegionView>& shown,
+                                     const Requested& requested, PhotoId active) {
     std::vector<RegionDraw> out;
     for (const auto& [view, pair] : requested.regions) {
-        const render::Tex* tex = texture_of(app.renderer(), view.slot, active);
+        const render::Tex* tex = texture_of(renderer, view.slot, active);
         if (!tex) continue;
-        const auto it = app.loupe().loupe_region_views.find({view.before, tex->key});
-        if (it == app.loupe().loupe_region_views.end()) continue;
+        const auto it = shown.find({view.before, tex->key});
+        if (it == shown.end()) continue;
         const auto& rv = it->second;
         if (rv.photo != active || rv.full_width != pair.full_width || rv.full_height != pair.full_height) continue;
         if (!requested.dragging && rv.view_key != pair.view_key) continue;

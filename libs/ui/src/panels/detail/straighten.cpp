@@ -27,8 +27,8 @@ using nlohmann::json;
 using kit::WHITE;
 constexpr Color32 LEVEL_GUIDE{255, 196, 40, 255};
 
-gesture::Straighten* straighten_line(ZorvaApp& app) {
-    return app.loupe().gesture ? std::get_if<gesture::Straighten>(&*app.loupe().gesture) : nullptr;
+gesture::Straighten* straighten_line(const LineTools& tools) {
+    return tools.gesture ? std::get_if<gesture::Straighten>(&*tools.gesture) : nullptr;
 }
 
 void guide_line(kit::Painter& painter, Pos2 a, Pos2 b) {
@@ -40,6 +40,11 @@ void guide_line(kit::Painter& painter, Pos2 a, Pos2 b) {
 
 }  // namespace
 
+LineTools line_tools(ZorvaApp& app) {
+    return {app.loupe().gesture, app.state().tool,
+            [&app](std::string_view id, json params) { (void)app.run_for_user(id, std::move(params)); }};
+}
+
 double straighten_angle(Pos2 a, Pos2 b) {
     double degrees = std::atan2(b.y - a.y, b.x - a.x) * 180 / std::numbers::pi;
     // Read as a level line or, beyond 45°, as a plumb one.
@@ -48,24 +53,23 @@ double straighten_angle(Pos2 a, Pos2 b) {
     return std::round(-degrees * 100) / 100;
 }
 
-void straighten_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, bool held) {
+void straighten_overlay(const LineTools& tools, kit::Ui& ui, const kit::Response& response, bool held) {
     kit::Context& ctx = ui.ctx();
-    auto& st = app.state();
-    if (response.hovered() || straighten_line(app)) ctx.set_cursor(kit::CursorIcon::Crosshair);
+    if (response.hovered() || straighten_line(tools)) ctx.set_cursor(kit::CursorIcon::Crosshair);
     if (!held && response.clicked() && response.double_clicked()) {
-        app.run_for_user("crop.autoStraighten", json::object());
-        st.tool.clear();
-        app.loupe().gesture.reset();
+        tools.run("crop.autoStraighten", json::object());
+        tools.tool.clear();
+        tools.gesture.reset();
         return;
     }
     if (response.drag_started()) {
-        if (const auto start = press_point(ctx, response)) app.loupe().gesture = gesture::Straighten{*start};
+        if (const auto start = press_point(ctx, response)) tools.gesture = gesture::Straighten{*start};
     }
-    auto* line = straighten_line(app);
+    auto* line = straighten_line(tools);
     if (!line) return;
     // A line whose release was lost would stay on the pointer and keep the crop box away.
     if (!response.drag_stopped() && !ctx.input().any_down()) {
-        app.loupe().gesture.reset();
+        tools.gesture.reset();
         return;
     }
     auto current = interaction_pos(ctx, response);
@@ -76,13 +80,13 @@ void straighten_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& respons
     painter.line_segment(start, *current, {3, Color32{0, 0, 0, 140}});
     painter.line_segment(start, *current, {1.5f, WHITE});
     if (!response.drag_stopped()) return;
-    app.loupe().gesture.reset();
+    tools.gesture.reset();
     if (std::hypot(current->x - start.x, current->y - start.y) > 8)
-        app.run_for_user("crop.straighten", {{"angle", straighten_angle(start, *current)}});
-    if (!held) st.tool.clear();
+        tools.run("crop.straighten", {{"angle", straighten_angle(start, *current)}});
+    if (!held) tools.tool.clear();
 }
 
-void upright_guide_editor(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
+void upright_guide_editor(const LineTools& tools, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
                           const pipeline::geometry::Frame& frame, const develop::settings::DevelopSettings& settings) {
     kit::Context& ctx = ui.ctx();
     kit::Painter painter = ui.painter().with_clip_rect(map.rect.expand(8));
@@ -97,23 +101,23 @@ void upright_guide_editor(ZorvaApp& app, kit::Ui& ui, const kit::Response& respo
                                  {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}});
         guide_line(painter, a, b);
     }
-    const auto drawing = [&] { return app.loupe().gesture ? std::get_if<gesture::UprightGuide>(&*app.loupe().gesture) : nullptr; };
+    const auto drawing = [&] { return tools.gesture ? std::get_if<gesture::UprightGuide>(&*tools.gesture) : nullptr; };
     if (response.hovered() || drawing()) ctx.set_cursor(kit::CursorIcon::Crosshair);
     const auto at = interaction_pos(ctx, response);
     if (response.drag_started() && at) {
-        app.loupe().gesture = gesture::UprightGuide{map.norm(at->x, at->y)};
+        tools.gesture = gesture::UprightGuide{map.norm(at->x, at->y)};
     }
     const auto* guide = drawing();
     if (!guide || !at) return;
     const NormPoint start = guide->start;
     guide_line(painter, map.screen(start.first, start.second), *at);
     if (!response.drag_stopped()) return;
-    app.loupe().gesture.reset();
+    tools.gesture.reset();
     const auto [x, y] = map.norm(at->x, at->y);
     if (geom::Point{start.first, start.second}.dist({x, y}) <= 0.02) return;
     const geom::Point a = frame.transformed_to_corrected({start.first, start.second});
     const geom::Point b = frame.transformed_to_corrected({x, y});
-    app.run_for_user("geometry.guides", {{"guides", json::array({json::array({a.x, a.y, b.x, b.y})})}, {"add", true}});
+    tools.run("geometry.guides", {{"guides", json::array({json::array({a.x, a.y, b.x, b.y})})}, {"add", true}});
 }
 
 }  // namespace zorva::ui::panels::detail

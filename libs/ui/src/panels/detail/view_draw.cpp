@@ -222,7 +222,7 @@ void split_and_regions(ZorvaApp& app, kit::Painter& painter, const LoupePlan& pl
     Pos2 split_at = drawn.center();
     if (const Rect visible = drawn.intersect(canvas); visible.is_positive()) split_at = visible.center();
     if (split) split_before(app, painter, drawn, canvas, mode, split_at, id);
-    for (const auto& d : region_draws(app, requested, id))
+    for (const auto& d : region_draws(app.renderer(), app.loupe().loupe_region_views, requested, id))
         painter.with_clip_rect(region_clip(plan, d.view, mode, split, before_on, split_at)).image(d.tex->texture.id(), d.rect);
     if (mode == BA::Split) painter.line_segment({split_at.x, drawn.min.y}, {split_at.x, drawn.max.y}, {1.5f, WHITE});
     if (mode == BA::SplitTopBottom) painter.line_segment({drawn.min.x, split_at.y}, {drawn.max.x, split_at.y}, {1.5f, WHITE});

@@ -405,7 +405,7 @@ TEST(StraightenFrames, ADoubleClickStraightensAutomaticallyOnlyWhenChosen) {
         const kit::Response r = ui.interact({{0, 0}, {1200, 800}}, kit::Id::of("loupe"), kit::Sense::click_and_drag());
         ASSERT_TRUE(r.double_clicked());
         held.sent.clear();
-        straighten_overlay(held.app, ui, r, is_held);
+        straighten_overlay(line_tools(held.app), ui, r, is_held);
         ImGui::EndFrame();
         ctx.end_frame();
         EXPECT_EQ(held.sent_as("crop.autoStraighten").size(), is_held ? 0u : 1u) << is_held;

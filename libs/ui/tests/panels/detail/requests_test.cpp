@@ -641,7 +641,7 @@ TEST(LoupeRequests, ARegionTextureLiesWhereItsWindowIsOnTheDrawnImage) {
     const auto r = l.frame(Zoom::with_percent(100), 0);
     ASSERT_EQ(r.regions.size(), 1u);
     l.drain();
-    const auto draws = region_draws(l.app, r, l.photo);
+    const auto draws = region_draws(l.app.renderer(), l.app.loupe().loupe_region_views, r, l.photo);
     ASSERT_EQ(draws.size(), 1u);
     const auto& [view, rv] = r.regions.front();
     const Rect image = view.drawn;
@@ -657,7 +657,7 @@ TEST(LoupeRequests, ARegionTextureLiesWhereItsWindowIsOnTheDrawnImage) {
     edited.light.exposure = 1;
     ASSERT_TRUE(l.app.session().apply_system(catalog::ops::SetDevelop{l.photo, catalog::model::SharedSettings(edited)}));
     const auto after = l.frame(Zoom::with_percent(100), 1);
-    EXPECT_TRUE(region_draws(l.app, after, l.photo).empty());
+    EXPECT_TRUE(region_draws(l.app.renderer(), l.app.loupe().loupe_region_views, after, l.photo).empty());
 }
 
 TEST(LoupeRequests, HiddenGradingAndSoftProofFoldIntoTheKeys) {

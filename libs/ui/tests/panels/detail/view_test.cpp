@@ -328,20 +328,20 @@ TEST(LoupePins, LiveUnderThePointerWhileAPinOrShapeIsDraggedOrAHandleHasTheKeys)
 
 TEST(LoupeFocusPoint, FocusPanIsTheBoxCentre) {
     auto app = testing_support::demo_app();
-    EXPECT_FALSE(focus_pan(app, PhotoId{app.session().active()->value + 100000})) << "no such photo";
+    EXPECT_FALSE(focus_pan(app.session().library.catalog, PhotoId{app.session().active()->value + 100000})) << "no such photo";
     Photo with = photo_with_focus(600, 400, {0.1, 0.2, 0.3, 0.4});
     engine::Session session;
     with.id = PhotoId{1};
     ASSERT_TRUE(session.apply_system(catalog::ops::AddPhoto{with}));
     ZorvaApp own(std::move(session), Services{});
-    const auto pan = focus_pan(own, PhotoId{1});
+    const auto pan = focus_pan(own.session().library.catalog, PhotoId{1});
     ASSERT_TRUE(pan);
     EXPECT_NEAR((*pan)[0], 0.2f, 1e-6);
     EXPECT_NEAR((*pan)[1], 0.3f, 1e-6);
     Photo without = Photo::create(PhotoId{2}, catalog::model::Source::demo(1), "g.jpg", "JPEG", 600, 400,
                                   "2026-01-01T00:00:00");
     ASSERT_TRUE(own.session().apply_system(catalog::ops::AddPhoto{without}));
-    EXPECT_FALSE(focus_pan(own, PhotoId{2}));
+    EXPECT_FALSE(focus_pan(own.session().library.catalog, PhotoId{2}));
 }
 
 }  // namespace

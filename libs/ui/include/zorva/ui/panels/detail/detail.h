@@ -15,6 +15,9 @@
 #include "zorva/ui/panels/detail/geometry.h"
 #include "zorva/ui/render/slot.h"
 
+namespace zorva::catalog {
+class Catalog;
+}
 namespace zorva::catalog::model {
 struct Photo;
 }
@@ -69,8 +72,8 @@ std::optional<geom::Rect> focus_box(const catalog::model::Photo& photo);
 // Corner brackets and a centre dot on the focus box; the box is registered under `id`.
 void draw_focus_point(kit::Context& ctx, kit::Painter& painter, Rect image, const catalog::model::Photo& photo,
                       std::string_view id);
-// The centre of the photo's focus box.
-std::optional<std::array<float, 2>> focus_pan(const ZorvaApp& app, catalog::model::PhotoId photo);
+// The centre of the focus box of the catalog's photo.
+std::optional<std::array<float, 2>> focus_pan(const catalog::Catalog& catalog, catalog::model::PhotoId photo);
 // Keeps the selected mask's last component as the fresh gradient when it is a linear or
 // radial one; clears it otherwise.
 void mark_fresh_gradient(ZorvaApp& app);

@@ -6,6 +6,7 @@
 // render bridge owns slots, textures and queued jobs.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@ namespace zorva::ui {
 class ZorvaApp;
 }
 namespace zorva::ui::render {
+class Renderer;
 struct Tex;
 }
 namespace zorva::ui::state {
@@ -88,13 +90,16 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& frame);
 bool rendering_due(ZorvaApp& app, const Requested& requested, std::string_view source, state::BeforeAfter mode,
                    bool backslash, double now);
 
-// The region textures that show: each pair's texture where its window lies on the drawn image.
+// The region textures that show: each pair's texture in `renderer` where its window lies on the
+// drawn image, by the windows the loupe's region textures show (`shown`, by before and job key).
 struct RegionDraw {
     WindowView view;
     Rect rect;
     const render::Tex* tex = nullptr;
 };
-std::vector<RegionDraw> region_draws(const ZorvaApp& app, const Requested& requested, catalog::model::PhotoId active);
+std::vector<RegionDraw> region_draws(const render::Renderer& renderer,
+                                     const std::map<std::pair<bool, std::uint64_t>, region::RegionView>& shown,
+                                     const Requested& requested, catalog::model::PhotoId active);
 
 // The size of a render with a long side `side` at an aspect, each side at least 8.
 std::pair<std::uint64_t, std::uint64_t> sized(double side, double aspect);

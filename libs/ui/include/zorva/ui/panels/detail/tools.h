@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json_fwd.hpp>
@@ -15,6 +18,7 @@
 #include "zorva/catalog/model/ids.h"
 #include "zorva/ui/app/command_error.h"
 #include "zorva/ui/panels/detail/geometry.h"
+#include "zorva/ui/panels/detail/gesture.h"
 
 namespace zorva::develop::settings {
 struct RedEye;
@@ -50,15 +54,25 @@ struct ToolFrame {
 // adjustment "tool" names; false when none takes the canvas (click zoom and drag pan then do).
 bool canvas_tools(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const ToolFrame& tools);
 
+// What the line tools reach: the loupe's gesture, the UI state's "tool", and the command a
+// finished line runs for the user (its failure shown as the toast).
+struct LineTools {
+    std::optional<Gesture>& gesture;
+    std::string& tool;
+    std::function<void(std::string_view id, nlohmann::json params)> run;
+};
+// The application's.
+LineTools line_tools(ZorvaApp& app);
+
 // The straighten line: drawn by dragging, it sets the crop angle that makes it level or
 // plumb. `held` while the shortcut modifier turned a crop drag into it; otherwise the tool
 // ends after one line or a double click (automatic straightening).
-void straighten_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, bool held);
+void straighten_overlay(const LineTools& tools, kit::Ui& ui, const kit::Response& response, bool held);
 // The crop angle (degrees, two decimals) that levels a line from `a` to `b` on screen.
 double straighten_angle(Pos2 a, Pos2 b);
 
 // The upright guides of the photo, and a new one drawn by dragging.
-void upright_guide_editor(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
+void upright_guide_editor(const LineTools& tools, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
                           const pipeline::geometry::Frame& frame, const develop::settings::DevelopSettings& settings);
 
 // The red-eye spots drawn, new ones drawn by dragging, one selected by a click.
