@@ -16,6 +16,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/cmd/faces/face_recognize.h"
 #include "zorva/engine/cmd/spec.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/engine/session.h"
 #include "zorva/meta/region.h"
 
@@ -424,6 +425,29 @@ TEST(FaceNames, SidecarsAreLeftAloneWithAutomaticXmpOn) {
     }
     EXPECT_EQ(name_at(s, 1, 0), "Ann");
     EXPECT_EQ(name_at(s, 1, 1), "Cy");
+}
+
+TEST(FaceNames, NamesAreThereAfterReopening) {
+    zorva_test::TempDir temp;
+    const fs::path folder = temp.path() / "library";
+    {
+        Session s;
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(folder, false));
+        for (std::uint64_t id : {1, 2}) {
+            auto p = samples::photo(id);
+            p.meta.regions = {face("ann"), face()};
+            ASSERT_TRUE(s.commit("Add Photo", zo::AddPhoto{std::move(p)}));
+        }
+        ASSERT_TRUE(s.execute("faces.setName", {{"id", 1}, {"index", 1}, {"name", "Bo"}}));
+        ASSERT_TRUE(s.execute("faces.nameFaces", {{"faces", faces_list({{2, 1}})}, {"name", "Cy"}}));
+        ASSERT_TRUE(s.execute("faces.renamePerson", {{"from", "ann"}, {"to", "Ann"}}));
+    }
+    Session s;
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(folder, false));
+    EXPECT_EQ(name_at(s, 1, 0), "Ann");
+    EXPECT_EQ(name_at(s, 1, 1), "Bo");
+    EXPECT_EQ(name_at(s, 2, 0), "Ann");
+    EXPECT_EQ(name_at(s, 2, 1), "Cy");
 }
 
 TEST(FaceNames, RecognitionTable) {
