@@ -8,10 +8,6 @@ constexpr std::string_view FACE_MODELS[] = {
     "faces.models.downloads", "faces.models.downloadCancel", "faces.models.test", "faces.models.remove",
     "faces.models.select", "faces.enable",
 };
-constexpr std::string_view FACE_RECOGNIZE[] = {
-    "faces.index", "faces.suggest", "faces.pump", "faces.evaluate", "faces.unnamed", "faces.nameFaces",
-    "faces.person", "faces.setName", "faces.renamePerson",
-};
 std::vector<CommandSpec> ids_only(std::span<const std::string_view> ids) {
     std::vector<CommandSpec> out;
     out.reserve(ids.size());
@@ -27,6 +23,5 @@ std::vector<CommandSpec> ids_only(std::span<const std::string_view> ids) {
 }  // namespace
 
 std::vector<CommandSpec> face_models() { return ids_only(FACE_MODELS); }
-std::vector<CommandSpec> face_recognize() { return ids_only(FACE_RECOGNIZE); }
 
 }  // namespace zorva::engine::cmd::later

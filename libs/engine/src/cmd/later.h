@@ -10,6 +10,5 @@
 namespace zorva::engine::cmd::later {
 
 std::vector<CommandSpec> face_models();  // cmd::face_models::specs: 10
-std::vector<CommandSpec> face_recognize();  // cmd::face_recognize::specs: 9
 
 }  // namespace zorva::engine::cmd::later

@@ -18,6 +18,7 @@
 #include "zorva/engine/cmd/library/groups.h"
 #include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/engine/cmd/develop/masks.h"
+#include "zorva/engine/cmd/faces/face_recognize.h"
 #include "zorva/engine/cmd/merge/merge.h"
 #include "zorva/engine/cmd/files/missing.h"
 #include "zorva/engine/cmd/library/filters.h"
@@ -45,7 +46,7 @@ std::vector<CommandSpec> build_table() {
              slideshow::specs,      export_::specs,       print::specs,        before::specs,
              browse::specs,         missing::specs,       recheck::specs,      sync::specs,
              metadata::specs,       geocode::specs,       filters::specs,      denoise::specs, 
-             later::face_models,    face_detect::specs,   later::face_recognize, focus::specs,
+             later::face_models,    face_detect::specs,   face_recognize::specs, focus::specs,
              activity::specs,       trash::specs,
          }) {
         auto specs = group();
