@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "zorva/codecs/icc_write.h"
+#include "zorva/engine/export/options.h"
 #include "zorva/engine/render/display.h"
-#include "zorva/engine/export/watermark.h"
 #include "zorva/raster/image.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/kit/testing.h"

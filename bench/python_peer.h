@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "scratch_dir.h"
+#include "zorva/base/parallel.h"
 
 namespace bench {
 
@@ -101,5 +102,35 @@ inline void run_timed_peer(benchmark::State& state, const std::string& command, 
         for (const char* key : counters) state.counters[key] = number_after(out, key);
     }
 }
+
+// A peer script given our thread count and `repeats`, run once: its figures, keyed as
+// peer_figures gives them; says on standard error when the peer did not run.
+inline std::map<std::string, double> threaded_peer(const std::string& script, int repeats) {
+    const std::size_t threads = zorva::base::concurrency();
+    auto f = peer_figures(peer_output("/usr/bin/python3 '" + script + "' " + std::to_string(threads) + " " +
+                                      std::to_string(repeats)));
+    std::fprintf(stderr, "ours: %zu threads\n", threads);
+    if (f.empty()) std::fprintf(stderr, "the peer did not run (python3-torch: scripts/install-deps --bench)\n");
+    return f;
+}
+
+// A figure of the peer's, 0 when it printed none.
+inline double figure(const std::map<std::string, double>& figures, const std::string& key) {
+    const auto it = figures.find(key);
+    return it == figures.end() ? 0.0 : it->second;
+}
+
+// A figure of /proc/self/status in KiB ("VmRSS", "VmHWM"), 0 when absent.
+inline std::size_t status_kib(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(in, line))
+        if (line.starts_with(prefix)) return std::stoul(line.substr(prefix.size()));
+    return 0;
+}
+
+// Starts VmHWM again from the present resident size.
+inline void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 }  // namespace bench

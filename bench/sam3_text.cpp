@@ -28,36 +28,19 @@ namespace {
 using zorva::tensor::Tensor;
 namespace detector = zorva::segment::detector;
 
+constexpr int REPEATS = 3;
 const std::string PEER = std::string(ZORVA_SOURCE_DIR) + "/bench/sam3_text_peer.py";
 
 // The peer's figures by "kind name" ("time request", "peak_mib request"), from one run.
 const std::map<std::string, double>& peer() {
-    static const std::map<std::string, double> figures = [] {
-        const std::size_t threads = zorva::base::concurrency();
-        const auto f = bench::peer_figures(
-            bench::peer_output("/usr/bin/python3 '" + PEER + "' " + std::to_string(threads) + " 3"));
-        std::fprintf(stderr, "ours: %zu threads\n", threads);
-        if (f.empty()) std::fprintf(stderr, "the peer did not run (python3-torch: scripts/install-deps --bench)\n");
-        return f;
-    }();
+    static const std::map<std::string, double> figures = bench::threaded_peer(PEER, REPEATS);
     return figures;
 }
 
-double peer_figure(const std::string& key) {
-    const auto it = peer().find(key);
-    return it == peer().end() ? 0.0 : it->second;
-}
+double peer_figure(const std::string& key) { return bench::figure(peer(), key); }
 
-std::size_t status_kib(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(in, line))
-        if (line.starts_with(prefix)) return std::stoul(line.substr(prefix.size()));
-    return 0;
-}
-
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench::reset_peak;
+using bench::status_kib;
 
 struct Model {
     detector::Detector detector;

@@ -16,17 +16,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from peer_blas import blas_loaded  # noqa: E402
+from peer_blas import blas_loaded, status_kib, torch_with_threads  # noqa: E402
 
 THREADS, REPEATS = int(sys.argv[1]), int(sys.argv[2])
-try:
-    import torch
-    import torch.nn.functional as F
-except ImportError:
-    print("PyTorch is missing (scripts/install-deps --bench)", file=sys.stderr)
-    sys.exit(0)
-
-torch.set_num_threads(THREADS)
+torch, F = torch_with_threads(THREADS)
 torch.manual_seed(3)
 D, HEADS, FFN, N, ENC, DEC = 256, 8, 2048, 200, 6, 6
 TW, THEADS, TMLP, TLAYERS, VOCAB = 1024, 16, 4096, 24, 49408
@@ -258,14 +251,6 @@ def merge(scores, masks, presence, threshold):
         return None
     best = max(g / (1 + math.exp(-scores[i])) for i in kept)
     return torch.amax(masks[kept], 0).flatten().tolist(), best
-
-
-def status_kib(key):
-    with open("/proc/self/status") as f:
-        for line in f:
-            if line.startswith(key + ":"):
-                return int(line.split()[1])
-    return 0
 
 
 def main():

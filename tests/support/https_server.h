@@ -50,6 +50,34 @@ inline std::string json_text(const std::string& bytes) {
     return out + "\"";
 }
 
+// The words of a peer's answer line, split at spaces.
+inline std::vector<std::string> answer_words(const std::string& answer) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at <= answer.size();) {
+        const std::size_t end = std::min(answer.find(' ', at), answer.size());
+        words.push_back(answer.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+// The bytes of hexadecimal text.
+inline std::string from_hex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t k = 0; k + 1 < hex.size(); k += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
+    return bytes;
+}
+
+// One command line to a peer program and its one answer line (without the line feed).
+inline std::string peer_command(PipedChild& child, const std::string& json) {
+    std::fputs((json + "\n").c_str(), child.to());
+    std::fflush(child.to());
+    std::string line;
+    for (int c; (c = std::fgetc(child.from())) != EOF && c != '\n';) line += static_cast<char>(c);
+    return line;
+}
+
 class TestServer {
 public:
     struct Log {
@@ -115,23 +143,13 @@ public:
     Log log() {
         Log log;
         const std::string answer = command("{\"op\":\"log\"}");
-        std::vector<std::string> words;
-        for (std::size_t at = 0; at <= answer.size();) {
-            const std::size_t end = std::min(answer.find(' ', at), answer.size());
-            words.push_back(answer.substr(at, end - at));
-            at = end + 1;
-        }
+        const std::vector<std::string> words = answer_words(answer);
         if (words.size() < 2 || words[0] != "log") {
             ADD_FAILURE() << "the test server's log: " << answer;
             return log;
         }
         log.connections = std::stoi(words[1]);
-        for (std::size_t i = 2; i < words.size(); ++i) {
-            std::string head;
-            for (std::size_t k = 0; k + 1 < words[i].size(); k += 2)
-                head += static_cast<char>(std::stoi(words[i].substr(k, 2), nullptr, 16));
-            log.heads.push_back(head);
-        }
+        for (std::size_t i = 2; i < words.size(); ++i) log.heads.push_back(from_hex(words[i]));
         return log;
     }
 
@@ -140,11 +158,7 @@ public:
     // One command line and its one answer line (without the line feed).
     std::string command(const std::string& json) {
         if (!running()) return "not running";
-        std::fputs((json + "\n").c_str(), child_->to());
-        std::fflush(child_->to());
-        std::string line;
-        for (int c; (c = std::fgetc(child_->from())) != EOF && c != '\n';) line += static_cast<char>(c);
-        return line;
+        return peer_command(*child_, json);
     }
 
 private:

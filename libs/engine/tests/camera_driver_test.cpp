@@ -97,7 +97,7 @@ const std::vector<std::string> WITH_DECLARED = {
 const std::vector<std::string> WITHOUT_DECLARED = {"{}", "{edges}", "{conditional}", "{conditional, edges}"};
 
 TEST(CameraDriver, SearchOrderWithAndWithoutADeclaredColour) {
-    const RgbImage img(4, 4, zorva::raster::PixelVec<Rgb>(16));
+    const RgbImage img(4, 4, zorva::raster::PixelVec<Rgb>(16, Rgb{}));
     for (const bool declared : {true, false}) {
         Recorder r;
         const auto d = declared ? std::optional(lk::DeclaredColour{}) : std::nullopt;

@@ -35,8 +35,8 @@ TEST(CommandErrorKinds, NothingToUndoADiskFailureAndAMissingFeatureDiffer) {
          Code::Failed, ErrorKind::Invalid, "nothing to undo"},
         {"disk_failure", [&] { return s.execute("export.savePreset", json{{"name", "Web"}, {"params", {{"format", "jpeg"}}}}); }, Code::Failed,
          ErrorKind::Io, "prefs: disk full"},
-        {"not_implemented", [&] { return s.execute("denoise.models.list", nullptr); }, Code::NotImplemented,
-         ErrorKind::Unsupported, "command `denoise.models.list` is not available right now: not implemented yet"},
+        {"not_implemented", [&] { return s.execute("denoise.status", nullptr); }, Code::NotImplemented,
+         ErrorKind::Unsupported, "command `denoise.status` is not available right now: not implemented yet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -179,7 +179,7 @@ TEST(CommandTable, EntriesOfLaterGroupsCarryTheirIdOnly) {
         EXPECT_EQ(spec.run, nullptr);
         EXPECT_FALSE(spec.by_ids);
     }
-    EXPECT_EQ(later, 35u);
+    EXPECT_EQ(later, 19u);
 }
 
 TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
@@ -192,8 +192,8 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
         nlohmann::json params;
         const char* error;
     } cases[] = {
-        {"later_group", "denoise.models.list", nullptr,
-         "command `denoise.models.list` is not available right now: not implemented yet"},
+        {"later_group", "faces.models.list", nullptr,
+         "command `faces.models.list` is not available right now: not implemented yet"},
         {"row_without_handler_given_ids", "faces.index", {{"ids", {5}}},
          "command `faces.index` is not available right now: not implemented yet"},
     };

@@ -12,6 +12,7 @@ namespace {
 
 using namespace zorva::engine::export_;
 using samples::params;
+using zorva::engine::EngineError;
 using zorva::codecs::jxl_encode::JxlEffort;
 using zorva::codecs::encode::TiffCompression;
 
@@ -214,6 +215,43 @@ TEST(ExportValues, NamesOfFormats) {
     EXPECT_EQ(parse_format(""), std::nullopt);
     EXPECT_EQ(parse_destination_mode(" specificfolder "), DestinationMode::SpecificFolder);
     EXPECT_EQ(parse_metadata_policy("all except camera"), std::nullopt);
+}
+
+TEST(Watermark, TextFormInOptionsHasEveryDefault) {
+    const auto o = ExportOptions::from_json(params(R"({"watermark": "Sample"})"));
+    ASSERT_TRUE(o.watermark);
+    const Watermark& w = *o.watermark;
+    EXPECT_EQ(w.text, "Sample");
+    EXPECT_FALSE(w.vertical);
+    EXPECT_EQ(w.size, 0.035f);
+    EXPECT_EQ(w.opacity, 0.7f);
+    EXPECT_EQ(w.anchor, Anchor::BottomRight);
+    EXPECT_EQ(w.inset_x, 0.025f);
+    EXPECT_EQ(w.inset_y, 0.025f);
+    EXPECT_EQ(w.rotation, 0);
+    EXPECT_EQ(w.color, (std::array<std::uint8_t, 3>{255, 255, 255}));
+    EXPECT_TRUE(w.shadow);
+    EXPECT_EQ(w.image, "");
+    EXPECT_EQ(w.image_width, 0.2f);
+    EXPECT_EQ(w.output_space, std::nullopt);
+}
+
+TEST(Watermark, EmptyObjectPassesAndIsDroppedAsBlank) {
+    EXPECT_TRUE(ExportOptions::validate_watermark("export.savePreset", params("{}")));
+    auto read = watermark_from_json(params("{}"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, Watermark{});
+    EXPECT_EQ(ExportOptions::from_json(params(R"({"watermark": {}})")).watermark, std::nullopt);
+}
+
+// The record's own checks are zorva_watermark's; a refusal reaches the caller as the
+// command's invalid parameters.
+TEST(Watermark, ARefusedValueIsTheCommandsInvalidParameters) {
+    const std::string message = "`watermark.opacity` must be a number 0..1 (0 = invisible, 1 = solid)";
+    const auto r = ExportOptions::validate_watermark("slideshow.overlays", params(R"({"opacity": 1.5})"));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), EngineError(EngineError::BadParams{"slideshow.overlays", message}));
+    EXPECT_EQ(r.error().message(), "invalid parameters for `slideshow.overlays`: " + message);
 }
 
 }  // namespace

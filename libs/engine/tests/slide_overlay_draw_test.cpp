@@ -17,7 +17,7 @@
 #include "python_session.h"
 #include "shared_tools.h"
 #include "zorva/catalog/model/photo.h"
-#include "zorva/engine/export/watermark_draw.h"
+#include "zorva/engine/export/logo_files.h"
 #include "zorva/engine/slideshow/overlay/draw.h"
 #include "zorva/slideshow/compose.h"
 

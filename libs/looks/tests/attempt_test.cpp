@@ -108,7 +108,7 @@ TEST(CameraAttempt, RefusesWithoutAMatrixOrWithoutPairs) {
     EXPECT_FALSE(cp::fit_attempt(p.raw, p.preview, std::nullopt, cp::Attempt{}));
     // Proxies of different sizes give no pairs.
     const Proxies q = rendered(5, 0.4, attempt_matrix());
-    const RgbImage small(8, 8, zorva::raster::PixelVec<Rgb>(64));
+    const RgbImage small(8, 8, zorva::raster::PixelVec<Rgb>(64, Rgb{}));
     EXPECT_FALSE(cp::fit_attempt(q.raw, small, std::nullopt, cp::Attempt{}));
 }
 

@@ -20,7 +20,6 @@ namespace {
 using namespace zorva::segment;
 using segment_test::input;
 using segment_test::read_values;
-using segment_test::relative_error;
 using zorva::tensor::Shape;
 using zorva::tensor::Tensor;
 
@@ -36,16 +35,6 @@ detector::Config scaled_detector() {
     c.text = clip::Config{.width = 16, .heads = 2, .mlp = 24, .layers = 2};
     c.neck = neck::Config{24, 12, 8, 32};
     return c;
-}
-
-double max_abs_error(const std::vector<float>& got, const std::vector<double>& ref) {
-    if (got.size() != ref.size()) return INFINITY;
-    double err = 0.0;
-    for (std::size_t i = 0; i < ref.size(); ++i) {
-        const double e = std::abs(got[i] - ref[i]);
-        if (!(e <= err)) err = e;
-    }
-    return err;
 }
 
 struct Prompt {
@@ -71,13 +60,8 @@ protected:
     }
     static Tensor backbone() { return input(file("backbone.f32"), {1, 24, 6, 6}); }
 
-    // Compares, reports the largest absolute difference and checks the relative one.
-    void expect_close(const std::string& name, const std::vector<float>& got, const std::string& ref_name) {
-        SCOPED_TRACE(name);
-        const std::vector<double> r = ref(ref_name);
-        const double abs = max_abs_error(got, r), rel = relative_error(got, r);
-        RecordProperty("max_abs_error_" + name, segment_test::figure(abs));
-        EXPECT_LE(rel, TOLERANCE) << "largest absolute difference " << abs;
+    static void expect_close(const std::string& name, const std::vector<float>& got, const std::string& ref_name) {
+        ReferenceModel::expect_close(name, got, ref_name, TOLERANCE);
     }
 };
 

@@ -46,6 +46,17 @@ inline double relative_error(const std::vector<float>& got, const std::vector<do
     return err / std::max(scale, 1e-30);
 }
 
+// max |got − ref|; a NaN or a count that differs gives infinity.
+inline double max_abs_error(const std::vector<float>& got, const std::vector<double>& ref) {
+    if (got.size() != ref.size()) return INFINITY;
+    double err = 0.0;
+    for (std::size_t i = 0; i < ref.size(); ++i) {
+        const double e = std::abs(got[i] - ref[i]);
+        if (!(e <= err)) err = e;
+    }
+    return err;
+}
+
 // A figure for the test report: "1.2e-07".
 inline std::string figure(double v) {
     char text[32];
@@ -79,6 +90,17 @@ protected:
     static zorva::tensor::WeightView view(const std::string& prefix) {
         return zorva::tensor::WeightView(*source_, zorva::tensor::DType::F32, zorva::tensor::Device::cpu())
             .push(prefix);
+    }
+
+    // Compares with the reference `ref_name`, reports the largest absolute difference and
+    // checks the relative one.
+    static void expect_close(const std::string& name, const std::vector<float>& got, const std::string& ref_name,
+                             double tolerance) {
+        SCOPED_TRACE(name);
+        const std::vector<double> r = ref(ref_name);
+        const double abs = max_abs_error(got, r), rel = relative_error(got, r);
+        ::testing::Test::RecordProperty("max_abs_error_" + name, figure(abs));
+        EXPECT_LE(rel, tolerance) << "largest absolute difference " << abs;
     }
 
     static inline zorva_test::TempDir* dir_ = nullptr;

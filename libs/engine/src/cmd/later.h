@@ -9,7 +9,6 @@
 
 namespace zorva::engine::cmd::later {
 
-std::vector<CommandSpec> denoise();  // cmd::denoise::specs: 16
 std::vector<CommandSpec> face_models();  // cmd::face_models::specs: 10
 std::vector<CommandSpec> face_recognize();  // cmd::face_recognize::specs: 9
 

@@ -20,13 +20,6 @@ EngineError bad(std::string_view command, base::ErrorCause cause) {
     return EngineError(EngineError::BadParams{std::string(command), std::move(message)}).because(std::move(cause));
 }
 
-std::optional<std::uint64_t> whole_number(const nlohmann::json& value) {
-    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
-        return static_cast<std::uint64_t>(value.get<std::int64_t>());
-    return std::nullopt;
-}
-
 const nlohmann::json* param(const nlohmann::json& params, std::string_view key) {
     if (!params.is_object()) return nullptr;
     const auto it = params.find(key);

@@ -6,6 +6,7 @@
 #include "later.h"
 #include "cmd/library/library.h"
 #include "zorva/engine/cmd/view/browse.h"
+#include "zorva/engine/cmd/denoise/models.h"
 #include "zorva/engine/cmd/develop/color.h"
 #include "zorva/engine/cmd/develop/convert.h"
 #include "zorva/engine/cmd/library/cull.h"
@@ -43,7 +44,7 @@ std::vector<CommandSpec> build_table() {
              query::specs,         xmp::specs,           preset_files::specs, prefs::specs,
              slideshow::specs,      export_::specs,       print::specs,        before::specs,
              browse::specs,         missing::specs,       recheck::specs,      sync::specs,
-             metadata::specs,       geocode::specs,       filters::specs,      later::denoise,
+             metadata::specs,       geocode::specs,       filters::specs,      denoise::specs, 
              later::face_models,    face_detect::specs,   later::face_recognize, focus::specs,
              activity::specs,       trash::specs,
          }) {

@@ -29,6 +29,7 @@ State& State::operator=(State&& other) noexcept {
         reindex_due = other.reindex_due;
         downloads = std::move(other.downloads);
         loader = std::move(other.loader);
+        seams = std::move(other.seams);
         failures = std::move(other.failures);
         generation = other.generation;
         made = other.made;

@@ -17,7 +17,7 @@
 #include "zorva/codecs/icc_write.h"
 #include "zorva/codecs/jxl_encode.h"
 #include "zorva/engine/export/sharpen.h"
-#include "zorva/engine/export/watermark_draw.h"
+#include "zorva/engine/export/logo_files.h"
 #include "zorva/engine/error.h"
 #include "zorva/meta/exif_write.h"
 #include "zorva/meta/xmp_write.h"

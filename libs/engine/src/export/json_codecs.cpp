@@ -2,6 +2,5 @@
 #include "zorva/engine/export/json_codecs.h"
 #include "zorva/json/record_codec.h"
 
-template struct zorva::json::Codec<zorva::engine::export_::Watermark>;
 template struct zorva::json::Codec<zorva::engine::export_::Resize>;
 template struct zorva::json::Codec<zorva::engine::export_::ExportPreset>;

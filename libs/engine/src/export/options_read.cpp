@@ -4,19 +4,19 @@
 #include <cmath>
 #include <string>
 
-#include "json_numbers.h"
 #include "zorva/base/ascii.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/export/json_codecs.h"
 #include "zorva/engine/export/options.h"
 #include "zorva/json/read.h"
+#include "zorva/watermark/json_numbers.h"
 
 namespace zorva::engine::export_ {
 namespace {
 
-using detail::whole_number;
-using detail::number;
+using watermark::whole_number;
+using watermark::number;
 
 // The text at the key, parsed; none when absent, not a string or not a name.
 template <class T, class Parse>

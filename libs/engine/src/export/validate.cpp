@@ -6,19 +6,20 @@
 
 #include <fmt/format.h>
 
-#include "json_numbers.h"
 #include "zorva/base/ascii.h"
 #include "zorva/engine/cmd/params.h"
-#include "zorva/engine/export/check.h"
 #include "zorva/engine/export/json_codecs.h"
 #include "zorva/engine/export/options.h"
 #include "zorva/json/read.h"
+#include "zorva/watermark/json_numbers.h"
+#include "zorva/watermark/keys.h"
 
 namespace zorva::engine::export_ {
 namespace {
 
-using detail::whole_number;
-using detail::number;
+using watermark::number;
+using watermark::unknown_key;
+using watermark::whole_number;
 using Problem = std::optional<std::string>;
 
 constexpr std::array<std::string_view, 39> KNOWN_KEYS = [] {
@@ -133,6 +134,12 @@ std::expected<void, EngineError> ExportOptions::validate(std::string_view cmd, c
         }
         if (auto problem = key_problem(key, v)) return std::unexpected(cmd::bad(cmd, std::move(*problem)));
     }
+    return {};
+}
+
+std::expected<void, EngineError> ExportOptions::validate_watermark(std::string_view cmd, const nlohmann::json& value) {
+    if (auto checked = watermark::check_watermark(value); !checked)
+        return std::unexpected(cmd::bad(cmd, std::move(checked.error())));
     return {};
 }
 

@@ -10,7 +10,7 @@
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/export/encode.h"
-#include "zorva/engine/export/watermark_draw.h"
+#include "zorva/engine/export/logo_files.h"
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/pipeline/output.h"

@@ -317,4 +317,5 @@ def main():
     safetensors_write.write(os.path.join(d, "half_queries.safetensors"), half)
 
 
-main()
+if __name__ == "__main__":
+    main()

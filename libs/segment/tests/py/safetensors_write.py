@@ -1,5 +1,6 @@
 """Seeded float32 weights, written as a safetensors file (no safetensors package in Debian)."""
 import json
+import os
 import struct
 
 import numpy as np
@@ -43,3 +44,16 @@ class Weights:
 
     def write(self, path):
         write(path, self.all)
+
+
+def writers(folder):
+    """save(name, a) writes a float32 input NAME.f32 and returns it as float64; ref(name, a)
+    writes a float64 reference NAME.ref."""
+    def save(name, a):
+        a = np.asarray(a, dtype=np.float32)
+        a.tofile(os.path.join(folder, name + ".f32"))
+        return a.astype(np.float64)
+
+    def ref(name, a):
+        np.asarray(a, dtype=np.float64).tofile(os.path.join(folder, name + ".ref"))
+    return save, ref

@@ -97,18 +97,37 @@ class Layer:
         return t + self.mlp(ln(t, *self.n2))
 
 
+class Backbone:
+    """Seeded backbone weights under p: patches, the tiled position table, the norm and the
+    layers (those in `globals` attend over the whole grid)."""
+
+    def __init__(self, w, p, width, heads, mlp, layers, globals, patch, grid, window):
+        self.width, self.patch, self.grid, self.window, self.globals = width, patch, grid, window, globals
+        self.pw = w.t(p + "embeddings.patch_embeddings.projection.weight", (width, 3, patch, patch), 0.5)
+        self.pos = w.t(p + "embeddings.position_embeddings", (1, window * window, width), 0.5)
+        self.norm = (w.scale(p + "layer_norm.weight", (width,)), w.t(p + "layer_norm.bias", (width,), 0.1))
+        self.layers = [Layer(w, p + "layers.%d." % i, width, heads, mlp) for i in range(layers)]
+        hd = width // heads
+        self.wr, self.gr = rope_tables(window, 1.0, hd), rope_tables(grid, window / grid, hd)
+
+    def forward(self, pixels):
+        b, grid, patch, width, window = pixels.shape[0], self.grid, self.patch, self.width, self.window
+        patches = pixels.reshape(b, 3, grid, patch, grid, patch).transpose(0, 2, 4, 1, 3, 5).reshape(b, grid * grid, -1)
+        t = patches @ self.pw.reshape(width, -1).T
+        tiled = np.tile(self.pos.reshape(window, window, width), (grid // window, grid // window, 1))
+        t = ln((t + tiled.reshape(1, grid * grid, width)).reshape(b, grid, grid, width), *self.norm)
+        for i, layer in enumerate(self.layers):
+            g = i in self.globals
+            t = layer.forward(t, 0 if g else window, self.gr if g else self.wr).reshape(b, grid, grid, width)
+        return t.transpose(0, 3, 1, 2)
+
+
 def main():
     d = sys.argv[1]
     rng = np.random.default_rng(5)
     w = safetensors_write.Weights(3)
 
-    def save(name, a):
-        a = np.asarray(a, dtype=np.float32)
-        a.tofile(os.path.join(d, name + ".f32"))
-        return a.astype(np.float64)
-
-    def ref(name, a):
-        np.asarray(a, dtype=np.float64).tofile(os.path.join(d, name + ".ref"))
+    save, ref = safetensors_write.writers(d)
 
     cos, sin = rope_tables(72, 24 / 72, 64)
     ref("rope", np.concatenate([cos, sin]))
@@ -123,25 +142,11 @@ def main():
     ref("global", glob.forward(x, 0, rope_tables(72, 24 / 72, 8), rows))
 
     # A scaled backbone end to end.
-    p = "vit."
-    width, grid, window, patch = 16, 12, 4, 2
-    pw = w.t(p + "embeddings.patch_embeddings.projection.weight", (width, 3, patch, patch), 0.5)
-    pos = w.t(p + "embeddings.position_embeddings", (1, window * window, width), 0.5)
-    norm = (w.scale(p + "layer_norm.weight", (width,)), w.t(p + "layer_norm.bias", (width,), 0.1))
-    layers = [Layer(w, p + "layers.%d." % i, width, 2, 24) for i in range(4)]
-    pixels = save("pixels", rng.uniform(-1, 1, size=(2, 3, grid * patch, grid * patch)))
-    b = pixels.shape[0]
-    patches = pixels.reshape(b, 3, grid, patch, grid, patch).transpose(0, 2, 4, 1, 3, 5).reshape(b, grid * grid, -1)
-    t = patches @ pw.reshape(width, -1).T
-    tiled = np.tile(pos.reshape(window, window, width), (grid // window, grid // window, 1)).reshape(1, grid * grid, width)
-    t = ln((t + tiled).reshape(b, grid, grid, width), *norm)
-    wr, gr = rope_tables(window, 1.0, 8), rope_tables(grid, window / grid, 8)
-    for i, layer in enumerate(layers):
-        g = i in (1, 3)
-        t = layer.forward(t, 0 if g else window, gr if g else wr).reshape(b, grid, grid, width)
-    ref("vit", t.transpose(0, 3, 1, 2))
+    pixels = save("pixels", rng.uniform(-1, 1, size=(2, 3, 24, 24)))
+    ref("vit", Backbone(w, "vit.", 16, 2, 24, 4, (1, 3), 2, 12, 4).forward(pixels))
 
     w.write(os.path.join(d, "model.safetensors"))
 
 
-main()
+if __name__ == "__main__":
+    main()

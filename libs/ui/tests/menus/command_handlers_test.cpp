@@ -42,9 +42,6 @@ const std::map<std::string, std::string, std::less<>> WAITING = {
     {"faces.renamePerson", "50 (not filed yet): face detection, models and names"},
     {"faces.setName", "50 (not filed yet): face detection, models and names"},
     {"faces.suggest", "50 (not filed yet): face detection, models and names"},
-    {"denoise.models.downloadCancel", "53 (not filed yet): denoise models and runs"},
-    {"denoise.models.downloads", "53 (not filed yet): denoise models and runs"},
-    {"denoise.models.list", "53 (not filed yet): denoise models and runs"},
     {"denoise.status", "53 (not filed yet): denoise models and runs"},
     {"denoise.toggle", "53 (not filed yet): denoise models and runs"},
 };

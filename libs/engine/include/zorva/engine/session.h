@@ -211,6 +211,8 @@ public:
 
     // ---- reading ----
     std::string now() const { return clock_(); }
+    // The steady time the retry and recheck rules read (tests move it by hand).
+    std::chrono::steady_clock::time_point instant() const { return instant_(); }
     std::uint64_t library_generation() const { return library.generation; }
     // What the caches and the open library hold, for the memory query.
     memory::MemoryReport memory_report() const;

@@ -10,7 +10,7 @@
 #include "zorva/base/siphash.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/model/photo.h"
-#include "zorva/engine/export/watermark_draw.h"
+#include "zorva/engine/export/logo_files.h"
 #include "zorva/fonts/carried.h"
 #include "zorva/raster/blur.h"
 #include "zorva/raster/resample.h"

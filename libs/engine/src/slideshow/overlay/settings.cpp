@@ -11,7 +11,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/export/json_codecs.h"
 #include "zorva/engine/export/options.h"
-#include "zorva/engine/export/watermark_draw.h"
+#include "zorva/engine/export/logo_files.h"
 #include "zorva/engine/error.h"
 #include "zorva/json/read.h"
 #include "zorva/json/value_dump.h"

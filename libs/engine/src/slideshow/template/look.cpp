@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/export/watermark_draw.h"
+#include "zorva/engine/export/logo_files.h"
 #include "zorva/engine/error.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slideshow/template.h"

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/export/watermark_draw.h"
+#include "zorva/engine/export/logo_files.h"
 #include "zorva/engine/error.h"
 #include "zorva/engine/slideshow/slideshow.h"
 #include "zorva/json/value_dump.h"

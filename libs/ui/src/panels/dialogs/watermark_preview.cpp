@@ -25,7 +25,7 @@
 #include "zorva/engine/render/display.h"
 #include "zorva/engine/export/options.h"
 #include "zorva/engine/export/place.h"
-#include "zorva/engine/export/watermark_draw.h"
+#include "zorva/engine/export/logo_files.h"
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/raster/par_rows.h"

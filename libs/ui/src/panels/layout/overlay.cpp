@@ -10,7 +10,7 @@
 #include "zorva/base/thread_name.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/render/display.h"
-#include "zorva/engine/export/watermark_draw.h"
+#include "zorva/engine/export/logo_files.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/galley.h"

@@ -36,7 +36,7 @@
 #include "zorva/engine/export/options.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/export/prepare.h"
-#include "zorva/engine/export/watermark_draw.h"
+#include "zorva/engine/export/logo_files.h"
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"

@@ -13,6 +13,7 @@
 
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/error.h"
+#include "zorva/watermark/json_numbers.h"
 
 namespace zorva::engine::cmd {
 
@@ -25,9 +26,8 @@ EngineError bad(std::string_view command, const E& error) {
     return bad(command, base::ErrorCause::of(error));
 }
 
-// A JSON integer from 0 (written without fraction or exponent: 85, not 85.0 nor 1e2). Integers
-// made in code are signed even when not negative, so both kinds are taken.
-std::optional<std::uint64_t> whole_number(const nlohmann::json& value);
+// A JSON integer from 0 (written without fraction or exponent: 85, not 85.0 nor 1e2).
+using watermark::whole_number;
 
 // The value at the key; null when absent.
 const nlohmann::json* param(const nlohmann::json& params, std::string_view key);

@@ -15,13 +15,17 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/base/error.h"
 #include "zorva/catalog/model/ids.h"
+#include "zorva/denoise_core/manifest/known.h"
 #include "zorva/denoise_core/manifest/manifest.h"
 #include "zorva/engine/denoise/settings.h"
 #include "zorva/engine/downloads/model_download.h"
@@ -116,6 +120,26 @@ struct InstallJob {
     preview::channel::Receiver<Result> receiver;
     std::string id;  // "local-install" for a picked file, else the download's id
     bool activate = false;
+    std::weak_ptr<const void> worker;  // expires when the install thread has ended
+};
+
+// The known-model table as the model commands see it: the program's own unless entries are given.
+struct KnownTable {
+    std::optional<std::vector<denoise_core::known::Known>> entries;
+
+    std::optional<denoise_core::known::Known> find(std::string_view id) const;
+    // An entry whose description names this digest.
+    std::optional<denoise_core::known::Known> by_sha256(std::string_view sha256) const;
+    // An entry whose download is the file of this digest.
+    std::optional<denoise_core::known::Known> by_download_sha256(std::string_view sha256) const;
+};
+
+// What the model install consults that a test replaces.
+struct InstallSeams {
+    KnownTable known;
+    // Renames the checked part file to the model file; none: std::filesystem::rename.
+    std::function<void(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error)>
+        rename;
 };
 
 // Everything one worker needs to make one photo's denoised picture.
@@ -152,6 +176,7 @@ struct State {
     bool reindex_due = true;
     model_download::Downloads downloads;
     std::shared_ptr<const Loader> loader;
+    std::shared_ptr<const InstallSeams> seams = std::make_shared<const InstallSeams>();
     std::map<PhotoId, Failure> failures;
     std::uint64_t generation = 0;
     std::uint64_t made = 0;

@@ -4,12 +4,11 @@
 
 #include "zorva/engine/export/export.h"
 #include "zorva/engine/export/options.h"
-#include "zorva/engine/export/watermark.h"
 #include "zorva/json/codec.h"
+#include "zorva/watermark/json_codecs.h"
 
 namespace zorva::json {
 
-extern template struct Codec<engine::export_::Watermark>;
 extern template struct Codec<engine::export_::Resize>;
 extern template struct Codec<engine::export_::ExportPreset>;
 

@@ -18,14 +18,20 @@
 #include "zorva/codecs/jxl_encode.h"
 #include "zorva/engine/error.h"
 #include "zorva/engine/export/values.h"
-#include "zorva/engine/export/watermark.h"
 #include "zorva/json/describe.h"
 #include "zorva/pipeline/output.h"
+#include "zorva/watermark/watermark.h"
 
 namespace zorva::engine::export_ {
 
 using codecs::jxl_encode::JxlEffort;
 using codecs::encode::TiffCompression;
+using pipeline::output::OutputSpace;
+// The watermark record is zorva_watermark's; the export's names for it are kept.
+using watermark::Anchor;
+using watermark::Watermark;
+using watermark::WATERMARK_KEYS;
+using watermark::watermark_from_json;
 
 // The size rule; the size itself is computed when the photo's size is known. `value` is
 // pixels (edge, width, height and the width of dimensions), megapixels or a percentage;

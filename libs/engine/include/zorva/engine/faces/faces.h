@@ -2,19 +2,25 @@
 // The session's part of the face features: the face state. The features fill it in; the
 // session only holds it in its default state.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "zorva/base/error.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/faces/index.h"
 #include "zorva/engine/faces/scanned.h"
+#include "zorva/engine/session/activity.h"
 
 namespace zorva::engine::cmd::face_detect {
 class Detector;
@@ -29,6 +35,12 @@ class Detector;
 namespace zorva::faces::catalog {
 struct Catalog;
 }
+namespace zorva::faces::runtime {
+class Embedder;
+}
+namespace zorva::engine::faces_worker {
+class Worker;
+}
 
 namespace zorva::engine::faces_index {
 
@@ -42,6 +54,14 @@ inline constexpr std::string_view SEARCHED_ID = "yunet-2023mar";
 struct LibraryFaces {
     Index index;
     Scanned searched{{'B', 'N', 'F', 'S'}, std::string(SEARCHED_ID)};
+    // Photos whose search could not run; not searched again in this library.
+    std::set<std::uint64_t> unreadable;
+    // The photos the background work still has to hand out, the next one last, and the
+    // catalog's stamp (generation, counter) when the list was made.
+    std::vector<catalog::model::PhotoId> pending;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> pending_built;
+    // Photos handed to the worker and not yet taken back.
+    std::set<std::uint64_t> in_flight;
 };
 
 struct FacesState {
@@ -71,6 +91,25 @@ struct FacesState {
     // The loaded recogniser as the GPU offer sees it, for "faces.gpu"; none while none is loaded.
     std::shared_ptr<const cmd::face_detect::GpuNetwork> recogniser_gpu;
 
+    // ---- recognition ----
+    using Clock = std::chrono::steady_clock;
+    // The loaded recogniser under its key (model id "@" sha256), and when it was last compared
+    // with the user's choice.
+    std::optional<std::pair<std::string, std::shared_ptr<const zorva::faces::runtime::Embedder>>> recogniser;
+    std::optional<Clock::time_point> recogniser_checked_at;
+    // The face settings' switch as last read, and when.
+    std::optional<Clock::time_point> settings_checked_at;
+    bool enabled = false;
+    // A recogniser failed to load: the background work rests until then.
+    std::optional<Clock::time_point> retry_after;
+    std::optional<Clock::time_point> last_save;
+    // The face-scan worker, started by the first background work; kept for the session.
+    std::shared_ptr<faces_worker::Worker> worker;
+    // The "Finding faces" row while background work is outstanding, and the most photos
+    // outstanding since it last ran dry.
+    std::optional<TaskGuard> activity;
+    std::size_t peak = 0;
+
     // ---- the library's face files ----
     // Grows each time a library is opened, so that results of work begun for the old one are
     // told stale.
@@ -79,7 +118,12 @@ struct FacesState {
     // counts as not searched.
     void content_replaced(LibraryFaces& library, catalog::model::PhotoId photo);
     // A library is being opened; its face files come with it (the old ones save themselves).
-    void library_changed() { ++generation; }
+    // The recogniser is loaded anew for it, which gives its index a file.
+    void library_changed() {
+        ++generation;
+        recogniser.reset();
+        recogniser_checked_at.reset();
+    }
 };
 
 }  // namespace zorva::engine::faces_index

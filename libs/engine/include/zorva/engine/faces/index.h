@@ -126,6 +126,8 @@ public:
     const std::optional<std::filesystem::path>& path() const { return path_; }
     std::size_t size() const { return entries_.size(); }
     std::size_t unsaved() const { return unsaved_.size(); }
+    // A save would write something.
+    bool dirty() const { return !unsaved_.empty() || needs_rewrite_; }
 
     // Called between the temporary file's write and its rename (tests stop there).
     std::function<void()> before_rename;

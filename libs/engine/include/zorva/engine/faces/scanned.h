@@ -43,6 +43,8 @@ public:
     // The ids in the order they were first inserted or loaded.
     const std::vector<std::uint64_t>& list() const { return list_; }
     const std::optional<std::filesystem::path>& path() const { return path_; }
+    // A save would write something.
+    bool dirty() const { return !unsaved_.empty() || needs_rewrite_; }
     // Magic, version 1, the tag's length (16-bit) and its bytes.
     std::string header() const;
     // Appends what is new, or rewrites the file whole (synced, through a temporary file

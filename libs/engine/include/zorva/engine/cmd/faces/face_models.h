@@ -82,6 +82,9 @@ std::expected<void, EngineError> write_settings(const std::filesystem::path& fol
 // it, sorted by id byte by byte; anything else is left out.
 std::vector<Installed> installed_models(const std::filesystem::path& folder);
 
+// Installs, chooses and switches on the downloads that have finished.
+void finish_downloads(Session& session);
+
 // Re-reads "catalog.json" into the session's copy; leaves it as it is without a folder.
 void refresh_catalog(Session& session);
 // The descriptions of the catalog copy's entries, in catalog order.

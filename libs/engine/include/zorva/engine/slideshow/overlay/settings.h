@@ -21,7 +21,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/base/error.h"
-#include "zorva/engine/export/watermark.h"
+#include "zorva/engine/export/options.h"
 #include "zorva/json/describe.h"
 
 namespace zorva::engine::slide_overlay {

@@ -1,8 +1,8 @@
-#include "zorva/engine/export/logo_cache.h"
+#include "zorva/watermark/logo_cache.h"
 
 #include <sys/stat.h>
 
-namespace zorva::engine::export_ {
+namespace zorva::watermark {
 
 namespace {
 
@@ -88,4 +88,4 @@ std::pair<std::size_t, std::size_t> LogoCache::usage() const {
     return {entries_.len(), entries_.used()};
 }
 
-}  // namespace zorva::engine::export_
+}  // namespace zorva::watermark

@@ -3,35 +3,23 @@
 #include <string>
 #include <vector>
 
-#include "export_samples.h"
-#include "zorva/engine/export/json_codecs.h"
-#include "zorva/engine/export/watermark.h"
+#include <nlohmann/json.hpp>
+
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"
+#include "zorva/watermark/json_codecs.h"
+#include "zorva/watermark/watermark.h"
 
 namespace {
 
-using namespace zorva::engine::export_;
-using samples::params;
+using namespace zorva::watermark;
+using zorva::pipeline::output::OutputSpace;
 namespace zj = zorva::json;
 
-TEST(Watermark, TextFormInOptionsHasEveryDefault) {
-    const auto o = ExportOptions::from_json(params(R"({"watermark": "Sample"})"));
-    ASSERT_TRUE(o.watermark);
-    const Watermark& w = *o.watermark;
-    EXPECT_EQ(w.text, "Sample");
-    EXPECT_FALSE(w.vertical);
-    EXPECT_EQ(w.size, 0.035f);
-    EXPECT_EQ(w.opacity, 0.7f);
-    EXPECT_EQ(w.anchor, Anchor::BottomRight);
-    EXPECT_EQ(w.inset_x, 0.025f);
-    EXPECT_EQ(w.inset_y, 0.025f);
-    EXPECT_EQ(w.rotation, 0);
-    EXPECT_EQ(w.color, (std::array<std::uint8_t, 3>{255, 255, 255}));
-    EXPECT_TRUE(w.shadow);
-    EXPECT_EQ(w.image, "");
-    EXPECT_EQ(w.image_width, 0.2f);
-    EXPECT_EQ(w.output_space, std::nullopt);
+nlohmann::json params(std::string_view text) {
+    auto v = zj::parse_value(text);
+    EXPECT_TRUE(v) << text;
+    return v ? std::move(*v) : nlohmann::json();
 }
 
 TEST(Watermark, InsetSetsBothUnlessOneIsGiven) {
@@ -158,26 +146,16 @@ std::vector<WatermarkCheckCase> watermark_check_cases() {
 class WatermarkCheck : public testing::TestWithParam<WatermarkCheckCase> {};
 
 TEST_P(WatermarkCheck, AnswersTheFirstBadKey) {
-    const auto r = ExportOptions::validate_watermark("slideshow.overlays", params(GetParam().value));
+    const auto r = check_watermark(params(GetParam().value));
     if (GetParam().message.empty()) {
-        EXPECT_TRUE(r) << r.error().message();
+        EXPECT_TRUE(r) << r.error();
         return;
     }
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), zorva::engine::EngineError(
-                             zorva::engine::EngineError::BadParams{"slideshow.overlays", GetParam().message}));
-    EXPECT_EQ(r.error().message(), "invalid parameters for `slideshow.overlays`: " + GetParam().message);
+    EXPECT_EQ(r.error(), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Export, WatermarkCheck, testing::ValuesIn(watermark_check_cases()),
                          [](const auto& info) { return info.param.name; });
-
-TEST(Watermark, EmptyObjectPassesAndIsDroppedAsBlank) {
-    EXPECT_TRUE(ExportOptions::validate_watermark("export.savePreset", params("{}")));
-    auto read = watermark_from_json(params("{}"));
-    ASSERT_TRUE(read);
-    EXPECT_EQ(*read, Watermark{});
-    EXPECT_EQ(ExportOptions::from_json(params(R"({"watermark": {}})")).watermark, std::nullopt);
-}
 
 }  // namespace

@@ -1,21 +1,19 @@
 #pragma once
-// Stamping a watermark record into finished pixels: a text laid out with the carried fonts
-// (with an optional offset shadow), or a logo read from a file, at the record's anchor,
-// inset, size, turn, opacity and colour. Nothing here fails: a watermark that cannot be
-// drawn is skipped (a logo file that cannot be read is logged once per drawing).
+// Logo files for watermarks and identity plates, read as photos are: the process's one cache
+// of decoded logos over the reader below, and the watermark drawing of zorva_watermark handed
+// that cache, under the export's names.
 
-#include <array>
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "zorva/base/error.h"
-#include "zorva/engine/export/logo_cache.h"
-#include "zorva/engine/export/watermark.h"
+#include "zorva/engine/export/options.h"
 #include "zorva/raster/image.h"
+#include "zorva/watermark/draw.h"
+#include "zorva/watermark/logo_cache.h"
 
 namespace zorva::pipeline::output {
 struct DeepImage;
@@ -23,20 +21,25 @@ struct DeepImage;
 
 namespace zorva::engine::export_ {
 
-// The whole 8-bit picture; `scale` multiplies the 6-pixel least text size and is the least
-// shadow offset (1 for exports and contact sheets).
+using watermark::LOGO_CACHE_BUDGET;
+using watermark::LogoCache;
+using watermark::LogoSize;
+using watermark::logo_coverage;
+using watermark::srgb8_in;
+
+// Logos decoded for the whole process, once per path, modification time and size drawn at,
+// kept within LOGO_CACHE_BUDGET; read with `read_graphic` and sized with `graphic_size`.
+LogoCache& logos();
+
+// The drawing of zorva_watermark with the process's logos.
 void blend_watermark(raster::Rgba8Image& picture, const Watermark& mark, float scale);
-// The rectangle (x, y, w, h) of the picture as if it were the whole picture, clipped to it.
 void draw_watermark_in(raster::Rgba8Image& picture, const Watermark& mark, std::uint32_t x, std::uint32_t y,
                        std::uint32_t w, std::uint32_t h);
-// A 16-bit or float picture in its output space.
 void draw_watermark_deep(pipeline::output::DeepImage& picture, const Watermark& mark);
-// A preview of an export whose output's short edge is `output_short_edge` (0: scale 1).
 void draw_watermark_preview(raster::Rgba8Image& picture, const Watermark& mark, std::uint32_t output_short_edge);
 
-// A logo file decoded for the whole process, once per path, modification time and size drawn
-// at (`fit`: no smaller than that box allows; none: its own size), kept within
-// LOGO_CACHE_BUDGET (logo_cache.h).
+// A logo decoded for the whole process (`fit`: no smaller than that box allows; none: its own
+// size).
 std::shared_ptr<const raster::Rgba8Image> watermark_logo(const std::string& path,
                                                          std::optional<LogoSize> fit = std::nullopt);
 // The logo's own width and height, from its header; none when it cannot be read, decoded or
@@ -52,10 +55,5 @@ std::expected<raster::Rgba8Image, base::ErrorCause> read_graphic(const std::stri
                                                             std::optional<LogoSize> fit = std::nullopt);
 // The file's own width and height from its header, with read_graphic's refusals.
 std::expected<LogoSize, base::ErrorCause> graphic_size(const std::string& path);
-// Premultiplied colour on a 0..255 scale, alpha 0..1.
-raster::Image<raster::Rgba> logo_coverage(const raster::Rgba8Image& logo);
-
-// An 8-bit sRGB colour (red in the low byte) encoded in the output space, same packing.
-std::uint32_t srgb8_in(OutputSpace space, std::uint32_t rgb);
 
 }  // namespace zorva::engine::export_

@@ -1,4 +1,4 @@
-#include "zorva/engine/export/logo_cache.h"
+#include "zorva/watermark/logo_cache.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 
 #include "shared_tools.h"
 
-namespace zorva::engine::export_ {
+namespace zorva::watermark {
 namespace {
 
 using namespace std::chrono_literals;
@@ -178,4 +178,4 @@ TEST(LogoCache, ALogoIsDecodedAgainOnlyForALargerSize) {
 }
 
 }  // namespace
-}  // namespace zorva::engine::export_
+}  // namespace zorva::watermark

@@ -1,10 +1,11 @@
 #pragma once
 // A text or logo watermark stamped on exported pictures (and on the slideshow), its
-// nine-position anchor, and their JSON forms. The record is written with every key but
-// "inset", a shorthand only `watermark_from_json` reads.
+// nine-position anchor, their JSON forms and the strict check of a stored value. The record
+// is written with every key but "inset", a shorthand only `watermark_from_json` reads.
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@
 #include "zorva/json/describe.h"
 #include "zorva/pipeline/output.h"
 
-namespace zorva::engine::export_ {
+namespace zorva::watermark {
 
 using pipeline::output::OutputSpace;
 
@@ -71,4 +72,8 @@ inline constexpr std::array<std::string_view, 13> WATERMARK_KEYS{
 // anything the record reader refuses (a value that is not an object among them) is its error.
 json::Result<Watermark> watermark_from_json(const nlohmann::json& value);
 
-}  // namespace zorva::engine::export_
+// The text form or the object form checked key by key (the first bad key in byte order), else
+// the message naming it ("`watermark.size` must be a number 0.005..0.5 (…)").
+std::expected<void, std::string> check_watermark(const nlohmann::json& value);
+
+}  // namespace zorva::watermark

@@ -15,17 +15,38 @@
 #include "zorva/base/log_capture.h"
 #include "zorva/codecs/encode.h"
 #include "zorva/codecs/encode_png.h"
-#include "zorva/engine/export/watermark_draw.h"
+#include "zorva/codecs/decode.h"
 #include "zorva/pipeline/output.h"
+#include "zorva/watermark/draw.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace zorva::engine::export_;
+using namespace zorva::watermark;
+using zorva::base::ErrorCause;
 using zorva::pipeline::output::DeepImage;
 using zorva::raster::PixelVec;
 using zorva::raster::Rgba8;
 using zorva::raster::Rgba8Image;
+
+// The logos of these tests: files decoded as they are, their sizes from their headers.
+LogoCache& logos() {
+    static LogoCache cache(
+        LOGO_CACHE_BUDGET,
+        [](const std::string& path, std::optional<LogoSize> fit) -> std::expected<Rgba8Image, ErrorCause> {
+            zorva::codecs::DecodeOptions options;
+            if (fit) options.fit_within = std::pair{fit->width, fit->height};
+            const auto decoded = zorva::codecs::decode(zorva_test::read_file(path), options);
+            if (!decoded) return std::unexpected(ErrorCause{zorva::base::ErrorKind::Malformed, decoded.error().message()});
+            return decoded->to_srgb8();
+        },
+        [](const std::string& path) -> std::expected<LogoSize, ErrorCause> {
+            const auto header = zorva::codecs::read_header(zorva_test::read_file(path));
+            if (!header) return std::unexpected(ErrorCause{zorva::base::ErrorKind::Malformed, header.error().message()});
+            return LogoSize{header->width, header->height};
+        });
+    return cache;
+}
 
 Rgba8Image filled(std::size_t w, std::size_t h, Rgba8 p = {0, 0, 0, 255}) {
     return Rgba8Image(w, h, PixelVec<Rgba8>(w * h, p));
@@ -60,7 +81,7 @@ Box changed(const Rgba8Image& before, const Rgba8Image& after) {
 Box drawn_box(std::size_t w, std::size_t h, const Watermark& m, float scale = 1.0f) {
     const Rgba8Image before = filled(w, h, {128, 128, 128, 255});  // a black shadow shows too
     Rgba8Image img = before;
-    blend_watermark(img, m, scale);
+    blend_watermark(img, m, scale, logos());
     return changed(before, img);
 }
 
@@ -100,7 +121,7 @@ TEST(WatermarkDraw, PlacementByAnchorInsetAndTurn) {
 
     auto picture = [](const Watermark& m, float scale = 1.0f) {
         Rgba8Image img = filled(400, 300);
-        blend_watermark(img, m, scale);
+        blend_watermark(img, m, scale, logos());
         return img;
     };
     // Clamps: size 0.9 draws as 0.5, insetX 0.9 as 0.4; a centred anchor ignores insets.
@@ -150,8 +171,8 @@ TEST(WatermarkDraw, PlacementByAnchorInsetAndTurn) {
 
     // Preview: an output short edge of 0 is scale 1.
     Rgba8Image preview = filled(300, 200), plain = filled(300, 200);
-    draw_watermark_preview(preview, text_mark(), 0);
-    blend_watermark(plain, text_mark(), 1.0f);
+    draw_watermark_preview(preview, text_mark(), 0, logos());
+    blend_watermark(plain, text_mark(), 1.0f, logos());
     EXPECT_EQ(preview, plain);
 }
 
@@ -161,12 +182,12 @@ TEST(WatermarkDraw, PixelRules) {
     const Rgba8Image before = img;
     Watermark m = text_mark("Alpha");
     m.shadow = true;
-    blend_watermark(img, m, 1.0f);
+    blend_watermark(img, m, 1.0f, logos());
     ASSERT_FALSE(changed(before, img).empty());
     for (const Rgba8& p : img.pixels()) ASSERT_EQ(p.a, 77);
     Rgba8Image clear = before;
     m.opacity = 0;
-    blend_watermark(clear, m, 1.0f);
+    blend_watermark(clear, m, 1.0f, logos());
     EXPECT_EQ(clear, before);
 
     // 16-bit deep: white at full strength writes 65535; floats get the decoded colour.
@@ -176,14 +197,14 @@ TEST(WatermarkDraw, PixelRules) {
     deep.samples = std::vector<std::uint16_t>(300 * 200 * 3, 1000);
     Watermark white = text_mark("IIII");
     white.size = 0.3f;
-    draw_watermark_deep(deep, white);
+    draw_watermark_deep(deep, white, logos());
     const auto& s16 = std::get<std::vector<std::uint16_t>>(deep.samples);
     EXPECT_EQ(*std::max_element(s16.begin(), s16.end()), 65535);
     deep.samples = std::vector<float>(300 * 200 * 3, 1.0f);
     deep.space = OutputSpace::ProPhoto;
     Watermark grey = white;
     grey.color = {128, 128, 128};
-    draw_watermark_deep(deep, grey);
+    draw_watermark_deep(deep, grey, logos());
     const auto& sf = std::get<std::vector<float>>(deep.samples);
     const float want = zorva::pipeline::output::trc_of(OutputSpace::ProPhoto).decode(128.0f / 255.0f);
     EXPECT_NEAR(*std::min_element(sf.begin(), sf.end()), want, 1e-6);
@@ -194,7 +215,7 @@ TEST(WatermarkDraw, PixelRules) {
     Watermark corner = text_mark("Sheet");
     corner.anchor = Anchor::TopLeft;
     corner.inset_x = corner.inset_y = 0;
-    draw_watermark_in(sheet, corner, 100, 50, 200, 100);
+    draw_watermark_in(sheet, corner, 100, 50, 200, 100, logos());
     const Box in = changed(blank, sheet);
     ASSERT_FALSE(in.empty());
     EXPECT_GE(in.x0, 100u);
@@ -202,8 +223,8 @@ TEST(WatermarkDraw, PixelRules) {
     EXPECT_LT(in.x1, 300u);
     EXPECT_LT(in.y1, 150u);
     Rgba8Image edge = filled(120, 80);
-    draw_watermark_in(edge, corner, 100, 70, 200, 100);  // mostly beyond the picture
-    draw_watermark_in(edge, corner, UINT32_MAX, UINT32_MAX, 200, 100);
+    draw_watermark_in(edge, corner, 100, 70, 200, 100, logos());  // mostly beyond the picture
+    draw_watermark_in(edge, corner, UINT32_MAX, UINT32_MAX, 200, 100, logos());
 }
 
 fs::path write_logo(const fs::path& path, std::size_t w, std::size_t h, std::uint8_t shade) {
@@ -238,7 +259,7 @@ TEST(WatermarkDraw, LogoAtItsOwnSizeMatchesTheNumpyBlend) {
     m.inset_x = 0.05f;  // 5 pixels
     m.inset_y = 0.1f;   // 10 pixels
     m.opacity = 0.8f;
-    blend_watermark(pic, m, 1.0f);
+    blend_watermark(pic, m, 1.0f, logos());
     std::string out;
     ASSERT_TRUE(zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/data/watermark_ref.py",
                                                 "logo " + logo.string() + " " + (tmp / "pic.raw").string() + " 200 100 5 10 0.8",
@@ -277,47 +298,6 @@ TEST(WatermarkDraw, ColourInAnOutputSpaceMatchesNumpy) {
         }
     }
     EXPECT_EQ(srgb8_in(OutputSpace::Srgb, 0x123456), 0x123456u);
-}
-
-TEST(WatermarkDraw, LogoCacheAndMissingFile) {
-    zorva_test::TempDir tmp;
-    const fs::path logo = write_logo(tmp / "shared.png", 16, 16, 10);
-    std::vector<std::shared_ptr<const Rgba8Image>> got(8);
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < 8; ++i)
-        threads.emplace_back([&, i] {
-            Rgba8Image pic = filled(100, 100);
-            Watermark m;
-            m.image = logo.string();
-            blend_watermark(pic, m, 1.0f);
-            got[i] = watermark_logo(logo.string());
-        });
-    for (auto& t : threads) t.join();
-    ASSERT_TRUE(got[0]);
-    for (const auto& p : got) EXPECT_EQ(p.get(), got[0].get());  // decoded once
-
-    write_logo(logo, 16, 16, 250);
-    const struct timespec later[2] = {{0, UTIME_OMIT}, {2'000'000'000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, logo.c_str(), later, 0), 0);
-    const auto again = watermark_logo(logo.string());
-    ASSERT_TRUE(again);
-    EXPECT_NE(again.get(), got[0].get());
-    EXPECT_EQ(again->at(0, 0).g, 250);
-
-    zorva::base::log::Capture capture;
-    Rgba8Image pic = filled(100, 100);
-    const Rgba8Image before = pic;
-    Watermark missing;
-    missing.text = "not drawn";
-    missing.image = (tmp / "gone.png").string();
-    blend_watermark(pic, missing, 1.0f);
-    EXPECT_EQ(pic, before);
-    const auto lines = capture.lines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines.back().find("zorva_engine::export: watermark: can't read " + missing.image), std::string::npos)
-        << lines.back();
-    EXPECT_EQ(read_graphic((tmp / "gone.png").string()).error(),
-              (zorva::base::ErrorCause{zorva::base::ErrorKind::NotFound, "can't read " + (tmp / "gone.png").string() + ": No such file or directory (os error 2)"}));
 }
 
 }  // namespace

@@ -1,28 +1,20 @@
-#include "zorva/engine/export/watermark_draw.h"
+#include "zorva/watermark/draw.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <system_error>
+#include <vector>
 
 #include "zorva/base/log.h"
 #include "zorva/base/unicode.h"
-#include "zorva/codecs/decode.h"
 #include "zorva/color/matrix.h"
 #include "zorva/color/transfer.h"
-#include "../files/picture.h"
-#include "zorva/engine/export/logo_cache.h"
-#include "zorva/engine/error.h"
-#include "zorva/engine/files/load.h"
-#include "zorva/engine/files/read.h"
-#include "zorva/engine/session/memory.h"
-#include "zorva/text/text.h"
 #include "zorva/fonts/carried.h"
 #include "zorva/json/function_ref.h"
 #include "zorva/pipeline/output.h"
 #include "zorva/raster/resample.h"
+#include "zorva/text/text.h"
 
-namespace zorva::engine::export_ {
+namespace zorva::watermark {
 
 using pipeline::output::DeepImage;
 
@@ -30,18 +22,6 @@ namespace {
 
 constexpr std::string_view TARGET = "zorva_engine::export";
 
-// Never destroyed: an export thread may still draw while the program ends.
-LogoCache& logo_cache() {
-    static LogoCache* const cache = new LogoCache(
-        LOGO_CACHE_BUDGET, [](const std::string& path, std::optional<LogoSize> fit) { return read_graphic(path, fit); },
-        [](const std::string& path) {
-            // Told once per file and modification time: the size is asked at every frame.
-            auto size = graphic_size(path);
-            if (!size) base::log::warn(TARGET, size.error().message);
-            return size;
-        });
-    return *cache;
-}
 constexpr float MIN_TEXT = 6.0f;
 
 // Halves away from zero.
@@ -134,9 +114,9 @@ void draw_text(const Watermark& m, std::string_view words, const Frame& f, Pixel
     }
 }
 
-void draw_logo(const Watermark& m, const Frame& f, PixelRule write) {
+void draw_logo(const Watermark& m, const Frame& f, PixelRule write, LogoCache& logos) {
     const std::string path(base::trim_white(m.image));
-    const auto size = logo_size(path);
+    const auto size = logo_size(logos, path);
     if (!size) {
         base::log::warn(TARGET, "watermark: can't read " + m.image);
         return;
@@ -150,7 +130,7 @@ void draw_logo(const Watermark& m, const Frame& f, PixelRule write) {
     lh = std::min(std::max(lh, 1.0f), f.h);
     const auto cw = static_cast<std::size_t>(lw), ch = static_cast<std::size_t>(lh);
     // Decoded no larger than it is drawn.
-    const auto logo = watermark_logo(path, LogoSize{static_cast<std::uint32_t>(cw), static_cast<std::uint32_t>(ch)});
+    const auto logo = logos.get(path, LogoSize{static_cast<std::uint32_t>(cw), static_cast<std::uint32_t>(ch)});
     if (!logo || logo->width() == 0 || logo->height() == 0) {
         base::log::warn(TARGET, "watermark: can't read " + m.image);
         return;
@@ -185,8 +165,8 @@ void draw_logo(const Watermark& m, const Frame& f, PixelRule write) {
     }
 }
 
-void draw(const Watermark& m, const Frame& f, PixelRule write) {
-    if (!base::trim_white(m.image).empty()) return draw_logo(m, f, write);
+void draw(const Watermark& m, const Frame& f, PixelRule write, LogoCache& logos) {
+    if (!base::trim_white(m.image).empty()) return draw_logo(m, f, write, logos);
     const std::string_view words = base::trim_white(m.text);
     if (!words.empty() && f.w > 0 && f.h > 0) draw_text(m, words, f, write);
 }
@@ -196,7 +176,7 @@ std::uint8_t blend8(std::uint8_t v, std::uint8_t c, float t) {
     return static_cast<std::uint8_t>(std::clamp(out, 0.0f, 255.0f));
 }
 
-void draw_rgba8(raster::Rgba8Image& picture, const Watermark& m, float min_text, float min_shadow) {
+void draw_rgba8(raster::Rgba8Image& picture, const Watermark& m, float min_text, float min_shadow, LogoCache& logos) {
     const Frame f{static_cast<float>(picture.width()), static_cast<float>(picture.height()), min_text, min_shadow};
     const auto px = picture.pixels();
     const std::uint64_t width = picture.width();
@@ -205,23 +185,24 @@ void draw_rgba8(raster::Rgba8Image& picture, const Watermark& m, float min_text,
         p.r = blend8(p.r, c[0], t);
         p.g = blend8(p.g, c[1], t);
         p.b = blend8(p.b, c[2], t);
-    });
+    }, logos);
 }
 
 }  // namespace
 
-void blend_watermark(raster::Rgba8Image& picture, const Watermark& mark, float scale) {
-    draw_rgba8(picture, mark, MIN_TEXT * scale, scale);
+void blend_watermark(raster::Rgba8Image& picture, const Watermark& mark, float scale, LogoCache& logos) {
+    draw_rgba8(picture, mark, MIN_TEXT * scale, scale, logos);
 }
 
-void draw_watermark_preview(raster::Rgba8Image& picture, const Watermark& mark, std::uint32_t output_short_edge) {
-    if (output_short_edge == 0) return blend_watermark(picture, mark, 1.0f);
+void draw_watermark_preview(raster::Rgba8Image& picture, const Watermark& mark, std::uint32_t output_short_edge,
+                            LogoCache& logos) {
+    if (output_short_edge == 0) return blend_watermark(picture, mark, 1.0f, logos);
     const float shorter = static_cast<float>(std::min(picture.width(), picture.height()));
-    blend_watermark(picture, mark, shorter / static_cast<float>(output_short_edge));
+    blend_watermark(picture, mark, shorter / static_cast<float>(output_short_edge), logos);
 }
 
 void draw_watermark_in(raster::Rgba8Image& picture, const Watermark& mark, std::uint32_t x, std::uint32_t y,
-                       std::uint32_t w, std::uint32_t h) {
+                       std::uint32_t w, std::uint32_t h, LogoCache& logos) {
     const Frame f{static_cast<float>(w), static_cast<float>(h), MIN_TEXT, 1.0f};
     const auto px = picture.pixels();
     const std::uint64_t width = picture.width(), height = picture.height();
@@ -234,10 +215,10 @@ void draw_watermark_in(raster::Rgba8Image& picture, const Watermark& mark, std::
         p.r = blend8(p.r, c[0], t);
         p.g = blend8(p.g, c[1], t);
         p.b = blend8(p.b, c[2], t);
-    });
+    }, logos);
 }
 
-void draw_watermark_deep(DeepImage& picture, const Watermark& mark) {
+void draw_watermark_deep(DeepImage& picture, const Watermark& mark, LogoCache& logos) {
     const Frame f{static_cast<float>(picture.width), static_cast<float>(picture.height), MIN_TEXT, 1.0f};
     const std::uint64_t width = picture.width;
     const pipeline::output::OutputTrc trc = pipeline::output::trc_of(picture.space);
@@ -258,7 +239,7 @@ void draw_watermark_deep(DeepImage& picture, const Watermark& mark) {
                         v = static_cast<S>(std::clamp(out, 0.0f, 65535.0f));
                     }
                 }
-            });
+            }, logos);
         },
         picture.samples);
 }
@@ -271,93 +252,8 @@ raster::Image<raster::Rgba> logo_coverage(const raster::Rgba8Image& logo) {
     });
 }
 
-namespace {
-
-// What a decode of a w x h picture takes at the least a pixel: its float RGB and the colour
-// engine's samples, its own samples and the 8-bit result.
-constexpr std::uint64_t DECODE_BYTES_PER_PIXEL = 32;
-
-std::string os_error(int err) {
-    return std::generic_category().message(err) + " (os error " + std::to_string(err) + ")";
-}
-
-// The file opened and its first bytes admitted as a photo's are, with its header's size
-// within a photo's limits.
-struct Admitted {
-    files::OpenFile file;
-    std::vector<std::uint8_t> head;
-    std::optional<LogoSize> size;  // none where the header lies past the first bytes
-};
-
-std::expected<Admitted, base::ErrorCause> admit(const std::string& path) {
-    errno = 0;
-    auto file = files::OpenFile::open(path);
-    if (!file) {
-        const int err = errno != 0 ? errno : EIO;
-        if (file.error().kind == base::ErrorKind::Unsupported)
-            return failure(base::ErrorKind::Unsupported, "can't read " + path + ": not a regular file");
-        return failure(base::kind_of_errno(err), "can't read " + path + ": " + os_error(err));
-    }
-    auto head = files::admit_photo(*file, path);
-    if (!head) {
-        std::string_view why = head.error().message;
-        if (why.starts_with(path + ": ")) why.remove_prefix(path.size() + 2);
-        return failure(head.error().kind, "can't decode " + path + ": " + std::string(why));
-    }
-    std::optional<LogoSize> size;
-    if (const auto header = codecs::read_header(*head)) {
-        if (std::uint64_t{header->width} * header->height > files::DECODE_PIXEL_LIMIT)
-            return failure(base::ErrorKind::TooLarge, "can't decode " + path + ": " +
-                                                          codecs::Error::too_large(header->width, header->height).message());
-        size = LogoSize{header->width, header->height};
-    }
-    return Admitted{std::move(*file), std::move(*head), size};
-}
-
-}  // namespace
-
-std::expected<LogoSize, base::ErrorCause> graphic_size(const std::string& path) {
-    auto admitted = admit(path);
-    if (!admitted) return std::unexpected(std::move(admitted.error()));
-    if (admitted->size) return *admitted->size;
-    // A header past the first bytes: the picture itself tells.
-    auto read = read_graphic(path);
-    if (!read) return std::unexpected(std::move(read.error()));
-    return LogoSize{static_cast<std::uint32_t>(read->width()), static_cast<std::uint32_t>(read->height())};
-}
-
-std::expected<raster::Rgba8Image, base::ErrorCause> read_graphic(const std::string& path, std::optional<LogoSize> fit) {
-    auto admitted = admit(path);
-    if (!admitted) return std::unexpected(std::move(admitted.error()));
-    // The decode's share of the memory gate, at the size it keeps.
-    std::uint64_t pixels = admitted->size ? std::uint64_t{admitted->size->width} * admitted->size->height
-                                          : admitted->file.size() * 4;
-    if (fit && admitted->size && fit->width > 0 && fit->height > 0) {
-        const std::uint64_t shrink = std::max<std::uint64_t>(
-            1, std::min(admitted->size->width / fit->width, admitted->size->height / fit->height));
-        pixels /= shrink * shrink;
-    }
-    const memory::Permit permit = files::detail::gate_permit(pixels * DECODE_BYTES_PER_PIXEL);
-    auto bytes = files::read_rest(admitted->file, path, std::move(admitted->head));
-    if (!bytes) return failure(bytes.error().kind, "can't read " + path + ": " + bytes.error().message);
-    codecs::DecodeOptions options;
-    options.max_pixels = files::DECODE_PIXEL_LIMIT;
-    if (fit && fit->width > 0 && fit->height > 0) options.fit_within = std::pair{fit->width, fit->height};
-    const auto decoded = codecs::decode(*bytes, options);
-    if (!decoded) return failure(decoded.error().kind(), "can't decode " + path + ": " + decoded.error().message());
-    bytes->clear();
-    bytes->shrink_to_fit();
-    auto picture = decoded->to_srgb8();
-    memory::release();
-    return picture;
-}
-
-std::shared_ptr<const raster::Rgba8Image> watermark_logo(const std::string& path, std::optional<LogoSize> fit) {
-    return logo_cache().get(path, fit);
-}
-
-std::optional<LogoSize> logo_size(const std::string& path) {
-    const auto size = logo_cache().size(path);
+std::optional<LogoSize> logo_size(LogoCache& logos, const std::string& path) {
+    const auto size = logos.size(path);
     if (!size || size->width == 0 || size->height == 0) return std::nullopt;
     return *size;
 }
@@ -376,4 +272,4 @@ std::uint32_t srgb8_in(OutputSpace space, std::uint32_t rgb) {
     return pack(encoded);
 }
 
-}  // namespace zorva::engine::export_
+}  // namespace zorva::watermark

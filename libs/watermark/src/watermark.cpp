@@ -1,20 +1,18 @@
 // The watermark's reader with the "inset" shorthand, and its strict checker.
-#include "zorva/engine/export/watermark.h"
+#include "zorva/watermark/watermark.h"
+
+#include <algorithm>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
-#include "json_numbers.h"
-#include "zorva/engine/cmd/params.h"
-#include "zorva/engine/export/check.h"
-#include "zorva/engine/export/json_codecs.h"
-#include "zorva/engine/export/options.h"
 #include "zorva/json/read.h"
+#include "zorva/watermark/json_codecs.h"
+#include "zorva/watermark/json_numbers.h"
+#include "zorva/watermark/keys.h"
 
-namespace zorva::engine::export_ {
+namespace zorva::watermark {
 namespace {
-
-using detail::whole_number;
-using detail::number;
 
 struct NumberRule {
     std::string_view key;
@@ -84,17 +82,17 @@ json::Result<Watermark> watermark_from_json(const nlohmann::json& value) {
     return json::from_value<Watermark>(copy);
 }
 
-std::expected<void, EngineError> ExportOptions::validate_watermark(std::string_view cmd, const nlohmann::json& value) {
+std::expected<void, std::string> check_watermark(const nlohmann::json& value) {
     if (value.is_string()) return {};
     if (!value.is_object())
-        return std::unexpected(cmd::bad(cmd,
-                                        "`watermark` must be text or an object {text, vertical, size, opacity, anchor, "
-                                        "insetX, insetY, inset, rotation, color, shadow, image, imageWidth}"));
+        return std::unexpected(std::string("`watermark` must be text or an object {text, vertical, size, opacity, "
+                                           "anchor, insetX, insetY, inset, rotation, color, shadow, image, "
+                                           "imageWidth}"));
     for (const auto& [key, v] : value.items())
-        if (auto problem = watermark_key_problem(key, v)) return std::unexpected(cmd::bad(cmd, std::move(*problem)));
+        if (auto problem = watermark_key_problem(key, v)) return std::unexpected(std::move(*problem));
     if (auto read = watermark_from_json(value); !read)
-        return std::unexpected(cmd::bad(cmd, "`watermark`: " + read.error().message()));
+        return std::unexpected("`watermark`: " + read.error().message());
     return {};
 }
 
-}  // namespace zorva::engine::export_
+}  // namespace zorva::watermark

@@ -23,7 +23,7 @@
 #include "zorva/preview/lru.h"
 #include "zorva/raster/image.h"
 
-namespace zorva::engine::export_ {
+namespace zorva::watermark {
 
 // Bytes of decoded logos the process keeps.
 inline constexpr std::size_t LOGO_CACHE_BUDGET = std::size_t{128} << 20;
@@ -86,4 +86,4 @@ private:
     std::map<std::string, Known> sizes_;
 };
 
-}  // namespace zorva::engine::export_
+}  // namespace zorva::watermark

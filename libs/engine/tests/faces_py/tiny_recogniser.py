@@ -1,0 +1,29 @@
+"""Writes a tiny face recogniser: input [1, 3, 16, 16] -> Flatten -> Gemm with seeded random
+weights -> [1, 32]. Usage: tiny_recogniser.py OUT.onnx [SEED]."""
+import sys
+
+import numpy as np
+import onnx
+from onnx import TensorProto, helper, numpy_helper
+
+
+def main():
+    out = sys.argv[1]
+    seed = int(sys.argv[2]) if len(sys.argv) > 2 else 1
+    rng = np.random.default_rng(seed)
+    weights = rng.standard_normal((3 * 16 * 16, 32)).astype(np.float32)
+    bias = rng.standard_normal(32).astype(np.float32) * 0.1
+    graph = helper.make_graph(
+        [helper.make_node("Flatten", ["input"], ["flat"], axis=1),
+         helper.make_node("Gemm", ["flat", "w", "b"], ["embedding"])],
+        "tiny_recogniser",
+        [helper.make_tensor_value_info("input", TensorProto.FLOAT, [1, 3, 16, 16])],
+        [helper.make_tensor_value_info("embedding", TensorProto.FLOAT, [1, 32])],
+        [numpy_helper.from_array(weights, "w"), numpy_helper.from_array(bias, "b")])
+    model = helper.make_model(graph, opset_imports=[helper.make_opsetid("", 13)], producer_name="zorva-tests")
+    model.ir_version = 8
+    onnx.checker.check_model(model)
+    onnx.save(model, out)
+
+
+main()
