@@ -92,30 +92,30 @@ bool begin_crop_interaction(ZorvaApp& app) {
 
 // The line tools run in the crop's place: the tool's "straighten" or "guidedUpright", or a
 // drag begun with the shortcut modifier held (and that line while it is drawn).
-bool line_tool_ran(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
+bool line_tool_ran(const CropTools& tools, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
                    const pipeline::geometry::Frame& frame, const develop::settings::DevelopSettings& settings) {
-    const auto& st = app.state();
+    const LineTools& lines = tools.lines;
     const bool command = ui.ctx().input().modifiers().command;
-    const bool line_held = app.loupe().gesture && std::holds_alternative<gesture::Straighten>(*app.loupe().gesture);
-    if (st.tool == "straighten") {
-        straighten_overlay(line_tools(app), ui, response, false);
-    } else if (st.tool == "guidedUpright") {
-        upright_guide_editor(line_tools(app), ui, response, map, frame, settings);
+    const bool line_held = lines.gesture && std::holds_alternative<gesture::Straighten>(*lines.gesture);
+    if (lines.tool == "straighten") {
+        straighten_overlay(lines, ui, response, false);
+    } else if (lines.tool == "guidedUpright") {
+        upright_guide_editor(lines, ui, response, map, frame, settings);
     } else if ((response.drag_started() && command) || line_held) {
-        straighten_overlay(line_tools(app), ui, response, true);
+        straighten_overlay(lines, ui, response, true);
     } else {
         return false;
     }
     return true;
 }
 
-bool crop_gesture_of(const ZorvaApp& app) {
-    const auto& g = app.loupe().gesture;
+bool crop_gesture_of(const CropTools& tools) {
+    const auto& g = tools.lines.gesture;
     return g && (std::holds_alternative<gesture::CropDrag>(*g) || std::holds_alternative<gesture::CropRotate>(*g));
 }
 
 // The keyboard twins: a nudge is one undo step, an activation finishes (true).
-bool keyboard_twins(ZorvaApp& app, kit::Ui& ui, const CropPlan& plan) {
+bool keyboard_twins(const CropTools& tools, kit::Ui& ui, const CropPlan& plan) {
     const geom::Rect& rect = plan.crop.rect;
     const double angle = plan.crop.angle;
     const std::string value = value_text(rect);
@@ -123,27 +123,28 @@ bool keyboard_twins(ZorvaApp& app, kit::Ui& ui, const CropPlan& plan) {
         const Pos2 at = plan.handles[i];
         const auto keys = canvas_keys::handle(ui, fmt::format("crop:{}", i), i18n::tr(HANDLE_LABELS[i]), value, at);
         if (keys.activated) {
-            app.run_for_user("tool.done", json::object());
+            tools.lines.run("tool.done", json::object());
             return true;
         }
         if (!keys.nudge) continue;
         const Pos2 moved = at + Vec2{static_cast<float>((*keys.nudge)[0]) * plan.map.rect.width(),
                                      static_cast<float>((*keys.nudge)[1]) * plan.map.rect.height()};
-        if (!begin_crop_interaction(app)) break;
-        app.run_for_user("crop.drag", {{"handle", i},
-                                       {"from", pair(straightened(plan, at, angle))},
-                                       {"to", pair(straightened(plan, moved, angle))},
-                                       {"start", rect_json(rect)},
-                                       {"keepRatio", false}});
-        app.run_for_user("develop.endInteraction", json::object());
+        if (!tools.begin()) break;
+        tools.lines.run("crop.drag", {{"handle", i},
+                                      {"from", pair(straightened(plan, at, angle))},
+                                      {"to", pair(straightened(plan, moved, angle))},
+                                      {"start", rect_json(rect)},
+                                      {"keepRatio", false}});
+        tools.lines.run("develop.endInteraction", json::object());
     }
     return false;
 }
 
 // The pointer's shape: a handle's, the move, else the rotate pointer of our own.
-void pointer_shape(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const CropPlan& plan, bool command) {
+void pointer_shape(const CropTools& tools, kit::Context& ctx, const kit::Response& response, const CropPlan& plan,
+                   bool command) {
     const auto pointer = ctx.input().pointer();
-    const auto& g = app.loupe().gesture;
+    const auto& g = tools.lines.gesture;
     const bool rotating = g && std::holds_alternative<gesture::CropRotate>(*g);
     if (!(response.hovered() || rotating) || !pointer || (command && !rotating)) return;
     const auto* drag = g ? std::get_if<gesture::CropDrag>(&*g) : nullptr;
@@ -162,56 +163,56 @@ void pointer_shape(ZorvaApp& app, kit::Context& ctx, const kit::Response& respon
 }
 
 // A double click inside the crop, away from the handles, finishes (true).
-bool double_click_finished(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const CropPlan& plan) {
+bool double_click_finished(const CropTools& tools, kit::Context& ctx, const kit::Response& response, const CropPlan& plan) {
     if (!response.clicked() || !response.double_clicked()) return false;
     const auto at = interaction_pos(ctx, response);
     if (!at) return false;
     const CropHit hit = crop_hit(plan, *at);
     if (!hit.inside || hit.handle) return false;
-    app.run_for_user("tool.done", json::object());
+    tools.lines.run("tool.done", json::object());
     return true;
 }
 
 // A drag starts: a handle, the box, or turning the crop. Starting may apply the remembered
 // aspect, so the box is read from the settings it leaves.
-void start_drag(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const CropPlan& plan,
-                catalog::model::PhotoId photo) {
+void start_drag(const CropTools& tools, kit::Context& ctx, const kit::Response& response, const CropPlan& plan) {
     if (!response.drag_started()) return;
     const auto press = press_point(ctx, response);
-    if (!press || !begin_crop_interaction(app)) return;
-    const auto now = engine::DevelopReads{app.session()}.develop_of(photo);
-    const auto start = now ? (*now)->crop.geometry : develop::settings::DevelopSettings{}.crop.geometry;
+    if (!press || !tools.begin()) return;
+    const auto start = tools.crop_now();
     const std::array<double, 4> start_rect{start.rect.x0, start.rect.y0, start.rect.x1, start.rect.y1};
     const CropHit hit = crop_hit(plan, *press, start.rect, start.angle);
     if (hit.handle) {
-        app.loupe().gesture = gesture::CropDrag{start_rect, start.angle, *hit.handle};
+        tools.lines.gesture = gesture::CropDrag{start_rect, start.angle, *hit.handle};
     } else if (hit.inside) {
-        app.loupe().gesture = gesture::CropDrag{start_rect, start.angle, 8};
+        tools.lines.gesture = gesture::CropDrag{start_rect, start.angle, 8};
     } else {
         const Pos2 c = plan.map.screen(0.5, 0.5);
-        app.loupe().gesture = gesture::CropRotate{start.angle, std::atan2(press->y - c.y, press->x - c.x), *press};
+        tools.lines.gesture = gesture::CropRotate{start.angle, std::atan2(press->y - c.y, press->x - c.x), *press};
     }
 }
 
 // Each dragged frame sends the whole move since the press; the angle sent while turning.
-std::optional<double> follow_drag(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const CropPlan& plan) {
+std::optional<double> follow_drag(const CropTools& tools, kit::Context& ctx, const kit::Response& response,
+                                  const CropPlan& plan) {
+    const auto& g = tools.lines.gesture;
     const auto at = interaction_pos(ctx, response);
-    if (!response.dragged() || !at || !app.loupe().gesture) return std::nullopt;
-    if (const auto* drag = std::get_if<gesture::CropDrag>(&*app.loupe().gesture)) {
+    if (!response.dragged() || !at || !g) return std::nullopt;
+    if (const auto* drag = std::get_if<gesture::CropDrag>(&*g)) {
         const geom::Point to = straightened(plan, *at, drag->start_angle);
         const auto origin = ctx.input().press_origin(kit::Button::primary);
         const geom::Point from = origin ? straightened(plan, *origin, drag->start_angle) : to;
-        app.run_for_user("crop.drag", {{"handle", drag->handle},
-                                       {"from", pair(from)},
-                                       {"to", pair(to)},
-                                       {"start", rect_json(rect_of(drag->start))},
-                                       {"keepRatio", ctx.input().modifiers().shift}});
-    } else if (const auto* turn = std::get_if<gesture::CropRotate>(&*app.loupe().gesture)) {
+        tools.lines.run("crop.drag", {{"handle", drag->handle},
+                                      {"from", pair(from)},
+                                      {"to", pair(to)},
+                                      {"start", rect_json(rect_of(drag->start))},
+                                      {"keepRatio", ctx.input().modifiers().shift}});
+    } else if (const auto* turn = std::get_if<gesture::CropRotate>(&*g)) {
         const Pos2 c = plan.map.screen(0.5, 0.5);
         const double a = std::atan2(at->y - c.y, at->x - c.x);
         const double turned = turn->start_angle + (a - turn->pointer_angle) * 180 / std::numbers::pi;
         const double sent = hundredths(std::clamp(turned, -45.0, 45.0));
-        app.run_for_user("crop.straighten", {{"angle", sent}});
+        tools.lines.run("crop.straighten", {{"angle", sent}});
         return sent;
     }
     return std::nullopt;
@@ -219,34 +220,42 @@ std::optional<double> follow_drag(ZorvaApp& app, kit::Context& ctx, const kit::R
 
 }  // namespace
 
-void crop_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
-                  const pipeline::geometry::Frame& frame, const develop::settings::DevelopSettings& settings,
-                  catalog::model::PhotoId photo) {
+CropTools crop_tools(ZorvaApp& app, catalog::model::PhotoId photo) {
     const auto& st = app.state();
+    return {line_tools(app), st.crop_overlay, st.crop_overlay_orient, [&app] { return begin_crop_interaction(app); },
+            [&app, photo] {
+                const auto now = engine::DevelopReads{app.session()}.develop_of(photo);
+                return now ? (*now)->crop.geometry : develop::settings::DevelopSettings{}.crop.geometry;
+            }};
+}
+
+void crop_overlay(const CropTools& tools, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
+                  const pipeline::geometry::Frame& frame, const develop::settings::DevelopSettings& settings) {
     kit::Context& ctx = ui.ctx();
-    if (line_tool_ran(app, ui, response, map, frame, settings)) return;
+    if (line_tool_ran(tools, ui, response, map, frame, settings)) return;
     // A drag whose release was lost (never reported, no button down) ends without a command.
-    if (crop_gesture_of(app) && !response.drag_stopped() && !ctx.input().any_down()) app.loupe().gesture.reset();
-    const CropPlan plan = crop_plan(map, frame, settings.crop.geometry, st.crop_overlay, st.crop_overlay_orient);
+    if (crop_gesture_of(tools) && !response.drag_stopped() && !ctx.input().any_down()) tools.lines.gesture.reset();
+    const CropPlan plan = crop_plan(map, frame, settings.crop.geometry, tools.guides, tools.guides_orientation);
 
     // The shortcut modifier offers the straighten line.
     const bool command = ctx.input().modifiers().command;
     if (response.hovered() && command) ctx.set_cursor(kit::CursorIcon::Crosshair);
     kit::Painter painter = ui.painter().with_clip_rect(response.rect);
     draw_crop(ctx, painter, plan);
-    if (keyboard_twins(app, ui, plan)) return;
-    pointer_shape(app, ctx, response, plan, command);
-    if (double_click_finished(app, ctx, response, plan)) return;
-    start_drag(app, ctx, response, plan, photo);
-    const std::optional<double> sent_angle = follow_drag(app, ctx, response, plan);
+    if (keyboard_twins(tools, ui, plan)) return;
+    pointer_shape(tools, ctx, response, plan, command);
+    if (double_click_finished(tools, ctx, response, plan)) return;
+    start_drag(tools, ctx, response, plan);
+    const std::optional<double> sent_angle = follow_drag(tools, ctx, response, plan);
     // The drag ends: one undo step.
     if (response.drag_stopped()) {
-        app.loupe().gesture.reset();
-        app.run_for_user("develop.endInteraction", json::object());
+        tools.lines.gesture.reset();
+        tools.lines.run("develop.endInteraction", json::object());
     }
     // The angle while turning.
     const auto pointer = ctx.input().pointer();
-    if (app.loupe().gesture && std::holds_alternative<gesture::CropRotate>(*app.loupe().gesture) && pointer)
+    const auto& g = tools.lines.gesture;
+    if (g && std::holds_alternative<gesture::CropRotate>(*g) && pointer)
         angle_readout(ctx, *pointer, response.rect, sent_angle.value_or(plan.crop.angle));
 }
 

@@ -186,7 +186,7 @@ void draw_box_label(kit::Painter& painter, const BoxPlan& p) {
 }
 
 // A face's label opens its name field, filled with its name or suggestion.
-void label_opens_field(ZorvaApp& app, kit::Ui& ui, const BoxPlan& p, const meta::Region& region,
+void label_opens_field(const FaceBoxTools& tools, kit::Ui& ui, const BoxPlan& p, const meta::Region& region,
                        const catalog::model::Photo& photo) {
     kit::Context& ctx = ui.ctx();
     const Rect box = p.label_rect;
@@ -197,12 +197,12 @@ void label_opens_field(ZorvaApp& app, kit::Ui& ui, const BoxPlan& p, const meta:
     ui.on_hover_text(l, hover);
     if (!l.clicked()) return;
     std::string prefill = region.name ? *region.name : p.hint && p.hint->suggestion ? p.hint->suggestion->name : "";
-    app.state().runtime.library.face_editor = state::FaceEditor{std::move(prefill), photo.id.value, p.index, true};
+    tools.editor = state::FaceEditor{std::move(prefill), photo.id.value, p.index, true};
 }
 
 // The name field under the label: a name, a cancel or the set-up's next step.
-void name_field(ZorvaApp& app, kit::Context& ctx, const BoxesFrame& f, const BoxPlan& p, Action& action) {
-    auto& editor = app.state().runtime.library.face_editor;
+void name_field(const FaceBoxTools& tools, kit::Context& ctx, const BoxesFrame& f, const BoxPlan& p, Action& action) {
+    auto& editor = tools.editor;
     const auto* hint = p.hint;
     const std::span<const faces::Candidate> candidates =
         hint ? std::span<const faces::Candidate>(hint->candidates) : std::span<const faces::Candidate>();
@@ -218,9 +218,9 @@ void name_field(ZorvaApp& app, kit::Context& ctx, const BoxesFrame& f, const Box
 }
 
 // One region: its box, handles, cross, label and name field, in that order.
-void one_box(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const BoxesFrame& f, const meta::Region& region,
+void one_box(const FaceBoxTools& tools, kit::Ui& ui, kit::Painter& painter, const BoxesFrame& f, const meta::Region& region,
              std::size_t i, const catalog::model::Photo& photo, Action& action) {
-    const auto& editor = app.state().runtime.library.face_editor;
+    const auto& editor = tools.editor;
     const BoxPlan p = plan_box(f, region, i, editor && editor->index == i);
     painter.rect_stroke(p.rect.expand(1), 0, {1, black(190)});
     painter.rect_stroke(p.rect, 0, {1, WHITE});
@@ -228,28 +228,28 @@ void one_box(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const BoxesFrame
     if (p.cross) box_cross(ui, painter, p, action);
     if (!p.label || !p.label_shown) return;
     draw_box_label(painter, p);
-    if (region.kind.tag() == meta::RegionKind::Tag::Face && !f.drag) label_opens_field(app, ui, p, region, photo);
-    if (editor && editor->index == i) name_field(app, ui.ctx(), f, p, action);
+    if (region.kind.tag() == meta::RegionKind::Tag::Face && !f.drag) label_opens_field(tools, ui, p, region, photo);
+    if (editor && editor->index == i) name_field(tools, ui.ctx(), f, p, action);
 }
 
 // One action a frame, for the active photo.
-void run_action(ZorvaApp& app, kit::Context& ctx, const Action& action, const catalog::model::Photo& photo,
+void run_action(const FaceBoxTools& tools, kit::Context& ctx, const Action& action, const catalog::model::Photo& photo,
                 faces::Setup setup) {
     const std::uint64_t id = photo.id.value;
     if (const auto* resize = std::get_if<Resize>(&action)) {
         const geom::Rect& q = resize->rect;
-        app.run_for_user("photo.setRegion", {{"id", id},
-                                             {"index", resize->index},
-                                             {"rect", {{"x0", q.x0}, {"y0", q.y0}, {"x1", q.x1}, {"y1", q.y1}}}});
+        tools.run("photo.setRegion", {{"id", id},
+                                      {"index", resize->index},
+                                      {"rect", {{"x0", q.x0}, {"y0", q.y0}, {"x1", q.x1}, {"y1", q.y1}}}});
     } else if (const auto* name = std::get_if<Name>(&action)) {
-        app.run_for_user("faces.setName", {{"id", id}, {"index", name->index}, {"name", name->name}});
-        app.state().runtime.library.face_editor.reset();
-        faces::take_step(app, ctx, setup);
+        tools.run("faces.setName", {{"id", id}, {"index", name->index}, {"name", name->name}});
+        tools.editor.reset();
+        tools.take_step(ctx, setup);
     } else if (std::holds_alternative<SetUpStep>(action)) {
-        app.state().runtime.library.face_editor.reset();
-        faces::take_step(app, ctx, setup);
+        tools.editor.reset();
+        tools.take_step(ctx, setup);
     } else if (const auto* remove = std::get_if<Remove>(&action)) {
-        app.run_for_user("photo.removeRegion", {{"id", id}, {"index", remove->index}});
+        tools.run("photo.removeRegion", {{"id", id}, {"index", remove->index}});
     }
 }
 
@@ -288,25 +288,34 @@ Rect resized_region(Rect box, std::uint8_t handle, Pos2 to) {
     return r;
 }
 
-void face_boxes(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const CanvasMap& map,
+FaceBoxTools face_box_tools(ZorvaApp& app, catalog::model::PhotoId photo) {
+    return {app.state().runtime.library.face_editor,
+            [&app, photo] { return faces::hints_for(app, photo); },
+            [&app] { return app.caches().person_names(app.session().library.catalog); },
+            [&app](kit::Context& ctx) { return faces::setup(app, ctx); },
+            [&app](kit::Context& ctx, faces::Setup state) { faces::take_step(app, ctx, state); },
+            [&app](std::string_view id, json params) { (void)app.run_for_user(id, std::move(params)); }};
+}
+
+void face_boxes(const FaceBoxTools& tools, kit::Ui& ui, kit::Painter& painter, const CanvasMap& map,
                 const catalog::model::Photo& photo) {
     kit::Context& ctx = ui.ctx();
-    auto& editor = app.state().runtime.library.face_editor;
+    auto& editor = tools.editor;
     const auto& regions = photo.meta.regions;
     // The field belongs to one photo and one of its regions.
     if (editor && (editor->photo != photo.id.value || editor->index >= regions.size())) editor.reset();
     BoxesFrame f{.map = map, .orientation = photo.develop->orientation};
-    f.hints = faces::hints_for(app, photo.id);
+    f.hints = tools.hints();
     if (editor) {
-        f.names = app.caches().person_names(app.session().library.catalog);
-        f.setup = faces::setup(app, ctx);
+        f.names = tools.names();
+        f.setup = tools.setup(ctx);
     }
     if (const auto* held = ctx.get_temp<RegionDrag>(drag_key())) f.drag = *held;
     f.clip = painter.clip_rect();
     f.pointer = ctx.input().pointer();
     Action action;
-    for (std::size_t i = 0; i < regions.size(); ++i) one_box(app, ui, painter, f, regions[i], i, photo, action);
-    run_action(app, ctx, action, photo, f.setup);
+    for (std::size_t i = 0; i < regions.size(); ++i) one_box(tools, ui, painter, f, regions[i], i, photo, action);
+    run_action(tools, ctx, action, photo, f.setup);
 }
 
 }  // namespace zorva::ui::panels::detail

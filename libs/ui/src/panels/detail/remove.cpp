@@ -33,8 +33,8 @@ using ToolOverlay = state::ToolOverlay;
 
 kit::Id placement_key() { return kit::Id::of("bn-spot-placement"); }
 
-std::optional<std::size_t> selected_spot(const ZorvaApp& app, std::size_t count) {
-    const auto s = app.session().library.active_spot;
+std::optional<std::size_t> selected_spot(const RemoveTools& tools, std::size_t count) {
+    const auto s = tools.selected;
     return s && *s < count ? s : std::nullopt;
 }
 
@@ -59,6 +59,13 @@ json spot_move(std::size_t index, bool source, double dx, double dy) {
 
 }  // namespace
 
+RemoveTools remove_tools(ZorvaApp& app, const kit::Response& response, const CanvasMap& map) {
+    const auto& canvas = app.geometry().canvas_rect;
+    const Rect clip = canvas ? Rect::from_min_size({canvas->x, canvas->y}, {canvas->width, canvas->height}) : map.rect;
+    return {app.loupe().gesture, app.state(), app.session().library.active_spot, clip, pins_live(app, response, map.rect),
+            [&app](std::string_view id, json params) { (void)app.run_for_user(id, std::move(params)); }};
+}
+
 std::optional<std::size_t> spot_pin_at(std::span<const SpotPinMark> pins, Pos2 q, std::optional<std::size_t> selected) {
     std::optional<std::size_t> best;
     float best_distance = 0;
@@ -80,10 +87,10 @@ std::optional<std::size_t> spot_pin_at(std::span<const SpotPinMark> pins, Pos2 q
     return best;
 }
 
-bool spot_keys(ZorvaApp& app, kit::Ui& ui, const CanvasMap& map, std::span<const SpotPinMark> pins,
+bool spot_keys(const RemoveTools& tools, kit::Ui& ui, const CanvasMap& map, std::span<const SpotPinMark> pins,
                std::span<const develop::settings::Spot> spots) {
     kit::Context& ctx = ui.ctx();
-    const auto selected = selected_spot(app, spots.size());
+    const auto selected = selected_spot(tools, spots.size());
     for (const SpotPinMark& pin : pins) {
         const auto& spot = spots[pin.spot];
         std::string label = fmt::format("{} {}", tr("Spot"), pin.spot + 1);
@@ -98,11 +105,11 @@ bool spot_keys(ZorvaApp& app, kit::Ui& ui, const CanvasMap& map, std::span<const
         const auto keys = canvas_keys::handle(ui, fmt::format("spot:{}:{}", pin.spot, pin.source ? "source" : "target"),
                                               label, value, pin.at);
         if ((keys.activated || keys.nudge) && selected != pin.spot)
-            app.run_for_user("spot.select", {{"index", pin.spot}});
+            tools.run("spot.select", {{"index", pin.spot}});
         if (keys.nudge) {
-            app.run_for_user("develop.beginInteraction", {{"label", "Edit Spot"}});
-            app.run_for_user("spot.update", spot_move(pin.spot, pin.source, (*keys.nudge)[0], (*keys.nudge)[1]));
-            app.run_for_user("develop.endInteraction", json::object());
+            tools.run("develop.beginInteraction", {{"label", "Edit Spot"}});
+            tools.run("spot.update", spot_move(pin.spot, pin.source, (*keys.nudge)[0], (*keys.nudge)[1]));
+            tools.run("develop.endInteraction", json::object());
         }
     }
 
@@ -114,11 +121,11 @@ bool spot_keys(ZorvaApp& app, kit::Ui& ui, const CanvasMap& map, std::span<const
     if (keys.nudge)
         place = {std::clamp(place.first + (*keys.nudge)[0], 0.0, 1.0), std::clamp(place.second + (*keys.nudge)[1], 0.0, 1.0)};
     if (keys.focused) {
-        const float R = app.state().remove_size * std::max(map.rect.width(), map.rect.height());
+        const float R = tools.state.remove_size * std::max(map.rect.width(), map.rect.height());
         ui.painter().circle_stroke(map.screen(place.first, place.second), R, {1, WHITE});
     }
     if (keys.activated) {
-        app.run_for_user("spot.add", new_spot(app.state(), {place}));
+        tools.run("spot.add", new_spot(tools.state, {place}));
         return true;
     }
     return false;
@@ -138,14 +145,14 @@ struct SpotMarks {
 };
 
 // The marks of the spots the overlay setting shows.
-std::vector<SpotMarks> plan_spots(const ZorvaApp& app, const CanvasMap& map, std::span<const develop::settings::Spot> spots,
+std::vector<SpotMarks> plan_spots(const RemoveTools& tools, const CanvasMap& map, std::span<const develop::settings::Spot> spots,
                                   std::optional<std::size_t> selected, bool live, float L) {
     std::vector<SpotMarks> out;
     for (std::size_t i = 0; i < spots.size(); ++i) {
         const auto& spot = spots[i];
         if (spot.points.empty()) continue;
         const bool is_selected = selected == i;
-        if (!marks::overlay_shows(app.state().tool_overlay, live, is_selected)) continue;
+        if (!marks::overlay_shows(tools.state.tool_overlay, live, is_selected)) continue;
         SpotMarks m{.index = i, .selected = is_selected, .radius = static_cast<float>(spot.size) * L};
         for (const auto& p : spot.points) m.rings.push_back(map.screen(p.x, p.y));
         m.pin = m.rings.front();
@@ -201,7 +208,7 @@ struct SpotPointer {
 };
 
 // Over a pin the grab hand, elsewhere the brush.
-void spot_cursor(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, const kit::Response& response,
+void spot_cursor(const RemoveTools& tools, kit::Context& ctx, kit::Painter& painter, const kit::Response& response,
                  const SpotPointer& sp) {
     const auto p = hover_pos(ctx, response);
     if (!p) return;
@@ -211,20 +218,20 @@ void spot_cursor(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, const 
     }
     ctx.set_cursor(kit::CursorIcon::None);
     painter.circle_stroke(*p, sp.brush, {1.0f, WHITE});
-    painter.circle_stroke(*p, sp.brush * std::max(1.0f - app.state().remove_feather / 100.0f, 0.05f), {1.0f, {110, 110, 110, 110}});
+    painter.circle_stroke(*p, sp.brush * std::max(1.0f - tools.state.remove_feather / 100.0f, 0.05f), {1.0f, {110, 110, 110, 110}});
 }
 
 // A drag from a pin moves its spot or source, each frame by the move since the last; true
 // while it runs (the pointer does nothing else).
-bool pin_drag(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const SpotPointer& sp) {
+bool pin_drag(const RemoveTools& tools, kit::Context& ctx, const kit::Response& response, const SpotPointer& sp) {
     if (response.drag_started()) {
         if (const auto on = sp.hit(press_point(ctx, response))) {
-            if (sp.selected != on->spot) app.run_for_user("spot.select", {{"index", on->spot}});
-            app.run_for_user("develop.beginInteraction", {{"label", "Edit Spot"}});
-            app.loupe().gesture = gesture::SpotPin{on->spot, on->source};
+            if (sp.selected != on->spot) tools.run("spot.select", {{"index", on->spot}});
+            tools.run("develop.beginInteraction", {{"label", "Edit Spot"}});
+            tools.gesture = gesture::SpotPin{on->spot, on->source};
         }
     }
-    const auto* pin = app.loupe().gesture ? std::get_if<gesture::SpotPin>(&*app.loupe().gesture) : nullptr;
+    const auto* pin = tools.gesture ? std::get_if<gesture::SpotPin>(&*tools.gesture) : nullptr;
     if (!pin) return false;
     const std::size_t index = pin->spot;
     const bool source = pin->source;
@@ -233,20 +240,20 @@ bool pin_drag(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, c
         const Vec2 delta = response.drag_delta();
         const auto [x1, y1] = sp.map.norm(at->x, at->y);
         const auto [x0, y0] = sp.map.norm(at->x - delta.x, at->y - delta.y);
-        if (x1 != x0 || y1 != y0) app.run_for_user("spot.update", spot_move(index, source, x1 - x0, y1 - y0));
+        if (x1 != x0 || y1 != y0) tools.run("spot.update", spot_move(index, source, x1 - x0, y1 - y0));
     }
     if (response.drag_stopped()) {
-        app.loupe().gesture.reset();
-        app.run_for_user("develop.endInteraction", json::object());
+        tools.gesture.reset();
+        tools.run("develop.endInteraction", json::object());
     }
     return true;
 }
 
 // Painting: every such frame adds the pointer's point, the stroke shows, and when it ends it
 // becomes one spot with every point.
-void paint_stroke(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, const kit::Response& response,
+void paint_stroke(const RemoveTools& tools, kit::Context& ctx, kit::Painter& painter, const kit::Response& response,
                   const SpotPointer& sp, bool simulated, bool primary_click) {
-    auto& held = app.loupe().gesture;
+    auto& held = tools.gesture;
     const auto at = interaction_pos(ctx, response);
     if (at && (simulated || response.drag_started() || response.dragged() || primary_click)) {
         const NormPoint point = sp.map.norm(at->x, at->y);
@@ -261,40 +268,37 @@ void paint_stroke(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, const
     if (simulated || response.drag_stopped() || primary_click) {
         const auto taken = std::exchange(held, std::nullopt);
         if (const auto* stroke = taken ? std::get_if<gesture::SpotStroke>(&*taken) : nullptr)
-            app.run_for_user("spot.add", new_spot(app.state(), stroke->points));
+            tools.run("spot.add", new_spot(tools.state, stroke->points));
     }
 }
 
 }  // namespace
 
-void remove_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
+void remove_overlay(const RemoveTools& tools, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
                     std::span<const develop::settings::Spot> spots) {
     kit::Context& ctx = ui.ctx();
-    const auto& st = app.state();
-    const Rect clip = app.geometry().canvas_rect ? Rect::from_min_size({app.geometry().canvas_rect->x, app.geometry().canvas_rect->y},
-                                                            {app.geometry().canvas_rect->width, app.geometry().canvas_rect->height})
-                                      : map.rect;
-    kit::Painter painter = ui.painter().with_clip_rect(clip);
+    const auto& st = tools.state;
+    kit::Painter painter = ui.painter().with_clip_rect(tools.clip);
     const float L = std::max(map.rect.width(), map.rect.height());
-    const auto selected = selected_spot(app, spots.size());
-    const bool painting = app.loupe().gesture && std::holds_alternative<gesture::SpotStroke>(*app.loupe().gesture);
+    const auto selected = selected_spot(tools, spots.size());
+    const bool painting = tools.gesture && std::holds_alternative<gesture::SpotStroke>(*tools.gesture);
     // While a stroke is painted under "auto" the marks are laid out but not seen.
     const bool visible = !(st.tool_overlay == ToolOverlay::Auto && painting);
-    const auto plan = plan_spots(app, map, spots, selected, pins_live(app, response, map.rect), L);
+    const auto plan = plan_spots(tools, map, spots, selected, tools.pins_live, L);
     const std::vector<SpotPinMark> pins = draw_spots(ctx, painter, plan, visible);
-    if (spot_keys(app, ui, map, pins, spots)) return;
+    if (spot_keys(tools, ui, map, pins, spots)) return;
 
     const SpotPointer sp{map, pins, selected, st.remove_size * L};
     const bool simulated = response.activated();
     const bool primary_click = response.clicked() && !simulated;
-    spot_cursor(app, ctx, painter, response, sp);
-    if (pin_drag(app, ctx, response, sp)) return;
+    spot_cursor(tools, ctx, painter, response, sp);
+    if (pin_drag(tools, ctx, response, sp)) return;
     // A click on a pin selects its spot.
     if (const auto on = sp.hit(press_point(ctx, response)); (simulated || primary_click) && on) {
-        app.run_for_user("spot.select", {{"index", on->spot}});
+        tools.run("spot.select", {{"index", on->spot}});
         return;
     }
-    paint_stroke(app, ctx, painter, response, sp, simulated, primary_click);
+    paint_stroke(tools, ctx, painter, response, sp, simulated, primary_click);
 }
 
 }  // namespace zorva::ui::panels::detail

@@ -172,9 +172,12 @@ bool canvas_tools(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
     switch (panel) {
         case RightPanel::RedEye: red_eye_tool(app, ui, response, tools.maps, tools.settings.red_eye); return true;
         case RightPanel::Crop:
-            crop_overlay(app, ui, response, tools.maps.main, tools.frame, tools.settings, tools.photo);
+            crop_overlay(crop_tools(app, tools.photo), ui, response, tools.maps.main, tools.frame, tools.settings);
             return true;
-        case RightPanel::Remove: remove_overlay(app, ui, response, tools.maps.main, tools.settings.spots); return true;
+        case RightPanel::Remove:
+            remove_overlay(remove_tools(app, response, tools.maps.main), ui, response, tools.maps.main,
+                           tools.settings.spots);
+            return true;
         case RightPanel::Masking: mask_overlay(app, ui, response, tools.maps.main, tools.settings.masks); return true;
         default: break;
     }

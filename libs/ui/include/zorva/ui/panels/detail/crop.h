@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "zorva/geom/point.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/panels/detail/geometry.h"
+#include "zorva/ui/panels/detail/tools.h"
+#include "zorva/ui/state/enums.h"
 
 namespace zorva::ui {
 class ZorvaApp;
@@ -28,11 +31,24 @@ class Ui;
 
 namespace zorva::ui::panels::detail {
 
+// What the crop tool reaches: the line tools (with the loupe's gesture, the UI state's "tool"
+// and the commands run for the user), the composition guides shown, the opening of the crop's
+// interaction (false after a refusal, which leaves its message as the status and nothing
+// open), and the photo's crop as its settings hold it now.
+struct CropTools {
+    LineTools lines;
+    state::CropOverlay guides = state::CropOverlay::Thirds;
+    std::uint8_t guides_orientation = 0;
+    std::function<bool()> begin;
+    std::function<geom::crop::CropGeometry()> crop_now;
+};
+// The application's, for the photo `photo`.
+CropTools crop_tools(ZorvaApp& app, catalog::model::PhotoId photo);
+
 // One frame of the crop tool. `frame` is the loupe's (built without the crop while the tool
 // is open), `map` its canvas mapping, `response` the canvas's.
-void crop_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
-                  const pipeline::geometry::Frame& frame, const develop::settings::DevelopSettings& settings,
-                  catalog::model::PhotoId photo);
+void crop_overlay(const CropTools& tools, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
+                  const pipeline::geometry::Frame& frame, const develop::settings::DevelopSettings& settings);
 
 // A normalised photo point in the straightened frame of a crop turned by `angle` degrees, on
 // a W × H pixel photo.

@@ -5,18 +5,22 @@
 // the box being resized and the open name field.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "zorva/geom/orientation.h"
 #include "zorva/ui/kit/color.h"
 #include "zorva/ui/panels/detail/geometry.h"
+#include "zorva/ui/panels/faces/faces.h"
 
 namespace zorva::meta {
 struct Region;
-}
-namespace zorva::ui::panels::faces {
-struct Hint;
 }
 
 namespace zorva::catalog::model {
@@ -26,6 +30,7 @@ namespace zorva::ui {
 class ZorvaApp;
 }
 namespace zorva::ui::kit {
+class Context;
 class Painter;
 class Ui;
 }  // namespace zorva::ui::kit
@@ -56,8 +61,22 @@ struct RegionLabel {
 // resized; else none.
 std::optional<RegionLabel> region_label(const meta::Region& region, const faces::Hint* hint, bool any_drag);
 
+// What the boxes reach: the open name field, the engine's hints for the photo, the people's
+// names and the set-up state the field offers (asked only while it is open), the set-up's
+// next step, and the commands a box runs for the user.
+struct FaceBoxTools {
+    std::optional<state::FaceEditor>& editor;
+    std::function<faces::SharedHints()> hints;
+    std::function<std::shared_ptr<const std::vector<std::string>>()> names;
+    std::function<faces::Setup(kit::Context&)> setup;
+    std::function<void(kit::Context&, faces::Setup)> take_step;
+    std::function<void(std::string_view id, nlohmann::json params)> run;
+};
+// The application's, for the photo `photo`.
+FaceBoxTools face_box_tools(ZorvaApp& app, catalog::model::PhotoId photo);
+
 // The boxes of the active photo `photo` over `map`, drawn with the canvas's `painter`.
-void face_boxes(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const CanvasMap& map,
+void face_boxes(const FaceBoxTools& tools, kit::Ui& ui, kit::Painter& painter, const CanvasMap& map,
                 const catalog::model::Photo& photo);
 
 }  // namespace zorva::ui::panels::detail
