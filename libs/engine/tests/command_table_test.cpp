@@ -179,7 +179,8 @@ TEST(CommandTable, EntriesOfLaterGroupsCarryTheirIdOnly) {
         EXPECT_EQ(spec.run, nullptr);
         EXPECT_FALSE(spec.by_ids);
     }
-    EXPECT_EQ(later, 10u);
+    // Every group of ids only has its commands now.
+    EXPECT_EQ(later, 0u);
 }
 
 TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
@@ -192,8 +193,8 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
         nlohmann::json params;
         const char* error;
     } cases[] = {
-        {"later_group", "faces.models.list", nullptr,
-         "command `faces.models.list` is not available right now: not implemented yet"},
+        {"row_without_handler", "faces.evaluate", nullptr,
+         "command `faces.evaluate` is not available right now: not implemented yet"},
         {"row_without_handler_given_ids", "faces.evaluate", {{"ids", {5}}},
          "command `faces.evaluate` is not available right now: not implemented yet"},
     };

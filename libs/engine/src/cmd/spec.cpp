@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "later.h"
 #include "cmd/library/library.h"
 #include "zorva/engine/cmd/view/browse.h"
 #include "zorva/engine/cmd/denoise/models.h"
@@ -18,6 +17,7 @@
 #include "zorva/engine/cmd/library/groups.h"
 #include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/engine/cmd/develop/masks.h"
+#include "zorva/engine/cmd/faces/face_models.h"
 #include "zorva/engine/cmd/faces/face_recognize.h"
 #include "zorva/engine/cmd/merge/merge.h"
 #include "zorva/engine/cmd/files/missing.h"
@@ -46,7 +46,7 @@ std::vector<CommandSpec> build_table() {
              slideshow::specs,      export_::specs,       print::specs,        before::specs,
              browse::specs,         missing::specs,       recheck::specs,      sync::specs,
              metadata::specs,       geocode::specs,       filters::specs,      denoise::specs, 
-             later::face_models,    face_detect::specs,   face_recognize::specs, focus::specs,
+             face_models::specs,    face_detect::specs,   face_recognize::specs, focus::specs,
              activity::specs,       trash::specs,
          }) {
         auto specs = group();

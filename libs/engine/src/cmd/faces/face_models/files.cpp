@@ -17,7 +17,12 @@ std::optional<std::string> read_capped(const std::filesystem::path& path, std::u
 // Synced before and after the rename: a crash never leaves an empty record in place of the
 // old one (an empty "face-model.json" would drop the model from the list).
 std::expected<void, EngineError> write_atomic(const std::filesystem::path& path, std::string_view bytes) {
-    auto written = fsx::replace(path, bytes);
+    return write_atomic(path, bytes, fsx::FileCalls::system());
+}
+
+std::expected<void, EngineError> write_atomic(const std::filesystem::path& path, std::string_view bytes,
+                                              const fsx::FileCalls& calls) {
+    auto written = fsx::replace(path, bytes, fsx::Sync::Yes, calls);
     if (!written) return std::unexpected(fail("could not write " + path.string(), written.error()));
     return {};
 }
