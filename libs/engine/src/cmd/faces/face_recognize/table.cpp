@@ -3,6 +3,7 @@
 // command journal. Entries whose features are not built yet have no handler.
 
 #include "zorva/engine/cmd/faces/face_recognize.h"
+#include "zorva/engine/cmd/faces/face_recogniser.h"
 
 namespace zorva::engine::cmd::face_recognize {
 
@@ -25,7 +26,7 @@ std::vector<CommandSpec> specs() {
          "finished and gives them the next photos, as many at once as the pace allows (none when paused, one "
          "when light, half the machine's threads when normal, four fifths when full); inactive until face "
          "recognition is on in Settings with a model chosen",
-         always, nullptr, false, false, "pace"},
+         always, imp::pump, false, false, "pace"},
         {std::nullopt, "faces.evaluate", "Evaluate Face Recognition", {},
          "{budgetMs?: 0, burstSecs?: 5, margin?, thresholds?: [..], scope?: \"visible\"} \u2192 {queries, top1, "
          "sweep: [{threshold, suggested, correct, precision, recall}]} \u2014 leave-one-out over your named "

@@ -1,0 +1,157 @@
+// Face recognition over a made-up library of real PNG files: "faces.pump" frame after frame
+// renders each photo, finds its faces with the blob detector, embeds them with the tiny
+// recogniser and keeps what it found in the catalog, its journal and the face index, but not
+// in sidecars; and the embeddings it leaves tell the people apart.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "synthetic_faces.h"
+#include "wait_until.h"
+#include "zorva/catalog/journal/files.h"
+#include "zorva/catalog/journal/record.h"
+#include "zorva/faces/matching/matching.h"
+
+namespace face_synthetic_tests {
+namespace {
+
+using namespace synthetic_faces;
+using nlohmann::json;
+using namespace std::chrono_literals;
+namespace zo = zorva::catalog::ops;
+namespace journal = zorva::catalog::journal;
+
+json pump(zorva::engine::Session& s, const json& params) {
+    auto got = s.execute("faces.pump", params);
+    EXPECT_TRUE(got) << got.error().message();
+    return got ? *got : json();
+}
+
+// Frames until nothing is outstanding; the worker's threads do the work meanwhile.
+json run_dry(zorva::engine::Session& s) {
+    json last;
+    EXPECT_TRUE(zorva_test::wait_until(
+        [&] {
+            last = pump(s, {{"pace", "full"}});
+            return last.value("active", false) && last.value("pendingPhotos", 1) == 0;
+        },
+        60s, 5ms))
+        << last.dump();
+    return last;
+}
+
+double overlap(const zorva::geom::Rect& a, const zorva::geom::Rect& b) { return fd::overlap(a, b); }
+
+// The region of the photo over a face of the shot, or none.
+const zorva::meta::Region* region_over(const zm::Photo& photo, const Face& face) {
+    for (const auto& r : photo.meta.regions)
+        if (overlap(r.rect, face.box) > 0.9) return &r;
+    return nullptr;
+}
+
+// The operations of the library's journal, batches opened up, in order.
+std::vector<zo::Op> journaled(const fs::path& library) {
+    std::ifstream in(library / journal::LOG_FILE);
+    EXPECT_TRUE(in) << library;
+    std::vector<zo::Op> ops;
+    std::function<void(const zo::Op&)> keep = [&](const zo::Op& op) {
+        if (const auto* batch = std::get_if<zo::Batch>(&op.value))
+            for (const auto& member : batch->ops) keep(member);
+        else
+            ops.push_back(op);
+    };
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto decoded = journal::decode_line(line);
+        const auto* record = std::get_if<journal::Record>(&decoded);
+        EXPECT_TRUE(record) << line.substr(0, 80);
+        if (record) keep(record->op);
+    }
+    return ops;
+}
+
+TEST(FaceSyntheticLibrary, AWholeScanFindsEmbedsAndKeepsEveryFace) {
+    Library f;
+    auto& s = f.session;
+    ASSERT_EQ(f.shots.size(), PEOPLE.size() * 3 + 1);
+    s.library.prefs.auto_xmp = true;
+    const auto steps = s.library.stacks.undo.size();
+    std::set<std::uint64_t> to_search;
+    for (std::size_t i = 0; i < f.shots.size(); ++i)
+        if (s.library.catalog.find_photo(Library::id_of(i))->meta.regions.empty()) to_search.insert(Library::id_of(i).value);
+
+    const auto last = run_dry(s);
+    EXPECT_EQ(last["indexedFaces"], f.faces());
+    EXPECT_EQ(last["searchedPhotos"], to_search.size());
+    auto& files = s.library.face_files;
+    std::vector<std::pair<std::size_t, std::vector<float>>> people;  // (person, embedding) of every face
+    for (std::size_t i = 0; i < f.shots.size(); ++i) {
+        const Shot& shot = f.shots[i];
+        const auto id = Library::id_of(i);
+        const auto& photo = *s.library.catalog.find_photo(id);
+        const bool searched = to_search.contains(id.value);
+        EXPECT_EQ(files.searched.contains(id), searched) << shot.file;
+        ASSERT_EQ(photo.meta.regions.size(), shot.faces.size()) << shot.file;
+        for (const Face& face : shot.faces) {
+            const auto* region = region_over(photo, face);
+            ASSERT_TRUE(region) << shot.file;
+            if (searched) {
+                EXPECT_EQ(region->description, "Detected by YuNet 2023mar") << shot.file;
+                EXPECT_FALSE(region->name) << shot.file;
+                EXPECT_NEAR(region->rect.x0, face.box.x0, 0.5 / shot.width) << shot.file;
+                EXPECT_NEAR(region->rect.y1, face.box.y1, 0.5 / shot.height) << shot.file;
+            }
+            const auto embedding = files.index.get(id, region->rect);
+            ASSERT_TRUE(embedding) << shot.file;
+            people.emplace_back(face.person, std::vector<float>(embedding->values().begin(), embedding->values().end()));
+        }
+    }
+    EXPECT_EQ(s.library.stacks.undo.size(), steps);
+    for (const auto& entry : fs::directory_iterator(f.photos)) EXPECT_NE(entry.path().extension().string(), ".xmp") << entry.path();
+
+    // Faces named, unnamed and found, through the template or the box: each one's nearest
+    // other face is of the same person.
+    for (std::size_t a = 0; a < people.size(); ++a) {
+        std::size_t nearest = a;
+        float best = -2;
+        for (std::size_t b = 0; b < people.size(); ++b) {
+            const auto c = zorva::faces::matching::cosine(people[a].second, people[b].second);
+            ASSERT_TRUE(c);
+            if (b != a && *c > best) best = *c, nearest = b;
+        }
+        EXPECT_EQ(people[nearest].first, people[a].first) << a << ": cosine " << best;
+    }
+
+    // Later frames change nothing, and an ordinary edit does write its sidecar: the scan's
+    // changes stayed out of them on purpose.
+    EXPECT_EQ(pump(s, {{"pace", "full"}})["pendingPhotos"], 0);
+    const auto rated = Library::id_of(2);
+    s.library.view.selection = {rated};
+    s.library.view.active = rated;
+    ASSERT_TRUE(s.execute("photo.rate", {{"rating", 3}}));
+    EXPECT_TRUE(fs::exists(f.photos / fs::path(f.shots[2].file).replace_extension(".xmp")));
+
+    // Each searched photo's faces went into the journal once, as one change of its metadata.
+    std::map<std::uint64_t, std::vector<zorva::meta::Region>> kept;
+    for (const auto id : to_search) kept[id] = s.library.catalog.find_photo(zm::PhotoId{id})->meta.regions;
+    s = zorva::engine::Session();
+    std::map<std::uint64_t, int> changes;
+    for (const auto& op : journaled(f.folder))
+        if (const auto* set = std::get_if<zo::SetMeta>(&op.value)) {
+            ++changes[set->id.value];
+            EXPECT_EQ(set->meta->regions, kept[set->id.value]) << set->id.value;
+        }
+    std::map<std::uint64_t, int> once;
+    for (const auto id : to_search) once[id] = 1;
+    EXPECT_EQ(changes, once);
+}
+
+}  // namespace
+}  // namespace face_synthetic_tests
