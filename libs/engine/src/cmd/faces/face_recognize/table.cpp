@@ -14,7 +14,7 @@ std::vector<CommandSpec> specs() {
          "indexedFaces, ms} \u2014 embed the faces in the library with the chosen recognition model, as many "
          "photos as fit in the time (at least one); call again until `pendingPhotos` is 0. `budgetMs: 0` only "
          "reports",
-         always, nullptr, true, false, "budgetMs ids"},
+         always, imp::index, true, false, "budgetMs ids"},
         {std::nullopt, "faces.suggest", "Suggest Names for Faces", {},
          "{ids?, threshold?, margin?, budgetMs?} \u2192 {photos: [{id, faces: [{index, suggestion: {name, score, "
          "runnerUp} | null, candidates: [{name, score}]}]}]} \u2014 who the unnamed faces in these photos might "
