@@ -17,6 +17,8 @@
 #include "wait_until.h"
 #include "zorva/catalog/journal/files.h"
 #include "zorva/catalog/journal/record.h"
+#include "zorva/engine/cmd/faces/face_recogniser.h"
+#include "zorva/engine/faces/worker.h"
 #include "zorva/faces/matching/matching.h"
 
 namespace face_synthetic_tests {
@@ -27,6 +29,7 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 namespace zo = zorva::catalog::ops;
 namespace journal = zorva::catalog::journal;
+namespace imp = zorva::engine::cmd::face_recognize::imp;
 
 json pump(zorva::engine::Session& s, const json& params) {
     auto got = s.execute("faces.pump", params);
@@ -151,6 +154,59 @@ TEST(FaceSyntheticLibrary, AWholeScanFindsEmbedsAndKeepsEveryFace) {
     std::map<std::uint64_t, int> once;
     for (const auto id : to_search) once[id] = 1;
     EXPECT_EQ(changes, once);
+}
+
+std::vector<zorva::meta::Region> no_regions(const Shot&) { return {}; }
+
+// The person whose faces lie nearest to this embedding, by the mean of the two best cosines.
+std::string nearest_person(const zorva::engine::Session& s, const Library& f, std::span<const float> embedding,
+                           zm::PhotoId leave_out) {
+    std::vector<zorva::engine::faces_index::Embedding> kept;  // holds what the gallery borrows
+    std::vector<zorva::faces::matching::Reference> gallery;
+    for (std::size_t i = 0; i < f.shots.size(); ++i) {
+        const auto id = Library::id_of(i);
+        if (id == leave_out) continue;
+        for (const Face& face : f.shots[i].faces)
+            if (const auto* region = region_over(*s.library.catalog.find_photo(id), face))
+                if (auto got = s.library.face_files.index.get(id, region->rect)) {
+                    kept.push_back(std::move(*got));
+                    gallery.push_back({PEOPLE[face.person], kept.back().values()});
+                }
+    }
+    const auto ranked = zorva::faces::matching::rank(embedding, gallery);
+    return ranked.empty() ? std::string() : ranked[0].name;
+}
+
+TEST(FaceSyntheticLibrary, APhotoWhoseFileIsReplacedMidScanIsSearchedInItsNewPicture) {
+    Library f(no_regions);
+    auto& s = f.session;
+    ASSERT_EQ(pump(s, {{"pace", "light"}})["inFlight"], 3);
+    const zm::PhotoId replaced = Library::id_of(1);
+    ASSERT_TRUE(s.library.face_files.in_flight.contains(replaced.value));
+    // The three jobs done on the old pictures, taken from the pool as a frame would take them.
+    std::vector<zorva::engine::faces_worker::Done> done;
+    ASSERT_TRUE(zorva_test::wait_until(
+        [&] {
+            while (auto got = s.faces.worker->take()) done.push_back(std::move(*got));
+            return done.size() == 3;
+        },
+        30s, 5ms));
+    // Person 0's second photo becomes person 5's first picture before they are taken in.
+    const Shot& now = f.shots[5 * 3];
+    ASSERT_EQ(now.faces[0].person, 5u);
+    const fs::path file = f.photos / f.shots[1].file;
+    fs::copy_file(f.photos / now.file, file, fs::copy_options::overwrite_existing);
+    ASSERT_NE(fs::file_size(file), s.library.catalog.find_photo(replaced)->file_size);
+    ASSERT_TRUE(s.apply_system(zo::SetContent{replaced, now.width, now.height, fs::file_size(file), std::nullopt, {}, ""}));
+    for (const auto& result : done) imp::ingest(s, result);
+
+    EXPECT_EQ(run_dry(s)["indexedFaces"], f.faces());
+    const auto& regions = s.library.catalog.find_photo(replaced)->meta.regions;
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_GT(overlap(regions[0].rect, now.faces[0].box), 0.9);
+    const auto embedding = s.library.face_files.index.get(replaced, regions[0].rect);
+    ASSERT_TRUE(embedding);
+    EXPECT_EQ(nearest_person(s, f, embedding->values(), replaced), PEOPLE[5]);
 }
 
 }  // namespace
