@@ -50,12 +50,10 @@ json run_dry(zorva::engine::Session& s) {
     return last;
 }
 
-double overlap(const zorva::geom::Rect& a, const zorva::geom::Rect& b) { return fd::overlap(a, b); }
-
 // The region of the photo over a face of the shot, or none.
 const zorva::meta::Region* region_over(const zm::Photo& photo, const Face& face) {
     for (const auto& r : photo.meta.regions)
-        if (overlap(r.rect, face.box) > 0.9) return &r;
+        if (fd::overlap(r.rect, face.box) > 0.9) return &r;
     return nullptr;
 }
 
@@ -203,7 +201,7 @@ TEST(FaceSyntheticLibrary, APhotoWhoseFileIsReplacedMidScanIsSearchedInItsNewPic
     EXPECT_EQ(run_dry(s)["indexedFaces"], f.faces());
     const auto& regions = s.library.catalog.find_photo(replaced)->meta.regions;
     ASSERT_EQ(regions.size(), 1u);
-    EXPECT_GT(overlap(regions[0].rect, now.faces[0].box), 0.9);
+    EXPECT_GT(fd::overlap(regions[0].rect, now.faces[0].box), 0.9);
     const auto embedding = s.library.face_files.index.get(replaced, regions[0].rect);
     ASSERT_TRUE(embedding);
     EXPECT_EQ(nearest_person(s, f, embedding->values(), replaced), PEOPLE[5]);
