@@ -31,25 +31,6 @@ namespace zo = zorva::catalog::ops;
 namespace journal = zorva::catalog::journal;
 namespace imp = zorva::engine::cmd::face_recognize::imp;
 
-json pump(zorva::engine::Session& s, const json& params) {
-    auto got = s.execute("faces.pump", params);
-    EXPECT_TRUE(got) << got.error().message();
-    return got ? *got : json();
-}
-
-// Frames until nothing is outstanding; the worker's threads do the work meanwhile.
-json run_dry(zorva::engine::Session& s) {
-    json last;
-    EXPECT_TRUE(zorva_test::wait_until(
-        [&] {
-            last = pump(s, {{"pace", "full"}});
-            return last.value("active", false) && last.value("pendingPhotos", 1) == 0;
-        },
-        60s, 5ms))
-        << last.dump();
-    return last;
-}
-
 // The region of the photo over a face of the shot, or none.
 const zorva::meta::Region* region_over(const zm::Photo& photo, const Face& face) {
     for (const auto& r : photo.meta.regions)
@@ -88,7 +69,7 @@ TEST(FaceSyntheticLibrary, AWholeScanFindsEmbedsAndKeepsEveryFace) {
     for (std::size_t i = 0; i < f.shots.size(); ++i)
         if (s.library.catalog.find_photo(Library::id_of(i))->meta.regions.empty()) to_search.insert(Library::id_of(i).value);
 
-    const auto last = run_dry(s);
+    const auto last = f.run_dry();
     EXPECT_EQ(last["indexedFaces"], f.faces());
     EXPECT_EQ(last["searchedPhotos"], to_search.size());
     auto& files = s.library.face_files;
@@ -132,7 +113,7 @@ TEST(FaceSyntheticLibrary, AWholeScanFindsEmbedsAndKeepsEveryFace) {
 
     // Later frames change nothing, and an ordinary edit does write its sidecar: the scan's
     // changes stayed out of them on purpose.
-    EXPECT_EQ(pump(s, {{"pace", "full"}})["pendingPhotos"], 0);
+    EXPECT_EQ(f.pump({{"pace", "full"}})["pendingPhotos"], 0);
     const auto rated = Library::id_of(2);
     s.library.view.selection = {rated};
     s.library.view.active = rated;
@@ -178,7 +159,7 @@ std::string nearest_person(const zorva::engine::Session& s, const Library& f, st
 TEST(FaceSyntheticLibrary, APhotoWhoseFileIsReplacedMidScanIsSearchedInItsNewPicture) {
     Library f(no_regions);
     auto& s = f.session;
-    ASSERT_EQ(pump(s, {{"pace", "light"}})["inFlight"], 3);
+    ASSERT_EQ(f.pump({{"pace", "light"}})["inFlight"], 3);
     const zm::PhotoId replaced = Library::id_of(1);
     ASSERT_TRUE(s.library.face_files.in_flight.contains(replaced.value));
     // The three jobs done on the old pictures, taken from the pool as a frame would take them.
@@ -198,7 +179,7 @@ TEST(FaceSyntheticLibrary, APhotoWhoseFileIsReplacedMidScanIsSearchedInItsNewPic
     ASSERT_TRUE(s.apply_system(zo::SetContent{replaced, now.width, now.height, fs::file_size(file), std::nullopt, {}, ""}));
     for (const auto& result : done) imp::ingest(s, result);
 
-    EXPECT_EQ(run_dry(s)["indexedFaces"], f.faces());
+    EXPECT_EQ(f.run_dry()["indexedFaces"], f.faces());
     const auto& regions = s.library.catalog.find_photo(replaced)->meta.regions;
     ASSERT_EQ(regions.size(), 1u);
     EXPECT_GT(fd::overlap(regions[0].rect, now.faces[0].box), 0.9);

@@ -18,10 +18,12 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "face_recognize_fixture.h"
 #include "python_ref.h"
 #include "shared_tools.h"
+#include "wait_until.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/cmd/faces/face_detect.h"
 #include "zorva/engine/library/opening.h"
@@ -173,6 +175,26 @@ struct Library : face_recognize_fixture::Faces {
     }
 
     static zm::PhotoId id_of(std::size_t shot) { return zm::PhotoId{shot + 1}; }
+
+    // One frame's "faces.pump".
+    nlohmann::json pump(const nlohmann::json& params) {
+        auto got = session.execute("faces.pump", params);
+        EXPECT_TRUE(got) << got.error().message();
+        return got ? *got : nlohmann::json();
+    }
+
+    // Frames at full pace until nothing is outstanding; the worker's threads work meanwhile.
+    nlohmann::json run_dry() {
+        nlohmann::json last;
+        EXPECT_TRUE(zorva_test::wait_until(
+            [&] {
+                last = pump({{"pace", "full"}});
+                return last.value("active", false) && last.value("pendingPhotos", 1) == 0;
+            },
+            std::chrono::seconds(60), std::chrono::milliseconds(5)))
+            << last.dump();
+        return last;
+    }
 
     std::size_t faces() const {
         std::size_t n = 0;
