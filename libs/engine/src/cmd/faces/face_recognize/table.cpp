@@ -4,6 +4,7 @@
 
 #include "zorva/engine/cmd/faces/face_evaluate.h"
 #include "zorva/engine/cmd/faces/face_recognize.h"
+#include "zorva/engine/cmd/faces/face_recogniser.h"
 
 namespace zorva::engine::cmd::face_recognize {
 
@@ -14,7 +15,7 @@ std::vector<CommandSpec> specs() {
          "indexedFaces, ms} \u2014 embed the faces in the library with the chosen recognition model, as many "
          "photos as fit in the time (at least one); call again until `pendingPhotos` is 0. `budgetMs: 0` only "
          "reports",
-         always, nullptr, true, false, "budgetMs ids"},
+         always, imp::index, true, false, "budgetMs ids"},
         {std::nullopt, "faces.suggest", "Suggest Names for Faces", {},
          "{ids?, threshold?, margin?, budgetMs?} \u2192 {photos: [{id, faces: [{index, suggestion: {name, score, "
          "runnerUp} | null, candidates: [{name, score}]}]}]} \u2014 who the unnamed faces in these photos might "
@@ -26,7 +27,7 @@ std::vector<CommandSpec> specs() {
          "finished and gives them the next photos, as many at once as the pace allows (none when paused, one "
          "when light, half the machine's threads when normal, four fifths when full); inactive until face "
          "recognition is on in Settings with a model chosen",
-         always, nullptr, false, false, "pace"},
+         always, imp::pump, false, false, "pace"},
         {std::nullopt, "faces.evaluate", "Evaluate Face Recognition", {},
          "{budgetMs?: 0, burstSecs?: 5, margin?, thresholds?: [..], scope?: \"visible\"} \u2192 {queries, top1, "
          "sweep: [{threshold, suggested, correct, precision, recall}]} \u2014 leave-one-out over your named "
