@@ -361,6 +361,13 @@ TEST(FaceEvaluateCommand, EmbedsNamedFacesWithinTheBudget) {
     EXPECT_EQ(all["namedFaces"], 2);
     EXPECT_EQ(all["queries"], 2);
     EXPECT_EQ(f.session.library.face_files.index.size(), 4u);
+
+    // Any budget does the first photo, however long it takes.
+    Evaluating g;
+    g.add(1, {{"Ann", std::nullopt}});
+    g.add(2, {{"Bo", std::nullopt}});
+    EXPECT_LE(g.run({{"budgetMs", 1}})["pendingPhotos"], 1);
+    EXPECT_TRUE(g.session.library.face_files.index.get(zm::PhotoId{1}, {0.0, 0.1, 0.2, 0.4}));
 }
 
 TEST(FaceEvaluateCommand, RefusedWithoutARecogniser) {
