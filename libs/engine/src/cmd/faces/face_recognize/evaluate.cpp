@@ -82,7 +82,7 @@ std::vector<float> thresholds_param(const Json& params) {
     return out;
 }
 
-std::unordered_set<std::uint64_t> id_set(std::span<const PhotoId> ids) {
+std::unordered_set<std::uint64_t> ids_in_scope(std::span<const PhotoId> ids) {
     std::unordered_set<std::uint64_t> out;
     for (const PhotoId id : ids) out.insert(id.value);
     return out;
@@ -131,7 +131,7 @@ EvaluateParams evaluate_params(const Json& params) {
 }
 
 std::vector<evaluate::Named> named_faces(const Session& s, std::optional<std::span<const PhotoId>> scope) {
-    const auto shown = scope ? id_set(*scope) : std::unordered_set<std::uint64_t>{};
+    const auto shown = scope ? ids_in_scope(*scope) : std::unordered_set<std::uint64_t>{};
     const auto& index = s.library.face_files.index;
     std::vector<evaluate::Named> out;
     for (const auto& [id, photo] : s.library.catalog.photos()) {
@@ -191,7 +191,7 @@ std::expected<Json, EngineError> evaluate(Session& s, const Json& params) {
     if (asked.visible_only) scope = s.visible_cloned();
     auto work = pending(s, {}, false);
     if (scope) {
-        const auto shown = id_set(*scope);
+        const auto shown = ids_in_scope(*scope);
         std::erase_if(work, [&](PhotoId id) { return !shown.contains(id.value); });
     }
 
