@@ -74,7 +74,7 @@ std::vector<float> thresholds_param(const Json& params) {
             if (out.size() == MOST_THRESHOLDS) break;
             if (!element.is_number()) continue;
             const double t = element.get<double>();
-            if (std::isfinite(t)) out.push_back(static_cast<float>(t));
+            if (std::isfinite(t)) out.push_back(to_float(t));
         }
     if (out.empty())
         for (std::size_t i = DEFAULT_THRESHOLDS_FROM; i <= DEFAULT_THRESHOLDS_TO; ++i)
