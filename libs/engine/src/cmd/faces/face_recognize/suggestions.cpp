@@ -2,6 +2,7 @@
 // each unnamed face is ranked against it person by person.
 
 #include <cmath>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -54,11 +55,18 @@ Gallery gallery_of(const Session& s) {
     return out;
 }
 
+float to_float(double number) {
+    constexpr double MOST = std::numeric_limits<float>::max();
+    if (number > MOST) return std::numeric_limits<float>::infinity();
+    if (number < -MOST) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(number);
+}
+
 float finite_param(const Json& params, std::string_view key, float otherwise) {
     const Json* value = param(params, key);
     if (!value || !value->is_number()) return otherwise;
     const double number = value->get<double>();
-    return std::isfinite(number) ? static_cast<float>(number) : otherwise;
+    return std::isfinite(number) ? to_float(number) : otherwise;
 }
 
 Json suggestions(const Session& s, std::span<const PhotoId> asked, float threshold, float margin) {

@@ -2,6 +2,7 @@
 // the two people views run every frame or on every look, so only the others go into the
 // command journal. Entries whose features are not built yet have no handler.
 
+#include "zorva/engine/cmd/faces/face_evaluate.h"
 #include "zorva/engine/cmd/faces/face_recognize.h"
 #include "zorva/engine/cmd/faces/face_recogniser.h"
 
@@ -33,7 +34,7 @@ std::vector<CommandSpec> specs() {
          "faces: each is ranked against the others (ignoring shots within burstSecs of it) to show how well the "
          "chosen model recognises people in *your* photos and which threshold to trust. Faces not yet embedded "
          "are done within budgetMs (`faces.index` does them all); counts only",
-         always, nullptr, true, false, "budgetMs burstSecs margin scope thresholds"},
+         always, imp::evaluate, true, false, "budgetMs burstSecs margin scope thresholds"},
         {std::nullopt, "faces.unnamed", "Unnamed Faces", {},
          "{limit?: 600} \u2192 {total, faces: [{photo, index, rect, view, suggestion: {name, score} | null}], "
          "ordered, ready} \u2014 the faces nobody has named; with recognition running, look-alikes are next to "

@@ -51,7 +51,12 @@ nlohmann::json rect_json(const geom::Rect& rect);
 inline constexpr float DEFAULT_THRESHOLD = 0.45f;
 inline constexpr float DEFAULT_MARGIN = 0.06f;
 
-// The number at the key as a 32-bit value when it is a finite JSON number; else `otherwise`.
+// A finite number as a 32-bit value; beyond the 32-bit range, the infinity of its sign (a plain
+// conversion of such a number is undefined).
+float to_float(double number);
+
+// The number at the key as a 32-bit value (to_float) when it is a finite JSON number; else
+// `otherwise`.
 float finite_param(const nlohmann::json& params, std::string_view key, float otherwise);
 
 // Who the unnamed faces of the asked photos might be, from the index as it is: {"galleryFaces":
