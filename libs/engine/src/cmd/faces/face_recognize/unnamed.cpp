@@ -5,6 +5,7 @@
 
 #include "gallery.h"
 #include "zorva/engine/cmd/faces/face_recognize.h"
+#include "zorva/engine/cmd/faces/face_recogniser.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
 
@@ -13,6 +14,8 @@ namespace zorva::engine::cmd::face_recognize {
 namespace {
 
 namespace matching = zorva::faces::matching;
+
+constexpr std::string_view UNNAMED = "faces.unnamed";
 
 struct Embedded {
     std::size_t at;  // in the list given
@@ -97,6 +100,35 @@ Arranged arrange_unnamed(const Session& s, std::vector<UnnamedFace>& faces, std:
     ordered.insert(ordered.end(), bare.begin(), bare.end());
     faces = std::move(ordered);
     return out;
+}
+
+Arranged imp::arrange_unnamed(Session& s, std::vector<UnnamedFace>& faces, std::size_t limit) {
+    const auto recogniser = usable(s, UNNAMED);
+    if (!recogniser) return {};
+    auto out = face_recognize::arrange_unnamed(s, faces, limit, match_cosine(*recogniser).value_or(DEFAULT_THRESHOLD));
+    out.ready = true;
+    return out;
+}
+
+Outcome unnamed(Session& s, const nlohmann::json& params) {
+    using Json = nlohmann::json;
+    const std::size_t limit = unnamed_limit(params);
+    auto faces = unnamed_faces(s);
+    const std::size_t total = faces.size();
+    const auto arranged = imp::arrange_unnamed(s, faces, limit);
+    faces.resize(std::min(limit, faces.size()));
+    Json listed = Json::array();
+    for (const auto& face : faces) {
+        Json suggestion = nullptr;
+        if (const auto it = arranged.suggestions.find({face.photo.value, face.index}); it != arranged.suggestions.end())
+            suggestion = {{"name", it->second.name}, {"score", it->second.score}};
+        listed.push_back({{"photo", face.photo.value},
+                          {"index", face.index},
+                          {"rect", rect_json(face.rect)},
+                          {"view", rect_json(view_of(s, face.photo, face.rect))},
+                          {"suggestion", std::move(suggestion)}});
+    }
+    return Json{{"total", total}, {"faces", std::move(listed)}, {"ordered", arranged.ordered}, {"ready", arranged.ready}};
 }
 
 }  // namespace zorva::engine::cmd::face_recognize
