@@ -23,13 +23,11 @@
 
 #include "program_output.h"
 #include "scratch_dir.h"
+#include "tiny_recogniser.h"
 #include "zorva/base/parallel.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/cmd/faces/face_models.h"
 #include "zorva/engine/cmd/faces/face_recogniser.h"
 #include "zorva/engine/session.h"
-#include "zorva/faces/manifest/manifest.h"
-#include "zorva/json/write.h"
 #include "zorva/meta/region.h"
 
 namespace {
@@ -37,7 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace zm = zorva::catalog::model;
 namespace imp = zorva::engine::cmd::face_recognize::imp;
-namespace fm = zorva::engine::cmd::face_models;
 
 constexpr std::size_t FACES = 1500;
 constexpr std::size_t PEOPLE = 60;
@@ -48,31 +45,6 @@ const zorva::geom::Rect BOX{0.4, 0.3, 0.6, 0.7};
 bench::ScratchDir& scratch() {
     static bench::ScratchDir d("bench-faces-unnamed");
     return d;
-}
-
-void install_recogniser(const fs::path& models) {
-    const fs::path folder = models / "tiny";
-    fs::create_directories(folder);
-    int status = 0;
-    const auto said = bench::program_output(scratch().path() / "script.log",
-                                            {"/usr/bin/python3", SOURCE + "/libs/engine/tests/faces_py/tiny_recogniser.py",
-                                             (folder / "model.onnx").string(), "1", std::to_string(DIM)},
-                                            &status);
-    if (status != 0) {
-        std::fprintf(stderr, "tiny_recogniser.py failed (python3 with python3-onnx and numpy): %s\n", said.c_str());
-        std::exit(1);
-    }
-    zorva::faces::manifest::ModelManifest m;
-    m.id = "tiny";
-    m.name = "Tiny recogniser";
-    m.version = "1";
-    m.licence.name = "MIT";
-    m.provenance = "written by the tests";
-    m.input.width = 16;
-    m.input.height = 16;
-    m.output = zorva::faces::manifest::Embedding{DIM};
-    std::ofstream(folder / "face-model.json", std::ios::binary) << zorva::json::to_pretty_text(m);
-    if (!fm::write_settings(models, {true, std::string("tiny"), true})) std::exit(1);
 }
 
 // Faces of PEOPLE people: each a unit vector near its person's, so that look-alikes exist.
@@ -96,7 +68,7 @@ struct Library {
 
     Library() {
         s.face_models_dir = scratch().path() / "face-models";
-        install_recogniser(*s.face_models_dir);
+        bench::install_tiny_recogniser(*s.face_models_dir, scratch().path() / "script.log", DIM);
         if (!imp::current_with(s, "faces.unnamed", true)) std::exit(1);
         std::vector<std::vector<float>> centres;
         for (std::uint32_t p = 0; p < PEOPLE; ++p) centres.push_back(unit_near(std::vector<float>(DIM, 0.0f), 1000 + p, 1));

@@ -12,7 +12,7 @@ import json
 import os
 import statistics
 import sys
-import time
+import timeit
 
 for var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS", "BLIS_NUM_THREADS"):
     os.environ[var] = sys.argv[1]
@@ -36,12 +36,7 @@ def chain(e):
 
 
 def median_ms(f, repeats):
-    times = []
-    for _ in range(repeats):
-        t = time.perf_counter()
-        f()
-        times.append((time.perf_counter() - t) * 1000.0)
-    return statistics.median(times)
+    return statistics.median(timeit.repeat(f, number=1, repeat=repeats)) * 1000.0
 
 
 def main():
