@@ -193,10 +193,10 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
         nlohmann::json params;
         const char* error;
     } cases[] = {
-        {"row_without_handler", "faces.evaluate", nullptr,
-         "command `faces.evaluate` is not available right now: not implemented yet"},
-        {"row_without_handler_given_ids", "faces.evaluate", {{"ids", {5}}},
-         "command `faces.evaluate` is not available right now: not implemented yet"},
+        {"row_without_handler", "mask.objectPoint", nullptr,
+         "command `mask.objectPoint` is not available right now: not implemented yet"},
+        {"row_without_handler_given_ids", "mask.objectPoint", {{"ids", {5}}},
+         "command `mask.objectPoint` is not available right now: not implemented yet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

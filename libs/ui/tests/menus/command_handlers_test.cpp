@@ -36,7 +36,6 @@ const std::map<std::string, std::string, std::less<>> WAITING = {
     {"mask.objectPoint", "AI mask commands"},
     {"mask.refineDetail", "AI mask commands"},
     {"segment.model.download", "the segmentation model's download"},
-    {"faces.suggest", "50 (not filed yet): face detection, models and names"},
     {"denoise.status", "53 (not filed yet): denoise models and runs"},
     {"denoise.toggle", "53 (not filed yet): denoise models and runs"},
 };

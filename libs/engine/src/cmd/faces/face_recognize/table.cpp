@@ -1,7 +1,8 @@
 // The recognition commands' entries: always enabled, none in a menu, none by ids. The pump and
 // the two people views run every frame or on every look, so only the others go into the
-// command journal. Entries whose features are not built yet have no handler.
+// command journal. An entry whose feature is not built yet has no handler.
 
+#include "zorva/engine/cmd/faces/face_evaluate.h"
 #include "zorva/engine/cmd/faces/face_recognize.h"
 #include "zorva/engine/cmd/faces/face_recogniser.h"
 
@@ -19,7 +20,7 @@ std::vector<CommandSpec> specs() {
          "{ids?, threshold?, margin?, budgetMs?} \u2192 {photos: [{id, faces: [{index, suggestion: {name, score, "
          "runnerUp} | null, candidates: [{name, score}]}]}]} \u2014 who the unnamed faces in these photos might "
          "be, from the faces already named in the library. Only suggestions: nothing is named",
-         always, nullptr, true, false, "budgetMs ids margin threshold"},
+         always, imp::suggest, true, false, "budgetMs id ids margin threshold"},
         {std::nullopt, "faces.pump", "Index Faces in the Background", {},
          "{pace?: pause | light | normal | full} \u2192 {active, inFlight, pendingPhotos, indexedFaces, "
          "searchedPhotos, workers} \u2014 cheap to call every frame: takes in what the background workers have "
@@ -33,13 +34,13 @@ std::vector<CommandSpec> specs() {
          "faces: each is ranked against the others (ignoring shots within burstSecs of it) to show how well the "
          "chosen model recognises people in *your* photos and which threshold to trust. Faces not yet embedded "
          "are done within budgetMs (`faces.index` does them all); counts only",
-         always, nullptr, true, false, "budgetMs burstSecs margin scope thresholds"},
+         always, imp::evaluate, true, false, "budgetMs burstSecs margin scope thresholds"},
         {std::nullopt, "faces.unnamed", "Unnamed Faces", {},
          "{limit?: 600} \u2192 {total, faces: [{photo, index, rect, view, suggestion: {name, score} | null}], "
          "ordered, ready} \u2014 the faces nobody has named; with recognition running, look-alikes are next to "
          "each other and a face the named ones recognise carries the name they suggest. `view` is the box to "
          "show the face by. Name them with `faces.nameFaces`",
-         always, nullptr, false, false, "limit"},
+         always, unnamed, false, false, "limit"},
         {std::nullopt, "faces.nameFaces", "Name Faces", {},
          "{faces: [{photo, index}], name} \u2192 {named, photos} \u2014 name (or, with a null or empty name, "
          "clear) many face regions as one undoable step; the sidecar is not touched",
@@ -49,7 +50,7 @@ std::vector<CommandSpec> specs() {
          "score}], ready, pendingPhotos} \u2014 the faces named `name` across the library, and the unnamed faces "
          "that look most like them (best first, already embedded ones only, once recognition is on); confirm "
          "one with `faces.setName`",
-         always, nullptr, false, false, "more name"},
+         always, person, false, false, "more name"},
         {std::nullopt, "faces.setName", "Name Face", {},
          "{id?, index, name} \u2014 name a face region (null or empty clears it); undoable; the sidecar is not "
          "touched",
