@@ -63,49 +63,79 @@ zw::Loaded altered(const fs::path& folder, std::string throwing, std::string sil
                                  zorva::tensor::Device::cpu(), scaled_model());
 }
 
-TEST_F(WorkerTest, ClickJobsQueuedForOneComponentWhileBusyRunOnlyTheLast) {
-    Latch entered, release;
+TEST_F(WorkerTest, JobsQueuedWhileBusyAreSkippedWhenALaterOneHasTheirTarget) {
+    // Shared with the thread, which may outlive this body when a check fails.
+    auto entered = std::make_shared<Latch>(), release = std::make_shared<Latch>();
     zw::Setup s = setup();
-    s.load = [&, inner = s.load](const fs::path& folder) {
-        entered.open();
-        release.wait();
+    s.load = [entered, release, inner = s.load](const fs::path& folder) {
+        entered->open();
+        release->wait();
         return inner(folder);
     };
     start(std::move(s));
-    submit(job({zw::Kind::Prepare{}}, {Tag::Prepared{}}));
-    ASSERT_TRUE(entered.wait());
+    submit(job({zw::Kind::Prepare{}}, {Tag::Reply{}}));
+    ASSERT_TRUE(entered->wait());
     EXPECT_TRUE(worker->analyzing());
 
-    // Three requests for component 0, one for component 1 among them.
-    submit(job(clicks({at(0.2f, 0.5f)}), object_clicks(0, 0.2)));
-    submit(job(clicks({at(0.5f, 0.5f)}), object_clicks(1, 0.5)));
-    submit(job(clicks({at(0.3f, 0.5f)}), object_clicks(0, 0.3)));
-    submit(job(clicks({at(0.4f, 0.5f)}), object_clicks(0, 0.4)));
-    EXPECT_TRUE(worker->busy());
-    EXPECT_EQ(worker->shared()->busy, 5u);
-    release.open();
-
-    const zw::Outcome prepared = next();
-    EXPECT_FALSE(prepared.skipped);
-    ASSERT_TRUE(prepared.result) << prepared.result.error().message();
-    EXPECT_FALSE(*prepared.result);
+    const zorva::geom::Rect region{0.25, 0.25, 0.75, 0.75};
+    const auto detail = [&](std::size_t component) {
+        return job({zw::Kind::DetailPass{std::vector<Click>{{0.5, 0.5, true}}}},
+                   {Tag::DetailComponent{{}, zm::PhotoId{1}, 4, component}}, 0, region);
+    };
     struct Row {
-        double x;
+        const char* name;
+        zw::Job job;
         bool skipped;
     };
-    for (const Row row : {Row{0.2, true}, Row{0.5, false}, Row{0.3, true}, Row{0.4, false}}) {
-        SCOPED_TRACE(row.x);
+    std::vector<Row> rows;
+    rows.push_back({"click on component 0", job(clicks({at(0.2f, 0.5f)}), object_clicks(0, 0.2)), true});
+    rows.push_back({"click on component 1", job(clicks({at(0.5f, 0.5f)}), object_clicks(1, 0.5)), false});
+    rows.push_back({"encoding of key 2", job({zw::Kind::Prepare{}}, {Tag::Prepared{}}, 2), true});
+    rows.push_back({"encoding of key 3", job({zw::Kind::Prepare{}}, {Tag::Prepared{}}, 3), false});
+    rows.push_back({"second click on component 0", job(clicks({at(0.3f, 0.5f)}), object_clicks(0, 0.3)), true});
+    rows.push_back({"detail of component 0", detail(0), true});
+    rows.push_back({"encoding of key 2 again", job({zw::Kind::Prepare{}}, {Tag::Prepared{}}, 2), false});
+    rows.push_back({"detail of component 0 again", detail(0), false});
+    rows.push_back({"a waited click", job(clicks({at(0.4f, 0.5f)})), false});
+    rows.push_back({"third click on component 0", job(clicks({at(0.4f, 0.5f)}), object_clicks(0, 0.4)), false});
+    std::vector<Tag> tags;
+    for (Row& row : rows) {
+        tags.push_back(row.job.tag);
+        submit(std::move(row.job));
+    }
+    EXPECT_TRUE(worker->busy());
+    EXPECT_TRUE(worker->detail_running());
+    EXPECT_EQ(worker->shared()->busy, 9u);
+    EXPECT_EQ(worker->shared()->detail, 2u);
+    release->open();
+
+    const zw::Outcome first = next();
+    EXPECT_FALSE(first.skipped);
+    ASSERT_TRUE(first.result) << first.result.error().message();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
         const zw::Outcome o = next();
-        const auto* tag = std::get_if<Tag::ObjectClicks>(&o.tag.value);
-        ASSERT_TRUE(tag);
-        EXPECT_EQ(tag->include.at(0).x, row.x);
-        EXPECT_EQ(o.skipped, row.skipped);
+        EXPECT_EQ(o.tag, tags[i]);
+        EXPECT_EQ(o.skipped, rows[i].skipped);
         ASSERT_TRUE(o.result) << o.result.error().message();
-        EXPECT_EQ(o.result->has_value(), !row.skipped);
+        if (o.skipped) EXPECT_FALSE(*o.result);
+        if (!o.skipped && !std::holds_alternative<Tag::Prepared>(tags[i].value)) EXPECT_TRUE(*o.result);
     }
     EXPECT_FALSE(worker->busy());
+    EXPECT_FALSE(worker->detail_running());
     EXPECT_EQ(worker->shared()->busy, 0u);
+    EXPECT_EQ(worker->shared()->detail, 0u);
     EXPECT_EQ(*loads, 1);
+}
+
+TEST_F(WorkerTest, AThreadThatCannotStartCountsNothing) {
+    start(setup());
+    gate.close();
+    const auto sent = worker->submit(job({zw::Kind::Prepare{}}));
+    ASSERT_FALSE(sent);
+    EXPECT_EQ(sent.error().message(), "could not start the AI mask worker: Kelvara Zorva is closing");
+    EXPECT_EQ(worker->shared()->busy, 0u);
+    EXPECT_FALSE(worker->busy());
 }
 
 TEST_F(WorkerTest, OneBackboneRunPerKeyAcrossPrepareClickTextAndSubject) {
@@ -209,20 +239,20 @@ TEST_F(WorkerTest, UnloadsAfterIdlingAndLoadsAgainForTheNextJob) {
     const zorva::base::log::Capture log;
     // The second wait (the one after the first job) runs out; the third tells the test.
     auto waits = std::make_shared<std::atomic<int>>(0);
-    Latch unloaded;
+    auto unloaded = std::make_shared<Latch>();
     zw::Setup s = setup();
-    s.wait = [waits, &unloaded](channel::Receiver<zw::Job>& jobs, std::chrono::seconds idle) -> zw::Waited {
+    s.wait = [waits, unloaded](channel::Receiver<zw::Job>& jobs, std::chrono::seconds idle) -> zw::Waited {
         EXPECT_EQ(idle, std::chrono::seconds(600));
         const int n = ++*waits;
         if (n == 2) return {std::nullopt, false};
-        if (n == 3) unloaded.open();
+        if (n == 3) unloaded->open();
         auto j = jobs.recv();
         return {std::move(j), !j};
     };
     start(std::move(s));
     submit(job(clicks({at(0.5f, 0.5f)})));
     ASSERT_TRUE(next().result);
-    ASSERT_TRUE(unloaded.wait());
+    ASSERT_TRUE(unloaded->wait());
     EXPECT_FALSE(worker->shared()->loaded);
     EXPECT_THAT(log.lines(),
                 testing::Contains(EndsWith("[sam3] zorva_engine::segment::worker: SAM 3 unloaded after 10 minutes without use")));
