@@ -140,7 +140,12 @@ TEST_F(WorkerTest, AThreadThatCannotStartCountsNothing) {
 
 TEST_F(WorkerTest, OneBackboneRunPerKeyAcrossPrepareClickTextAndSubject) {
     const zorva::base::log::Capture log;
-    start(setup());
+    zw::Setup s = setup();
+    // Each reading of the clock is a quarter of a second after the one before.
+    s.now = [ticks = std::make_shared<std::atomic<int>>(0)] {
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(250) * ++*ticks);
+    };
+    start(std::move(s));
     struct Row {
         const char* name;
         zw::Kind kind;
@@ -164,7 +169,8 @@ TEST_F(WorkerTest, OneBackboneRunPerKeyAcrossPrepareClickTextAndSubject) {
         EXPECT_EQ(lines_with(log, "SAM 3 encoded "), row.encodings);
     }
     EXPECT_EQ(*loads, 1);
-    EXPECT_EQ(lines_with(log, "[sam3] zorva_engine::segment::worker: SAM 3 loaded in "), 1u);
+    EXPECT_EQ(lines_with(log, "[sam3] zorva_engine::segment::worker: SAM 3 loaded in 250ms"), 1u);
+    EXPECT_EQ(lines_with(log, "SAM 3 encoded 1008×672 in 250ms"), 3u);
     EXPECT_TRUE(worker->shared()->loaded);
     EXPECT_FALSE(worker->analyzing());
 }
