@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "closed_port.h"
 #include "served_test.h"
 #include "zorva/base/thread_name.h"
 #include "time_scale.h"
@@ -21,19 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using zorva_test::Reply;
+using zorva_test::closed_port;
 
-// A port on 127.0.0.1 that nothing listens on (taken and given back).
-std::uint16_t closed_port() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
 
 struct Fetched {
     std::uint16_t status = 0;

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "closed_port.h"
 #include "sam_peer.h"
 #include "zorva/segment/remote.h"
 
@@ -21,22 +22,11 @@ namespace {
 
 using namespace zorva::segment;
 using namespace zorva::segment::remote;
+using zorva_test::closed_port;
 
 const std::string NOT_IP_PORT = "SAM endpoint must be an IP:port: ";
 const std::string NOT_LOOPBACK = "SAM endpoint must be loopback; use an SSH tunnel for remote access";
 
-// A loopback port nothing listens on.
-std::uint16_t closed_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 std::string be32(std::uint32_t n) { return {char(n >> 24), char(n >> 16), char(n >> 8), char(n)}; }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "reference_files.h"
+#include "sam3_scaled.h"
 #include "zorva/segment/remote.h"
 #include "zorva/segment/sam3.h"
 #include "zorva/segment/weights.h"
@@ -25,21 +26,7 @@ using zorva::tensor::Tensor;
 
 constexpr double TOLERANCE = 1e-5;
 
-Sam3Config scaled_model() {
-    Sam3Config c;
-    c.vit = vit::Config{.width = 24, .heads = 2, .mlp = 24, .layers = 2, .patch = 2, .grid = 6, .window = 3,
-                        .global_layers = {1}};
-    c.detector.width = 32;
-    c.detector.heads = 8;
-    c.detector.ffn = 64;
-    c.detector.encoder_layers = 2;
-    c.detector.decoder_layers = 2;
-    c.detector.text = clip::Config{.width = 16, .heads = 2, .mlp = 24, .layers = 2};
-    c.detector.neck = neck::Config{24, 12, 8, 32};
-    c.tracker_neck = neck::Config{24, 12, 8, 32};
-    c.tracker = tracker::Config{.width = 32, .heads = 8, .mlp = 48, .grid = 6, .input = 12};
-    return c;
-}
+Sam3Config scaled_model() { return zorva_test::scaled_sam3(); }
 
 // Passes requests on to the file's weights, counting them; a hidden name reads as missing.
 class CountingSource final : public zorva::tensor::WeightSource {

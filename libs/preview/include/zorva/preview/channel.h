@@ -44,15 +44,18 @@ public:
     ~Sender() { reset(); }
 
     // False (and the value dropped) when the receiving end is gone or this end is empty.
-    bool send(T value) {
-        if (!state_) return false;
+    bool send(T value) { return !try_send(std::move(value)); }
+
+    // The value back, unsent, when the receiving end is gone or this end is empty.
+    std::optional<T> try_send(T value) {
+        if (!state_) return value;
         {
             std::lock_guard guard(state_->lock);
-            if (!state_->receiver) return false;
+            if (!state_->receiver) return value;
             state_->items.push_back(std::move(value));
         }
         state_->ready.notify_one();
-        return true;
+        return std::nullopt;
     }
 
     void reset() noexcept {
@@ -105,6 +108,12 @@ public:
         std::unique_lock guard(state_->lock);
         state_->ready.wait(guard, [&] { return !state_->items.empty() || state_->senders == 0; });
         return pop(guard);
+    }
+
+    // Every sender is gone and nothing is left: no value will come.
+    bool disconnected() {
+        std::lock_guard guard(state_->lock);
+        return state_->items.empty() && state_->senders == 0;
     }
 
 private:

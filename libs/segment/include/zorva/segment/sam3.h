@@ -74,6 +74,8 @@ public:
     std::expected<void, Error> detector_parts();
     std::expected<void, Error> tracker_parts();
 
+    const Sam3Config& config() const noexcept { return config_; }
+
     bool text_ready() const noexcept { return detector_.has_value() && tokenizer_.has_value(); }
     bool clicks_ready() const noexcept { return tracker_neck_.has_value() && tracker_.has_value(); }
 
