@@ -108,6 +108,14 @@ protected:
         return {"HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n"};
     }
 
+    // The first bytes of the first file reported everywhere they show.
+    bool reaches(std::uint64_t done) {
+        return zorva_test::wait_until([&] {
+            const auto rows = activity_.list();
+            const auto status = seg_.download_status();
+            return status.done == done && status.file == "vocab.json" && rows.size() == 1 && rows[0].done == done;
+        });
+    }
     bool ends() {
         return zorva_test::wait_until([&] { return !seg_.download_status().running && activity_.list().empty(); });
     }
@@ -133,7 +141,7 @@ TEST_F(ModelDownload, ProgressCancelAndResume) {
     const zorva::base::log::Capture log;
     server_->script({stalled("vocab.json", 1'000)});
     ASSERT_EQ(seg_.start_download(activity_), true);
-    ASSERT_TRUE(zorva_test::wait_until([&] { return seg_.download_status().done == 1'000; }));
+    ASSERT_TRUE(reaches(1'000));
 
     // Running: the status, the activity row, the model's message, and no second download.
     EXPECT_EQ(seg_.download_status(), (DownloadStatus{true, 1'000, TOTAL, "vocab.json", std::nullopt, false, false}));
@@ -195,8 +203,9 @@ TEST_F(ModelDownload, ProgressCancelAndResume) {
     const auto logged = [&](const std::string& text) {
         return std::ranges::any_of(lines, [&](const std::string& l) { return l.ends_with(text); });
     };
-    EXPECT_TRUE(logged("zorva_engine::segment::download: SAM 3 download: the download was cancelled"));
-    EXPECT_TRUE(logged("zorva_engine::segment::download: SAM 3 model downloaded to " + seg_.model_dir->string()));
+    EXPECT_TRUE(logged("[sam3-download] zorva_engine::segment::download: SAM 3 download: the download was cancelled"));
+    const std::string line = "[sam3-download] zorva_engine::segment::download: SAM 3 model downloaded to ";
+    EXPECT_TRUE(logged(line + seg_.model_dir->string()));
 }
 
 // Without a published digest a partial file proves nothing: the next start fetches it whole.
@@ -204,7 +213,7 @@ TEST_F(ModelDownload, AFileWithoutADigestStartsAgainFromZero) {
     seg_.download_files = specs(false);
     server_->script({stalled("vocab.json", 1'000)});
     ASSERT_EQ(seg_.start_download(activity_), true);
-    ASSERT_TRUE(zorva_test::wait_until([&] { return seg_.download_status().done == 1'000; }));
+    ASSERT_TRUE(reaches(1'000));
     // Cancelled from its activity row this time: the row and the download share one flag.
     const auto rows = activity_.list();
     ASSERT_EQ(rows.size(), 1u);
@@ -282,6 +291,22 @@ TEST_F(ModelDownload, TheTokenGoesOnlyToTheStartingHostOverHttps) {
     for (const std::string& line : log.lines()) shown.push_back(line);
     EXPECT_FALSE(log.lines().empty());
     for (const std::string& text : shown) EXPECT_EQ(text.find(TOKEN), std::string::npos) << text;
+}
+
+// The segmenter's own file list and options: the model's published total, and only the
+// built-in trust anchors, so the test server's certificate is refused.
+TEST_F(ModelDownload, TheModelsOwnListAndTrust) {
+    Segmenter own;
+    own.model_dir = dir_.path() / "own";
+    ASSERT_EQ(own.start_download(activity_), true);
+    ASSERT_TRUE(zorva_test::wait_until([&] { return !own.download_status().running && activity_.list().empty(); }));
+    const DownloadStatus status = own.download_status();
+    EXPECT_EQ(status.total, 3'442'375'059u);
+    EXPECT_FALSE(status.finished);
+    EXPECT_NE(status.error.value_or("").find("certificate verify failed"), std::string::npos)
+        << status.error.value_or("no error");
+    EXPECT_FALSE(status.cancelled);
+    EXPECT_FALSE(fs::exists(*own.model_dir / "vocab.json"));
 }
 
 TEST_F(ModelDownload, RefusedStarts) {

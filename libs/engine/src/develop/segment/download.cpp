@@ -11,10 +11,7 @@
 
 #include "zorva/base/log.h"
 #include "zorva/base/thread_name.h"
-#include "zorva/json/record_codec.h"
 #include "zorva/segment/fetch.h"
-
-template struct zorva::json::Codec<zorva::engine::segment::DownloadStatus>;
 
 namespace zorva::engine::segment::download {
 

@@ -78,7 +78,8 @@ std::expected<bool, EngineError> Segmenter::start_download(const Activity& activ
     if (!model_dir) return std::unexpected(no_folder());
     if (installed()) return false;
     std::vector<std::string> bases = mirrors();
-    if (bases.empty()) return std::unexpected(EngineError(EngineError::Failed{zorva::segment::fetch::no_mirrors_message()}));
+    if (bases.empty())
+        return std::unexpected(EngineError(EngineError::Failed{zorva::segment::fetch::no_mirrors_message()}));
     auto started = download.start(download_files, std::move(bases), *model_dir, download_options, activity, "SAM 3");
     if (!started) return std::unexpected(EngineError::from(std::move(started.error())));
     return *started;
