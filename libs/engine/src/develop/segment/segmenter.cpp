@@ -58,11 +58,11 @@ bool Segmenter::installed() const { return model_dir && zorva::segment::is_model
 
 std::optional<std::string> Segmenter::remote_endpoint() const { return zorva::segment::remote::configured(); }
 
-bool Segmenter::busy() const { return worker && worker->running() && worker->shared->busy.load() > 0; }
+bool Segmenter::busy() const { return worker && worker->busy(); }
 
-bool Segmenter::analyzing() const { return worker && worker->running() && worker->shared->analyzing.load(); }
+bool Segmenter::analyzing() const { return worker && worker->analyzing(); }
 
-bool Segmenter::detail_busy() const { return worker && worker->running() && worker->shared->detail.load() > 0; }
+bool Segmenter::detail_busy() const { return worker && worker->detail_running(); }
 
 std::vector<std::string> Segmenter::mirrors() const {
     std::optional<std::string_view> listed;
