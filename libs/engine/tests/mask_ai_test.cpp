@@ -79,12 +79,28 @@ TEST(Segmenter, RequireModel) {
         Model model;
         std::optional<EngineError::Code> code;  // none: the model can be used
         bool installed;
+        std::optional<std::pair<std::uint64_t, std::uint64_t>> downloading = {};  // bytes done, total
+        const char* text = nullptr;  // the message, when not the folder's own
     };
     const Case cases[] = {
         {"no_folder", Model::NoFolder, EngineError::Code::Failed, false},
         {"folder_without_the_model", Model::Missing, EngineError::Code::NeedsModel, false},
         {"the_model_in_its_folder", Model::Installed, std::nullopt, true},
         {"a_remote_server_needs_no_folder", Model::Remote, std::nullopt, false},
+        {"downloading", Model::Missing, EngineError::Code::NeedsModel, false,
+         std::pair<std::uint64_t, std::uint64_t>{1'700'000'000, 3'442'375'059},
+         "The SAM 3 model is not installed yet: it is downloading (49 %)."},
+        {"downloading_before_the_total_is_known", Model::Missing, EngineError::Code::NeedsModel, false,
+         std::pair<std::uint64_t, std::uint64_t>{5, 0},
+         "The SAM 3 model is not installed yet: it is downloading (0 %)."},
+        {"downloading_a_product_too_large_to_hold", Model::Missing, EngineError::Code::NeedsModel, false,
+         std::pair<std::uint64_t, std::uint64_t>{UINT64_MAX, UINT64_MAX},
+         "The SAM 3 model is not installed yet: it is downloading (1 %)."},
+        {"files_in_place_while_downloading", Model::Installed, std::nullopt, true,
+         std::pair<std::uint64_t, std::uint64_t>{1, 2}},
+        {"remote_while_downloading", Model::Remote, std::nullopt, false, std::pair<std::uint64_t, std::uint64_t>{1, 2}},
+        {"no_folder_while_downloading", Model::NoFolder, EngineError::Code::Failed, false,
+         std::pair<std::uint64_t, std::uint64_t>{1, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,6 +109,11 @@ TEST(Segmenter, RequireModel) {
         Session s;
         setup.apply(s);
         segmenter.model_dir = s.segmenter.model_dir;
+        if (c.downloading) {
+            segmenter.download.shared->running = true;
+            segmenter.download.shared->done = c.downloading->first;
+            segmenter.download.shared->total = c.downloading->second;
+        }
         const auto got = segmenter.require_model();
         EXPECT_EQ(segmenter.installed(), c.installed);
         if (!c.code) {
@@ -102,6 +123,11 @@ TEST(Segmenter, RequireModel) {
         }
         ASSERT_FALSE(got);
         EXPECT_EQ(got.error().code(), *c.code);
+        if (c.text) {
+            EXPECT_EQ(got.error().message(), c.text);
+            EXPECT_EQ(got.error().get_if<EngineError::NeedsModel>()->model_kind, 1);
+            continue;
+        }
         if (c.model == Model::NoFolder) EXPECT_EQ(got.error().message(), "no folder is set for the SAM 3 model");
         if (c.model == Model::Missing) {
             EXPECT_EQ(got.error().message(), not_installed(setup.folder()));

@@ -20,6 +20,7 @@
 #include "zorva/engine/library/view_file.h"
 #include "zorva/engine/slideshow/overlay/json_codecs.h"
 #include "zorva/engine/session/memory_report.h"
+#include "zorva/engine/segment/download.h"
 #include "zorva/json/record_codec.h"
 #include "zorva/slideshow/json_codecs.h"
 
@@ -38,6 +39,7 @@ template struct zorva::json::Codec<zorva::engine::view::Browse>;
 template struct zorva::json::Codec<zorva::engine::XmpPrefs>;
 template struct zorva::json::Codec<zorva::engine::ImportWarning>;
 template struct zorva::json::Codec<zorva::engine::import::CameraDefault>;
+template struct zorva::json::Codec<zorva::engine::segment::DownloadStatus>;
 template struct zorva::json::Codec<zorva::engine::import::ImportDefaults>;
 template struct zorva::json::Codec<zorva::engine::PlaybackSettings>;
 template struct zorva::json::Codec<zorva::engine::slide_overlay::Placement>;
