@@ -40,8 +40,6 @@ const std::map<std::string, std::string, std::less<>> WAITING = {
     {"faces.models.inspect", "50 (not filed yet): face detection, models and names"},
     {"faces.models.list", "50 (not filed yet): face detection, models and names"},
     {"faces.suggest", "50 (not filed yet): face detection, models and names"},
-    {"denoise.status", "53 (not filed yet): denoise models and runs"},
-    {"denoise.toggle", "53 (not filed yet): denoise models and runs"},
 };
 
 const engine::cmd::CommandSpec* engine_spec(std::string_view id) {
