@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -26,6 +28,7 @@
 #include "engine_samples.h"
 #include "library_samples.h"
 #include "shared_tools.h"
+#include "zorva/base/thread_name.h"
 #include "zorva/denoise_core/run/runner.h"
 #include "zorva/engine/denoise/queue.h"
 #include "zorva/engine/session.h"
@@ -133,6 +136,9 @@ protected:
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     std::shared_ptr<NearestModel> model = std::make_shared<NearestModel>(64, gate);
     std::atomic<int> loads{0};
+    std::mutex loader_lock;
+    std::string loader_thread;  // the name and stack of the thread that last loaded the model
+    std::size_t loader_stack = 0;
     std::vector<std::thread> threads;  // the jobs' threads, joined by finish()
 
     void SetUp() override {
@@ -143,6 +149,13 @@ protected:
             [this](const fs::path&, const dn::DenoiserManifest&) -> std::expected<std::shared_ptr<dn::Model>,
                                                                                   zorva::base::ErrorCause> {
                 ++loads;
+                std::lock_guard held(loader_lock);
+                loader_thread = zorva::base::current_thread_name();
+                pthread_attr_t attr;
+                if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+                    pthread_attr_getstacksize(&attr, &loader_stack);
+                    pthread_attr_destroy(&attr);
+                }
                 return model;
             });
         session.denoise.start_thread = [this](std::function<void()> body) -> std::expected<void, std::string> {

@@ -113,6 +113,12 @@ TEST_F(Queue, APhotoTurnedOnIsMadeInTheBackgroundUntilReady) {
 
 TEST_F(Queue, TheJobRunsOnItsOwnThreadAndWhatEscapesTheMakerIsAFailure) {
     session.denoise.start_thread = nullptr;  // the real "denoise" thread
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    session.media.file_reader = std::make_shared<const zorva::engine::files::FileReader>(
+        zorva::engine::files::FileReader{[reads](const std::string& path) {
+            ++*reads;
+            return zorva_test::read_file(path);
+        }});
     add_raws({1});
     run("denoise.queue", {{"ids", {1}}});
     pump();
@@ -127,6 +133,12 @@ TEST_F(Queue, TheJobRunsOnItsOwnThreadAndWhatEscapesTheMakerIsAFailure) {
     }
     pump();
     EXPECT_EQ(state_of(1), "ready");
+    EXPECT_EQ(reads->load(), 1) << "the raw file is read through the media cache's reader";
+    {
+        std::lock_guard held(loader_lock);
+        EXPECT_EQ(loader_thread, "denoise");
+        EXPECT_GE(loader_stack, std::size_t{16} << 20);
+    }
 
     // The job's body as the thread runs it, with a loader that throws.
     dn::JobSpec job = *session.denoise_job_spec(photo(1), 1);
