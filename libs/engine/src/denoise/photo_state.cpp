@@ -1,6 +1,9 @@
 // What the panels are told of denoise: one photo's state, the running job and where the
 // active model's tiles run.
 
+#include <algorithm>
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/develop/edits.h"

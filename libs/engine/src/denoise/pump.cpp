@@ -4,6 +4,10 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "denoise/named_thread.h"
 #include "zorva/base/unicode.h"
@@ -59,7 +63,6 @@ void run_job(const JobSpec& job, JobProgress& progress, Running::OutcomeSlot& sl
 namespace zorva::engine {
 
 namespace dn = denoise;
-namespace fs = std::filesystem;
 
 namespace {
 
