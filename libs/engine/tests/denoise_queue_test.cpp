@@ -383,7 +383,6 @@ TEST(DenoisePace, ThreadsFollowThePaceTheProcessorsAndTheSetting) {
     for (const auto& c : cases)
         EXPECT_EQ(dn::pace_threads(c.pace, c.processors, c.setting), c.threads)
             << int(c.pace) << " on " << c.processors << " with " << c.setting.value_or(99);
-    EXPECT_GE(dn::available_processors(), 1U);
 }
 
 TEST_F(Queue, AThreadThatCannotStartFailsItsPhotoAndTheNextOneStarts) {

@@ -1,8 +1,6 @@
 // One frame of denoise work: finished downloads and jobs taken in, the index of ready pictures
 // re-made from the folder when due, the photos looked at queued, and the next job started.
 
-#include <sched.h>
-
 #include <algorithm>
 #include <map>
 #include <set>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "denoise/named_thread.h"
+#include "zorva/base/processors.h"
 #include "zorva/base/unicode.h"
 #include "zorva/denoise_core/product/product.h"
 #include "zorva/engine/cmd/denoise/models.h"
@@ -27,14 +26,6 @@ std::uint32_t pace_threads(Pace pace, std::uint64_t processors, std::optional<st
     if (pace == Pace::Full) count = std::clamp<std::uint64_t>(4 * p / 5, 1, 16);
     if (setting) count = std::min<std::uint64_t>(std::max<std::uint32_t>(*setting, 1), count);
     return static_cast<std::uint32_t>(count);
-}
-
-std::uint64_t available_processors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
-    const int count = CPU_COUNT(&set);
-    return count > 0 ? static_cast<std::uint64_t>(count) : 1;
 }
 
 Outcome outcome_of(const std::expected<bool, MakeError>& made) {
@@ -168,7 +159,7 @@ void Session::denoise_pump(dn::Pace pace) {
     }
 
     if (pace == dn::Pace::Pause || state.running) return;
-    const std::uint64_t processors_now = processors ? processors() : dn::available_processors();
+    const std::uint64_t processors_now = processors ? processors() : base::usable_processors();
     const std::uint32_t threads = dn::pace_threads(pace, processors_now, state.settings.threads);
     while (!state.queue.empty()) {
         const PhotoId id = state.queue.front();

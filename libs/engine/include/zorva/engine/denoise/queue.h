@@ -39,8 +39,6 @@ bool candidate(const catalog::model::Photo& photo);
 
 // The job's threads for a pace on this many processors, within the "threads" setting.
 std::uint32_t pace_threads(Pace pace, std::uint64_t processors, std::optional<std::uint32_t> setting);
-// The processors this process may run on; 1 when that cannot be told.
-std::uint64_t available_processors();
 
 // What a job's result means for the queue; an exception is a failure of its own.
 Outcome outcome_of(const std::expected<bool, MakeError>& made);
