@@ -73,6 +73,13 @@ TEST_F(Queue, APhotoTurnedOnIsMadeInTheBackgroundUntilReady) {
     EXPECT_EQ(tasks[0].detail, "IMG_1.dng");
     EXPECT_FALSE(tasks[0].cancellable);
 
+    // A re-index while the job writes leaves the running photo alone.
+    put(product_of(1), "being written");
+    session.denoise.reindex_due = true;
+    pump(dn::Pace::Pause);
+    EXPECT_FALSE(session.library.sources.denoise_index.spec(PhotoId{1}));
+    EXPECT_EQ(state_of(1), "running");
+
     // Another photo turned on waits behind the running one.
     run("denoise.toggle", {{"id", 2}});
     EXPECT_EQ(state_of(2), "queued 1");
