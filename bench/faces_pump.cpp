@@ -7,73 +7,37 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "program_output.h"
 #include "scratch_dir.h"
+#include "tiny_recogniser.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/cmd/faces/face_models.h"
 #include "zorva/engine/cmd/faces/face_recogniser.h"
 #include "zorva/engine/session.h"
-#include "zorva/faces/manifest/manifest.h"
-#include "zorva/json/write.h"
 #include "zorva/meta/region.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace zm = zorva::catalog::model;
 namespace imp = zorva::engine::cmd::face_recognize::imp;
-namespace fm = zorva::engine::cmd::face_models;
 
 constexpr std::uint64_t PHOTOS = 100'000;
-const std::string SOURCE = ZORVA_SOURCE_DIR;
 
 bench::ScratchDir& scratch() {
     static bench::ScratchDir d("bench-faces-pump");
     return d;
 }
 
-void install_recogniser(const fs::path& models) {
-    const fs::path folder = models / "tiny";
-    fs::create_directories(folder);
-    int status = 0;
-    const auto said = bench::program_output(
-        scratch().path() / "script.log",
-        {"/usr/bin/python3", SOURCE + "/libs/engine/tests/faces_py/tiny_recogniser.py", (folder / "model.onnx").string()},
-        &status);
-    if (status != 0) {
-        std::fprintf(stderr, "tiny_recogniser.py failed (python3 with python3-onnx and numpy): %s\n", said.c_str());
-        std::exit(1);
-    }
-    zorva::faces::manifest::ModelManifest m;
-    m.id = "tiny";
-    m.name = "Tiny recogniser";
-    m.version = "1";
-    m.licence.name = "MIT";
-    m.provenance = "written by the tests";
-    m.input.width = 16;
-    m.input.height = 16;
-    m.output = zorva::faces::manifest::Embedding{32};
-    std::FILE* out = std::fopen((folder / "face-model.json").c_str(), "wb");
-    const std::string text = zorva::json::to_pretty_text(m);
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fclose(out);
-    if (!fm::write_settings(models, {true, std::string("tiny"), true})) std::exit(1);
-}
-
 zorva::engine::Session& library() {
     static zorva::engine::Session s = [] {
         zorva::engine::Session made;
         made.face_models_dir = scratch().path() / "face-models";
-        install_recogniser(*made.face_models_dir);
+        bench::install_tiny_recogniser(*made.face_models_dir, scratch().path() / "script.log");
         for (std::uint64_t id = 1; id <= PHOTOS; ++id) {
             auto p = zm::Photo::create(zm::PhotoId{id}, zm::Source::demo(3), "demo.jpg", "JPG", 600, 400,
                                        "2026-09-28T09:30:00");

@@ -117,4 +117,6 @@ std::string group_label(std::string_view key) {
     return "Unknown Date";
 }
 
+std::int64_t days_from_civil(std::int64_t year, int month, int day) { return detail::days_from_civil(year, month, day); }
+
 }  // namespace zorva::catalog::dates

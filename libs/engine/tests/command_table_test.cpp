@@ -194,8 +194,8 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
     } cases[] = {
         {"later_group", "faces.models.list", nullptr,
          "command `faces.models.list` is not available right now: not implemented yet"},
-        {"row_without_handler_given_ids", "faces.index", {{"ids", {5}}},
-         "command `faces.index` is not available right now: not implemented yet"},
+        {"row_without_handler_given_ids", "mask.objectPoint", {{"ids", {5}}},
+         "command `mask.objectPoint` is not available right now: not implemented yet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

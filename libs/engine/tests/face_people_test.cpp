@@ -15,6 +15,7 @@
 #include "engine_samples.h"
 #include "zorva/engine/cmd/faces/face_recognize.h"
 #include "zorva/engine/session.h"
+#include "zorva/faces/matching/matching.h"
 #include "zorva/meta/region.h"
 
 namespace face_people_tests {
@@ -51,10 +52,10 @@ zorva::geom::Rect box_of(std::size_t i) {
     return {x, 0.1, static_cast<double>(13 + 10 * i) / 100.0, 0.3};
 }
 
-Session session_with(const std::vector<Shot>& shots) {
+Session session_with(const std::vector<Shot>& shots, std::uint32_t dim = 3) {
     Session s;
     auto& index = s.library.face_files.index;
-    index.reset("test-embedder@unknown", 3, std::nullopt);
+    index.reset("test-embedder@unknown", dim, std::nullopt);
     for (const auto& shot : shots) {
         auto p = samples::photo(shot.id);
         p.deleted = shot.deleted;
@@ -201,11 +202,12 @@ TEST(FaceUnnamed, TheLibrarysFacesWithoutAName) {
 }
 
 // One unnamed face a photo, photos 1, 2, ... in the order given.
-Session one_face_each(const std::vector<std::optional<std::vector<float>>>& embeddings, std::vector<Shot> more = {}) {
+Session one_face_each(const std::vector<std::optional<std::vector<float>>>& embeddings, std::vector<Shot> more = {},
+                      std::uint32_t dim = 3) {
     std::vector<Shot> shots;
     for (std::size_t i = 0; i < embeddings.size(); ++i) shots.push_back({i + 1, {{std::nullopt, embeddings[i]}}});
     for (auto& shot : more) shots.push_back(std::move(shot));
-    return session_with(shots);
+    return session_with(shots, dim);
 }
 
 std::vector<std::uint64_t> photos_of(const std::vector<fr::UnnamedFace>& faces) {
@@ -239,6 +241,64 @@ TEST(FaceUnnamed, LookAlikeChain) {
         EXPECT_EQ(photos_of(faces), c.order);
         EXPECT_EQ(arranged.ordered, c.ordered);
         EXPECT_TRUE(arranged.suggestions.empty());
+    }
+}
+
+// The chain as its rule reads, with the matcher's own cosine for every pair: photo ids.
+std::vector<std::uint64_t> chain_pair_by_pair(const std::vector<std::vector<float>>& faces) {
+    std::vector<std::uint64_t> chain{1};
+    std::vector<bool> chained(faces.size(), false);
+    chained[0] = true;
+    std::size_t current = 0;
+    while (chain.size() < faces.size()) {
+        std::optional<std::size_t> best;
+        float best_score = 0;
+        for (std::size_t k = 0; k < faces.size(); ++k) {
+            if (chained[k]) continue;
+            const float score = zorva::faces::matching::cosine(faces[current], faces[k]).value_or(-1.0f);
+            if (!best || score > best_score) best = k, best_score = score;
+        }
+        current = *best;
+        chained[current] = true;
+        chain.push_back(current + 1);
+    }
+    return chain;
+}
+
+TEST(FaceUnnamed, ChainAsComparedPairByPair) {
+    std::uint32_t x = 12345;
+    const auto next = [&] {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        return x;
+    };
+    const auto faces = [&](std::size_t n, std::size_t dim, auto value) {
+        std::vector<std::vector<float>> out(n, std::vector<float>(dim));
+        for (auto& face : out)
+            for (auto& v : face) v = value();
+        return out;
+    };
+    auto overflowing = faces(40, 19, [&] { return static_cast<float>(next() % 1001) / 1000.0f + 0.5f; });
+    overflowing[7].assign(19, 3e38f);  // every sum with it overflows
+    overflowing[9][3] = std::nanf("");
+    const struct {
+        const char* case_name;
+        std::vector<std::vector<float>> faces;
+    } cases[] = {
+        // Summed in index order (1 + 1e8) - 1e8 is 0 (from the other end it is 1), so photo 3
+        // (0.5) follows photo 1, not photo 2.
+        {"the_sum_runs_in_index_order", {{1.0f, 1e8f, -1e8f}, {1.0f, 1.0f, 1.0f}, {0.5f, 0.0f, 0.0f}}},
+        // Values of 0, 0.5 and 1: many pairs alike to the bit, so ties decide the order.
+        {"ties_everywhere", faces(45, 19, [&] { return static_cast<float>(next() % 3) / 2.0f; })},
+        {"random", faces(70, 19, [&] { return static_cast<float>(next() % 20001) / 10000.0f - 1.0f; })},
+        {"not_finite", overflowing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.case_name);
+        std::vector<std::optional<std::vector<float>>> embeddings(c.faces.begin(), c.faces.end());
+        const Session s = one_face_each(embeddings, {}, static_cast<std::uint32_t>(c.faces[0].size()));
+        auto listed = fr::unnamed_faces(s);
+        fr::arrange_unnamed(s, listed, 0, fr::DEFAULT_THRESHOLD);
+        EXPECT_EQ(photos_of(listed), chain_pair_by_pair(c.faces));
     }
 }
 

@@ -39,7 +39,6 @@ const std::map<std::string, std::string, std::less<>> WAITING = {
     {"faces.enable", "50 (not filed yet): face detection, models and names"},
     {"faces.models.inspect", "50 (not filed yet): face detection, models and names"},
     {"faces.models.list", "50 (not filed yet): face detection, models and names"},
-    {"faces.suggest", "50 (not filed yet): face detection, models and names"},
 };
 
 const engine::cmd::CommandSpec* engine_spec(std::string_view id) {

@@ -14,6 +14,10 @@ namespace zorva::catalog::dates {
 // zero-padded to at least four digits.
 std::string civil(std::int64_t seconds);
 
+// Days from 1970-01-01 to the date (month 1 to 12), by the March-based 400-year era rule; a
+// day past the month's end runs over into the next month.
+std::int64_t days_from_civil(std::int64_t year, int month, int day);
+
 // The canonical form of a date-time text, or none when the date does not exist, its
 // separators are not "-" or the time runs over into another day.
 std::optional<std::string> normalize_iso(std::string_view text);

@@ -1,5 +1,6 @@
-// "faces.index": the faces that still lack an embedding, embedded on the calling thread photo
-// by photo while the time budget lasts (the first photo whatever the budget); no searches.
+// "faces.index", and the loop the foreground commands share: the faces that still lack an
+// embedding, embedded on the calling thread photo by photo while the time budget lasts (the
+// first photo whatever the budget); no searches.
 
 #include <nlohmann/json.hpp>
 
@@ -33,28 +34,33 @@ std::vector<catalog::model::PhotoId> first_ids(const Json& params) {
     return out;
 }
 
+Worked embed_within(Session& s, const faces_worker::Recogniser& recogniser, std::span<const catalog::model::PhotoId> work,
+                    std::uint64_t budget, std::chrono::steady_clock::time_point began) {
+    Worked out;
+    if (budget == 0) return out;
+    const auto limit = std::chrono::milliseconds(budget);
+    for (const auto photo : work) {
+        if (out.done != 0 && !(s.instant() - began < limit)) break;
+        ++out.done;
+        auto job = prepare(s, photo, false);
+        if (!job) continue;
+        const auto got = ingest(s, faces_worker::process(*job, recogniser));
+        out.counts.embedded += got.embedded;
+        out.counts.failed += got.failed;
+    }
+    return out;
+}
+
 std::expected<Json, EngineError> index(Session& s, const Json& params) {
     auto recogniser = current_with(s, INDEX, true);
     if (!recogniser) return std::unexpected(std::move(recogniser.error()));
-    if (s.faces.worker)
-        while (auto done = s.faces.worker->take()) ingest(s, *done);
+    take_finished(s);
     const std::uint64_t budget = budget_ms(params, INDEX_BUDGET_MS);
     const auto work = pending(s, first_ids(params), false);
-
-    const auto began = std::chrono::steady_clock::now();
-    const auto spent = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count(); };
-    Ingested counts;
-    std::size_t done = 0;
-    if (budget != 0)
-        for (const auto photo : work) {
-            if (done != 0 && !(spent() < static_cast<double>(budget))) break;
-            ++done;
-            auto job = prepare(s, photo, false);
-            if (!job) continue;
-            const auto got = ingest(s, faces_worker::process(*job, *recogniser));
-            counts.embedded += got.embedded;
-            counts.failed += got.failed;
-        }
+    const auto began = s.instant();
+    const auto worked = embed_within(s, *recogniser, work, budget, began);
+    const auto& counts = worked.counts;
+    const std::size_t done = worked.done;
 
     auto& files = s.library.face_files;
     if (auto saved = files.index.save(); !saved)
@@ -65,7 +71,7 @@ std::expected<Json, EngineError> index(Session& s, const Json& params) {
                 {"photosDone", done},
                 {"pendingPhotos", work.size() - done},
                 {"indexedFaces", files.index.size()},
-                {"ms", spent()}};
+                {"ms", std::chrono::duration<double, std::milli>(s.instant() - began).count()}};
 }
 
 }  // namespace zorva::engine::cmd::face_recognize::imp

@@ -10,6 +10,7 @@
 #include "gallery.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/faces/face_recognize.h"
+#include "zorva/engine/cmd/faces/face_recogniser.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
 
@@ -21,6 +22,7 @@ using Json = nlohmann::json;
 namespace matching = zorva::faces::matching;
 
 constexpr float PERSON_SHARE = 0.8f;
+constexpr std::string_view PERSON = "faces.person";
 
 std::string trimmed_lower(std::string_view name) { return base::to_lower(base::trim_white(name)); }
 
@@ -118,6 +120,27 @@ Json similar_faces(const Session& s, std::string_view key, std::size_t more, flo
         auto face = face_json(s, p.photo, p.index, p.rect);
         face["score"] = p.score;
         out.push_back(std::move(face));
+    }
+    return out;
+}
+
+Json imp::similar(Session& s, std::string_view key, std::size_t more) {
+    const auto recogniser = usable(s, PERSON);
+    if (!recogniser) return {{"more", Json::array()}, {"ready", false}, {"pendingPhotos", 0}};
+    const auto& files = s.library.face_files;
+    return {{"more", similar_faces(s, key, more, person_threshold(match_cosine(*recogniser)))},
+            {"ready", true},
+            {"pendingPhotos", files.pending.size() + files.in_flight.size()}};
+}
+
+Outcome person(Session& s, const Json& params) {
+    const auto name = str_param(params, "name");
+    if (!name || base::trim_white(*name).empty()) return std::unexpected(bad(PERSON, "missing `name`"));
+    auto out = confirmed_faces(s, *name);
+    if (out["total"] == 0) {
+        out.update({{"more", Json::array()}, {"ready", false}, {"pendingPhotos", 0}});
+    } else {
+        out.update(imp::similar(s, trimmed_lower(*name), person_more(params)));
     }
     return out;
 }

@@ -122,6 +122,13 @@ Ingested ingest(Session& s, const faces_worker::Done& done) {
     return counts;
 }
 
+std::size_t take_finished(Session& s) {
+    std::size_t embedded = 0;
+    if (s.faces.worker)
+        while (auto done = s.faces.worker->take()) embedded += ingest(s, *done).embedded;
+    return embedded;
+}
+
 void add_found(Session& s, PhotoId id, std::span<const geom::Rect> boxes) {
     const auto* photo = s.library.catalog.find_photo(id);
     if (boxes.empty() || !photo || has_face(*photo)) return;

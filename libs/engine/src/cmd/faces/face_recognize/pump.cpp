@@ -21,7 +21,6 @@ namespace {
 
 using Json = nlohmann::json;
 constexpr std::string_view PUMP = "faces.pump";
-constexpr std::chrono::seconds SETTINGS_RECHECK{1};
 
 std::size_t within(std::uint64_t n) { return static_cast<std::size_t>(std::clamp<std::uint64_t>(n, 1, faces_worker::MOST_WORKERS)); }
 
@@ -74,13 +73,8 @@ std::expected<Json, EngineError> pump(Session& s, const Json& params) {
     const std::size_t workers = pace_workers(pace, processors, memory::budget(), cap);
 
     face_models::finish_downloads(s);
-    if (!s.face_models_dir) return inactive(state);
     const auto now = s.instant();
-    if (!state.settings_checked_at || now - *state.settings_checked_at >= SETTINGS_RECHECK) {
-        state.enabled = face_models::read_settings(*s.face_models_dir).enabled;
-        state.settings_checked_at = now;
-    }
-    if (!state.enabled || (state.retry_after && now < *state.retry_after)) return inactive(state);
+    if (!recognition_on(s) || (state.retry_after && now < *state.retry_after)) return inactive(state);
     auto recogniser = current_with(s, PUMP, false);
     if (!recogniser) {
         state.retry_after = now + LOAD_RETRY;
@@ -89,9 +83,7 @@ std::expected<Json, EngineError> pump(Session& s, const Json& params) {
     state.retry_after.reset();
 
     auto& files = s.library.face_files;
-    std::size_t embedded = 0;
-    if (state.worker)
-        while (auto done = state.worker->take()) embedded += ingest(s, *done).embedded;
+    const std::size_t embedded = take_finished(s);
 
     if ((files.index.dirty() || files.searched.dirty()) && (!state.last_save || now - *state.last_save >= SAVE_EVERY)) {
         save_files(files);

@@ -41,6 +41,28 @@ std::string photo_key(const catalog::model::Photo& photo) {
     return fmt::format("demo:{}", demo ? demo->scene : 0);
 }
 
+bool recognition_on(Session& s) {
+    if (!s.face_models_dir) return false;
+    auto& state = s.faces;
+    const auto now = s.instant();
+    if (!state.settings_checked_at || now - *state.settings_checked_at >= RECHECK) {
+        state.enabled = face_models::read_settings(*s.face_models_dir).enabled;
+        state.settings_checked_at = now;
+    }
+    return state.enabled;
+}
+
+std::optional<faces_worker::Recogniser> usable(Session& s, std::string_view command) {
+    if (!recognition_on(s)) return std::nullopt;
+    auto recogniser = current_with(s, command, false);
+    if (!recogniser) return std::nullopt;
+    return std::move(*recogniser);
+}
+
+std::optional<float> match_cosine(const faces_worker::Recogniser& recogniser) {
+    return recogniser->description().thresholds.match_cosine;
+}
+
 std::expected<faces_worker::Recogniser, EngineError> current_with(Session& s, std::string_view command, bool force) {
     auto& state = s.faces;
     const auto now = s.instant();

@@ -1,12 +1,15 @@
 // Suggesting names: every named face with an embedding forms the gallery, built once a call;
-// each unnamed face is ranked against it person by person.
+// each unnamed face is ranked against it person by person. "faces.suggest" first embeds, within
+// its budget, what the asked photos still lack.
 
 #include <cmath>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
 #include "gallery.h"
 #include "zorva/engine/cmd/faces/face_recognize.h"
+#include "zorva/engine/cmd/faces/face_recogniser.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
 
@@ -54,11 +57,18 @@ Gallery gallery_of(const Session& s) {
     return out;
 }
 
+float to_float(double number) {
+    constexpr double MOST = std::numeric_limits<float>::max();
+    if (number > MOST) return std::numeric_limits<float>::infinity();
+    if (number < -MOST) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(number);
+}
+
 float finite_param(const Json& params, std::string_view key, float otherwise) {
     const Json* value = param(params, key);
     if (!value || !value->is_number()) return otherwise;
     const double number = value->get<double>();
-    return std::isfinite(number) ? static_cast<float>(number) : otherwise;
+    return std::isfinite(number) ? to_float(number) : otherwise;
 }
 
 Json suggestions(const Session& s, std::span<const PhotoId> asked, float threshold, float margin) {
@@ -85,3 +95,35 @@ Json suggestions(const Session& s, std::span<const PhotoId> asked, float thresho
 }
 
 }  // namespace zorva::engine::cmd::face_recognize
+
+namespace zorva::engine::cmd::face_recognize::imp {
+
+namespace {
+constexpr std::string_view SUGGEST = "faces.suggest";
+}  // namespace
+
+std::expected<nlohmann::json, EngineError> suggest(Session& s, const nlohmann::json& params) {
+    auto recogniser = current_with(s, SUGGEST, true);
+    if (!recogniser) return std::unexpected(std::move(recogniser.error()));
+    take_finished(s);
+    auto asked = s.targets(params);
+    if (!asked) return std::unexpected(std::move(asked.error()));
+    const float threshold = finite_param(params, "threshold", match_cosine(*recogniser).value_or(DEFAULT_THRESHOLD));
+    const float margin = finite_param(params, "margin", DEFAULT_MARGIN);
+    const std::uint64_t budget = budget_ms(params, SUGGEST_BUDGET_MS);
+
+    const auto began = s.instant();
+    const auto work = pending(s, *asked, false);
+    const std::size_t done = embed_within(s, *recogniser, work, budget, began).done;
+    nlohmann::json left = nlohmann::json::array();
+    for (std::size_t i = done; i < work.size(); ++i) left.push_back(work[i].value);
+
+    auto out = suggestions(s, *asked, threshold, margin);
+    out["model"] = s.library.face_files.index.model();
+    out["threshold"] = threshold;
+    out["margin"] = margin;
+    out["pendingPhotos"] = std::move(left);
+    return out;
+}
+
+}  // namespace zorva::engine::cmd::face_recognize::imp

@@ -1,10 +1,15 @@
 // The unnamed faces of the library and their look-alike order: a greedy chain of nearest
-// neighbours over the embeddings, each pair compared at most once.
+// neighbours over the embeddings, every pair's cosine worked out once beforehand.
+
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
+#include "cosine_table.h"
 #include "gallery.h"
+#include "zorva/base/parallel.h"
 #include "zorva/engine/cmd/faces/face_recognize.h"
+#include "zorva/engine/cmd/faces/face_recogniser.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
 
@@ -14,33 +19,53 @@ namespace {
 
 namespace matching = zorva::faces::matching;
 
+constexpr std::string_view UNNAMED = "faces.unnamed";
+// Faces of the chain one task ranks against the named faces.
+constexpr std::size_t RANKED_AT_ONCE = 16;
+
 struct Embedded {
     std::size_t at;  // in the list given
     faces_index::Embedding embedding;
 };
 
-// The chain's order as positions into `set`.
+// The chain's order as positions into `set`. Embeddings of one length, as the index holds
+// them, are compared all at once; empty or mixed ones pair by pair.
 std::vector<std::size_t> chain_of(std::span<const Embedded> set) {
     std::vector<std::size_t> chain;
-    if (set.empty()) return chain;
-    chain.reserve(set.size());
-    std::vector<std::size_t> left(set.size() - 1);  // not yet chained, in list order
-    for (std::size_t i = 1; i < set.size(); ++i) left[i - 1] = i;
+    const std::size_t n = set.size();
+    if (n == 0) return chain;
+    std::vector<std::span<const float>> values;
+    values.reserve(n);
+    for (const auto& face : set) values.push_back(face.embedding.values());
+    const bool one_length = !values[0].empty() && std::ranges::all_of(values, [&](const auto& v) {
+        return v.size() == values[0].size();
+    });
+    const auto table = one_length ? cosine_table(values) : std::vector<float>();
+    const std::size_t width = columns(n);
+    const auto similarity = [&](std::size_t a, std::size_t b) {
+        if (!one_length) return matching::cosine(values[a], values[b]).value_or(-1.0f);
+        const float sum = table[a * width + b];
+        return std::isfinite(sum) ? sum : -1.0f;
+    };
+
+    chain.reserve(n);
+    std::vector<bool> chained(n, false);
     std::size_t current = 0;
-    chain.push_back(current);
-    while (!left.empty()) {
-        const auto here = set[current].embedding.values();
-        std::size_t best = 0;
+    chained[0] = true;
+    chain.push_back(0);
+    while (chain.size() < n) {
+        std::size_t best = n;
         float best_score = 0;
-        for (std::size_t k = 0; k < left.size(); ++k) {
-            const float score = matching::cosine(here, set[left[k]].embedding.values()).value_or(-1.0f);
-            if (k == 0 || score > best_score) {
+        for (std::size_t k = 0; k < n; ++k) {
+            if (chained[k]) continue;
+            const float score = similarity(current, k);
+            if (best == n || score > best_score) {
                 best = k;
                 best_score = score;
             }
         }
-        current = left[best];
-        left.erase(left.begin() + static_cast<std::ptrdiff_t>(best));
+        current = best;
+        chained[current] = true;
         chain.push_back(current);
     }
     return chain;
@@ -83,13 +108,18 @@ Arranged arrange_unnamed(const Session& s, std::vector<UnnamedFace>& faces, std:
 
     Arranged out;
     out.ordered = !arranged.empty();
-    for (std::size_t k = 0; k < std::min(limit, chain.size()); ++k) {
-        const auto& face = arranged[chain[k]];
-        const auto ranked = matching::rank(face.embedding.values(), gallery.references);
-        if (auto chosen = matching::suggest(ranked, threshold, DEFAULT_MARGIN))
-            out.suggestions[{faces[face.at].photo.value, faces[face.at].index}] = {std::move(chosen->name),
-                                                                                   chosen->score};
-    }
+    // Each face is ranked on its own, so side by side.
+    std::vector<std::optional<matching::Suggestion>> chosen(std::min(limit, chain.size()));
+    (void)base::par_chunks(chosen.size(), RANKED_AT_ONCE, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k)
+            chosen[k] = matching::suggest(matching::rank(arranged[chain[k]].embedding.values(), gallery.references),
+                                          threshold, DEFAULT_MARGIN);
+    });
+    for (std::size_t k = 0; k < chosen.size(); ++k)
+        if (chosen[k]) {
+            const auto& face = faces[arranged[chain[k]].at];
+            out.suggestions[{face.photo.value, face.index}] = {std::move(chosen[k]->name), chosen[k]->score};
+        }
     std::vector<UnnamedFace> ordered;
     ordered.reserve(faces.size());
     for (const auto k : chain) ordered.push_back(faces[arranged[k].at]);
@@ -97,6 +127,35 @@ Arranged arrange_unnamed(const Session& s, std::vector<UnnamedFace>& faces, std:
     ordered.insert(ordered.end(), bare.begin(), bare.end());
     faces = std::move(ordered);
     return out;
+}
+
+Arranged imp::arrange_unnamed(Session& s, std::vector<UnnamedFace>& faces, std::size_t limit) {
+    const auto recogniser = usable(s, UNNAMED);
+    if (!recogniser) return {};
+    auto out = face_recognize::arrange_unnamed(s, faces, limit, match_cosine(*recogniser).value_or(DEFAULT_THRESHOLD));
+    out.ready = true;
+    return out;
+}
+
+Outcome unnamed(Session& s, const nlohmann::json& params) {
+    using Json = nlohmann::json;
+    const std::size_t limit = unnamed_limit(params);
+    auto faces = unnamed_faces(s);
+    const std::size_t total = faces.size();
+    const auto arranged = imp::arrange_unnamed(s, faces, limit);
+    faces.resize(std::min(limit, faces.size()));
+    Json listed = Json::array();
+    for (const auto& face : faces) {
+        Json suggestion = nullptr;
+        if (const auto it = arranged.suggestions.find({face.photo.value, face.index}); it != arranged.suggestions.end())
+            suggestion = {{"name", it->second.name}, {"score", it->second.score}};
+        listed.push_back({{"photo", face.photo.value},
+                          {"index", face.index},
+                          {"rect", rect_json(face.rect)},
+                          {"view", rect_json(view_of(s, face.photo, face.rect))},
+                          {"suggestion", std::move(suggestion)}});
+    }
+    return Json{{"total", total}, {"faces", std::move(listed)}, {"ordered", arranged.ordered}, {"ready", arranged.ready}};
 }
 
 }  // namespace zorva::engine::cmd::face_recognize

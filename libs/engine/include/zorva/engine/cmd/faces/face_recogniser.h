@@ -75,6 +75,19 @@ Ingested ingest(Session& session, const faces_worker::Done& done);
 // Adds the boxes as detected, unnamed face regions, unless the photo has a face region already.
 void add_found(Session& session, catalog::model::PhotoId photo, std::span<const geom::Rect> boxes);
 
+// Takes in every result the face-scan worker has waiting, when it runs; the faces embedded.
+std::size_t take_finished(Session& session);
+
+// Whether background recognition is switched on in the face settings: the value last read
+// while it is less than a second old, else read again (a missing or unreadable file is off).
+// Off without a face-models folder.
+bool recognition_on(Session& session);
+// The recogniser for the people views: none when recognition is off or no recogniser can be
+// had (the reason is dropped: they only show less).
+std::optional<faces_worker::Recogniser> usable(Session& session, std::string_view command);
+// The recogniser's own least score of a match, when its description gives one.
+std::optional<float> match_cosine(const faces_worker::Recogniser& recogniser);
+
 // ---- the background pump ----
 
 inline constexpr std::string_view PUMP_LOG = "zorva_engine::cmd::face_recognize::imp";
@@ -105,7 +118,23 @@ std::uint64_t budget_ms(const nlohmann::json& params, std::uint64_t otherwise);
 // "ids" as photos to do first: the array's whole numbers from 0; anything else is none.
 std::vector<catalog::model::PhotoId> first_ids(const nlohmann::json& params);
 
+struct Worked {
+    Ingested counts;
+    std::size_t done = 0;  // photos taken from the front of the list
+};
+// Embeds the faces of the photos in order on this thread, without searches: none when the
+// budget is 0, else the first photo whatever the budget and each next one while less than
+// `budget_ms` have passed since `began` (the session's clock).
+Worked embed_within(Session& session, const faces_worker::Recogniser& recogniser,
+                    std::span<const catalog::model::PhotoId> work, std::uint64_t budget_ms,
+                    std::chrono::steady_clock::time_point began);
+
 // "faces.index": embeds the faces still without one, on this thread, within the budget.
 std::expected<nlohmann::json, EngineError> index(Session& session, const nlohmann::json& params);
+
+// "faces.suggest": embeds what the asked photos still lack within the budget (the asked ones
+// first), then names for their unnamed faces from the named ones.
+inline constexpr std::uint64_t SUGGEST_BUDGET_MS = 1500;
+std::expected<nlohmann::json, EngineError> suggest(Session& session, const nlohmann::json& params);
 
 }  // namespace zorva::engine::cmd::face_recognize::imp

@@ -51,7 +51,12 @@ nlohmann::json rect_json(const geom::Rect& rect);
 inline constexpr float DEFAULT_THRESHOLD = 0.45f;
 inline constexpr float DEFAULT_MARGIN = 0.06f;
 
-// The number at the key as a 32-bit value when it is a finite JSON number; else `otherwise`.
+// A finite number as a 32-bit value; beyond the 32-bit range, the infinity of its sign (a plain
+// conversion of such a number is undefined).
+float to_float(double number);
+
+// The number at the key as a 32-bit value (to_float) when it is a finite JSON number; else
+// `otherwise`.
 float finite_param(const nlohmann::json& params, std::string_view key, float otherwise);
 
 // Who the unnamed faces of the asked photos might be, from the index as it is: {"galleryFaces":
@@ -92,6 +97,7 @@ struct Arranged {
     // By (photo id, index); only the faces that were given a name.
     std::map<std::pair<std::uint64_t, std::size_t>, NameScore> suggestions;
     bool ordered = false;  // the list starts with faces in look-alike order
+    bool ready = false;    // recognition was on and its recogniser could be had
 };
 
 // Puts the first MOST_ARRANGED embedded faces in a chain of nearest look-alikes (from the
@@ -100,6 +106,15 @@ struct Arranged {
 // `limit` faces of the chain get the names the named faces suggest at `threshold`.
 Arranged arrange_unnamed(const Session& session, std::vector<UnnamedFace>& faces, std::size_t limit,
                          float threshold);
+
+namespace imp {
+// The look-alike order and its suggestions at the recogniser's threshold, when recognition is
+// on and a recogniser can be had; else the faces stay as they are, without suggestions.
+Arranged arrange_unnamed(Session& session, std::vector<UnnamedFace>& faces, std::size_t limit);
+}  // namespace imp
+
+// "faces.unnamed": the unnamed faces, look-alikes together once recognition runs; never fails.
+Outcome unnamed(Session& session, const nlohmann::json& params);
 
 // ---- the faces of a person ----
 
@@ -124,6 +139,16 @@ nlohmann::json confirmed_faces(const Session& session, std::string_view name);
 // most `more`, as {"photo", "index", "rect", "view", "score"}. A face's score is the mean of
 // its two best cosines with the person's faces, or the one with a single face.
 nlohmann::json similar_faces(const Session& session, std::string_view key, std::size_t more, float threshold);
+
+namespace imp {
+// {"more": the proposals for the person of `key` (trimmed, lower-cased name), "ready",
+// "pendingPhotos": the photos background recognition still has to do}; none proposed, not
+// ready and 0 pending when recognition is off or has no recogniser.
+nlohmann::json similar(Session& session, std::string_view key, std::size_t more);
+}  // namespace imp
+
+// "faces.person": the faces named so, and the unnamed ones most like them.
+Outcome person(Session& session, const nlohmann::json& params);
 
 // The box to show a face by: the view box the index holds for it, else its own box.
 geom::Rect view_of(const Session& session, catalog::model::PhotoId photo, const geom::Rect& rect);
