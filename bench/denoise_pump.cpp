@@ -4,17 +4,18 @@
 // are reported as counters). Also the re-index of the whole library from the folder's names.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "percentiles.h"
 #include "scratch_dir.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/denoise/installed.h"
@@ -75,12 +76,6 @@ zorva::engine::Session& library() {
     return s;
 }
 
-double quantile(std::vector<double> values, double q) {
-    if (values.empty()) return 0;
-    std::ranges::sort(values);
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(q * static_cast<double>(values.size())))];
-}
-
 void BM_PumpCall(benchmark::State& state) {
     auto& s = library();
     const nlohmann::json params{{"pace", "normal"}};
@@ -93,8 +88,9 @@ void BM_PumpCall(benchmark::State& state) {
         benchmark::DoNotOptimize(got);
         ms.push_back(took);
     }
-    state.counters["p50_ms"] = quantile(ms, 0.50);
-    state.counters["p99_ms"] = quantile(ms, 0.99);
+    const auto [p50, p99] = bench::p50_p99(std::move(ms));
+    state.counters["p50_ms"] = p50;
+    state.counters["p99_ms"] = p99;
     state.counters["ready"] = static_cast<double>(s.library.sources.denoise_index.specs.size());
     state.counters["running"] = s.denoise.running ? 1 : 0;
 }
