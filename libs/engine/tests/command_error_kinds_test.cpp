@@ -18,6 +18,9 @@ TEST(CommandErrorKinds, NothingToUndoADiskFailureAndAMissingFeatureDiffer) {
     samples::LibraryDir dir;
     dir.open(s);
     dir.log->fail_write = [](const std::string&) { return true; };
+    // An entry whose feature has not come yet.
+    const zorva::engine::cmd::CommandSpec later[] = {
+        {std::nullopt, "photo.later", "Later", {}, "{}", zorva::engine::cmd::always, nullptr, false, false, ""}};
     const struct {
         const char* name;
         std::function<std::expected<json, EngineError>()> run;
@@ -35,8 +38,8 @@ TEST(CommandErrorKinds, NothingToUndoADiskFailureAndAMissingFeatureDiffer) {
          Code::Failed, ErrorKind::Invalid, "nothing to undo"},
         {"disk_failure", [&] { return s.execute("export.savePreset", json{{"name", "Web"}, {"params", {{"format", "jpeg"}}}}); }, Code::Failed,
          ErrorKind::Io, "prefs: disk full"},
-        {"not_implemented", [&] { return s.execute("denoise.status", nullptr); }, Code::NotImplemented,
-         ErrorKind::Unsupported, "command `denoise.status` is not available right now: not implemented yet"},
+        {"not_implemented", [&] { return s.execute_from(later, "photo.later", nullptr); }, Code::NotImplemented,
+         ErrorKind::Unsupported, "command `photo.later` is not available right now: not implemented yet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

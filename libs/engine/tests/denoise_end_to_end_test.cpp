@@ -102,6 +102,34 @@ TEST(DenoiseEndToEnd, TheTinyNetworkBeatsABilinearDemosaicOfTheNoise) {
               << bilinear << " dB\n";
 }
 
+TEST(DenoiseEndToEnd, OnePhotoMadeTwiceGivesTheSameFile) {
+    unsetenv("ZORVA_DENOISE_URL");
+    zorva_test::TempDir dir;
+    std::vector<std::uint16_t> samples(96 * 80);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::uint16_t>(denoise_raws::BLACK + (i * 7919) % 9000);
+    const auto dng = denoise_raws::raw_dng(96, 80, zorva::raw::Cfa::bayer_static("GRBG"), 1, std::move(samples));
+    zorva_test::write_file(dir / "noise.dng", dng);
+    std::vector<std::uint8_t> made[2];
+    for (int round = 0; round < 2; ++round) {
+        dn::JobSpec job;
+        job.manifest = tiny_description();
+        job.source = (dir / "noise.dng").string();
+        job.key = std::string(32, 'f');
+        job.product = dir / std::to_string(round) / (job.key + ".bndn");
+        job.model = DATA / "tiny.onnx";
+        job.slot = std::make_shared<dn::ModelSlot>();  // a network loaded anew each time
+        job.loader = std::make_shared<const dn::Loader>(&dn::default_loader);
+        job.threads = round == 0 ? 1 : 4;
+        job.run_on = dn::RunOn::Cpu;
+        const auto result = dn::make_product(job);
+        ASSERT_TRUE(result) << result.error().message();
+        made[round] = zorva_test::read_file(job.product);
+    }
+    EXPECT_FALSE(made[0].empty());
+    EXPECT_TRUE(made[0] == made[1]) << "one thread and four threads";
+}
+
 TEST(DenoiseEndToEnd, TheDefaultLoaderLoadsANetworkOrSaysWhyNot) {
     unsetenv("ZORVA_DENOISE_URL");
     const auto description = tiny_description();

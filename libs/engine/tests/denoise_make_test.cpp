@@ -64,16 +64,7 @@ public:
         }
         ++tiles;
         if (before) before();
-        const std::size_t n = TILE, plane = n * n, out_side = 2 * n;
-        std::vector<float> out(12 * plane);
-        for (std::size_t y = 0; y < out_side; ++y)
-            for (std::size_t x = 0; x < out_side; ++x) {
-                const std::size_t cell = (y / 2) * n + x / 2, at = y * out_side + x;
-                out[at] = tile[cell];
-                out[4 * plane + at] = (tile[plane + cell] + tile[2 * plane + cell]) / 2;
-                out[8 * plane + at] = tile[3 * plane + cell];
-            }
-        return out;
+        return denoise_raws::nearest_demosaic(tile, TILE);
     }
     std::set<std::string> threads() const {
         std::lock_guard held(lock_);

@@ -151,48 +151,24 @@ protected:
 };
 
 TEST_F(DenoiseModels, TheTableHoldsTheSixteenCommandsInOrder) {
+    // Ids, titles and parameter texts as the table is documented, and which one is journaled.
+    const json golden = json::parse(slurp(DATA / "commands.json"));
     const auto table = dm::specs();
-    const struct {
-        const char* id;
-        const char* label;
-        bool handled;
-    } rows[] = {
-        {"denoise.models.list", "Denoise Models", true},
-        {"denoise.models.inspect", "Inspect Denoise Model", true},
-        {"denoise.models.install", "Install Denoise Model", true},
-        {"denoise.models.download", "Download Denoise Model", true},
-        {"denoise.models.downloads", "Denoise Model Downloads", true},
-        {"denoise.models.downloadCancel", "Cancel Denoise Model Download", true},
-        {"denoise.models.test", "Test Denoise Model", true},
-        {"denoise.models.remove", "Remove Denoise Model", true},
-        {"denoise.models.select", "Choose Denoise Model", true},
-        {"denoise.settings", "Denoise Settings", false},
-        {"denoise.toggle", "AI Denoise", false},
-        {"denoise.queue", "Denoise Photos", false},
-        {"denoise.cancel", "Cancel Denoise", false},
-        {"denoise.status", "Denoise Status", false},
-        {"denoise.pump", "Denoise Pump", false},
-        {"denoise.clear", "Clear Denoise Cache", false},
-    };
-    ASSERT_EQ(table.size(), std::size(rows));
+    ASSERT_EQ(table.size(), golden.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
-        SCOPED_TRACE(rows[i].id);
-        EXPECT_EQ(table[i].id, rows[i].id);
-        EXPECT_EQ(table[i].label, rows[i].label);
-        EXPECT_EQ(table[i].run != nullptr, rows[i].handled);
-        EXPECT_EQ(table[i].record, table[i].id == "denoise.toggle");
+        const json& row = golden[i];
+        SCOPED_TRACE(row["id"].get<std::string>());
+        EXPECT_EQ(table[i].id, row["id"].get<std::string>());
+        EXPECT_EQ(table[i].label, row["label"].get<std::string>());
+        EXPECT_EQ(table[i].params, row["params"].get<std::string>());
+        EXPECT_EQ(table[i].record, row["journaled"].get<bool>());
+        EXPECT_TRUE(table[i].run);
         EXPECT_FALSE(table[i].by_ids);
         EXPECT_FALSE(table[i].shortcut);
         EXPECT_TRUE(table[i].menu.empty());
         EXPECT_EQ(table[i].enabled, &zorva::engine::cmd::always);
     }
-    EXPECT_EQ(table[0].params,
-              "{} → {dir, productsDir, model, runtime, auto, cacheGb, threads, runOn, models: [{id, name, version, "
-              "licence{name, commercial, url, notice}, provenance, source, sizeBytes, sha256, tile, known, "
-              "downloadHost, installed, selected, accepted}]}");
-    EXPECT_EQ(table[8].params, "{id: installed model | null} → {model} — null switches denoise off");
     EXPECT_EQ(zorva::engine::cmd::command_specs().size(), 368U);
-    EXPECT_EQ(refusal("denoise.status"), "plain: command `denoise.status` is not available right now: not implemented yet");
 }
 
 TEST_F(DenoiseModels, WithoutAModelsFolderEveryModelCommandSaysSo) {

@@ -1,9 +1,11 @@
-// Raw photos for the denoise tests: 14-bit samples above a black level, written as a DNG.
+// Raw photos for the denoise tests: 14-bit samples above a black level, written as a DNG; and
+// the demosaic the stand-in models give a tile.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -35,6 +37,21 @@ inline std::vector<std::uint8_t> raw_dng(std::size_t width, std::size_t height, 
     auto dng = zorva::raw::dngwrite::write_dng(img, {});
     if (!dng) throw std::runtime_error("write_dng: " + dng.error().message());
     return std::move(*dng);
+}
+
+// A packed tile of side n demosaiced nearest-neighbour: each cell's red, mean green and blue
+// spread over its four output pixels.
+inline std::vector<float> nearest_demosaic(std::span<const float> tile, std::size_t n) {
+    const std::size_t plane = n * n, out_side = 2 * n;
+    std::vector<float> out(12 * plane);
+    for (std::size_t y = 0; y < out_side; ++y)
+        for (std::size_t x = 0; x < out_side; ++x) {
+            const std::size_t cell = (y / 2) * n + x / 2, at = y * out_side + x;
+            out[at] = tile[cell];
+            out[4 * plane + at] = (tile[plane + cell] + tile[2 * plane + cell]) / 2;
+            out[8 * plane + at] = tile[3 * plane + cell];
+        }
+    return out;
 }
 
 }  // namespace denoise_raws

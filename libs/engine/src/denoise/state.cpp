@@ -34,6 +34,7 @@ State& State::operator=(State&& other) noexcept {
         generation = other.generation;
         made = other.made;
         task = std::move(other.task);
+        start_thread = std::move(other.start_thread);
     }
     return *this;
 }

@@ -36,8 +36,6 @@ const std::map<std::string, std::string, std::less<>> WAITING = {
     {"mask.objectPoint", "AI mask commands"},
     {"mask.refineDetail", "AI mask commands"},
     {"segment.model.download", "the segmentation model's download"},
-    {"denoise.status", "53 (not filed yet): denoise models and runs"},
-    {"denoise.toggle", "53 (not filed yet): denoise models and runs"},
 };
 
 const engine::cmd::CommandSpec* engine_spec(std::string_view id) {

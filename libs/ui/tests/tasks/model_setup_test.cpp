@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "fixtures/engine_answers.h"
 #include "fixtures/demo_app.h"
 #include "imgui_headless.h"
+#include "shared_tools.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/develop/edits.h"
 #include "zorva/ui/kit/testing.h"
@@ -105,6 +108,50 @@ TEST(ModelSetup, ATurnOnWithoutAModelIsHeldAndCarriedOutOnceOneIsInstalled) {
     ASSERT_EQ(h.script->toggled.size(), 1u);
     EXPECT_EQ(h.script->toggled[0], (json{{"enabled", true}, {"id", PHOTO}}));
     EXPECT_EQ(h.status(), "AI Denoise is enabled on the requesting photo");
+}
+
+// Over the engine's own answers: held while no model is installed, then turned on by the
+// engine once the tiny network is installed through its command.
+TEST(ModelSetup, OverTheEngineTheHeldTurnOnIsCarriedOutOnceAModelIsInstalled) {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(ZORVA_SOURCE_DIR) / "libs" / "engine" / "tests" / "data" / "denoise";
+    zorva_test::TempDir dir;
+    fs::create_directories(dir / "pick");
+    for (const char* name : {"tiny.onnx", "denoise-model.json"}) fs::copy_file(data / name, dir / "pick" / name);
+    engine::Session session;
+    session.denoise.models_dir = dir / "models";
+    auto raw = zm::Photo::create(zm::PhotoId{PHOTO}, zm::Source::file((dir / "IMG_3.dng").string()), "IMG_3.dng", "DNG",
+                                 64, 64, "2026-09-28T09:30:00");
+    raw.kind = zm::MediaKind::Raw;
+    ASSERT_TRUE(session.library.catalog.apply(catalog::ops::AddPhoto{raw}));
+    ZorvaApp app(std::move(session), Services{});
+    ASSERT_TRUE(app.run("library.select", json{{"ids", {PHOTO}}}));
+    auto frame_at = [&](double time) {
+        shell::Frame frame;
+        frame.time = time;
+        app.logic(frame);
+    };
+    frame_at(1.0);
+
+    const auto held = app.run_typed("denoise.toggle", json::object());
+    ASSERT_TRUE(held) << held.error().message;
+    EXPECT_EQ(*held, (json{{"photo", PHOTO}, {"setupRequired", true}}));
+    EXPECT_EQ(engine::DevelopReads{app.session()}.denoise_photo_state(zm::PhotoId{PHOTO}).kind, Kind::noModel);
+    frame_at(2.0);
+    ASSERT_TRUE(app.model_setup().pending);
+
+    const auto installed = app.session().execute(
+        "denoise.models.install", json{{"path", (dir / "pick" / "tiny.onnx").string()}, {"acknowledged", true}});
+    ASSERT_TRUE(installed) << installed.error().message();
+    frame_at(2.5);
+    EXPECT_FALSE(app.model_setup().pending);
+    EXPECT_EQ(app.state().runtime.status, "AI Denoise is enabled on the requesting photo");
+    const auto& enhance = app.session().library.catalog.find_photo(zm::PhotoId{PHOTO})->develop->enhance;
+    EXPECT_EQ(enhance.denoise, 50.0);
+    EXPECT_EQ(enhance.denoise_on, true);
+    const auto& journal = app.session().command_journal();
+    EXPECT_EQ(std::ranges::count(journal, std::string("denoise.toggle"), &engine::JournalEntry::command), 1);
+    EXPECT_EQ(journal.back().command, "denoise.toggle");
 }
 
 TEST(ModelSetup, AFailedReplayLeavesNoRequestAndShowsWhy) {

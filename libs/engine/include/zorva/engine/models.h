@@ -110,7 +110,8 @@ struct PhotoState {
     Kind kind = Kind::idle;
     std::uint64_t ahead = 0;            // queued: photos before it
     std::uint64_t done = 0, total = 0;  // running
-    std::string reason;                 // failed
+    std::string reason;                 // failed: why
+    bool unsupported = false;           // failed: asking again will not help
     friend bool operator==(const PhotoState&, const PhotoState&) = default;
 };
 

@@ -45,6 +45,7 @@
 #include "zorva/engine/files/media.h"
 #include "zorva/engine/session/memory_report.h"
 #include "zorva/engine/models.h"
+#include "zorva/engine/denoise/queue.h"
 #include "zorva/engine/import/cache.h"
 #include "zorva/engine/presets/presets.h"
 #include "zorva/engine/print/print.h"
@@ -232,6 +233,33 @@ public:
     void denoise_refresh_active(bool force);
     // The "denoise" folder of the open library's folder; none without a library on disk.
     std::optional<std::filesystem::path> denoise_products_dir() const;
+    // One frame's denoise work: takes finished downloads and jobs in, keeps the index of ready
+    // pictures in step with the folder, queues the photos looked at, starts at most one job.
+    void denoise_pump(denoise::Pace pace);
+    // The "AI Denoise" activity entry, after a pump.
+    void denoise_track();
+    // How many of the photos joined the queue (at the front: in reverse order).
+    std::size_t denoise_enqueue(std::span<const PhotoId> photos, bool front, bool retry);
+    // Queue entries removed, plus one when the running job was told to stop.
+    std::size_t denoise_cancel(std::optional<PhotoId> photo, bool all);
+    // The photo's picture under the active model; none without a library folder or a model.
+    std::optional<denoise::PhotoSpec> denoise_spec(const catalog::model::Photo& photo) const;
+    std::optional<denoise::JobSpec> denoise_job_spec(const catalog::model::Photo& photo, std::uint32_t threads) const;
+    // Makes the index agree with the folder for one photo.
+    void denoise_check_photo(PhotoId photo);
+    // Lists the folder and indexes the pictures of candidate photos, reading no file.
+    void denoise_reindex();
+    denoise::PhotoState denoise_photo_state(PhotoId photo) const;
+    // Null, or {photo, done, total, seconds}.
+    nlohmann::json denoise_running_json() const;
+    // Where the active model's loaded network runs; {"kind": "none"} when none is loaded.
+    nlohmann::json denoise_device() const;
+    // The pictures in the folder and their bytes.
+    std::pair<std::uint64_t, std::uint64_t> denoise_cache_usage() const;
+    // Deletes pictures over the budget, never `keep`.
+    void denoise_evict(const std::optional<std::filesystem::path>& keep);
+    // Stops the work and deletes every picture: how many and their bytes.
+    std::pair<std::uint64_t, std::uint64_t> denoise_clear();
     faces_index::FacesState faces;
     // Where face models are installed; none: this build has nowhere to keep them. The folder
     // need not exist: readers take it for empty, writers create it.

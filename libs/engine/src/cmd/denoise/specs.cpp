@@ -1,6 +1,7 @@
-// The table of the denoise commands. The work commands have no handler yet.
+// The table of the denoise commands.
 
 #include "zorva/engine/cmd/denoise/models.h"
+#include "zorva/engine/cmd/denoise/work.h"
 
 namespace zorva::engine::cmd::denoise {
 
@@ -52,35 +53,35 @@ std::vector<CommandSpec> specs() {
               "`auto` (the default) the graphics card where it is faster than the processor (both timed on this "
               "computer when the card is set up), `gpu` the card whenever it can run the model, `cpu` the processor. "
               "Setting `runOn` also lets the card be tried again after a set-up that failed or closed Kelvara Zorva",
-              nullptr),
+              settings),
         entry("denoise.toggle", "AI Denoise",
               "{id?: photoId, enabled?: bool} → {id, enabled, amount} — turn AI Denoise on (50% initially) or off "
               "for one raw photo, independent of selection and Auto Sync; needs an installed model to turn on",
-              nullptr, true),
+              toggle, true),
         entry("denoise.queue", "Denoise Photos",
               "{ids?: [photoId], scope?: selected | visible | withAmount, retry?: false} → {added, …status} — make "
               "the denoised pictures of raw photos that have none, in the background. `retry` tries photos that "
               "failed before",
-              nullptr),
+              queue),
         entry("denoise.cancel", "Cancel Denoise",
               "{id?, all?} → {cancelled} — stop the photo being made and/or forget the ones waiting (all of them "
               "when `id` is omitted)",
-              nullptr),
+              cancel),
         entry("denoise.status", "Denoise Status",
               "{id?} → {enabled, model, runtime, productsDir, queued, running: {photo, done, total, seconds} | null, "
               "ready, made, auto, runOn, device: {kind: gpu | cpu | pending | none, adapter?, reason?, cardMs?, "
               "cpuMs?, fellBack?, remote?: {address, state: pending | unavailable | used | idle | slower | given up, "
               "device?, remoteMs?, localMs?, reason?, failures?, lastError?}}, cache: {files, bytes, limitBytes}, "
               "generation, photo?: {state: notApplicable | noModel | ready | queued | running | failed | idle, …}}",
-              nullptr),
+              status),
         entry("denoise.pump", "Denoise Pump",
               "{pace?: pause | light | normal | full} → {active, running, queued, ready, generation, downloading} — "
               "called every frame by the app: takes in finished work and keeps one photo going",
-              nullptr),
+              pump),
         entry("denoise.clear", "Clear Denoise Cache",
               "{} → {deleted, bytes} — delete every cached denoised picture of this library (they are made again "
               "when wanted)",
-              nullptr),
+              clear),
     };
 }
 
