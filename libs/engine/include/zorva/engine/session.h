@@ -232,6 +232,25 @@ public:
     void denoise_refresh_active(bool force);
     // The "denoise" folder of the open library's folder; none without a library on disk.
     std::optional<std::filesystem::path> denoise_products_dir() const;
+    // The photo's denoised-picture spec (no check) and its product key; none without a library
+    // folder or an active model.
+    std::optional<std::pair<files::DenoiseSpec, std::string>> denoise_spec(const catalog::model::Photo& photo) const;
+    // Makes the denoise index agree with the disk for one photo.
+    void denoise_check_photo(PhotoId photo);
+    // What a worker needs to make the photo's picture on `threads` threads; none for a photo
+    // not read from a file, without a library folder or without an active model.
+    std::optional<denoise::JobSpec> denoise_job_spec(const catalog::model::Photo& photo, std::uint32_t threads) const;
+    // The pictures in the products folder: how many and their bytes together.
+    std::pair<std::uint64_t, std::uint64_t> denoise_cache_usage() const;
+    // Deletes pictures, unprotected and oldest first, until the folder is within the budget of
+    // the stored settings; `keep` is never deleted.
+    void denoise_evict(const std::optional<std::filesystem::path>& keep);
+    // Stops the denoise work and deletes every picture: how many went and their bytes.
+    std::pair<std::uint64_t, std::uint64_t> denoise_clear();
+    // The export's denoise step for a raw photo with a Denoise amount: a spec whose check makes
+    // or finds the picture on the export's worker, none to export without denoise, or why the
+    // export cannot start.
+    std::expected<std::optional<files::DenoiseSpec>, EngineError> denoise_for_export(const catalog::model::Photo& photo);
     faces_index::FacesState faces;
     // Where face models are installed; none: this build has nowhere to keep them. The folder
     // need not exist: readers take it for empty, writers create it.
