@@ -17,6 +17,7 @@
 #include "engine_samples.h"
 #include "library_samples.h"
 #include "shared_tools.h"
+#include "zorva/denoise_core/product/product.h"
 #include "zorva/engine/denoise/cache.h"
 #include "zorva/engine/denoise/settings.h"
 #include "zorva/engine/session.h"
@@ -220,7 +221,10 @@ TEST_F(CacheFolder, OnlyRegularFilesNamedLikePicturesCount) {
     std::ofstream(outside) << "a picture outside the folder";
     put({"real", 100, 0});
     std::ofstream(products / "capitals.BNDN") << "x";
-    std::ofstream(products / "leftover.tmp") << "x";
+    // Only names count: a whole picture under a temporary name is none.
+    ASSERT_TRUE(zorva::denoise_core::product::write(products / "leftover.bndn", "leftover",
+                                                    zorva::raster::RgbImage::filled(4, 4, {0.5f, 0.5f, 0.5f})));
+    fs::rename(products / "leftover.bndn", products / "leftover.tmp");
     std::ofstream(products / "real.bndn.tmp") << "x";
     fs::create_directory(products / "folder.bndn");
     std::ofstream(products / "folder.bndn" / "inside.bndn") << "x";
