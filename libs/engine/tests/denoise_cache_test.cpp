@@ -143,7 +143,7 @@ TEST(DenoiseEvictionOrder, UnprotectedFirstThenOldestFirst) {
     const auto at = [](int minute) { return std::optional{BASE + std::chrono::minutes(minute)}; };
     const struct {
         const char* name;
-        std::vector<dn::Listed> listing;
+        std::vector<dn::ProductFile> listing;
         std::set<fs::path> protected_paths;
         std::vector<std::string> order;
     } cases[] = {

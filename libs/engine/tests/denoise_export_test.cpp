@@ -113,8 +113,10 @@ protected:
         if (!batch) return std::unexpected(batch.error());
         return (*batch)[0].run();
     }
-    fs::path product_of(PhotoId id) const {
-        return session.denoise_spec(*session.library.catalog.find_photo(id))->first.path;
+    // The picture's path and key under the chosen model.
+    std::pair<fs::path, std::string> product_of(PhotoId id) const {
+        const auto job = session.denoise_job_spec(*session.library.catalog.find_photo(id), 1);
+        return {job->product, job->key};
     }
 };
 
@@ -137,12 +139,12 @@ TEST_F(DenoisedExport, ARawWithAnAmountExportsWithItsPictureMadeOnTheWorker) {
     auto batch = prepare(photo);
     ASSERT_TRUE(batch) << batch.error();
     EXPECT_FALSE(session.library.sources.denoise_index.spec(photo));
-    const fs::path made = product_of(photo);
+    const auto [made, key] = product_of(photo);
     EXPECT_FALSE(fs::exists(made)) << "made by the export's worker, not while preparing";
     const auto half = (*batch)[0].run();
     ASSERT_TRUE(half) << half.error();
     EXPECT_FALSE(half->without_denoise);
-    EXPECT_TRUE(product::is_current(made, session.denoise_spec(*session.library.catalog.find_photo(photo))->second));
+    EXPECT_TRUE(product::is_current(made, key));
     EXPECT_EQ(reads->load(), 1);
     EXPECT_EQ(loads->load(), 1);
     EXPECT_TRUE(session.denoise.queue.empty());
@@ -184,7 +186,7 @@ TEST_F(DenoisedExport, PhotosThatCannotBeDenoisedExportWithoutAndSaySo) {
         const auto out = run_one(photo);
         ASSERT_TRUE(out) << out.error();
         EXPECT_EQ(out->without_denoise, c.without);
-        EXPECT_FALSE(fs::exists(product_of(photo)));
+        EXPECT_FALSE(fs::exists(product_of(photo).first));
         const auto entries = ex::export_batch(session, std::vector{photo}, ex::ExportOptions::from_json(samples::params(PNG)),
                                               ex::Destination{(tmp / "out" / std::to_string(id)).string(), std::nullopt},
                                               ex::file_writer(), ex::path_exists);

@@ -14,8 +14,8 @@ namespace zorva::engine::denoise {
 
 namespace fs = std::filesystem;
 
-std::vector<Listed> products_in(const fs::path& folder) {
-    std::vector<Listed> out;
+std::vector<ProductFile> products_in(const fs::path& folder) {
+    std::vector<ProductFile> out;
     std::error_code error;
     fs::directory_iterator entries(folder, error);
     if (error) return out;
@@ -29,7 +29,7 @@ std::vector<Listed> products_in(const fs::path& folder) {
         if (own || !fs::is_regular_file(status)) continue;
         const std::uintmax_t bytes = fs::file_size(path, own);
         if (own) continue;
-        Listed listed{path, static_cast<std::uint64_t>(bytes), std::nullopt};
+        ProductFile listed{path, static_cast<std::uint64_t>(bytes), std::nullopt};
         const fs::file_time_type modified = fs::last_write_time(path, own);
         if (!own)
             listed.modified = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
@@ -39,13 +39,13 @@ std::vector<Listed> products_in(const fs::path& folder) {
     return out;
 }
 
-void eviction_order(std::vector<Listed>& pictures, const std::set<fs::path>& protected_paths) {
-    const auto rank = [&](const Listed& listed) {
+void eviction_order(std::vector<ProductFile>& pictures, const std::set<fs::path>& protected_paths) {
+    const auto rank = [&](const ProductFile& listed) {
         return std::tuple{protected_paths.contains(listed.path),
                           listed.modified.value_or(std::chrono::system_clock::time_point{})};
     };
     std::stable_sort(pictures.begin(), pictures.end(),
-                     [&](const Listed& a, const Listed& b) { return rank(a) < rank(b); });
+                     [&](const ProductFile& a, const ProductFile& b) { return rank(a) < rank(b); });
 }
 
 }  // namespace zorva::engine::denoise

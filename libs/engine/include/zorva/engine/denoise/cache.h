@@ -13,7 +13,7 @@ namespace zorva::engine::denoise {
 
 inline constexpr const char* PRODUCT_EXTENSION = ".bndn";
 
-struct Listed {
+struct ProductFile {
     std::filesystem::path path;
     std::uint64_t bytes = 0;
     // None when it could not be read: such a picture counts as made at the epoch.
@@ -22,10 +22,10 @@ struct Listed {
 
 // The regular files named "*.bndn" in `folder` (a link, a folder or "*.BNDN" is none), in the
 // system's order; empty when the folder cannot be read.
-std::vector<Listed> products_in(const std::filesystem::path& folder);
+std::vector<ProductFile> products_in(const std::filesystem::path& folder);
 
 // Unprotected pictures before protected ones, the least recently modified first in each;
 // stable.
-void eviction_order(std::vector<Listed>& pictures, const std::set<std::filesystem::path>& protected_paths);
+void eviction_order(std::vector<ProductFile>& pictures, const std::set<std::filesystem::path>& protected_paths);
 
 }  // namespace zorva::engine::denoise
