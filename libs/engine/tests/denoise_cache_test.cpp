@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -213,6 +214,24 @@ TEST_F(CacheFolder, EvictionSparesProtectedPicturesAndTheKeptOne) {
         session = zorva::engine::Session();
         SetUp();
     }
+}
+
+TEST_F(CacheFolder, AWantedPhotoWhosePictureWentIsQueuedAgain) {
+    const fs::path model = models / "m1";
+    fs::create_directories(model);
+    std::ofstream(model / "model.onnx") << "stand-in";
+    std::ofstream(model / "denoise-model.json")
+        << R"({"id": "m1", "name": "Model", "version": "1", "domain": "bayerToRgb", "tile": 64, "overlap": 16, "gain": {"kind": "none"}})";
+    ASSERT_TRUE(dn::write_settings(models.path(), dn::Settings{.model = "m1", .cache_gb = 0}));
+    put({"wanted", GiB, 0, Held::On});
+    put({"newer", GiB, 1, Held::On});
+    const std::vector<PhotoId> wanted = {photos.at("wanted")};
+    EXPECT_EQ(session.denoise_enqueue(wanted, false, false), 0u) << "ready: nothing to make";
+
+    session.denoise_evict(std::nullopt);
+    EXPECT_EQ(left(), pictures({"newer"}));
+    EXPECT_EQ(session.denoise_enqueue(wanted, false, false), 1u);
+    EXPECT_EQ(session.denoise.queue, std::deque<PhotoId>{photos.at("wanted")});
 }
 
 TEST_F(CacheFolder, OnlyRegularFilesNamedLikePicturesCount) {

@@ -240,6 +240,8 @@ public:
     // What a worker needs to make the photo's picture on `threads` threads; none for a photo
     // not read from a file, without a library folder or without an active model.
     std::optional<denoise::JobSpec> denoise_job_spec(const catalog::model::Photo& photo, std::uint32_t threads) const;
+    // How many of the photos joined the queue, at its front or back; `retry` forgets a failure.
+    std::size_t denoise_enqueue(std::span<const PhotoId> photos, bool front, bool retry);
     // The pictures in the products folder: how many and their bytes together.
     std::pair<std::uint64_t, std::uint64_t> denoise_cache_usage() const;
     // Deletes pictures, unprotected and oldest first, until the folder is within the budget of

@@ -1,5 +1,8 @@
-// A photo's denoised picture as the session names it: its spec and key, the job that makes
-// it, and the index entry that follows what is on disk.
+// What the export step and the cache need of the denoise queue until the queue itself lands: a
+// photo's spec and key, the job that makes its picture, the index entry that follows the disk,
+// and queueing photos.
+
+#include <algorithm>
 
 #include "zorva/denoise_core/product/product.h"
 #include "zorva/engine/denoise/cache.h"
@@ -62,6 +65,33 @@ std::optional<denoise::JobSpec> Session::denoise_job_spec(const catalog::model::
     job.threads = threads;
     job.run_on = denoise.settings.run_on_choice();
     return job;
+}
+
+std::size_t Session::denoise_enqueue(std::span<const PhotoId> photos, bool front, bool retry) {
+    denoise_refresh_active(false);
+    if (!denoise.active || !denoise_products_dir()) return 0;
+    std::size_t added = 0;
+    for (const PhotoId id : photos) {
+        const catalog::model::Photo* photo = library.catalog.find_photo(id);
+        if (!photo || photo->kind != catalog::model::MediaKind::Raw || !photo->source.as_file() || photo->preview_only ||
+            photo->deleted)
+            continue;
+        if (library.sources.denoise_index.spec(id) || std::ranges::find(denoise.queue, id) != denoise.queue.end() ||
+            (denoise.running && denoise.running->photo == id) || denoise.queue.size() >= 5000)
+            continue;
+        const auto spec = denoise_spec(*photo);
+        if (!spec) continue;
+        if (retry) {
+            denoise.failures.erase(id);
+        } else if (const auto failed = denoise.failures.find(id);
+                   failed != denoise.failures.end() && failed->second.key == spec->second) {
+            continue;
+        }
+        if (front) denoise.queue.push_front(id);
+        else denoise.queue.push_back(id);
+        ++added;
+    }
+    return added;
 }
 
 }  // namespace zorva::engine
