@@ -21,7 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "denoise_raws.h"
+#include "denoise_stand_in.h"
 #include "shared_tools.h"
 #include "zorva/base/thread_name.h"
 #include "zorva/denoise_core/product/product.h"
@@ -41,69 +41,12 @@ namespace memory = zorva::engine::memory;
 using zorva::base::ErrorCause;
 using zorva::base::ErrorKind;
 
-constexpr std::size_t TILE = 16, OVERLAP = 4, SIDE = 64;
-constexpr float GREY = 0.25f;
+constexpr std::size_t TILE = 16, OVERLAP = 4;
 
-// Each cell's red, mean green and blue spread over its four output pixels.
-class SplitRunner final : public run::TileRunner {
-public:
-    std::function<void()> before;  // called first, on the tile's thread
-    mutable std::atomic<int> tiles{0};
-
-    std::expected<std::vector<float>, run::Error> run(std::span<const float> tile) const override {
-        {
-            std::lock_guard held(lock_);
-            threads_.insert(std::string(zorva::base::current_thread_name()));
-            pthread_attr_t attr;
-            std::size_t stack = 0;
-            if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-                pthread_attr_getstacksize(&attr, &stack);
-                pthread_attr_destroy(&attr);
-            }
-            smallest_stack_ = std::min(smallest_stack_, stack);
-        }
-        ++tiles;
-        if (before) before();
-        return denoise_raws::nearest_demosaic(tile, TILE);
-    }
-    std::set<std::string> threads() const {
-        std::lock_guard held(lock_);
-        return threads_;
-    }
-    std::size_t smallest_stack() const {
-        std::lock_guard held(lock_);
-        return smallest_stack_;
-    }
-
-private:
-    mutable std::mutex lock_;
-    mutable std::set<std::string> threads_;
-    mutable std::size_t smallest_stack_ = SIZE_MAX;
-};
-
-class FakeModel final : public dn::Model {
-public:
-    std::shared_ptr<SplitRunner> tiles = std::make_shared<SplitRunner>();
-    std::uint64_t per_tile = 1024;
-    mutable std::vector<std::uint32_t> asked;  // the lanes of each runner call
-
-    std::pair<std::shared_ptr<const run::TileRunner>, std::uint32_t> runner(dn::RunOn,
-                                                                            std::uint32_t threads) const override {
-        asked.push_back(threads);
-        return {tiles, threads};
-    }
-    std::expected<nlohmann::json, ErrorCause> self_test(dn::RunOn) const override { return nlohmann::json::object(); }
-    std::uint64_t bytes_per_tile() const override { return per_tile; }
-    nlohmann::json device(dn::RunOn) const override { return {{"kind", "cpu"}}; }
-};
-
-// Flat at GREY: Bayer RGGB unless another pattern or three samples per pixel are asked for.
-std::vector<std::uint8_t> flat_dng(std::optional<zorva::raw::Cfa> cfa, std::size_t samples_per_pixel = 1) {
-    using denoise_raws::BLACK, denoise_raws::WHITE;
-    const auto level = static_cast<std::uint16_t>(BLACK + GREY * (WHITE - BLACK) + 0.5f);
-    return denoise_raws::raw_dng(SIDE, SIDE, std::move(cfa), samples_per_pixel,
-                                 std::vector<std::uint16_t>(SIDE * SIDE * samples_per_pixel, level));
-}
+using denoise_stand_in::FakeModel;
+using denoise_stand_in::flat_dng;
+using denoise_stand_in::GREY;
+using denoise_stand_in::SIDE;
 
 void put(const fs::path& path, std::span<const std::uint8_t> bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),

@@ -310,44 +310,4 @@ TEST_F(SourceFiles, DngOfARawIsReducedOnlyWhenLossy) {
     }
 }
 
-// This version makes no denoised pictures yet: a raw exported with Denoise on is rendered
-// without it, and its entry in the export's report says so. Denoise off, or on a photo that
-// is no raw, says nothing.
-TEST_F(SourceFiles, ARawRenderedWithoutItsDenoiseSaysSo) {
-    const samples::LibraryDir library;
-    library.open(session);
-    session.denoise.active.emplace();
-    const fs::path raw = tmp / "mosaic.dng";
-    zorva_test::write_file(raw, export_photos::mosaic_dng());
-    const struct {
-        const char* name;
-        fs::path file;
-        double denoise;
-        bool reported;
-    } cases[] = {
-        {"raw with Denoise on", raw, 40, true},
-        {"raw with Denoise off", raw, 0, false},
-        {"camera JPEG with Denoise on", export_photos::GPS_JPEG, 40, false},
-    };
-    std::uint64_t id = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const PhotoId photo = add(++id, c.file);
-        auto doc = *session.library.catalog.photo(photo)->develop;
-        doc.enhance.denoise = c.denoise;
-        ASSERT_TRUE(zorva::engine::DevelopEdits{session}.set_develop(photo, doc, "Denoise"));
-        for (const char* params : {R"({"format":"jpeg","longEdge":32})", R"({"format":"tiff","longEdge":32})"}) {
-            const auto out = run_one(photo, params);
-            ASSERT_TRUE(out) << out.error();
-            EXPECT_EQ(out->without_denoise, c.reported) << params;
-        }
-        const auto entries = export_batch(session, std::vector{photo}, options_of(R"({"format":"jpeg","longEdge":32})"),
-                                          Destination{(tmp / "out" / std::to_string(id)).string(), std::nullopt},
-                                          file_writer(), path_exists);
-        ASSERT_TRUE(entries) << entries.error();
-        ASSERT_EQ(entries->size(), 1u);
-        EXPECT_EQ(entries->at(0).value("withoutDenoise", false), c.reported) << zorva::json::dump_text(*entries);
-    }
-}
-
 }  // namespace

@@ -174,10 +174,31 @@ std::optional<std::string> memory_refusal(std::uint64_t out_w, std::uint64_t out
         doing, out_w, out_h, needed, work, static_cast<double>(limits.allowance) / 0x1p30);
 }
 
-bool without_denoise(const Session& session, const catalog::model::Photo& photo) {
-    return photo.develop->denoise_amount() > 0 && photo.kind == catalog::model::MediaKind::Raw &&
-           !(session.media.pair_loader && session.library.sources.denoise_index.spec(photo.id));
+namespace {
+
+// Denoise is on for a raw whose render has no denoised picture to use.
+bool without_denoise(const catalog::model::Photo& photo, const RenderJob& job) {
+    if (!(photo.develop->denoise_amount() > 0) || photo.kind != catalog::model::MediaKind::Raw) return false;
+    if (const auto* cached = std::get_if<SourceRef::Cached>(&job.source.value)) return !cached->source.twin;
+    const auto* file = std::get_if<SourceRef::File>(&job.source.value);
+    return !(file && file->spec && file->pair_loader);
 }
+
+// The flag the main render's denoise step raises when it answers that the photo cannot be
+// denoised; none when the render has no step.
+std::shared_ptr<const std::atomic<bool>> watch_denoise_step(RenderJob& job) {
+    auto* file = std::get_if<SourceRef::File>(&job.source.value);
+    if (!file || !file->spec || !file->spec->check) return nullptr;
+    auto refused = std::make_shared<std::atomic<bool>>(false);
+    file->spec->check = [check = std::move(file->spec->check), refused] {
+        auto answer = check();
+        if (answer && !*answer) refused->store(true);
+        return answer;
+    };
+    return refused;
+}
+
+}  // namespace
 
 std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session, PhotoId id,
                                                                 const ExportOptions& given, std::uint64_t position,
@@ -269,8 +290,10 @@ std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session
         if (!job) return std::unexpected(base::ErrorCause::of(job.error()));
         hdr = std::move(*job);
     }
+    const bool undenoised = without_denoise(photo, *main);
+    auto refused = watch_denoise_step(*main);
     auto work = std::make_unique<RenderWork>(RenderWork{std::move(*main), std::move(hdr), std::move(metadata),
-                                                        std::move(options), without_denoise(session, photo)});
+                                                        std::move(options), undenoised, std::move(refused)});
     prepared.work = [work = std::move(work), name = prepared.name]() mutable {
         auto result = run_render(std::move(*work));
         if (result) result->name = name;
@@ -302,6 +325,14 @@ std::expected<std::vector<PreparedExport>, base::ErrorCause> prepare_batch(Sessi
     return prepare_all(session, ids, options, WriteChecks{session}.original_guard());
 }
 
+namespace {
+
+bool rendered_without_denoise(const RenderWork& work) {
+    return work.without_denoise || (work.denoise_refused && work.denoise_refused->load());
+}
+
+}  // namespace
+
 std::expected<Exported, base::ErrorCause> run_render(RenderWork work) {
     // The render's freed buffers are of sizes the encoder does not ask for: kept, they would
     // lie on top of the render's last stages and of the encoding. Nothing below reads the
@@ -320,7 +351,7 @@ std::expected<Exported, base::ErrorCause> run_render(RenderWork work) {
         auto bytes = encode_rendered(rendered, work.options, work.metadata);
         if (!bytes) return std::unexpected(std::move(bytes.error()));
         Exported out = file_of(std::move(*bytes), std::move(main.gpu_error), w, h);
-        out.without_denoise = work.without_denoise;
+        out.without_denoise = rendered_without_denoise(work);
         return out;
     }
     RenderResult hdr = std::move(*work.hdr).run();
@@ -329,7 +360,7 @@ std::expected<Exported, base::ErrorCause> run_render(RenderWork work) {
     auto bytes = encode_gain_map_jpeg(rendered.image, *hdr.rendered->deep, work.options, work.metadata);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     Exported out = file_of(std::move(*bytes), std::move(main.gpu_error), w, h);
-    out.without_denoise = work.without_denoise;
+    out.without_denoise = rendered_without_denoise(work);
     return out;
 }
 

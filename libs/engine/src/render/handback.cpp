@@ -41,19 +41,17 @@ std::expected<RenderJob, EngineError> RenderJobs::for_export(PhotoId id, std::ui
     if (!job) return std::unexpected(EngineError::from(base::ErrorCause{base::ErrorKind::NotFound, std::string(NO_SUCH_PHOTO)}));
     const Photo& photo = *session_.library.catalog.find_photo(id);
     if (job->settings->denoise_amount() > 0 && session_.media.pair_loader && exportable_raw(photo)) {
-        // Without a chosen model the export says so rather than quietly leaving the noise in.
-        if (!session_.denoise.active)
-            return std::unexpected(EngineError::failed(
-                fmt::format("{}: Denoise is on for this photo but no denoise model is chosen; choose one in Settings, "
-                            "or set Denoise to 0",
-                            photo.file_name),
-                base::ErrorKind::NotFound));
-        if (!session_.library.storage || !session_.library.storage->persistent)
-            return std::unexpected(EngineError::failed(
-                fmt::format("{}: Denoise needs a library on disk to keep its pictures in", photo.file_name),
-                base::ErrorKind::Unsupported));
-        // No denoise job can be described yet: the export renders without denoise, and its
-        // report says so (export_::without_denoise).
+        auto step = session_.denoise_for_export(photo);
+        if (!step) return std::unexpected(std::move(step.error()));
+        if (*step) {
+            // The photo's own file, read on the worker after the step has made its picture.
+            SourceRef source = session_.media.source_ref_with(session_.library.sources, photo, job->level, false);
+            if (auto* file = std::get_if<SourceRef::File>(&source.value)) {
+                file->spec = std::move(**step);
+                file->pair_loader = session_.media.pair_loader;
+                job->source = std::move(source);
+            }
+        }
     }
     job->options.space = space;
     job->options.kind = kind;

@@ -260,6 +260,10 @@ public:
     void denoise_evict(const std::optional<std::filesystem::path>& keep);
     // Stops the work and deletes every picture: how many and their bytes.
     std::pair<std::uint64_t, std::uint64_t> denoise_clear();
+    // The export's denoise step for a raw photo with a Denoise amount: a spec whose check makes
+    // or finds the picture on the export's worker, none to export without denoise, or why the
+    // export cannot start.
+    std::expected<std::optional<files::DenoiseSpec>, EngineError> denoise_for_export(const catalog::model::Photo& photo);
     faces_index::FacesState faces;
     // Where face models are installed; none: this build has nowhere to keep them. The folder
     // need not exist: readers take it for empty, writers create it.

@@ -5,6 +5,7 @@
 // estimate; it fails as a whole on the first photo that cannot be prepared, before anything
 // is written. A run renders and encodes, or reads and copies or converts, one photo.
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -33,12 +34,10 @@ struct RenderWork {
     std::optional<RenderJob> hdr;  // the gain map's HDR render (HDR JPEG only)
     std::optional<meta::Metadata> metadata;
     ExportOptions options;  // hdr off when the photo has no HDR output
-    bool without_denoise = false;  // Denoise is on, but the render can't apply it
+    bool without_denoise = false;  // Denoise is on, but the render has no denoised picture to use
+    // Raised by the render's denoise step when the photo cannot be denoised.
+    std::shared_ptr<const std::atomic<bool>> denoise_refused;
 };
-
-// Denoise is on for a raw that has no denoised picture to render from (this version makes
-// none yet): its export renders it without.
-bool without_denoise(const Session& session, const catalog::model::Photo& photo);
 
 // The DNG mode of an "original" copy; "dng" carries its DngCompression.
 inline constexpr std::uint8_t ORIGINAL_MODE = 255;
