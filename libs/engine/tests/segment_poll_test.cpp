@@ -193,18 +193,44 @@ TEST(SegmentPollOnDisk, EachResultIsOneRecordOfTheLog) {
     const zorva_test::TempDir dir;
     zorva::engine::Session s;
     ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(dir.path(), false));
-    auto photo = samples::photo(1);
-    auto doc = *photo.develop;
-    doc.masks = ai_masks();
-    photo.develop = zm::SharedSettings(doc);
-    ASSERT_TRUE(s.apply_system(zorva::catalog::ops::AddPhoto{std::move(photo)}));
+    ASSERT_TRUE(s.apply_system(zorva::catalog::ops::AddPhoto{mask_samples::photo_with(1, ai_masks())}));
     ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
-    const std::size_t before = undo_disk::records(dir.path());
-    ASSERT_TRUE(s.segmenter.outcome_sender.send(
-        {std::nullopt, std::optional<SegMask>(FOUND), {Tag::SubjectComponent{zm::PhotoId{1}, 2, 0, {{0.5, 0.5}}}}, false}));
-    EXPECT_TRUE(sg::Requests{s}.segment_poll().changed);
-    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
-    EXPECT_EQ(undo_disk::records(dir.path()), before + 1);
+    s.library.view.active = zm::PhotoId{1};
+    struct Row {
+        const char* name;
+        Tag tag;
+        const char* label;
+    };
+    const Row rows[] = {
+        {"object clicks", object_tag(0.4), "Object Mask"},
+        {"a subject", {Tag::SubjectComponent{zm::PhotoId{1}, 2, 0, {{0.5, 0.5}}}}, "Subject Mask"},
+        {"a background", {Tag::SubjectComponent{zm::PhotoId{1}, 2, 1, {}}}, "Background Mask"},
+        {"a description", {Tag::Described{"add", "sky", std::nullopt, zm::PhotoId{1}, false, 0}}, "Add Mask"},
+        {"a detail grid", {Tag::DetailComponent{object({{0.4, 0.5}}, {{0.9, 0.9}}), zm::PhotoId{1}, 1, 0}},
+         "AI Mask Detail"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        s.segmenter.pending_clicks = pending_for(0.4);
+        const std::size_t records = undo_disk::records(dir.path()), steps = s.library.stacks.undo.size();
+        // The detail row refines what the object row stored.
+        if (const auto* detail = std::get_if<Tag::DetailComponent>(&row.tag.value)) {
+            auto asked = std::get<ds::ObjectShape>(detail->shape.value);
+            asked.seg = FOUND;
+            ASSERT_TRUE(s.segmenter.outcome_sender.send(
+                {std::nullopt, std::optional<SegMask>(FOUND),
+                 {Tag::DetailComponent{{asked}, zm::PhotoId{1}, 1, 0}}, false}));
+        } else {
+            ASSERT_TRUE(s.segmenter.outcome_sender.send({std::nullopt, std::optional<SegMask>(FOUND), row.tag, false}));
+        }
+        const sg::Polled polled = sg::Requests{s}.segment_poll();
+        EXPECT_TRUE(polled.errors.empty()) << polled.errors.front();
+        EXPECT_TRUE(polled.changed);
+        ASSERT_EQ(s.library.stacks.undo.size(), steps + 1);
+        EXPECT_EQ(s.library.stacks.undo.back().label, row.label);
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
+        EXPECT_EQ(undo_disk::records(dir.path()), records + 1);
+    }
 }
 
 // ---- the detail pass ----
