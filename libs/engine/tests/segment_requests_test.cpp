@@ -265,3 +265,24 @@ TEST_F(SessionTest, TheSegmentersFlagsFollowTheWorker) {
 
 }  // namespace
 }  // namespace segment_session_tests
+
+namespace segment_session_tests {
+namespace {
+
+TEST(SegmentSession, QuittingWaitsForTheSam3Thread) {
+    zorva::engine::Session s;
+    samples::add(s, samples::photo(1));
+    s.segmenter.model_dir = model_folder();
+    s.segmenter.background = true;
+    EXPECT_EQ(s.long_threads.held(), 0u);
+    ASSERT_TRUE(sg::Requests{s}.segment_prepare(zm::PhotoId{1}));
+    // Whatever the job's fate (photo 1 has no loader here), the thread outlives it.
+    ASSERT_TRUE(s.segmenter.outcome_receiver.recv_for(guard()));
+    EXPECT_EQ(s.long_threads.held(), 1u);
+    s.long_threads.close();
+    s.segmenter.worker.reset();
+    EXPECT_TRUE(s.long_threads.wait_idle(guard()));
+}
+
+}  // namespace
+}  // namespace segment_session_tests
