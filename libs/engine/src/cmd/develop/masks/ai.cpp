@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
-#include "zorva/develop/segmask.h"
 #include "zorva/engine/cmd/develop/masks.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/segment/requests.h"
@@ -15,7 +14,6 @@ namespace zorva::engine::cmd::masks {
 namespace {
 
 using Json = nlohmann::json;
-using zorva::develop::segmask::SegMask;
 namespace ds = zorva::develop::settings;
 namespace sg = zorva::engine::segment;
 
