@@ -18,7 +18,7 @@ namespace {
 
 using nlohmann::json;
 using namespace zorva::engine::slide_title;
-using zorva::engine::slide_overlay::IdentityPlate;
+using zorva::slideshow::overlay::IdentityPlate;
 using zorva::engine::slideshow::Title;
 
 TitleSettings merged_ok(const json& params, TitleSettings from = {}) {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/cmd/params.h"
+#include "zorva/engine/export/logo_files.h"
 #include "zorva/engine/cmd/slideshow/slideshow.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/library/opening.h"
@@ -45,7 +46,7 @@ Outcome layout(Session& s, const Json& params) {
 Outcome overlays(Session& s, const Json& params) {
     auto& held = s.library.prefs.slide_overlays;
     return settings_command(s, "slideshow.overlays", held, params,
-                            [&held](Json& out) { out["warnings"] = held.warnings(); });
+                            [&held](Json& out) { out["warnings"] = held.warnings(export_::logos()); });
 }
 
 Outcome titles(Session& s, const Json& params) {

@@ -58,7 +58,7 @@ std::expected<SlideLook, base::ErrorCause> SlideLook::from_sections(const Json& 
     if (!playback) return std::unexpected(std::move(playback.error()));
     auto layout = look_section<SlideSettings>(doc, "layout");
     if (!layout) return std::unexpected(std::move(layout.error()));
-    auto overlays = look_section<slide_overlay::OverlaySettings>(doc, "overlays");
+    auto overlays = look_section<::zorva::slideshow::overlay::OverlaySettings>(doc, "overlays");
     if (!overlays) return std::unexpected(std::move(overlays.error()));
     auto titles = look_section<slide_title::TitleSettings>(doc, "titles");
     if (!titles) return std::unexpected(std::move(titles.error()));
@@ -75,7 +75,7 @@ std::vector<std::string> SlideLook::warnings(const Session& s) const {
     if (const auto photo = layout.background_image; photo && !s.library.catalog.find_photo(PhotoId{*photo}))
         out.push_back(fmt::format(
             "the background image (photo {}) isn't in this library; the backdrop colour shows instead", *photo));
-    for (auto& w : overlays.warnings()) out.push_back(std::move(w));
+    for (auto& w : overlays.warnings(export_::logos())) out.push_back(std::move(w));
     if (overlays.show_watermark) {
         const std::string image(base::trim_white(overlays.watermark.image));
         if (!image.empty() && !export_::logo_size(image))

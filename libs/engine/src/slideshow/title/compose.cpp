@@ -3,7 +3,8 @@
 
 #include "zorva/base/siphash.h"
 #include "zorva/base/unicode.h"
-#include "zorva/engine/slideshow/overlay/draw.h"
+#include "zorva/engine/export/logo_files.h"
+#include "zorva/slideshow/overlay/draw.h"
 #include "zorva/engine/slideshow/title.h"
 #include "zorva/raster/histogram.h"
 
@@ -12,9 +13,9 @@ namespace zorva::engine::slide_title {
 namespace {
 
 namespace cs = ::zorva::slideshow::compose;
-using slide_overlay::IdentityPlate;
-using slide_overlay::OverlaySettings;
-using slide_overlay::SlideOverlays;
+using ::zorva::slideshow::overlay::IdentityPlate;
+using ::zorva::slideshow::overlay::OverlaySettings;
+using ::zorva::slideshow::overlay::SlideOverlays;
 
 // The whole slide in the screen's colour.
 SlideSettings screen_layout(const TitleScreen& s) {
@@ -35,7 +36,7 @@ SlideSettings screen_layout(const TitleScreen& s) {
 std::shared_ptr<const SlideOverlays> plate_overlays(const IdentityPlate& plate) {
     OverlaySettings settings;
     settings.identity_plate = plate;
-    return std::make_shared<const SlideOverlays>(SlideOverlays::resolve(settings.sanitized(), nullptr));
+    return std::make_shared<const SlideOverlays>(SlideOverlays::resolve(settings.sanitized(), nullptr, export_::logos()));
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ ScreenCompose ScreenCompose::make(const TitleSettings& titles, const IdentityPla
     }
     plate.size = s.scale;
     plate.color = s.override_color ? s.text_color : library_plate.color;
-    plate.placement = {slide_overlay::Anchor::Center, 0, 0, slide_overlay::RelativeTo::Slide};
+    plate.placement = {::zorva::slideshow::overlay::Anchor::Center, 0, 0, ::zorva::slideshow::overlay::RelativeTo::Slide};
     plate.enabled = true;
     plate.behind = false;
     if (base::trim_white(plate.text).empty() && base::trim_white(plate.image).empty()) return out;

@@ -65,7 +65,7 @@ std::expected<void, base::ErrorCause> TitleScreen::merge(std::string_view name, 
         } else if (key == "text") {
             if (!v.is_string()) return failure(base::ErrorKind::Invalid, fmt::format("`{}.text` must be text, not {}", name, zorva::json::dump_text(v)));
             text = v.get<std::string>();
-            slide_overlay::cut(text);
+            ::zorva::slideshow::overlay::cut(text);
         } else if (key == "scale") {
             if (!finite_number(v))
                 return failure(base::ErrorKind::Invalid, fmt::format("`{}.{}` must be a finite number, not {}", name, key, zorva::json::dump_text(v)));
@@ -87,7 +87,7 @@ std::expected<void, base::ErrorCause> TitleScreen::merge(std::string_view name, 
 
 TitleScreen TitleScreen::sanitized() const {
     TitleScreen s = *this;
-    slide_overlay::cut(s.text);
+    ::zorva::slideshow::overlay::cut(s.text);
     s.scale = std::isfinite(s.scale) ? std::clamp(s.scale, 0.005, 0.5) : 0.1;
     if (s.duration)
         s.duration = std::isfinite(*s.duration)
@@ -133,7 +133,7 @@ const TitleScreen& TitleSettings::screen(slideshow::Title which) const {
     return which == slideshow::Title::Intro ? intro : ending;
 }
 
-std::vector<std::string> TitleSettings::warnings(const slide_overlay::IdentityPlate& plate) const {
+std::vector<std::string> TitleSettings::warnings(const ::zorva::slideshow::overlay::IdentityPlate& plate) const {
     std::vector<std::string> out;
     for (const auto& [name, s] : {std::pair<std::string_view, const TitleScreen*>{"intro", &intro}, {"ending", &ending}}) {
         if (!s->enabled) continue;

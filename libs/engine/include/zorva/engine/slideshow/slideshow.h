@@ -15,7 +15,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/base/error.h"
-#include "zorva/engine/slideshow/overlay/settings.h"
+#include "zorva/slideshow/overlay/settings.h"
 #include "zorva/engine/slideshow/item.h"
 #include "zorva/json/describe.h"
 #include "zorva/slideshow/settings.h"
@@ -98,7 +98,7 @@ struct TitleSettings {
     TitleSettings sanitized() const;
     nlohmann::json to_json() const;
     // The enabled screens that would show only their colour, intro first.
-    std::vector<std::string> warnings(const slide_overlay::IdentityPlate& plate) const;
+    std::vector<std::string> warnings(const ::zorva::slideshow::overlay::IdentityPlate& plate) const;
     const TitleScreen& screen(slideshow::Title which) const;
 
     friend bool operator==(const TitleSettings&, const TitleSettings&) = default;
@@ -136,7 +136,7 @@ namespace zorva::engine::slide_template {
 struct SlideLook {
     PlaybackSettings playback;
     SlideSettings layout;
-    slide_overlay::OverlaySettings overlays;
+    ::zorva::slideshow::overlay::OverlaySettings overlays;
     slide_title::TitleSettings titles;
 
     // The session's four records, copied.

@@ -13,12 +13,12 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zorva/engine/slideshow/overlay/settings.h"
+#include "zorva/slideshow/overlay/settings.h"
 #include "zorva/engine/slideshow/slideshow.h"
 #include "zorva/engine/slideshow/title_compose.h"
 #include "zorva/slideshow/compose.h"
 
-namespace zorva::engine::slide_overlay {
+namespace zorva::slideshow::overlay {
 struct SlideOverlays;
 }
 
@@ -31,7 +31,7 @@ class ScreenCompose final : public TitleCompose {
 public:
     // Never fails: every value it takes is sanitised first. Long text shrinks once to fit
     // 90% of the slide's width.
-    static ScreenCompose make(const TitleSettings& titles, const slide_overlay::IdentityPlate& plate,
+    static ScreenCompose make(const TitleSettings& titles, const ::zorva::slideshow::overlay::IdentityPlate& plate,
                               slideshow::Title screen, std::uint64_t width, std::uint64_t height);
 
     raster::Rgba8Image compose() const;
@@ -41,12 +41,12 @@ public:
     RenderResult result(std::uint64_t stamp) const override;
 
     const SlideSettings& layout() const { return layout_; }
-    const std::shared_ptr<const slide_overlay::SlideOverlays>& overlays() const { return overlays_; }
+    const std::shared_ptr<const ::zorva::slideshow::overlay::SlideOverlays>& overlays() const { return overlays_; }
     double plate_size() const;
 
 private:
     SlideSettings layout_;
-    std::shared_ptr<const slide_overlay::SlideOverlays> overlays_;
+    std::shared_ptr<const ::zorva::slideshow::overlay::SlideOverlays> overlays_;
     std::uint64_t width_ = 0, height_ = 0;
     slideshow::Title screen_ = slideshow::Title::Intro;
 };
