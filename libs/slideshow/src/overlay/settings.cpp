@@ -16,7 +16,7 @@
 #include "zorva/watermark/draw.h"
 #include "zorva/watermark/json_codecs.h"
 #include "zorva/watermark/json_numbers.h"
-#include "refuse.h"
+#include "../refuse.h"
 
 namespace zorva::slideshow::overlay {
 

@@ -53,7 +53,7 @@ Outcome titles(Session& s, const Json& params) {
     auto& held = s.library.prefs.slide_titles;
     const auto& plate = s.library.prefs.slide_overlays.identity_plate;
     return settings_command(s, "slideshow.titles", held, params,
-                            [&](Json& out) { out["warnings"] = held.warnings(plate); });
+                            [&](Json& out) { out["warnings"] = held.warnings(plate, export_::logos()); });
 }
 
 }  // namespace zorva::engine::cmd::slideshow

@@ -60,7 +60,7 @@ std::expected<SlideLook, base::ErrorCause> SlideLook::from_sections(const Json& 
     if (!layout) return std::unexpected(std::move(layout.error()));
     auto overlays = look_section<::zorva::slideshow::overlay::OverlaySettings>(doc, "overlays");
     if (!overlays) return std::unexpected(std::move(overlays.error()));
-    auto titles = look_section<slide_title::TitleSettings>(doc, "titles");
+    auto titles = look_section<::zorva::slideshow::title::TitleSettings>(doc, "titles");
     if (!titles) return std::unexpected(std::move(titles.error()));
     out.playback = std::move(*playback);
     out.playback.prepare_previews = true;  // a look never carries this setting
@@ -81,7 +81,7 @@ std::vector<std::string> SlideLook::warnings(const Session& s) const {
         if (!image.empty() && !export_::logo_size(image))
             out.push_back(fmt::format("watermark image {} can't be read; nothing is drawn", image));
     }
-    for (auto& w : titles.warnings(overlays.identity_plate))
+    for (auto& w : titles.warnings(overlays.identity_plate, export_::logos()))
         if (std::ranges::find(out, w) == out.end()) out.push_back(std::move(w));
     return out;
 }

@@ -50,7 +50,7 @@ struct SharedPrefs {
     std::uint32_t cache_mb = 0;  // thumbnail cache size; 0: the default size
     SlideSettings slide_layout;
     ::zorva::slideshow::overlay::OverlaySettings slide_overlays;
-    slide_title::TitleSettings slide_titles;
+    ::zorva::slideshow::title::TitleSettings slide_titles;
 
     friend bool operator==(const SharedPrefs&, const SharedPrefs&) = default;
 };

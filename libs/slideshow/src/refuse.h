@@ -1,5 +1,5 @@
 #pragma once
-// The refusal the overlay and title records give: a kind and the user's text.
+// How the overlay and title records refuse a value: a kind and the user's text.
 
 #include <expected>
 #include <string>
