@@ -3,12 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include "zorva/catalog/model/photo.h"
-#include "zorva/engine/slideshow/overlay/draw.h"
+#include "zorva/engine/export/logo_files.h"
+#include "zorva/slideshow/overlay/draw.h"
 #include "zorva/slideshow/compose.h"
 
 namespace {
 
-namespace so = zorva::engine::slide_overlay;
+namespace so = zorva::slideshow::overlay;
 namespace zm = zorva::catalog::model;
 using zorva::raster::Rgba8;
 using zorva::raster::Rgba8Image;
@@ -26,7 +27,7 @@ void BM_DrawFrontFourOverlays(benchmark::State& state) {
     photo.rating = 4;
     photo.meta.shutter = "1/250";
     photo.meta.aperture = 8.0f;
-    const so::SlideOverlays overlays = so::SlideOverlays::resolve(s, &photo);
+    const so::SlideOverlays overlays = so::SlideOverlays::resolve(s, &photo, zorva::engine::export_::logos());
     zorva::slideshow::settings::SlideSettings layout;
     layout.margin_left = layout.margin_right = layout.margin_top = layout.margin_bottom = 0.06;
     const auto L = zorva::slideshow::compose::layout(layout, 1920, 1080, 1.5);

@@ -52,7 +52,7 @@ TEST(PrefsFile, SlideLayoutsSavedAsHeldJsonOpenWithTheirValues) {
 }
 
 TEST(PrefsFile, SlideOverlaysSavedAsHeldJsonOpenWithTheirValues) {
-    namespace so = zorva::engine::slide_overlay;
+    namespace so = zorva::slideshow::overlay;
     struct Case {
         const char* name;
         const char* overlays;

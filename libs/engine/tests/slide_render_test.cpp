@@ -13,7 +13,7 @@
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slideshow/slide.h"
-#include "zorva/engine/slideshow/overlay/draw.h"
+#include "zorva/slideshow/overlay/draw.h"
 #include "zorva/engine/slideshow/title_compose.h"
 #include "zorva/preview/cache.h"
 #include "zorva/slideshow/compose.h"
@@ -30,8 +30,8 @@ using zorva::engine::Session;
 using zorva::engine::SlideJobs;
 using zorva::engine::RenderJobs;
 using zorva::engine::SlideSettings;
-using zorva::engine::slide_overlay::OverlaySettings;
-using zorva::engine::slide_overlay::TextOverlay;
+using zorva::slideshow::overlay::OverlaySettings;
+using zorva::slideshow::overlay::TextOverlay;
 namespace slide = zorva::engine::slide;
 namespace cs = zorva::slideshow::compose;
 

@@ -219,12 +219,12 @@ TEST(PlaybackTitles, ParseAndScreenTiming) {
     EXPECT_EQ(parse_title(" Intro\n"), Title::Intro);
     EXPECT_EQ(parse_title("ENDING"), Title::Ending);
     EXPECT_EQ(parse_title("end"), std::nullopt);
-    slide_title::TitleSettings titles;
+    ::zorva::slideshow::title::TitleSettings titles;
     titles.intro.enabled = titles.ending.enabled = true;
     titles.intro.duration = 200;
-    EXPECT_EQ(slide_title::screen_timing(titles, Title::Intro), (slide_title::ScreenTiming{true, 120.0}));
-    EXPECT_EQ(slide_title::screen_timing(titles, Title::Ending), (slide_title::ScreenTiming{true, std::nullopt}));
-    EXPECT_EQ(slide_title::screen_timing(slide_title::TitleSettings{}, Title::Intro), slide_title::ScreenTiming{});
+    EXPECT_EQ(::zorva::slideshow::title::screen_timing(titles, Title::Intro), (::zorva::slideshow::title::ScreenTiming{true, 120.0}));
+    EXPECT_EQ(::zorva::slideshow::title::screen_timing(titles, Title::Ending), (::zorva::slideshow::title::ScreenTiming{true, std::nullopt}));
+    EXPECT_EQ(::zorva::slideshow::title::screen_timing(::zorva::slideshow::title::TitleSettings{}, Title::Intro), ::zorva::slideshow::title::ScreenTiming{});
 }
 
 TEST(PlaybackTitles, IntroPhotosEndingThenEnded) {

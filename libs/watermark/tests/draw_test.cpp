@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "codec_logos.h"
 #include "python_ref.h"
 #include "python_session.h"
 #include "shared_tools.h"
@@ -30,23 +31,7 @@ using zorva::raster::Rgba8;
 using zorva::raster::Rgba8Image;
 
 // The logos of these tests: files decoded as they are, their sizes from their headers.
-LogoCache& logos() {
-    static LogoCache cache(
-        LOGO_CACHE_BUDGET,
-        [](const std::string& path, std::optional<LogoSize> fit) -> std::expected<Rgba8Image, ErrorCause> {
-            zorva::codecs::DecodeOptions options;
-            if (fit) options.fit_within = std::pair{fit->width, fit->height};
-            const auto decoded = zorva::codecs::decode(zorva_test::read_file(path), options);
-            if (!decoded) return std::unexpected(ErrorCause{zorva::base::ErrorKind::Malformed, decoded.error().message()});
-            return decoded->to_srgb8();
-        },
-        [](const std::string& path) -> std::expected<LogoSize, ErrorCause> {
-            const auto header = zorva::codecs::read_header(zorva_test::read_file(path));
-            if (!header) return std::unexpected(ErrorCause{zorva::base::ErrorKind::Malformed, header.error().message()});
-            return LogoSize{header->width, header->height};
-        });
-    return cache;
-}
+LogoCache& logos() { return zorva_test::codec_logos(); }
 
 Rgba8Image filled(std::size_t w, std::size_t h, Rgba8 p = {0, 0, 0, 255}) {
     return Rgba8Image(w, h, PixelVec<Rgba8>(w * h, p));

@@ -18,7 +18,7 @@
 #include "zorva/engine/library/presets_file.h"
 #include "zorva/engine/migrate/lightroom_index.h"
 #include "zorva/engine/library/view_file.h"
-#include "zorva/engine/slideshow/overlay/json_codecs.h"
+#include "zorva/slideshow/overlay/json_codecs.h"
 #include "zorva/engine/session/memory_report.h"
 #include "zorva/engine/segment/download.h"
 #include "zorva/json/record_codec.h"
@@ -42,12 +42,6 @@ template struct zorva::json::Codec<zorva::engine::import::CameraDefault>;
 template struct zorva::json::Codec<zorva::engine::segment::DownloadStatus>;
 template struct zorva::json::Codec<zorva::engine::import::ImportDefaults>;
 template struct zorva::json::Codec<zorva::engine::PlaybackSettings>;
-template struct zorva::json::Codec<zorva::engine::slide_overlay::Placement>;
-template struct zorva::json::Codec<zorva::engine::slide_overlay::IdentityPlate>;
-template struct zorva::json::Codec<zorva::engine::slide_overlay::RatingStars>;
-template struct zorva::json::Codec<zorva::engine::slide_overlay::TextShadow>;
-template struct zorva::json::Codec<zorva::engine::slide_overlay::TextOverlay>;
-template struct zorva::json::Codec<zorva::engine::slide_overlay::OverlaySettings>;
 template struct zorva::json::Codec<zorva::engine::library::PrefsFile>;
 template struct zorva::json::Codec<zorva::engine::library::PresetsFile>;
 template struct zorva::json::Codec<zorva::engine::memory::Usage>;

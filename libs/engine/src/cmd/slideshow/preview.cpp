@@ -8,12 +8,13 @@
 #include "zorva/base/unicode.h"
 #include "zorva/codecs/encode_png.h"
 #include "zorva/engine/cmd/params.h"
+#include "zorva/engine/export/logo_files.h"
 #include "zorva/engine/cmd/slideshow/slideshow.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/error.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/files/write_checks.h"
-#include "zorva/engine/slideshow/overlay/draw.h"
+#include "zorva/slideshow/overlay/draw.h"
 #include "zorva/engine/slideshow/template.h"
 #include "zorva/engine/slideshow/title.h"
 #include "zorva/engine/slideshow/playback.h"
@@ -155,7 +156,8 @@ Outcome preview(Session& s, const Json& params) {
     if (!png) return std::unexpected(std::move(png.error()));
     const auto layout =
         cs::layout(look.layout.sanitized(), size.width, size.height, SlideJobs{s}.photo_aspect(photo).value_or(1.5));
-    const auto drawn = slide_overlay::SlideOverlays::resolve(look.overlays, s.library.catalog.find_photo(photo));
+    const auto drawn = ::zorva::slideshow::overlay::SlideOverlays::resolve(look.overlays, s.library.catalog.find_photo(photo),
+                                                                        export_::logos());
     Json boxes = Json::array();
     for (const auto& b : drawn.boxes(layout)) boxes.push_back({{"kind", b.kind.id()}, {"box", rect_json(b.rect)}});
     Json out = {{"id", photo.value},       {"width", size.width},        {"height", size.height},

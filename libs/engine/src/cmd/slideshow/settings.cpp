@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/cmd/params.h"
+#include "zorva/engine/export/logo_files.h"
 #include "zorva/engine/cmd/slideshow/slideshow.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/library/opening.h"
@@ -45,14 +46,14 @@ Outcome layout(Session& s, const Json& params) {
 Outcome overlays(Session& s, const Json& params) {
     auto& held = s.library.prefs.slide_overlays;
     return settings_command(s, "slideshow.overlays", held, params,
-                            [&held](Json& out) { out["warnings"] = held.warnings(); });
+                            [&held](Json& out) { out["warnings"] = held.warnings(export_::logos()); });
 }
 
 Outcome titles(Session& s, const Json& params) {
     auto& held = s.library.prefs.slide_titles;
     const auto& plate = s.library.prefs.slide_overlays.identity_plate;
     return settings_command(s, "slideshow.titles", held, params,
-                            [&](Json& out) { out["warnings"] = held.warnings(plate); });
+                            [&](Json& out) { out["warnings"] = held.warnings(plate, export_::logos()); });
 }
 
 }  // namespace zorva::engine::cmd::slideshow

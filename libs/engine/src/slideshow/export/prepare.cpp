@@ -110,7 +110,7 @@ std::expected<Prepared, base::ErrorCause> prepare(Session& session, const nlohma
     const double d = plan_limit(playback.slide_duration, PlaybackSettings::MIN_SLIDE, PlaybackSettings::MAX_SLIDE, 4);
     const double f = std::min(plan_limit(playback.fade_duration, 0, PlaybackSettings::MAX_FADE, 1), d);
     const auto screen_slide = [&](slideshow::Title screen) -> std::optional<Slide> {
-        const auto timing = slide_title::screen_timing(prefs.slide_titles, screen);
+        const auto timing = ::zorva::slideshow::title::screen_timing(prefs.slide_titles, screen);
         if (!timing.enabled) return std::nullopt;
         const double duration =
             plan_limit(timing.duration.value_or(d), PlaybackSettings::MIN_SLIDE, PlaybackSettings::MAX_SLIDE, d);

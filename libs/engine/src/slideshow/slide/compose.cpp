@@ -1,7 +1,7 @@
 #include <utility>
 
 #include "zorva/engine/slideshow/slide.h"
-#include "zorva/engine/slideshow/overlay/draw.h"
+#include "zorva/slideshow/overlay/draw.h"
 #include "zorva/slideshow/compose.h"
 
 namespace zorva::engine::slide {
@@ -25,7 +25,7 @@ std::shared_ptr<const raster::Rgba8Image> Backdrop::image() const {
 }
 
 SlideCompose::SlideCompose(SlideSettings settings, std::uint64_t width, std::uint64_t height,
-                           std::optional<Backdrop> backdrop, std::shared_ptr<const slide_overlay::SlideOverlays> overlays)
+                           std::optional<Backdrop> backdrop, std::shared_ptr<const ::zorva::slideshow::overlay::SlideOverlays> overlays)
     : settings_(settings.sanitized()), width_(width), height_(height), backdrop_(std::move(backdrop)),
       overlays_(std::move(overlays)) {}
 

@@ -5,10 +5,11 @@
 #include <cmath>
 
 #include "zorva/engine/render/job.h"
+#include "zorva/engine/export/logo_files.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/render/photo_sources.h"
 #include "zorva/engine/slideshow/slide.h"
-#include "zorva/engine/slideshow/overlay/draw.h"
+#include "zorva/slideshow/overlay/draw.h"
 #include "zorva/engine/slideshow/title.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/slideshow/compose.h"
@@ -50,7 +51,7 @@ std::optional<double> SlideJobs::photo_aspect(PhotoId photo) const {
 }
 
 std::shared_ptr<const SlideCompose> SlideJobs::compose_with(const SlideSettings& layout,
-                                                                const slide_overlay::OverlaySettings& overlays,
+                                                                const ::zorva::slideshow::overlay::OverlaySettings& overlays,
                                                                 std::uint64_t width, std::uint64_t height,
                                                                 std::optional<PhotoId> photo) {
     const SlideSettings settings = layout.sanitized();
@@ -68,16 +69,17 @@ std::shared_ptr<const SlideCompose> SlideJobs::compose_with(const SlideSettings&
             }
         }
     }
-    std::shared_ptr<const slide_overlay::SlideOverlays> drawn;
+    std::shared_ptr<const ::zorva::slideshow::overlay::SlideOverlays> drawn;
     if (overlays.any()) {
         const Photo* record = photo ? session_.library.catalog.find_photo(*photo) : nullptr;
-        drawn = std::make_shared<const slide_overlay::SlideOverlays>(slide_overlay::SlideOverlays::resolve(overlays, record));
+        drawn = std::make_shared<const ::zorva::slideshow::overlay::SlideOverlays>(
+            ::zorva::slideshow::overlay::SlideOverlays::resolve(overlays, record, export_::logos()));
     }
     return std::make_shared<const slide::SlideCompose>(settings, width, height, std::move(backdrop), std::move(drawn));
 }
 
 std::optional<RenderJob> SlideJobs::job_look(const SlideSettings& layout,
-                                                 const slide_overlay::OverlaySettings& overlays, PhotoId photo,
+                                                 const ::zorva::slideshow::overlay::OverlaySettings& overlays, PhotoId photo,
                                                  std::uint64_t width, std::uint64_t height,
                                                  std::optional<std::uint64_t> longest, bool loupe) {
     const auto aspect = photo_aspect(photo);
@@ -99,12 +101,12 @@ std::optional<RenderJob> SlideJobs::job_look(const SlideSettings& layout,
 std::optional<RenderJob> SlideJobs::job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool,
                                             std::uint64_t source_long) {
     const SlideSettings layout = session_.library.prefs.slide_layout;
-    const slide_overlay::OverlaySettings overlays = session_.library.prefs.slide_overlays;
+    const ::zorva::slideshow::overlay::OverlaySettings overlays = session_.library.prefs.slide_overlays;
     return job_look(layout, overlays, photo, width, height, source_long, true);
 }
 
 std::expected<raster::Rgba8Image, base::ErrorCause> SlideJobs::now_look(const SlideSettings& layout,
-                                                                      const slide_overlay::OverlaySettings& overlays,
+                                                                      const ::zorva::slideshow::overlay::OverlaySettings& overlays,
                                                                       PhotoId photo, std::uint64_t width,
                                                                       std::uint64_t height) {
     auto job = job_look(layout, overlays, photo, width, height, std::nullopt, false);

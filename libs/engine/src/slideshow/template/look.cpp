@@ -58,9 +58,9 @@ std::expected<SlideLook, base::ErrorCause> SlideLook::from_sections(const Json& 
     if (!playback) return std::unexpected(std::move(playback.error()));
     auto layout = look_section<SlideSettings>(doc, "layout");
     if (!layout) return std::unexpected(std::move(layout.error()));
-    auto overlays = look_section<slide_overlay::OverlaySettings>(doc, "overlays");
+    auto overlays = look_section<::zorva::slideshow::overlay::OverlaySettings>(doc, "overlays");
     if (!overlays) return std::unexpected(std::move(overlays.error()));
-    auto titles = look_section<slide_title::TitleSettings>(doc, "titles");
+    auto titles = look_section<::zorva::slideshow::title::TitleSettings>(doc, "titles");
     if (!titles) return std::unexpected(std::move(titles.error()));
     out.playback = std::move(*playback);
     out.playback.prepare_previews = true;  // a look never carries this setting
@@ -75,13 +75,13 @@ std::vector<std::string> SlideLook::warnings(const Session& s) const {
     if (const auto photo = layout.background_image; photo && !s.library.catalog.find_photo(PhotoId{*photo}))
         out.push_back(fmt::format(
             "the background image (photo {}) isn't in this library; the backdrop colour shows instead", *photo));
-    for (auto& w : overlays.warnings()) out.push_back(std::move(w));
+    for (auto& w : overlays.warnings(export_::logos())) out.push_back(std::move(w));
     if (overlays.show_watermark) {
         const std::string image(base::trim_white(overlays.watermark.image));
         if (!image.empty() && !export_::logo_size(image))
             out.push_back(fmt::format("watermark image {} can't be read; nothing is drawn", image));
     }
-    for (auto& w : titles.warnings(overlays.identity_plate))
+    for (auto& w : titles.warnings(overlays.identity_plate, export_::logos()))
         if (std::ranges::find(out, w) == out.end()) out.push_back(std::move(w));
     return out;
 }

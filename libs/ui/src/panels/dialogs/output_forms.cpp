@@ -69,7 +69,7 @@ ShowLength show_of(const engine::Session& session, std::size_t photos) {
     const double slide = session.library.prefs.slideshow_playback.slide_duration;
     ShowLength out{photos, slide * static_cast<double>(photos)};
     for (const auto screen : {engine::slideshow::Title::Intro, engine::slideshow::Title::Ending}) {
-        const auto timing = engine::slide_title::screen_timing(session.library.prefs.slide_titles, screen);
+        const auto timing = ::zorva::slideshow::title::screen_timing(session.library.prefs.slide_titles, screen);
         if (!timing.enabled) continue;
         ++out.slides;
         out.seconds += timing.duration.value_or(slide);

@@ -9,7 +9,7 @@
 
 #include "zorva/ui/panels/settings/slide_live.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow/overlay/settings.h"
+#include "zorva/slideshow/overlay/settings.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/settings/rows.h"
@@ -23,7 +23,7 @@ namespace zorva::ui::panels::slide_overlays {
 namespace {
 
 using nlohmann::json;
-using engine::slide_overlay::RelativeTo;
+using ::zorva::slideshow::overlay::RelativeTo;
 namespace settings = panels::settings;
 
 constexpr std::string_view OVERLAYS_COMMAND = "slideshow.overlays";
@@ -106,7 +106,7 @@ json text_change(std::size_t index, std::size_t count, json patch) {
 }
 
 void placement(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, std::string_view prefix,
-               const engine::slide_overlay::Placement& current, const Wrap& wrap) {
+               const ::zorva::slideshow::overlay::Placement& current, const Wrap& wrap) {
     settings::row(ui, tokens, "Position", [&](kit::Ui& line) {
         std::size_t anchor = static_cast<std::size_t>(current.anchor);
         if (anchor_grid(line, fmt::format("{}Anchor", prefix), anchor))

@@ -10,7 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow/overlay/settings.h"
+#include "zorva/engine/export/logo_files.h"
+#include "zorva/slideshow/overlay/settings.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/galley.h"
@@ -22,10 +23,10 @@ namespace zorva::ui::panels::slide_overlays {
 namespace {
 
 using nlohmann::json;
-using engine::slide_overlay::IdentityPlate;
-using engine::slide_overlay::OverlaySettings;
-using engine::slide_overlay::RatingStars;
-using engine::slide_overlay::TextOverlay;
+using ::zorva::slideshow::overlay::IdentityPlate;
+using ::zorva::slideshow::overlay::OverlaySettings;
+using ::zorva::slideshow::overlay::RatingStars;
+using ::zorva::slideshow::overlay::TextOverlay;
 namespace settings = panels::settings;
 
 // The labels, hints and headings this file's helpers translate, listed for the catalogs.
@@ -168,7 +169,7 @@ bool overlay_text_list(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, 
         if (overlays_held(app).texts.size() != count) return false;
         overlay_text_rows(app, ui, tokens, prefix, copy.texts[k], wrap);
     }
-    if (count < engine::slide_overlay::MAX_TEXTS) {
+    if (count < ::zorva::slideshow::overlay::MAX_TEXTS) {
         const auto r = widgets::text_button(ui, "slideshowAddText", "Add text overlay", false);
         if (r.clicked() || r.activated()) send_overlay_patch(app, json{{"addText", json::object()}});
     }
@@ -223,7 +224,7 @@ void sections(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     settings::hint(ui, tokens, "Tokens: {file}, {name}, {title}, {caption}, {date}, {exposure}, {iso}, {focal}, {camera}, {lens}, {rating}, {creator}, {copyright}. Other text shows as typed.");
     ui.add_space(4);
     overlay_watermark_rows(app, ui, tokens, copy);
-    for (const std::string& warning : overlays_held(app).warnings()) settings::note(ui, warning, tokens.warning);
+    for (const std::string& warning : overlays_held(app).warnings(engine::export_::logos())) settings::note(ui, warning, tokens.warning);
 }
 
 }  // namespace zorva::ui::panels::slide_overlays

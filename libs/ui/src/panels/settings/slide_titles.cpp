@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/ui/panels/settings/slide_live.h"
+#include "zorva/engine/export/logo_files.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slideshow/slideshow.h"
 #include "zorva/ui/app/app.h"
@@ -23,9 +24,9 @@ namespace zorva::ui::panels::slide_titles {
 namespace {
 
 using nlohmann::json;
-using engine::slide_title::TitleContent;
-using engine::slide_title::TitleScreen;
-using engine::slide_title::TitleSettings;
+using ::zorva::slideshow::title::TitleContent;
+using ::zorva::slideshow::title::TitleScreen;
+using ::zorva::slideshow::title::TitleSettings;
 namespace settings = panels::settings;
 
 constexpr std::string_view TITLES_COMMAND = "slideshow.titles";
@@ -73,7 +74,8 @@ void sections(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     screen(app, ui, tokens, Title::Intro, intro);
     screen(app, ui, tokens, Title::Ending, ending);
     settings::hint(ui, tokens, "The intro plays once before the first photo; the ending after the last photo when Repeat is off. The identity plate is the one set under Overlays. Titles fade like slides and random order never moves them.");
-    for (const std::string& warning : titles_held(app).warnings(app.session().library.prefs.slide_overlays.identity_plate))
+    for (const std::string& warning : titles_held(app).warnings(app.session().library.prefs.slide_overlays.identity_plate,
+                                                                engine::export_::logos()))
         settings::note(ui, warning, tokens.warning);
 }
 

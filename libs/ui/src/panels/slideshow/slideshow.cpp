@@ -36,7 +36,7 @@ using engine::cmd::whole_number;
 
 // A screen's duration when the library's title settings put it in the show.
 std::optional<double> screen_seconds(const engine::Session& session, Title screen, double slide_seconds) {
-    const auto timing = engine::slide_title::screen_timing(session.library.prefs.slide_titles, screen);
+    const auto timing = ::zorva::slideshow::title::screen_timing(session.library.prefs.slide_titles, screen);
     if (!timing.enabled) return std::nullopt;
     return timing.duration.value_or(slide_seconds);
 }

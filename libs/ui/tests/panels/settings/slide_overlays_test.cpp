@@ -14,7 +14,8 @@
 
 #include "panels/settings/slides_fixture.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow/overlay/settings.h"
+#include "zorva/engine/export/logo_files.h"
+#include "zorva/slideshow/overlay/settings.h"
 #include "zorva/ui/panels/settings/slide_overlays.h"
 
 namespace zorva::ui::slide_overlays_cases {
@@ -23,8 +24,8 @@ namespace {
 using nlohmann::json;
 using testing_support::Sent;
 using testing_support::Slides;
-using engine::slide_overlay::OverlaySettings;
-using engine::slide_overlay::TextOverlay;
+using ::zorva::slideshow::overlay::OverlaySettings;
+using ::zorva::slideshow::overlay::TextOverlay;
 namespace slide_overlays = panels::slide_overlays;
 
 using Act = testing_support::SlideAct;
@@ -210,7 +211,7 @@ TEST(SlideOverlaysSection, RemovingTheFirstOfThreeEndsTheFrameAfterItsRow) {
 
 TEST(SlideOverlaysSection, SixteenTextsHideTheAddButton) {
     Slides t;
-    overlays(t.app).texts.assign(engine::slide_overlay::MAX_TEXTS, TextOverlay{});
+    overlays(t.app).texts.assign(::zorva::slideshow::overlay::MAX_TEXTS, TextOverlay{});
     t.settle();
     EXPECT_FALSE(t.drawn("button:slideshowAddText"));
     ASSERT_TRUE(t.click("button:slideshowText15Remove"));
@@ -295,7 +296,7 @@ TEST(SlideOverlaysSection, WarningsOfTheOverlaySettings) {
     overlays(t.app).identity_plate.image = "/nowhere/logo.png";
     overlays(t.app).texts = {TextOverlay{.text = "{title} {typo}"}};
     t.settle();
-    const auto warnings = overlays(t.app).warnings();
+    const auto warnings = overlays(t.app).warnings(zorva::engine::export_::logos());
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_NE(warnings[0].find("/nowhere/logo.png"), std::string::npos);
     EXPECT_NE(warnings[1].find("{typo}"), std::string::npos);

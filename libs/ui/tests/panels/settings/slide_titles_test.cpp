@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "panels/settings/slides_fixture.h"
+#include "zorva/engine/export/logo_files.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slideshow/slideshow.h"
 #include "zorva/ui/panels/settings/slide_titles.h"
@@ -20,8 +21,8 @@ namespace {
 using nlohmann::json;
 using testing_support::Sent;
 using testing_support::Slides;
-using engine::slide_title::TitleContent;
-using engine::slide_title::TitleSettings;
+using ::zorva::slideshow::title::TitleContent;
+using ::zorva::slideshow::title::TitleSettings;
 using engine::slideshow::Title;
 namespace slide_titles = panels::slide_titles;
 
@@ -180,7 +181,7 @@ TEST(SlideTitlesSection, WarningsOfTheTitleSettings) {
     prefs.slide_titles.ending.content = TitleContent::Text;
     prefs.slide_titles.ending.text = "  ";
     t.settle();
-    const auto warnings = prefs.slide_titles.warnings(prefs.slide_overlays.identity_plate);
+    const auto warnings = prefs.slide_titles.warnings(prefs.slide_overlays.identity_plate, zorva::engine::export_::logos());
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_NE(warnings[0].find("/nowhere/logo.png"), std::string::npos);
     for (const std::string& w : warnings) {

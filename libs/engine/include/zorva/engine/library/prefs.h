@@ -49,8 +49,8 @@ struct SharedPrefs {
     import::ImportDefaults import_defaults;
     std::uint32_t cache_mb = 0;  // thumbnail cache size; 0: the default size
     SlideSettings slide_layout;
-    slide_overlay::OverlaySettings slide_overlays;
-    slide_title::TitleSettings slide_titles;
+    ::zorva::slideshow::overlay::OverlaySettings slide_overlays;
+    ::zorva::slideshow::title::TitleSettings slide_titles;
 
     friend bool operator==(const SharedPrefs&, const SharedPrefs&) = default;
 };

@@ -6,10 +6,12 @@
 #include <variant>
 
 #include "zorva/catalog/model/ids.h"
+#include "zorva/slideshow/title_kind.h"
 
 namespace zorva::engine::slideshow {
 
-enum class Title : std::uint8_t { Intro, Ending };
+// The slide library's screen, named here beside the photos a show holds.
+using Title = ::zorva::slideshow::title::Title;
 
 struct Item {
     std::variant<Title, catalog::model::PhotoId> value;

@@ -14,7 +14,7 @@
 #include "zorva/engine/slideshow/slide_compose.h"
 #include "zorva/engine/slideshow/slideshow.h"
 
-namespace zorva::engine::slide_overlay {
+namespace zorva::slideshow::overlay {
 struct SlideOverlays;
 }
 
@@ -41,7 +41,7 @@ struct Backdrop {
 class SlideCompose final : public engine::SlideCompose {
 public:
     SlideCompose(SlideSettings settings, std::uint64_t width, std::uint64_t height, std::optional<Backdrop> backdrop,
-                 std::shared_ptr<const slide_overlay::SlideOverlays> overlays);
+                 std::shared_ptr<const ::zorva::slideshow::overlay::SlideOverlays> overlays);
 
     std::uint64_t width() const override { return width_; }
     std::uint64_t height() const override { return height_; }
@@ -52,13 +52,13 @@ public:
 
     const SlideSettings& settings() const { return settings_; }
     const std::optional<Backdrop>& backdrop() const { return backdrop_; }
-    const std::shared_ptr<const slide_overlay::SlideOverlays>& overlays() const { return overlays_; }
+    const std::shared_ptr<const ::zorva::slideshow::overlay::SlideOverlays>& overlays() const { return overlays_; }
 
 private:
     SlideSettings settings_;  // sanitised
     std::uint64_t width_, height_;
     std::optional<Backdrop> backdrop_;
-    std::shared_ptr<const slide_overlay::SlideOverlays> overlays_;
+    std::shared_ptr<const ::zorva::slideshow::overlay::SlideOverlays> overlays_;
 };
 
 }  // namespace zorva::engine::slide

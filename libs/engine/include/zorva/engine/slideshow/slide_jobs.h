@@ -36,12 +36,12 @@ public:
     // A composer of width × height slides; `photo` fills the overlays' tokens. A background
     // photo renders at the size that covers the slide, through the session's backdrop slot.
     std::shared_ptr<const SlideCompose> compose_with(const SlideSettings& layout,
-                                                     const slide_overlay::OverlaySettings& overlays,
+                                                     const ::zorva::slideshow::overlay::OverlaySettings& overlays,
                                                      std::uint64_t width, std::uint64_t height,
                                                      std::optional<PhotoId> photo);
     // The photo rendered at the size it takes on the slide (at least 8 pixels a side, its
     // longer side at most `longest`), the composer attached; none without such a photo.
-    std::optional<RenderJob> job_look(const SlideSettings& layout, const slide_overlay::OverlaySettings& overlays,
+    std::optional<RenderJob> job_look(const SlideSettings& layout, const ::zorva::slideshow::overlay::OverlaySettings& overlays,
                                       PhotoId photo, std::uint64_t width, std::uint64_t height,
                                       std::optional<std::uint64_t> longest, bool loupe);
     // The player's: the library's layout and overlays, as the large view renders it, its
@@ -50,7 +50,7 @@ public:
                                  std::uint64_t source_long);
     // Rendered here and now: the composed slide, or why not (no such photo is not found).
     std::expected<raster::Rgba8Image, base::ErrorCause> now_look(const SlideSettings& layout,
-                                                                 const slide_overlay::OverlaySettings& overlays,
+                                                                 const ::zorva::slideshow::overlay::OverlaySettings& overlays,
                                                                  PhotoId photo, std::uint64_t width,
                                                                  std::uint64_t height);
     // The intro or ending screen prepared for a slide of width × height pixels, from the

@@ -1,6 +1,6 @@
 #pragma once
-// The session's parts of the slideshow: layout, playback, overlays, titles and the chosen
-// look; the record of the latest slideshow export.
+// The session's parts of the slideshow: playback and the chosen look (layout, overlays and
+// titles are zorva_slideshow's records); the record of the latest slideshow export.
 
 #include <array>
 #include <cstdint>
@@ -15,10 +15,11 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/base/error.h"
-#include "zorva/engine/slideshow/overlay/settings.h"
+#include "zorva/slideshow/overlay/settings.h"
 #include "zorva/engine/slideshow/item.h"
 #include "zorva/json/describe.h"
 #include "zorva/slideshow/settings.h"
+#include "zorva/slideshow/title.h"
 
 namespace zorva::engine {
 
@@ -27,8 +28,8 @@ using SlideSettings = ::zorva::slideshow::settings::SlideSettings;
 
 // How long slides show and how they change.
 struct PlaybackSettings {
-    static constexpr double MIN_SLIDE = 0.5;
-    static constexpr double MAX_SLIDE = 120.0;
+    static constexpr double MIN_SLIDE = ::zorva::slideshow::title::MIN_DURATION;
+    static constexpr double MAX_SLIDE = ::zorva::slideshow::title::MAX_DURATION;
     static constexpr double MAX_FADE = 10.0;
 
     double slide_duration = 4.0;  // seconds
@@ -60,72 +61,6 @@ constexpr auto json_record(std::type_identity<PlaybackSettings>) {
 
 }  // namespace zorva::engine
 
-namespace zorva::engine::slide_title {
-
-enum class TitleContent : std::uint8_t { None, IdentityPlate, Text };
-
-constexpr auto json_enum(std::type_identity<TitleContent>) {
-    return std::array{json::name(TitleContent::None, "none"), json::name(TitleContent::IdentityPlate, "identityPlate"),
-                      json::name(TitleContent::Text, "text")};
-}
-
-// One screen. Read from the stored form, a missing key takes these values (an empty text).
-struct TitleScreen {
-    using Rgb = std::array<std::uint8_t, 3>;
-    bool enabled = false;
-    Rgb color{0, 0, 0};
-    TitleContent content = TitleContent::IdentityPlate;
-    std::string text;  // at most 1000 characters
-    bool override_color = false;
-    Rgb text_color{255, 255, 255};
-    double scale = 0.1;              // of the slide's shorter side, 0.005 … 0.5
-    std::optional<double> duration;  // 0.5 … 120 s; none: the slide duration
-
-    // `name` ("intro" or "ending") begins every message; keys in byte order, the first refusal
-    // ends the merge.
-    std::expected<void, base::ErrorCause> merge(std::string_view name, const nlohmann::json& value);
-    TitleScreen sanitized() const;
-    nlohmann::json to_json() const;
-
-    friend bool operator==(const TitleScreen&, const TitleScreen&) = default;
-};
-
-struct TitleSettings {
-    TitleScreen intro{.text = "Welcome"};
-    TitleScreen ending{.text = "The End"};
-
-    std::expected<TitleSettings, base::ErrorCause> merged(const nlohmann::json& params) const;
-    TitleSettings sanitized() const;
-    nlohmann::json to_json() const;
-    // The enabled screens that would show only their colour, intro first.
-    std::vector<std::string> warnings(const slide_overlay::IdentityPlate& plate) const;
-    const TitleScreen& screen(slideshow::Title which) const;
-
-    friend bool operator==(const TitleSettings&, const TitleSettings&) = default;
-};
-
-constexpr auto json_record(std::type_identity<TitleScreen>) {
-    using json::field;
-    using S = TitleScreen;
-    return json::record("TitleScreen", field("enabled", &S::enabled), field("color", &S::color),
-                        field("content", &S::content), field("text", &S::text),
-                        field("overrideColor", &S::override_color), field("textColor", &S::text_color),
-                        field("scale", &S::scale), field("duration", &S::duration));
-}
-constexpr auto json_record(std::type_identity<TitleSettings>) {
-    using json::field;
-    using S = TitleSettings;
-    return json::record("TitleSettings", field("intro", &S::intro), field("ending", &S::ending));
-}
-
-// Whether a title screen is part of a show, and how long it lasts (none: the slide duration).
-struct ScreenTiming {
-    bool enabled = false;
-    std::optional<double> duration;  // 0.5 … 120 s
-    friend bool operator==(const ScreenTiming&, const ScreenTiming&) = default;
-};
-ScreenTiming screen_timing(const TitleSettings& titles, slideshow::Title screen);
-}  // namespace zorva::engine::slide_title
 namespace zorva::engine {
 class Session;
 }
@@ -136,8 +71,8 @@ namespace zorva::engine::slide_template {
 struct SlideLook {
     PlaybackSettings playback;
     SlideSettings layout;
-    slide_overlay::OverlaySettings overlays;
-    slide_title::TitleSettings titles;
+    ::zorva::slideshow::overlay::OverlaySettings overlays;
+    ::zorva::slideshow::title::TitleSettings titles;
 
     // The session's four records, copied.
     static SlideLook of(const Session& s);

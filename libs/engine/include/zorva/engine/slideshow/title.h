@@ -1,54 +1,26 @@
 #pragma once
-// The slideshow's intro and ending screens: the stored record, its merge and warnings, and a
-// screen prepared for one slide size, which paints it and keys its picture.
+// A title screen of the session's slideshow as the render bridge takes it: the prepared screen
+// of zorva_slideshow with the process's logos, packaged as a render result.
 
-#include <array>
 #include <cstdint>
-#include <expected>
-#include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
-#include "zorva/engine/slideshow/overlay/settings.h"
-#include "zorva/engine/slideshow/slideshow.h"
 #include "zorva/engine/slideshow/title_compose.h"
-#include "zorva/slideshow/compose.h"
-
-namespace zorva::engine::slide_overlay {
-struct SlideOverlays;
-}
+#include "zorva/slideshow/title.h"
+#include "zorva/slideshow/title_screen.h"
 
 namespace zorva::engine::slide_title {
 
-using Rect = ::zorva::slideshow::compose::Rect;
-
-// A screen prepared for one slide size; never changed once made.
-class ScreenCompose final : public TitleCompose {
+class ScreenCompose final : public TitleCompose, public ::zorva::slideshow::title::PreparedScreen {
 public:
-    // Never fails: every value it takes is sanitised first. Long text shrinks once to fit
-    // 90% of the slide's width.
-    static ScreenCompose make(const TitleSettings& titles, const slide_overlay::IdentityPlate& plate,
-                              slideshow::Title screen, std::uint64_t width, std::uint64_t height);
+    static ScreenCompose make(const ::zorva::slideshow::title::TitleSettings& titles,
+                              const ::zorva::slideshow::overlay::IdentityPlate& plate,
+                              ::zorva::slideshow::title::Title screen, std::uint64_t width, std::uint64_t height);
 
-    raster::Rgba8Image compose() const;
-    std::uint64_t key() const override;
-    // Where the plate or text lands, in slide pixels; none when the screen shows only its colour.
-    std::optional<Rect> plate_box() const;
+    std::uint64_t key() const override { return PreparedScreen::key(); }
     RenderResult result(std::uint64_t stamp) const override;
 
-    const SlideSettings& layout() const { return layout_; }
-    const std::shared_ptr<const slide_overlay::SlideOverlays>& overlays() const { return overlays_; }
-    double plate_size() const;
-
 private:
-    SlideSettings layout_;
-    std::shared_ptr<const slide_overlay::SlideOverlays> overlays_;
-    std::uint64_t width_ = 0, height_ = 0;
-    slideshow::Title screen_ = slideshow::Title::Intro;
+    explicit ScreenCompose(PreparedScreen prepared) : PreparedScreen(std::move(prepared)) {}
 };
 
 }  // namespace zorva::engine::slide_title

@@ -19,7 +19,7 @@
 namespace zorva::ui {
 class ZorvaApp;
 }
-namespace zorva::engine::slide_overlay {
+namespace zorva::slideshow::overlay {
 struct Placement;
 }
 
@@ -60,6 +60,6 @@ bool anchor_grid(kit::Ui& ui, std::string_view id, std::size_t& anchor);
 nlohmann::json text_change(std::size_t index, std::size_t count, nlohmann::json patch);
 // The rows "Position", "Anchored to", "Offset X" and "Offset Y" of one item.
 void placement(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, std::string_view prefix,
-               const engine::slide_overlay::Placement& current, const Wrap& wrap);
+               const ::zorva::slideshow::overlay::Placement& current, const Wrap& wrap);
 
 }  // namespace zorva::ui::panels::slide_overlays

@@ -30,7 +30,7 @@ using engine::slideshow::Title;
 void sections(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
 // One screen's controls, from its current record.
 void screen(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, Title which,
-            const engine::slide_title::TitleScreen& current);
+            const ::zorva::slideshow::title::TitleScreen& current);
 // Sends {screen: {key: value}} and makes the preview show that screen.
 void set(ZorvaApp& app, kit::Context& ctx, Title which, std::string_view key, nlohmann::json value);
 // A colour button registered as "button:" + `id`.

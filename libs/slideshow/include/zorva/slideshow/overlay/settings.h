@@ -21,13 +21,14 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/base/error.h"
-#include "zorva/engine/export/options.h"
+#include "zorva/watermark/logo_cache.h"
+#include "zorva/watermark/watermark.h"
 #include "zorva/json/describe.h"
 
-namespace zorva::engine::slide_overlay {
+namespace zorva::slideshow::overlay {
 
 using Rgb = std::array<std::uint8_t, 3>;
-using export_::Anchor;
+using watermark::Anchor;
 
 inline constexpr std::size_t MAX_TEXTS = 16;
 inline constexpr std::size_t MAX_CHARACTERS = 1000;
@@ -107,7 +108,7 @@ struct OverlaySettings {
     RatingStars rating_stars;
     std::vector<TextOverlay> texts;  // drawn in order
     bool show_watermark = false;
-    export_::Watermark watermark;
+    watermark::Watermark watermark;
 
     nlohmann::json to_json() const;
     // `params` (an object) applied key by key in byte order, then sanitised; the first
@@ -116,8 +117,9 @@ struct OverlaySettings {
     OverlaySettings sanitized() const;
     // Whether any item can show anything.
     bool any() const;
-    // For the user: a plate image that can't be read, tokens that aren't tokens.
-    std::vector<std::string> warnings() const;
+    // For the user: a plate image that can't be read (asked of `logos`), tokens that aren't
+    // tokens.
+    std::vector<std::string> warnings(watermark::LogoCache& logos) const;
     // Equal for settings that give equal overlay pixels.
     std::uint64_t pixel_key() const;
 
@@ -180,4 +182,4 @@ constexpr auto json_record(std::type_identity<OverlaySettings>) {
                         field("showWatermark", &O::show_watermark), field("watermark", &O::watermark));
 }
 
-}  // namespace zorva::engine::slide_overlay
+}  // namespace zorva::slideshow::overlay

@@ -1,6 +1,6 @@
 // Placing and drawing a slide's overlays: the identity plate (text or logo), the rating
 // stars, the text overlays with their soft shadows and the export watermark.
-#include "zorva/engine/slideshow/overlay/draw.h"
+#include "zorva/slideshow/overlay/draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,13 +10,13 @@
 #include "zorva/base/siphash.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/model/photo.h"
-#include "zorva/engine/export/logo_files.h"
 #include "zorva/fonts/carried.h"
 #include "zorva/raster/blur.h"
 #include "zorva/raster/resample.h"
 #include "zorva/slideshow/overlay_tokens.h"
+#include "zorva/watermark/draw.h"
 
-namespace zorva::engine::slide_overlay {
+namespace zorva::slideshow::overlay {
 
 namespace {
 
@@ -189,14 +189,15 @@ std::shared_ptr<const raster::RgbaImage> scaled_logo(const std::string& path, co
     if (slot.scaled && slot.path == path && slot.width == plate.width && slot.height == plate.height && slot.logo == logo)
         return slot.scaled;
     auto scaled = std::make_shared<const raster::RgbaImage>(
-        raster::resize(export_::logo_coverage(*logo), plate.width, plate.height, raster::ResampleFilter::Mitchell));
+        raster::resize(watermark::logo_coverage(*logo), plate.width, plate.height, raster::ResampleFilter::Mitchell));
     slot = {path, plate.width, plate.height, logo, scaled};
     return scaled;
 }
 
-void draw_logo(Rgba8Image& img, const PlateImage& plate, const std::string& path, Spot at, double opacity) {
+void draw_logo(Rgba8Image& img, const PlateImage& plate, const std::string& path, Spot at, double opacity,
+               watermark::LogoCache& logos) {
     // Decoded here, on the render's thread, no larger than the plate.
-    const auto logo = export_::watermark_logo(path, export_::LogoSize{plate.width, plate.height});
+    const auto logo = logos.get(path, watermark::LogoSize{plate.width, plate.height});
     if (!logo || logo->width() == 0 || logo->height() == 0) return;
     const auto scaled = scaled_logo(path, plate, logo);
     const auto x0 = static_cast<std::int64_t>(std::round(at.x)), y0 = static_cast<std::int64_t>(std::round(at.y));
@@ -227,8 +228,10 @@ Sized size_of(const PlateContent& content) {
 
 }  // namespace
 
-SlideOverlays SlideOverlays::resolve(const OverlaySettings& settings, const catalog::model::Photo* photo) {
+SlideOverlays SlideOverlays::resolve(const OverlaySettings& settings, const catalog::model::Photo* photo,
+                                     watermark::LogoCache& logos) {
     SlideOverlays o;
+    o.logos = &logos;
     o.settings = settings.sanitized();
     for (const TextOverlay& t : o.settings.texts) o.texts.push_back(photo ? ::zorva::slideshow::tokens::expand(t.text, *photo) : t.text);
     o.stars = photo ? std::min<std::uint8_t>(photo->rating, 5) : 0;
@@ -256,7 +259,7 @@ PlateContent SlideOverlays::plate(const Layout& L) const {
     const std::string_view image = base::trim_white(p.image);
     if (!image.empty()) {
         // Its header alone sizes the plate: placing it never decodes it.
-        const auto logo = export_::logo_size(std::string(image));
+        const auto logo = watermark::logo_size(*logos, std::string(image));
         if (!logo) return {};
         const double ph = std::clamp(std::round(h), 1.0, std::max(f.h, 1.0));
         const double pw = std::clamp(
@@ -277,7 +280,7 @@ void SlideOverlays::draw_plate(Rgba8Image& slide, const Layout& L) const {
     if (const auto* t = std::get_if<text::TextLayout>(&content)) {
         draw_words(slide, *t, at, p.color, p.opacity);
     } else if (const auto* i = std::get_if<PlateImage>(&content)) {
-        draw_logo(slide, *i, std::string(base::trim_white(p.image)), at, p.opacity);
+        draw_logo(slide, *i, std::string(base::trim_white(p.image)), at, p.opacity, *logos);
     }
 }
 
@@ -293,7 +296,7 @@ void SlideOverlays::draw_front(Rgba8Image& slide, const Layout& L) const {
             const std::uint32_t right = std::max(side(r.x1, slide.width()), left);
             const std::uint32_t bottom = std::max(side(r.y1, slide.height()), top);
             if (right > left && bottom > top)
-                export_::draw_watermark_in(slide, settings.watermark, left, top, right - left, bottom - top);
+                watermark::draw_watermark_in(slide, settings.watermark, left, top, right - left, bottom - top, *logos);
         }
     }
     if (!settings.identity_plate.behind) draw_plate(slide, L);
@@ -332,10 +335,10 @@ std::vector<OverlayBox> SlideOverlays::boxes(const Layout& L) const {
         const Spot at = place_item(t.placement, layout->width, layout->height, L);
         out.push_back({{Kind::Item::Text, i}, {at.x, at.y, at.x + layout->width, at.y + layout->height}});
     }
-    const export_::Watermark& w = settings.watermark;
+    const watermark::Watermark& w = settings.watermark;
     if (settings.show_watermark && (!base::trim_white(w.text).empty() || !base::trim_white(w.image).empty()))
         out.push_back({{Kind::Item::Watermark, 0}, L.photo});
     return out;
 }
 
-}  // namespace zorva::engine::slide_overlay
+}  // namespace zorva::slideshow::overlay

@@ -11,29 +11,28 @@
 #include <thread>
 #include <vector>
 
-#include "limited_child.h"
+#include "codec_logos.h"
 #include "png_file.h"
 #include "python_ref.h"
 #include "python_session.h"
 #include "shared_tools.h"
 #include "zorva/catalog/model/photo.h"
-#include "zorva/engine/export/logo_files.h"
-#include "zorva/engine/slideshow/overlay/draw.h"
+#include "zorva/slideshow/overlay/draw.h"
 #include "zorva/slideshow/compose.h"
 
 namespace {
 
-namespace so = zorva::engine::slide_overlay;
+namespace ov = zorva::slideshow::overlay;
 namespace zm = zorva::catalog::model;
 namespace cs = zorva::slideshow::compose;
 using zorva::raster::Rgba8;
 using zorva::raster::Rgba8Image;
-using so::Anchor;
-using so::Kind;
-using so::OverlaySettings;
-using so::Rect;
-using so::RelativeTo;
-using so::SlideOverlays;
+using ov::Anchor;
+using ov::Kind;
+using ov::OverlaySettings;
+using ov::Rect;
+using ov::RelativeTo;
+using ov::SlideOverlays;
 
 zm::Photo rated(std::uint8_t rating) {
     zm::Photo p = zm::Photo::create(zm::PhotoId{3}, zm::Source::file("/Shoot/IMG_2041.JPG"), "IMG_2041.JPG", "JPG",
@@ -47,7 +46,7 @@ zm::Photo rated(std::uint8_t rating) {
 
 SlideOverlays resolve_for(const OverlaySettings& s, std::uint8_t rating) {
     const zm::Photo photo = rated(rating);
-    return SlideOverlays::resolve(s, &photo);
+    return SlideOverlays::resolve(s, &photo, zorva_test::codec_logos());
 }
 
 Rgba8Image black(std::size_t w, std::size_t h) { return Rgba8Image::filled(w, h, Rgba8{0, 0, 0, 255}); }
@@ -58,7 +57,7 @@ cs::Layout slide_layout(std::uint64_t w, std::uint64_t h, double margin = 0, dou
     return cs::layout(s, w, h, aspect);
 }
 
-std::optional<Rect> box_of(const std::vector<so::OverlayBox>& boxes, Kind::Item item) {
+std::optional<Rect> box_of(const std::vector<ov::OverlayBox>& boxes, Kind::Item item) {
     for (const auto& b : boxes)
         if (b.kind.item == item) return b.rect;
     return std::nullopt;
@@ -154,7 +153,7 @@ TEST(SlideOverlayStars, RatingsAndRowsOfStars) {
         EXPECT_EQ(img == black(600, 600), !c.width.has_value()) << int(c.rating);
     }
     // Without a photo there are no stars.
-    EXPECT_EQ(SlideOverlays::resolve(stars_on(Anchor::TopLeft, 0, 0, RelativeTo::Slide), nullptr).stars, 0);
+    EXPECT_EQ(SlideOverlays::resolve(stars_on(Anchor::TopLeft, 0, 0, RelativeTo::Slide), nullptr, zorva_test::codec_logos()).stars, 0);
 }
 
 TEST(SlideOverlayStars, ASixtyPixelStarCoversItsPolygon) {
@@ -198,9 +197,9 @@ TEST(SlideOverlayPlate, ALogoIsScaledToThePlateHeight) {
     s.identity_plate.image = "  " + logo_file(dir).string() + " ";
     s.identity_plate.opacity = 1;
     const auto L = slide_layout(1920, 1080);
-    const SlideOverlays o = SlideOverlays::resolve(s, nullptr);
+    const SlideOverlays o = SlideOverlays::resolve(s, nullptr, zorva_test::codec_logos());
     const auto content = o.plate(L);
-    const auto* image = std::get_if<so::PlateImage>(&content);
+    const auto* image = std::get_if<ov::PlateImage>(&content);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width, 216u);
     EXPECT_EQ(image->height, 54u);
@@ -215,10 +214,10 @@ TEST(SlideOverlayPlate, ALogoIsScaledToThePlateHeight) {
     EXPECT_EQ(img(40, 40).r, 255);  // an inked square, drawn whole
     EXPECT_EQ(img(40, 40).g, 200);
     EXPECT_EQ(img(40 + 30, 40), (Rgba8{0, 0, 0, 255}));  // a clear one
-    EXPECT_TRUE(s.warnings().empty());
+    EXPECT_TRUE(s.warnings(zorva_test::codec_logos()).empty());
     // Behind the photo, the front leaves it out and draw_plate draws it.
     s.identity_plate.behind = true;
-    const SlideOverlays behind = SlideOverlays::resolve(s, nullptr);
+    const SlideOverlays behind = SlideOverlays::resolve(s, nullptr, zorva_test::codec_logos());
     Rgba8Image front = black(1920, 1080);
     behind.draw_front(front, L);
     EXPECT_EQ(front, black(1920, 1080));
@@ -234,18 +233,18 @@ TEST(SlideOverlayPlate, AnUnreadableImageDrawsNothingAndWarns) {
         OverlaySettings s;
         s.identity_plate.enabled = true;
         s.identity_plate.image = path;
-        const SlideOverlays o = SlideOverlays::resolve(s, nullptr);
+        const SlideOverlays o = SlideOverlays::resolve(s, nullptr, zorva_test::codec_logos());
         const auto L = slide_layout(800, 600);
         Rgba8Image img = black(800, 600);
         o.draw_front(img, L);
         EXPECT_EQ(img, black(800, 600)) << path;
         EXPECT_FALSE(box_of(o.boxes(L), Kind::Item::IdentityPlate)) << path;
-        EXPECT_EQ(s.warnings(), std::vector<std::string>{"identity plate image " + path + " can't be read; nothing is drawn"});
+        EXPECT_EQ(s.warnings(zorva_test::codec_logos()), std::vector<std::string>{"identity plate image " + path + " can't be read; nothing is drawn"});
     }
     // A text plate shows its text.
     OverlaySettings text;
     text.identity_plate.enabled = true;
-    EXPECT_TRUE(box_of(SlideOverlays::resolve(text, nullptr).boxes(slide_layout(800, 600)), Kind::Item::IdentityPlate));
+    EXPECT_TRUE(box_of(SlideOverlays::resolve(text, nullptr, zorva_test::codec_logos()).boxes(slide_layout(800, 600)), Kind::Item::IdentityPlate));
 }
 
 TEST(SlideOverlayWatermark, FollowsThePhotoRectangle) {
@@ -253,7 +252,7 @@ TEST(SlideOverlayWatermark, FollowsThePhotoRectangle) {
     s.show_watermark = true;
     s.watermark.text = "Maren Holt";
     s.watermark.shadow = false;
-    const SlideOverlays o = SlideOverlays::resolve(s, nullptr);
+    const SlideOverlays o = SlideOverlays::resolve(s, nullptr, zorva_test::codec_logos());
     std::optional<Rect> previous;
     for (double margin : {0.0, 0.1, 0.3}) {
         const auto L = slide_layout(1600, 1000, margin);
@@ -317,7 +316,7 @@ TEST(SlideOverlayText, ShadowsChangeOnlyTheirBoxAndFollowTheAngle) {
     plain.texts[0].color = {255, 255, 255};
     Rgba8Image grey = Rgba8Image::filled(1920, 1080, Rgba8{128, 128, 128, 255});
     Rgba8Image without = grey;
-    const SlideOverlays po = SlideOverlays::resolve(plain, nullptr);
+    const SlideOverlays po = SlideOverlays::resolve(plain, nullptr, zorva_test::codec_logos());
     po.draw_front(without, L);
     const Rect text = box_of(po.boxes(L), Kind::Item::Text).value();
     // Where the ink of the text itself lies.
@@ -337,7 +336,7 @@ TEST(SlideOverlayText, ShadowsChangeOnlyTheirBoxAndFollowTheAngle) {
         OverlaySettings shadowed = plain;
         shadowed.texts[0].shadow = {true, 1, 0.01, c.radius, c.angle};
         Rgba8Image with = grey;
-        const SlideOverlays so_ = SlideOverlays::resolve(shadowed, nullptr);
+        const SlideOverlays so_ = SlideOverlays::resolve(shadowed, nullptr, zorva_test::codec_logos());
         so_.draw_front(with, L);
         // The shadow box: the text moved by d = 10.8 along the angle, padded by 3 sigma.
         const double d = 1080 * 0.01, theta = c.angle * M_PI / 180, sigma = 1080 * c.radius / 2;
@@ -378,7 +377,7 @@ TEST(SlideOverlayText, HiddenAndBlankTextsAreNeitherDrawnNorBoxed) {
                               t.texts[0].opacity = 0;
                               return t;
                           }()}) {
-        const SlideOverlays o = SlideOverlays::resolve(s, nullptr);
+        const SlideOverlays o = SlideOverlays::resolve(s, nullptr, zorva_test::codec_logos());
         Rgba8Image img = black(800, 600);
         o.draw_front(img, L);
         EXPECT_EQ(img, black(800, 600));
@@ -400,72 +399,13 @@ TEST(SlideOverlayText, SixteenLongOverlaysFinish) {
         s.texts[i].placement.anchor = static_cast<Anchor>(i % 9);
     }
     ASSERT_EQ(s.sanitized().texts[0].text, long_text);
-    const SlideOverlays o = SlideOverlays::resolve(s, nullptr);
+    const SlideOverlays o = SlideOverlays::resolve(s, nullptr, zorva_test::codec_logos());
     Rgba8Image img = black(1920, 1080);
     const auto start = std::chrono::steady_clock::now();
     o.draw_front(img, slide_layout(1920, 1080));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::cout << "16 overlays of 1000 characters at 0.3 on 1920 x 1080: " << seconds << " s\n";
     EXPECT_NE(img, black(1920, 1080));
-}
-
-// Identity plates made of huge pictures, each tried in a child whose address space is capped:
-// the warnings and the placing of the plate (what the UI thread asks of it) read its header
-// only, and a slide's plate is decoded when the slide is drawn, at the plate's size. So a
-// 16000 x 16000 PNG whose data is cut short still places its plate (and draws nothing), a
-// whole one draws within a little memory, and one over a photo's limits is refused with the
-// decoders' message. Before, the warnings and the placing decoded the picture whole (4 GB).
-TEST(SlideOverlayPlate, AHugePictureIsReadOnlyAtThePlatesSize) {
-    zorva_test::TempDir dir;
-    const auto half_white = [](std::uint32_t w) {
-        std::vector<std::uint8_t> row((w + 7) / 8, 0);
-        std::fill(row.begin() + static_cast<std::ptrdiff_t>(row.size() / 2), row.end(), 0xFF);
-        return row;
-    };
-    const auto whole = dir / "whole.png", cut = dir / "cut.png", over = dir / "over.png";
-    ASSERT_TRUE(zorva_test::write_bilevel_png(whole, 16000, 16000, half_white));
-    ASSERT_TRUE(zorva_test::write_bilevel_png(cut, 16000, 16000, half_white, 8));
-    ASSERT_TRUE(zorva_test::write_bilevel_png(over, 40000, 40000, half_white, 8));
-    ASSERT_LT(std::filesystem::file_size(cut), 1000u);
-    struct Case {
-        std::filesystem::path logo;
-        std::string warnings;  // joined by "; "
-        bool placed, drawn;
-    };
-    const Case cases[] = {
-        {whole, "", true, true},
-        {cut, "", true, false},
-        {over, "identity plate image " + over.string() + " can't be read; nothing is drawn", false, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.logo.filename().string());
-        OverlaySettings s;
-        s.identity_plate.enabled = true;
-        s.identity_plate.image = c.logo.string();
-        s.identity_plate.opacity = 1;
-        const auto placing = zorva_test::in_limited_child(std::uint64_t{512} << 20, [&] {
-            std::string said;
-            for (const auto& w : s.warnings()) said += (said.empty() ? "" : "; ") + w;
-            const SlideOverlays o = SlideOverlays::resolve(s, nullptr);
-            return said + "\n" + (box_of(o.boxes(slide_layout(1920, 1080)), Kind::Item::IdentityPlate) ? "placed" : "not placed");
-        });
-        ASSERT_TRUE(placing.ok) << placing.answer;
-        EXPECT_EQ(placing.answer, c.warnings + "\n" + (c.placed ? "placed" : "not placed"));
-        EXPECT_LT(placing.peak_growth, std::uint64_t{16} << 20);
-        const auto drawing = zorva_test::in_limited_child(std::uint64_t{512} << 20, [&] {
-            const SlideOverlays o = SlideOverlays::resolve(s, nullptr);
-            Rgba8Image img = black(1920, 1080);
-            o.draw_front(img, slide_layout(1920, 1080));
-            const auto drawn = changed(img, black(1920, 1080));
-            return std::string(drawn ? "drawn" : "not drawn");
-        });
-        ASSERT_TRUE(drawing.ok) << drawing.answer;
-        EXPECT_EQ(drawing.answer, c.drawn ? "drawn" : "not drawn");
-        EXPECT_LT(drawing.peak_growth, std::uint64_t{64} << 20);
-    }
-    EXPECT_EQ(zorva::engine::export_::read_graphic(over.string()).error(),
-              (zorva::base::ErrorCause{zorva::base::ErrorKind::TooLarge,
-                                       "can't decode " + over.string() + ": image too large: 40000\u00D740000"}));
 }
 
 TEST(SlideOverlayKey, FollowsTheTextsAndTheStarCount) {
@@ -479,7 +419,7 @@ TEST(SlideOverlayKey, FollowsTheTextsAndTheStarCount) {
     OverlaySettings with_rating = one_text("{rating}", 0.05);
     EXPECT_NE(key(6, with_rating), key(5, with_rating));
     EXPECT_NE(key(3, s), key(3, one_text("{name}", 0.05)));
-    EXPECT_NE(key(3, s), SlideOverlays::resolve(s, nullptr).key());
+    EXPECT_NE(key(3, s), SlideOverlays::resolve(s, nullptr, zorva_test::codec_logos()).key());
     OverlaySettings bigger = s;
     bigger.texts[0].size = 0.06;
     EXPECT_NE(key(3, s), key(3, bigger));
@@ -548,7 +488,7 @@ TEST(SlideOverlayLook, DefaultGalleryAnchorsAndShadows) {
     // The defaults: the photo on black with its file name.
     OverlaySettings defaults;
     defaults.texts.emplace_back();
-    const Rgba8Image plain = slide({}, SlideOverlays::resolve(defaults, &photo), 1920, 1080);
+    const Rgba8Image plain = slide({}, SlideOverlays::resolve(defaults, &photo, zorva_test::codec_logos()), 1920, 1080);
     save(plain, dir / "look-default.png");
     EXPECT_EQ(plain(5, 540), (Rgba8{0, 0, 0, 255}));
 
@@ -573,9 +513,9 @@ TEST(SlideOverlayLook, DefaultGalleryAnchorsAndShadows) {
     label.identity_plate.color = {80, 70, 60};
     label.rating_stars.enabled = true;
     label.rating_stars.color = {120, 100, 60};
-    const Rgba8Image gallery = slide(wall, SlideOverlays::resolve(label, &photo), 1920, 1080);
+    const Rgba8Image gallery = slide(wall, SlideOverlays::resolve(label, &photo, zorva_test::codec_logos()), 1920, 1080);
     save(gallery, dir / "look-gallery.png");
-    EXPECT_EQ(SlideOverlays::resolve(label, &photo).boxes(cs::layout(wall, 1920, 1080, 1.5)).size(), 4u);
+    EXPECT_EQ(SlideOverlays::resolve(label, &photo, zorva_test::codec_logos()).boxes(cs::layout(wall, 1920, 1080, 1.5)).size(), 4u);
 
     // The nine anchors, each a text naming itself, on the slide and on the photo.
     for (RelativeTo to : {RelativeTo::Slide, RelativeTo::Photo}) {
@@ -585,7 +525,7 @@ TEST(SlideOverlayLook, DefaultGalleryAnchorsAndShadows) {
             nine.texts.push_back({names[a], 0.035, {255, 255, 255}, 1, {static_cast<Anchor>(a), 0, 0, to}, {true}});
         zorva::slideshow::settings::SlideSettings framed;
         framed.margin_left = framed.margin_right = framed.margin_top = framed.margin_bottom = 0.08;
-        const SlideOverlays o = SlideOverlays::resolve(nine, &photo);
+        const SlideOverlays o = SlideOverlays::resolve(nine, &photo, zorva_test::codec_logos());
         save(slide(framed, o, 1600, 1000), dir / (to == RelativeTo::Slide ? "look-anchors-slide.png" : "look-anchors-photo.png"));
         const auto L = cs::layout(framed, 1600, 1000, 1.5);
         const auto boxes = o.boxes(L);
@@ -602,7 +542,7 @@ TEST(SlideOverlayLook, DefaultGalleryAnchorsAndShadows) {
         OverlaySettings shadowed = one_text("Shadow " + std::to_string(int(angle)), 0.12);
         shadowed.texts[0].shadow = {true, 0.9, 0.012, 0.006, angle};
         Rgba8Image img = Rgba8Image::filled(1200, 600, Rgba8{200, 200, 205, 255});
-        SlideOverlays::resolve(shadowed, nullptr).draw_front(img, slide_layout(1200, 600));
+        SlideOverlays::resolve(shadowed, nullptr, zorva_test::codec_logos()).draw_front(img, slide_layout(1200, 600));
         save(img, dir / ("look-shadow-" + std::to_string(int(angle)) + ".png"));
     }
 }

@@ -10,19 +10,20 @@
 #include <variant>
 #include <vector>
 
-#include "zorva/engine/slideshow/overlay/settings.h"
+#include "zorva/slideshow/overlay/settings.h"
 #include "zorva/text/text.h"
 #include "zorva/raster/image.h"
 #include "zorva/slideshow/compose.h"
+#include "zorva/watermark/logo_cache.h"
 
 namespace zorva::catalog::model {
 struct Photo;
 }
 
-namespace zorva::engine::slide_overlay {
+namespace zorva::slideshow::overlay {
 
-using ::zorva::slideshow::compose::Layout;
-using ::zorva::slideshow::compose::Rect;
+using compose::Layout;
+using compose::Rect;
 
 // A logo drawn as the plate, at its size in whole pixels; the picture itself is decoded when it
 // is drawn (on the render's thread), at that size.
@@ -42,8 +43,11 @@ struct SlideOverlays {
     OverlaySettings settings;        // sanitised
     std::vector<std::string> texts;  // one per text overlay: expanded, or the template without a photo
     std::uint8_t stars = 0;          // 0 to 5
+    // Where the plate's logo and the watermark's come from; it outlives every render.
+    watermark::LogoCache* logos = nullptr;
 
-    static SlideOverlays resolve(const OverlaySettings& settings, const catalog::model::Photo* photo);
+    static SlideOverlays resolve(const OverlaySettings& settings, const catalog::model::Photo* photo,
+                                 watermark::LogoCache& logos);
 
     // Of everything that changes the overlay pixels.
     std::uint64_t key() const;
@@ -56,4 +60,4 @@ struct SlideOverlays {
     std::vector<OverlayBox> boxes(const Layout& layout) const;
 };
 
-}  // namespace zorva::engine::slide_overlay
+}  // namespace zorva::slideshow::overlay

@@ -9,23 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "codec_logos.h"
 #include "python_ref.h"
 #include "record_round_trip.h"
 #include "shared_tools.h"
-#include "zorva/engine/slideshow/overlay/json_codecs.h"
-#include "zorva/engine/slideshow/overlay/settings.h"
+#include "zorva/slideshow/overlay/json_codecs.h"
+#include "zorva/slideshow/overlay/settings.h"
 #include "zorva/json/read.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
 namespace {
 
-namespace so = zorva::engine::slide_overlay;
+namespace ov = zorva::slideshow::overlay;
 using Json = nlohmann::json;
-using so::Anchor;
-using so::OverlaySettings;
-using so::RelativeTo;
-using so::TextOverlay;
+using ov::Anchor;
+using ov::OverlaySettings;
+using ov::RelativeTo;
+using ov::TextOverlay;
 
 OverlaySettings overlays(std::function<void(OverlaySettings&)> change) {
     OverlaySettings s;
@@ -91,11 +92,11 @@ OverlaySettings random_overlays(std::mt19937_64& rng, bool tidy) {
     std::uniform_real_distribution<double> any(-1.5, 1.5);
     std::uniform_int_distribution<int> byte(0, 255), coin(0, 1), anchor(0, 8), count(0, 4);
     const auto color = [&] {
-        return so::Rgb{static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng)),
+        return ov::Rgb{static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng)),
                        static_cast<std::uint8_t>(byte(rng))};
     };
     const auto placement = [&] {
-        return so::Placement{static_cast<Anchor>(anchor(rng)), any(rng), any(rng),
+        return ov::Placement{static_cast<Anchor>(anchor(rng)), any(rng), any(rng),
                              coin(rng) ? RelativeTo::Photo : RelativeTo::Slide};
     };
     const std::vector<std::string> words = {"", "  spaced  ", "{file} · {exposure}", "Ünïcødé 写真", "{nonsense}"};
@@ -128,7 +129,7 @@ TEST(SlideOverlayStored, PythonReadsTheKeysInTheirOrders) {
     zorva_test::TempDir dir;
     std::ofstream(dir / "overlays.json") << zorva::json::to_pretty_text(s);
     std::string out;
-    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/json_keys.py",
+    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_SOURCE_DIR) + "/libs/engine/tests/json_keys.py",
                                        zorva_test::shell_quote(dir / "overlays.json"), out));
     for (const char* line :
          {": identityPlate,ratingStars,texts,showWatermark,watermark\n",
@@ -174,7 +175,7 @@ TEST(SlideOverlayJson, CommandFormMergedOntoDefaultsIsTheSanitisedRecord) {
     }
 }
 
-struct MergeCase {
+struct OverlayMergeCase {
     const char* name;
     OverlaySettings start;
     const char* params;
@@ -193,7 +194,7 @@ OverlaySettings with_texts(std::size_t n) {
 
 TEST(SlideOverlayMerge, AppliesKeysInByteOrderAndRefusesWithItsMessages) {
     const std::string plate_keys = "enabled, text, image, size, color, opacity, anchor, offsetX, offsetY, relativeTo, behind";
-    const std::vector<MergeCase> cases = {
+    const std::vector<OverlayMergeCase> cases = {
         {"empty object", {}, "{}", [](OverlaySettings&) {}, nullptr},
         {"sanitises what was held", overlays([](OverlaySettings& s) { s.identity_plate.size = 7; }), "{}",
          [](OverlaySettings& s) { s.identity_plate.size = 0.5; }, nullptr},
@@ -355,7 +356,7 @@ TEST(SlideOverlaySanitize, CutsClampsWrapsAndKeepsTheFirstSixteen) {
     EXPECT_EQ(t.texts.size(), 16u);
     EXPECT_EQ(t.texts[0].text, std::string(1000, 'a'));
     EXPECT_EQ(t.texts[1].text.size(), 2000u);  // 1000 characters of two bytes
-    EXPECT_EQ(t.texts[2].shadow, (so::TextShadow{true, 0.6, 0.05, 0, 180}));
+    EXPECT_EQ(t.texts[2].shadow, (ov::TextShadow{true, 0.6, 0.05, 0, 180}));
     EXPECT_EQ(t.texts[3].size, 0.005);
     EXPECT_EQ(t.texts[3].opacity, 0.9);
     EXPECT_EQ(t.watermark.size, 0.035f);
@@ -375,11 +376,11 @@ TEST(SlideOverlayText, CutsCharactersNotBytes) {
     const std::vector<Case> cases = {{"", 0}, {std::string(1000, 'x'), 1000}, {std::string(1001, 'x'), 1000},
                                      {mixed, 1003}};
     for (auto c : cases) {
-        so::cut(c.text);
+        ov::cut(c.text);
         EXPECT_EQ(c.text.size(), c.kept_bytes);
     }
-    EXPECT_EQ(so::string("addText", "text", Json(std::string(1200, 'z'))).value(), std::string(1000, 'z'));
-    EXPECT_EQ(so::string("identityPlate", "image", Json(3)).error(),
+    EXPECT_EQ(ov::string("addText", "text", Json(std::string(1200, 'z'))).value(), std::string(1000, 'z'));
+    EXPECT_EQ(ov::string("identityPlate", "image", Json(3)).error(),
               (zorva::base::ErrorCause{zorva::base::ErrorKind::Invalid, "`identityPlate.image` must be text, not 3"}));
 }
 
@@ -437,7 +438,7 @@ TEST(SlideOverlayWarnings, UnreadablePlateImagesAndUnknownTokens) {
           "text overlay 2: {} isn't a token and shows as typed"}},
         {"watermark gives none", [&](OverlaySettings& s) { s.watermark.image = broken; s.show_watermark = true; }, {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(overlays(c.change).warnings(), c.warnings) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(overlays(c.change).warnings(zorva_test::codec_logos()), c.warnings) << c.name;
 }
 
 TEST(SlideOverlayKey, EveryPixelFieldChangesItAndSanitisedAwayValuesDoNot) {
@@ -506,12 +507,12 @@ TEST(SlideOverlayKey, EveryPixelFieldChangesItAndSanitisedAwayValuesDoNot) {
 }
 
 TEST(SlideOverlayKind, Identifiers) {
-    using Item = so::Kind::Item;
-    EXPECT_EQ((so::Kind{Item::IdentityPlate, 0}.id()), "identityPlate");
-    EXPECT_EQ((so::Kind{Item::RatingStars, 0}.id()), "ratingStars");
-    EXPECT_EQ((so::Kind{Item::Text, 0}.id()), "text0");
-    EXPECT_EQ((so::Kind{Item::Text, 15}.id()), "text15");
-    EXPECT_EQ((so::Kind{Item::Watermark, 0}.id()), "watermark");
+    using Item = ov::Kind::Item;
+    EXPECT_EQ((ov::Kind{Item::IdentityPlate, 0}.id()), "identityPlate");
+    EXPECT_EQ((ov::Kind{Item::RatingStars, 0}.id()), "ratingStars");
+    EXPECT_EQ((ov::Kind{Item::Text, 0}.id()), "text0");
+    EXPECT_EQ((ov::Kind{Item::Text, 15}.id()), "text15");
+    EXPECT_EQ((ov::Kind{Item::Watermark, 0}.id()), "watermark");
 }
 
 }  // namespace

@@ -4,14 +4,15 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/slideshow/title.h"
+
 #include "zorva/base/unicode.h"
-#include "zorva/engine/export/logo_files.h"
-#include "zorva/engine/error.h"
-#include "zorva/engine/slideshow/slideshow.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/slideshow/settings.h"
+#include "zorva/watermark/draw.h"
+#include "../refuse.h"
 
-namespace zorva::engine::slide_title {
+namespace zorva::slideshow::title {
 
 namespace {
 
@@ -65,7 +66,7 @@ std::expected<void, base::ErrorCause> TitleScreen::merge(std::string_view name, 
         } else if (key == "text") {
             if (!v.is_string()) return failure(base::ErrorKind::Invalid, fmt::format("`{}.text` must be text, not {}", name, zorva::json::dump_text(v)));
             text = v.get<std::string>();
-            slide_overlay::cut(text);
+            overlay::cut(text);
         } else if (key == "scale") {
             if (!finite_number(v))
                 return failure(base::ErrorKind::Invalid, fmt::format("`{}.{}` must be a finite number, not {}", name, key, zorva::json::dump_text(v)));
@@ -87,11 +88,11 @@ std::expected<void, base::ErrorCause> TitleScreen::merge(std::string_view name, 
 
 TitleScreen TitleScreen::sanitized() const {
     TitleScreen s = *this;
-    slide_overlay::cut(s.text);
+    overlay::cut(s.text);
     s.scale = std::isfinite(s.scale) ? std::clamp(s.scale, 0.005, 0.5) : 0.1;
     if (s.duration)
         s.duration = std::isfinite(*s.duration)
-                         ? std::optional(std::clamp(*s.duration, PlaybackSettings::MIN_SLIDE, PlaybackSettings::MAX_SLIDE))
+                         ? std::optional(std::clamp(*s.duration, MIN_DURATION, MAX_DURATION))
                          : std::nullopt;
     return s;
 }
@@ -129,17 +130,17 @@ TitleSettings TitleSettings::sanitized() const { return {intro.sanitized(), endi
 
 Json TitleSettings::to_json() const { return {{"ending", ending.to_json()}, {"intro", intro.to_json()}}; }
 
-const TitleScreen& TitleSettings::screen(slideshow::Title which) const {
-    return which == slideshow::Title::Intro ? intro : ending;
+const TitleScreen& TitleSettings::screen(Title which) const {
+    return which == Title::Intro ? intro : ending;
 }
 
-std::vector<std::string> TitleSettings::warnings(const slide_overlay::IdentityPlate& plate) const {
+std::vector<std::string> TitleSettings::warnings(const overlay::IdentityPlate& plate, watermark::LogoCache& logos) const {
     std::vector<std::string> out;
     for (const auto& [name, s] : {std::pair<std::string_view, const TitleScreen*>{"intro", &intro}, {"ending", &ending}}) {
         if (!s->enabled) continue;
         if (s->content == TitleContent::IdentityPlate) {
             const std::string_view image = base::trim_white(plate.image);
-            if (!image.empty() && !export_::logo_size(std::string(image)))
+            if (!image.empty() && !watermark::logo_size(logos, std::string(image)))
                 out.push_back(fmt::format("{} screen: identity plate image {} can't be read; only the colour shows", name,
                                           image));
             else if (image.empty() && base::trim_white(plate.text).empty())
@@ -151,9 +152,9 @@ std::vector<std::string> TitleSettings::warnings(const slide_overlay::IdentityPl
     return out;
 }
 
-ScreenTiming screen_timing(const TitleSettings& titles, slideshow::Title screen) {
+ScreenTiming screen_timing(const TitleSettings& titles, Title screen) {
     const TitleScreen s = titles.screen(screen).sanitized();
     return {s.enabled, s.duration};
 }
 
-}  // namespace zorva::engine::slide_title
+}  // namespace zorva::slideshow::title

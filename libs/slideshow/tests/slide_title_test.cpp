@@ -6,20 +6,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/slideshow/title.h"
+#include "codec_logos.h"
+#include "zorva/slideshow/title.h"
+#include "zorva/slideshow/title_screen.h"
 #include "zorva/json/read.h"
 #include "zorva/json/record_codec.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
-#include "zorva/raster/histogram.h"
 
 namespace slide_titles {
 namespace {
 
 using nlohmann::json;
-using namespace zorva::engine::slide_title;
-using zorva::engine::slide_overlay::IdentityPlate;
-using zorva::engine::slideshow::Title;
+using namespace zorva::slideshow::title;
+using zorva::slideshow::overlay::IdentityPlate;
 
 TitleSettings merged_ok(const json& params, TitleSettings from = {}) {
     auto r = from.merged(params);
@@ -130,7 +130,7 @@ TEST(TitleSettingsWarnings, OnlyEnabledScreensThatShowNothing) {
     for (const Case& c : cases) {
         plate.text = c.plate_text;
         plate.image = c.plate_image;
-        EXPECT_EQ(merged_ok(c.params).warnings(plate), c.warnings) << zorva::json::dump_text(c.params);
+        EXPECT_EQ(merged_ok(c.params).warnings(plate, zorva_test::codec_logos()), c.warnings) << zorva::json::dump_text(c.params);
     }
 }
 
@@ -143,7 +143,7 @@ TEST(TitleScreenCompose, EmptyScreensArePlainColour) {
     const auto blanks = merged_ok({{"intro", {{"content", "text"}, {"text", "   "}, {"color", "#204060"}}},
                                    {"ending", {{"content", "none"}}}});
     for (const Title t : {Title::Intro, Title::Ending}) {
-        const auto c = ScreenCompose::make(blanks, IdentityPlate{}, t, 64, 40);
+        const auto c = PreparedScreen::make(blanks, IdentityPlate{}, t, 64, 40, zorva_test::codec_logos());
         EXPECT_FALSE(c.plate_box());
         EXPECT_FALSE(c.overlays());
         const auto img = c.compose();
@@ -155,7 +155,8 @@ TEST(TitleScreenCompose, EmptyScreensArePlainColour) {
 }
 
 TEST(TitleScreenCompose, LongTextShrinksToNinetyPercentOfTheWidth) {
-    const auto c = ScreenCompose::make(text_screen(std::string(300, 'W'), 0.5), IdentityPlate{}, Title::Intro, 1920, 1080);
+    const auto c = PreparedScreen::make(text_screen(std::string(300, 'W'), 0.5), IdentityPlate{}, Title::Intro, 1920,
+                                        1080, zorva_test::codec_logos());
     const auto box = c.plate_box();
     ASSERT_TRUE(box);
     // One fit, not measured again: within a thousandth of a pixel of 90%.
@@ -164,7 +165,8 @@ TEST(TitleScreenCompose, LongTextShrinksToNinetyPercentOfTheWidth) {
     EXPECT_GE(c.plate_size(), 0.005);
     EXPECT_LT(c.plate_size(), 0.5);
     // Short text keeps its size and sits in the middle.
-    const auto hello = ScreenCompose::make(text_screen("Hello", 0.1), IdentityPlate{}, Title::Intro, 1920, 1080);
+    const auto hello = PreparedScreen::make(text_screen("Hello", 0.1), IdentityPlate{}, Title::Intro, 1920, 1080,
+                                            zorva_test::codec_logos());
     EXPECT_EQ(hello.plate_size(), 0.1);
     const auto b = *hello.plate_box();
     EXPECT_NEAR((b.x0 + b.x1) / 2, 960, 2);
@@ -178,8 +180,8 @@ TEST(TitleScreenCompose, PlateColourAndKeys) {
     plate.color = {200, 0, 0};
     const auto own = merged_ok({{"intro", {{"enabled", true}}}});
     const auto over = merged_ok({{"intro", {{"overrideColor", true}, {"textColor", "#00ff00"}}}});
-    const auto a = ScreenCompose::make(own, plate, Title::Intro, 400, 250);
-    const auto b = ScreenCompose::make(over, plate, Title::Intro, 400, 250);
+    const auto a = PreparedScreen::make(own, plate, Title::Intro, 400, 250, zorva_test::codec_logos());
+    const auto b = PreparedScreen::make(over, plate, Title::Intro, 400, 250, zorva_test::codec_logos());
     const auto red = [](const zorva::raster::Rgba8Image& img) {
         std::size_t n = 0;
         for (const auto& p : img.pixels()) n += p.r > 100 && p.g < 60;
@@ -197,23 +199,10 @@ TEST(TitleScreenCompose, PlateColourAndKeys) {
     EXPECT_NE(a.key(), b.key());
     // Intro and ending of the same look differ in key only by the screen.
     const auto same = merged_ok({{"ending", {{"text", "Welcome"}}}});
-    EXPECT_NE(ScreenCompose::make(same, plate, Title::Intro, 400, 250).key(),
-              ScreenCompose::make(same, plate, Title::Ending, 400, 250).key());
-    EXPECT_EQ(a.key(), ScreenCompose::make(own, plate, Title::Intro, 400, 250).key());
-    EXPECT_NE(a.key(), ScreenCompose::make(own, plate, Title::Intro, 401, 250).key());
-}
-
-TEST(TitleScreenCompose, ResultCarriesThePictureItsHistogramKeyAndStamp) {
-    const auto c = ScreenCompose::make(text_screen("The End", 0.2), IdentityPlate{}, Title::Ending, 320, 200);
-    const auto r = c.result(77);
-    ASSERT_TRUE(r.rendered);
-    EXPECT_EQ(r.stamp, 77u);
-    EXPECT_EQ(r.key, c.key());
-    EXPECT_FALSE(r.source);
-    const auto& img = r.rendered->image.get();
-    EXPECT_EQ(img, c.compose());
-    const auto h = zorva::raster::Histogram::of_srgb8(img);
-    EXPECT_EQ(r.rendered->histogram, h);
+    EXPECT_NE(PreparedScreen::make(same, plate, Title::Intro, 400, 250, zorva_test::codec_logos()).key(),
+              PreparedScreen::make(same, plate, Title::Ending, 400, 250, zorva_test::codec_logos()).key());
+    EXPECT_EQ(a.key(), PreparedScreen::make(own, plate, Title::Intro, 400, 250, zorva_test::codec_logos()).key());
+    EXPECT_NE(a.key(), PreparedScreen::make(own, plate, Title::Intro, 401, 250, zorva_test::codec_logos()).key());
 }
 
 }  // namespace

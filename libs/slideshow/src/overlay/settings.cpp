@@ -1,5 +1,5 @@
 // The overlay records' command form, their merge of partial updates and the sanitiser.
-#include "zorva/engine/slideshow/overlay/settings.h"
+#include "zorva/slideshow/overlay/settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,18 +8,17 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/cmd/params.h"
-#include "zorva/engine/export/json_codecs.h"
-#include "zorva/engine/export/options.h"
-#include "zorva/engine/export/logo_files.h"
-#include "zorva/engine/error.h"
 #include "zorva/json/read.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 #include "zorva/slideshow/overlay_tokens.h"
 #include "zorva/slideshow/settings.h"
+#include "zorva/watermark/draw.h"
+#include "zorva/watermark/json_codecs.h"
+#include "zorva/watermark/json_numbers.h"
+#include "../refuse.h"
 
-namespace zorva::engine::slide_overlay {
+namespace zorva::slideshow::overlay {
 
 namespace {
 
@@ -130,14 +129,10 @@ std::expected<void, base::ErrorCause> merge_stars(RatingStars& stars, const Json
 
 // The watermark after the export's own check: a string is its text, an object is merged key
 // by key into the current one ("inset" setting both insets not given on their own).
-std::expected<export_::Watermark, base::ErrorCause> merge_watermark(const export_::Watermark& current, const Json& value) {
-    if (auto checked = export_::ExportOptions::validate_watermark("slideshow.overlays", value); !checked) {
-        const EngineError& e = checked.error();
-        if (const auto* bad = e.get_if<EngineError::BadParams>()) return refuse(bad->message);
-        return refuse(e.message());
-    }
+std::expected<watermark::Watermark, base::ErrorCause> merge_watermark(const watermark::Watermark& current, const Json& value) {
+    if (auto checked = watermark::check_watermark(value); !checked) return refuse(std::move(checked.error()));
     if (value.is_string()) {
-        export_::Watermark w = current;
+        watermark::Watermark w = current;
         w.text = value.get<std::string>();
         return w;
     }
@@ -150,13 +145,13 @@ std::expected<export_::Watermark, base::ErrorCause> merge_watermark(const export
             merged[key] = v;
         }
     }
-    auto read = json::from_value<export_::Watermark>(merged);
+    auto read = json::from_value<watermark::Watermark>(merged);
     if (!read) return refuse(fmt::format("`watermark`: {}", read.error().message()));
     read->output_space = current.output_space;
     return *read;
 }
 
-void cut_watermark(export_::Watermark& w) {
+void cut_watermark(watermark::Watermark& w) {
     const auto clampf = [](float v, float low, float high, float otherwise) {
         return std::isfinite(v) ? std::clamp(v, low, high) : otherwise;
     };
@@ -344,7 +339,7 @@ std::expected<OverlaySettings, base::ErrorCause> OverlaySettings::merged(const J
             if (auto ok = t.merge("addText", value); !ok) return refuse(std::move(ok.error()));
             s.texts.push_back(std::move(t));
         } else if (key == "removeText") {
-            const auto index = cmd::whole_number(value);
+            const auto index = watermark::whole_number(value);
             if (!index)
                 return refuse(fmt::format("`removeText` must be the index of a text overlay, not {}", zorva::json::dump_text(value)));
             if (*index >= s.texts.size()) return refuse(fmt::format("no text overlay {}", *index));
@@ -394,10 +389,10 @@ std::uint64_t OverlaySettings::pixel_key() const {
     return ::zorva::slideshow::settings::text_key(json::value_text(sanitized().to_json()));
 }
 
-std::vector<std::string> OverlaySettings::warnings() const {
+std::vector<std::string> OverlaySettings::warnings(watermark::LogoCache& logos) const {
     std::vector<std::string> out;
     const std::string_view image = base::trim_white(identity_plate.image);
-    if (identity_plate.enabled && !image.empty() && !export_::logo_size(std::string(image)))
+    if (identity_plate.enabled && !image.empty() && !watermark::logo_size(logos, std::string(image)))
         out.push_back(fmt::format("identity plate image {} can't be read; nothing is drawn", image));
     for (std::size_t i = 0; i < texts.size(); ++i)
         for (const std::string& token : ::zorva::slideshow::tokens::unknown_tokens(texts[i].text))
@@ -405,4 +400,4 @@ std::vector<std::string> OverlaySettings::warnings() const {
     return out;
 }
 
-}  // namespace zorva::engine::slide_overlay
+}  // namespace zorva::slideshow::overlay
