@@ -6,6 +6,7 @@
 #include "zorva/engine/files/read.h"
 #include "zorva/engine/import/import.h"
 #include "zorva/engine/presets/presets.h"
+#include "zorva/engine/segment/worker.h"
 
 namespace zorva::engine {
 
@@ -14,6 +15,8 @@ std::atomic<std::uint64_t> LIBRARY_GEN{1};
 Session::Session() : copy_groups(develop::presets::default_copy()), clock_([] { return std::string(FIXED_TIME); }) {
     // The library state took the list's first stamp.
     library.presets.presets = presets::builtin();
+    // Quitting waits for the "sam3" thread like any other long-lived one.
+    segmenter.worker = std::make_unique<segment::worker::Worker>(segment::worker::Setup{.gate = long_threads});
 }
 
 Session::Session(Session&&) noexcept = default;

@@ -158,7 +158,7 @@ protected:
                 }
                 return model;
             });
-        session.denoise.start_thread = [this](std::function<void()> body) -> std::expected<void, std::string> {
+        session.denoise.start_thread = [this](std::function<void()> body) -> std::expected<void, zorva::base::ErrorCause> {
             threads.emplace_back(std::move(body));
             return {};
         };

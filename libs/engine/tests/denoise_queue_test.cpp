@@ -396,8 +396,8 @@ TEST_F(Queue, AThreadThatCannotStartFailsItsPhotoAndTheNextOneStarts) {
     add_raws({1, 2});
     int tries = 0;
     auto start = session.denoise.start_thread;
-    session.denoise.start_thread = [&](std::function<void()> body) -> std::expected<void, std::string> {
-        if (tries++ == 0) return std::unexpected(std::string("Resource temporarily unavailable"));
+    session.denoise.start_thread = [&](std::function<void()> body) -> std::expected<void, zorva::base::ErrorCause> {
+        if (tries++ == 0) return std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Io, "Resource temporarily unavailable"});
         return start(std::move(body));
     };
     run("denoise.queue", {{"ids", {1, 2}}});

@@ -2,6 +2,7 @@
 // foreign or oversized file loads, what a save writes and what a failure leaves behind, and
 // how the open library's face files follow a library switch and a replaced photo file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -459,11 +459,11 @@ TEST_F(FaceModelCommands, TheDetectorSelfTestChecksItsSizeInputAndDecoder) {
         SCOPED_TRACE(c.name);
         const auto r = fm::self_test(c.file, c.manifest);
         if (!c.failure) {
-            ASSERT_TRUE(r) << r.error();
+            ASSERT_TRUE(r) << r.error().message;
             EXPECT_EQ(*r, (json{{"ok", true}}));
         } else {
             ASSERT_FALSE(r);
-            EXPECT_EQ(r.error(), *c.failure);
+            EXPECT_EQ(r.error().message, *c.failure);
         }
     }
     // Installing the oversized file stops at its self-test.

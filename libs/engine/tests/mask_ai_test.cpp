@@ -1,7 +1,6 @@
 // The segmenter's model check, and what mask.add and mask.addComponent do with the kinds that
 // need the model: the model's messages, the kinds that keep working without it, the work
-// waited for or queued in the background, and the segmentation service that this build does
-// not have.
+// waited for or queued in the background.
 
 #include <gtest/gtest.h>
 
@@ -20,9 +19,6 @@ using namespace mask_samples;
 using zorva::engine::EngineError;
 using zorva::geom::Point;
 namespace fs = std::filesystem;
-
-const std::string NO_SERVICE =
-    "AI selections need the segmentation service, which this version of Kelvara Zorva does not include yet";
 
 std::string not_installed(const fs::path& folder) {
     return "The SAM 3 model is not installed. Download it (about 3.4 GB, SAM License (Meta)) when Kelvara Zorva "
@@ -167,23 +163,14 @@ TEST(MaskAi, RefusedBeforeAnythingIsStored) {
         {"object_no_folder", "mask.add", clicks, Model::NoFolder, false, "no folder is set for the SAM 3 model"},
         {"object_no_model", "mask.add", clicks, Model::Missing, false, "NOT_INSTALLED"},
         {"object_without_clicks_no_model", "mask.add", {{"kind", "object"}}, Model::Missing, false, "NOT_INSTALLED"},
-        {"object_waits_for_the_service", "mask.add", clicks, Model::Installed, false, NO_SERVICE},
-        {"object_through_a_remote_server", "mask.add", clicks, Model::Remote, false, NO_SERVICE},
         {"object_an_invalid_seg_is_none", "mask.add",
          {{"kind", "object"}, {"points", {{0.4, 0.4}}}, {"seg", "x"}}, Model::Missing, false, "NOT_INSTALLED"},
-        {"object_without_clicks_prepares_in_the_background", "mask.add", {{"kind", "object"}}, Model::Installed,
-         true, NO_SERVICE},
         {"prompt_no_model", "mask.add", prompt, Model::Missing, false, "NOT_INSTALLED"},
         {"prompt_no_model_in_the_background", "mask.add", prompt, Model::Missing, true, "NOT_INSTALLED"},
         {"prompt_blank_waiting", "mask.add", blank, Model::Installed, false, "describe what to select"},
         {"prompt_blank_in_the_background", "mask.add", blank, Model::Installed, true, "describe what to select"},
-        {"prompt_waits_for_the_service", "mask.add", prompt, Model::Installed, false, NO_SERVICE},
-        {"prompt_queued_in_the_background", "mask.add", prompt, Model::Installed, true, NO_SERVICE},
-        {"subject_with_the_model_waits", "mask.add", {{"kind", "subject"}}, Model::Installed, false, NO_SERVICE},
         {"component_object_no_model", "mask.addComponent", json{{"kind", "object"}, {"op", "subtract"}},
          Model::Missing, false, "NOT_INSTALLED"},
-        {"component_prompt_queued", "mask.addComponent", json{{"kind", "prompt"}, {"text", "sky"}, {"op", "intersect"}},
-         Model::Installed, true, NO_SERVICE},
         {"component_target_before_the_model", "mask.addComponent", json{{"id", 9}, {"kind", "object"}},
          Model::Missing, false, invalid("mask.addComponent", "no mask 9")},
     };
@@ -213,7 +200,8 @@ TEST(MaskAi, AMissingModelIsToldAsSuch) {
     EXPECT_EQ(s.execute("mask.add", {{"kind", "prompt"}, {"text", "x"}}).error().code(), EngineError::Code::Failed);
     const ModelSetup installed(Model::Installed);
     installed.apply(s);
-    EXPECT_EQ(s.execute("mask.add", {{"kind", "prompt"}, {"text", "x"}}).error().code(), EngineError::Code::Message);
+    // Files that are not the model: the worker's failure to load them.
+    EXPECT_EQ(s.execute("mask.add", {{"kind", "prompt"}, {"text", "x"}}).error().code(), EngineError::Code::Failed);
 }
 
 TEST(MaskAi, WhatIsStored) {
@@ -240,14 +228,14 @@ TEST(MaskAi, WhatIsStored) {
         // Queued work: the shape is stored without its points, selected, and the queue's
         // failure reported.
         {{"object_clicks_in_the_background", "mask.add", {{"kind", "object"}, {"points", {{0.4, 0.4}}}},
-          Model::Installed, true, NO_SERVICE},
+          Model::Installed, true, ""},
          [](const ds::MaskShape& shape) {
              const auto& object = std::get<ds::ObjectShape>(shape.value);
              EXPECT_TRUE(object.hint.empty());
              EXPECT_TRUE(object.exclude.empty());
          }},
         {{"subject_hints_in_the_background", "mask.add", {{"kind", "subject"}, {"points", {{0.3, 0.3}}}},
-          Model::Installed, true, NO_SERVICE},
+          Model::Installed, true, ""},
          [](const ds::MaskShape& shape) { EXPECT_TRUE(std::get<ds::SubjectShape>(shape.value).hint.empty()); }},
     };
     for (const auto& c : cases) {
@@ -266,7 +254,7 @@ TEST(MaskAi, WhatIsStored) {
     EXPECT_EQ(run(s, {"", "mask.addComponent", {{"id", 1}, {"kind", "object"}, {"points", {{0.5, 0.5}}}},
                       Model::Installed, true, ""},
                   setup),
-              NO_SERVICE);
+              "");
     ASSERT_EQ(find(s, 1)->components.size(), 2u);
     EXPECT_TRUE(std::get<ds::ObjectShape>(find(s, 1)->components[1].shape.value).hint.empty());
     EXPECT_EQ(s.library.active_mask, 2u);

@@ -1,5 +1,5 @@
 // The unbounded channel's ends: what a send answers once the receiver is gone, and telling a
-// closed channel from an empty one.
+// closed channel from an empty one; copies of an end that has no channel.
 
 #include "zorva/preview/channel.h"
 
@@ -40,6 +40,15 @@ TEST(Channel, DisconnectedOnlyOnceEverySenderIsGoneAndNothingIsLeft) {
     EXPECT_EQ(rx.recv_for(std::chrono::milliseconds(0)), 7);
     EXPECT_TRUE(rx.disconnected());
     EXPECT_FALSE(rx.recv());
+}
+
+TEST(Channel, ACopyOfAnEmptySenderIsEmpty) {
+    const channel::Sender<int> empty;
+    channel::Sender<int> copy = empty;
+    EXPECT_FALSE(copy);
+    EXPECT_FALSE(copy.send(1));
+    copy = empty;
+    EXPECT_FALSE(copy);
 }
 
 }  // namespace

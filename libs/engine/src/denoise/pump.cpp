@@ -180,8 +180,12 @@ void Session::denoise_pump(dn::Pace pace) {
         auto body = [job = std::move(*job), progress = running.progress, slot = running.outcome] {
             dn::run_job(job, *progress, *slot);
         };
-        auto started = state.start_thread ? state.start_thread(std::move(body))
-                                          : dn::start_detached("denoise", dn::THREAD_STACK, std::move(body));
+        std::expected<void, std::string> started;
+        if (!state.start_thread) {
+            started = dn::start_detached("denoise", dn::THREAD_STACK, std::move(body));
+        } else if (auto hooked = state.start_thread(std::move(body)); !hooked) {
+            started = std::unexpected(std::move(hooked.error().message));
+        }
         if (!started) {
             state.failures[id] = dn::Failure{running.key, "could not start the denoiser: " + started.error(), false};
             continue;

@@ -5,11 +5,13 @@ Usage: face_model_files.py OUT.onnx KIND [SEED]
   constant    the same shapes, zero weights: every picture gives the same embedding
   narrow      the same input, output [1, 4]: too few values for a recogniser
 """
+import os
 import sys
 
 import numpy as np
-import onnx
-from onnx import TensorProto, helper, numpy_helper
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tiny_recogniser import save_gemm  # noqa: E402
 
 
 def main():
@@ -23,17 +25,7 @@ def main():
         weights[:] = 0
     elif kind not in ("recogniser", "narrow"):
         sys.exit("unknown kind " + kind)
-    graph = helper.make_graph(
-        [helper.make_node("Flatten", ["input"], ["flat"], axis=1),
-         helper.make_node("Gemm", ["flat", "w", "b"], ["embedding"])],
-        "face_model",
-        [helper.make_tensor_value_info("input", TensorProto.FLOAT, [1, 3, 16, 16])],
-        [helper.make_tensor_value_info("embedding", TensorProto.FLOAT, [1, dim])],
-        [numpy_helper.from_array(weights, "w"), numpy_helper.from_array(bias, "b")])
-    model = helper.make_model(graph, opset_imports=[helper.make_opsetid("", 13)], producer_name="zorva-tests")
-    model.ir_version = 8
-    onnx.checker.check_model(model)
-    onnx.save(model, out)
+    save_gemm(out, weights, bias, "face_model")
 
 
 main()

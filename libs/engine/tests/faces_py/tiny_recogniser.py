@@ -7,17 +7,13 @@ import onnx
 from onnx import TensorProto, helper, numpy_helper
 
 
-def main():
-    out = sys.argv[1]
-    seed = int(sys.argv[2]) if len(sys.argv) > 2 else 1
-    dim = int(sys.argv[3]) if len(sys.argv) > 3 else 32
-    rng = np.random.default_rng(seed)
-    weights = rng.standard_normal((3 * 16 * 16, dim)).astype(np.float32)
-    bias = rng.standard_normal(dim).astype(np.float32) * 0.1
+def save_gemm(out, weights, bias, name):
+    """An [1, 3, 16, 16] input flattened through one Gemm of these weights and bias, saved at `out`."""
+    dim = weights.shape[1]
     graph = helper.make_graph(
         [helper.make_node("Flatten", ["input"], ["flat"], axis=1),
          helper.make_node("Gemm", ["flat", "w", "b"], ["embedding"])],
-        "tiny_recogniser",
+        name,
         [helper.make_tensor_value_info("input", TensorProto.FLOAT, [1, 3, 16, 16])],
         [helper.make_tensor_value_info("embedding", TensorProto.FLOAT, [1, dim])],
         [numpy_helper.from_array(weights, "w"), numpy_helper.from_array(bias, "b")])
@@ -27,4 +23,15 @@ def main():
     onnx.save(model, out)
 
 
-main()
+def main():
+    out = sys.argv[1]
+    seed = int(sys.argv[2]) if len(sys.argv) > 2 else 1
+    dim = int(sys.argv[3]) if len(sys.argv) > 3 else 32
+    rng = np.random.default_rng(seed)
+    weights = rng.standard_normal((3 * 16 * 16, dim)).astype(np.float32)
+    bias = rng.standard_normal(dim).astype(np.float32) * 0.1
+    save_gemm(out, weights, bias, "tiny_recogniser")
+
+
+if __name__ == "__main__":
+    main()

@@ -62,6 +62,8 @@ struct Segmenter {
     // AI mask work is queued to the worker and collected by polling instead of waited for.
     // Off until a worker runs beside the window.
     bool background = false;
+    // How long a waiting request waits for the worker's answer.
+    std::chrono::nanoseconds reply_wait = std::chrono::seconds(900);
     // What start_download fetches and how: the model's files and limits (tests give small
     // files and their own trust anchors).
     std::vector<fetch::FileSpec> download_files = download::model_files();

@@ -32,6 +32,7 @@ class Sender {
 public:
     Sender() = default;
     explicit Sender(std::shared_ptr<detail::State<T>> state) : state_(std::move(state)) {
+        if (!state_) return;  // a copy of an empty end is empty
         std::lock_guard guard(state_->lock);
         ++state_->senders;
     }

@@ -183,7 +183,7 @@ struct State {
     std::optional<TaskGuard> task;
     // Starts a job's body on its own thread, or gives the system's text; none: the detached
     // thread "denoise" with its 16 MiB stack (tests make it fail).
-    std::function<std::expected<void, std::string>(std::function<void()> body)> start_thread;
+    std::function<std::expected<void, base::ErrorCause>(std::function<void()> body)> start_thread;
 
     // Another library was opened: its running job, queue and failures are dropped.
     void library_changed();

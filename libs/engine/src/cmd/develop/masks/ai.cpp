@@ -3,44 +3,21 @@
 // work once the mask is stored.
 
 #include <nlohmann/json.hpp>
-#include <type_traits>
 
 #include "zorva/base/unicode.h"
-#include "zorva/develop/segmask.h"
 #include "zorva/engine/cmd/develop/masks.h"
 #include "zorva/engine/cmd/params.h"
+#include "zorva/engine/segment/requests.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::cmd::masks {
 namespace {
 
 using Json = nlohmann::json;
-using zorva::develop::segmask::SegMask;
 namespace ds = zorva::develop::settings;
-
-// The segmentation service (its worker, the model it runs and the remote client) is not part
-// of this build: once the model check passes, each of its calls answers this.
-constexpr std::string_view NO_SERVICE =
-    "AI selections need the segmentation service, which this version of Kelvara Zorva does not include yet";
+namespace sg = zorva::engine::segment;
 
 EngineError plain(std::string text) { return EngineError(EngineError::Message{std::move(text)}); }
-
-template <class T>
-std::expected<T, std::string> service_call() {
-    return std::unexpected(std::string(NO_SERVICE));
-}
-
-// One call to the service after the model check; the call's failure is a plain message.
-template <class T, class Call>
-std::expected<T, EngineError> segment(const Session& s, Call&& call) {
-    if (auto model = s.segmenter.require_model(); !model) return std::unexpected(std::move(model.error()));
-    std::expected<T, std::string> result = std::forward<Call>(call)();
-    if (!result) return std::unexpected(plain(std::move(result.error())));
-    if constexpr (std::is_void_v<T>)
-        return {};
-    else
-        return std::move(*result);
-}
 
 std::expected<Later, EngineError> object_work(Session& s, ds::ObjectShape& object) {
     const bool background = s.segmenter.background;
@@ -48,7 +25,7 @@ std::expected<Later, EngineError> object_work(Session& s, ds::ObjectShape& objec
         if (auto model = s.segmenter.require_model(); !model) return std::unexpected(std::move(model.error()));
         // The photo's encoding starts now, so that the first click is quick.
         if (background)
-            if (auto prepared = segment<void>(s, [] { return service_call<void>(); }); !prepared)
+            if (auto prepared = sg::Requests{s}.segment_prepare(*s.active()); !prepared)
                 return std::unexpected(std::move(prepared.error()));
         return Later{};
     }
@@ -57,7 +34,7 @@ std::expected<Later, EngineError> object_work(Session& s, ds::ObjectShape& objec
         ObjectClicks clicks{std::exchange(object.hint, {}), std::exchange(object.exclude, {})};
         return Later{std::move(clicks)};
     }
-    auto found = segment<SegMask>(s, [] { return service_call<SegMask>(); });
+    auto found = sg::Requests{s}.segment_clicks(*s.active(), sg::clicks_of(object.hint, object.exclude));
     if (!found) return std::unexpected(std::move(found.error()));
     object.seg = std::move(*found);
     return Later{};
@@ -70,10 +47,7 @@ std::expected<Later, EngineError> prompt_work(Session& s, ds::PromptShape& promp
         if (blank()) return std::unexpected(plain("describe what to select"));
         return Later{Description{prompt.text}};
     }
-    auto found = segment<std::optional<SegMask>>(s, [&]() -> std::expected<std::optional<SegMask>, std::string> {
-        if (blank()) return std::unexpected(std::string("describe what to select"));
-        return service_call<std::optional<SegMask>>();
-    });
+    auto found = sg::Requests{s}.segment_text(*s.active(), prompt.text);
     if (!found) return std::unexpected(std::move(found.error()));
     if (!*found) return std::unexpected(plain("nothing matching \u201c" + prompt.text + "\u201d was found in this photo"));
     prompt.seg = std::move(**found);
@@ -84,9 +58,10 @@ std::expected<Later, EngineError> subject_work(Session& s, ds::SubjectShape& sub
     // Without the model the shape keeps its hints and the renderer's own way of finding it.
     if (!s.segmenter.require_model()) return Later{};
     if (s.segmenter.background) return Later{SubjectHints{std::exchange(subject.hint, {})}};
-    auto found = segment<SegMask>(s, [] { return service_call<SegMask>(); });
+    auto found = sg::Requests{s}.segment_subject(*s.active(), subject.hint);
     if (!found) return std::unexpected(std::move(found.error()));
-    subject.seg = std::move(*found);
+    subject.seg = std::move(found->mask);
+    subject.hint = std::move(found->points);
     return Later{};
 }
 
@@ -103,24 +78,30 @@ std::expected<Later, EngineError> resolve_ai(Session& s, MaskShape& shape, std::
     return Later{};
 }
 
-std::expected<Json, EngineError> queue_later(Session& s, const Later& later, std::uint32_t /*id*/,
-                                             std::size_t /*component*/, Json reply) {
+std::expected<Json, EngineError> queue_later(Session& s, const Later& later, std::uint32_t id, std::size_t component,
+                                             Json reply) {
     if (std::holds_alternative<std::monostate>(later) || std::holds_alternative<Description>(later)) return reply;
     if (!s.active()) return std::unexpected(plain("no active photo"));
     // The clicks or hints go to the worker with the mask and component they are for.
-    if (auto queued = segment<void>(s, [] { return service_call<void>(); }); !queued)
-        return std::unexpected(std::move(queued.error()));
+    sg::Requests requests{s};
+    std::expected<void, EngineError> queued;
+    if (const auto* clicks = std::get_if<ObjectClicks>(&later))
+        queued = requests.segment_clicks_later(*s.active(), id, component, clicks->include, clicks->exclude);
+    else
+        queued = requests.segment_subject_later(*s.active(), id, component, std::get<SubjectHints>(later).points);
+    if (!queued) return std::unexpected(std::move(queued.error()));
     reply["pending"] = true;
     return reply;
 }
 
-std::expected<Json, EngineError> queue_description(Session& s, const Description& /*text*/,
-                                                   std::optional<std::uint32_t> /*target*/, std::string_view /*op*/,
-                                                   std::optional<std::string_view> /*name*/,
-                                                   std::string_view command) {
+std::expected<Json, EngineError> queue_description(Session& s, const Description& text,
+                                                   std::optional<std::uint32_t> target, std::string_view op,
+                                                   std::optional<std::string_view> name, std::string_view command) {
     if (!s.active()) return std::unexpected(bad(command, "no active photo"));
-    if (auto queued = segment<void>(s, [] { return service_call<void>(); }); !queued)
-        return std::unexpected(std::move(queued.error()));
+    auto queued = sg::Requests{s}.segment_text_later(*s.active(), target.has_value(), target.value_or(0), op,
+                                                          name ? std::optional<std::string>(*name) : std::nullopt,
+                                                          text.text);
+    if (!queued) return std::unexpected(std::move(queued.error()));
     return Json{{"pending", true}};
 }
 

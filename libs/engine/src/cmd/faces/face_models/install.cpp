@@ -118,7 +118,7 @@ Outcome install_file(Session& session, const InstallRequest& request, const Insp
     if (!tested) {
         remove_quietly(part);
         fs::remove(folder, ec);  // only when empty
-        return std::unexpected(bad(command, tested.error()));
+        return std::unexpected(bad(command, tested.error().message));
     }
     if (auto placed = put_in_place(calls, folder); !placed) return std::unexpected(std::move(placed.error()));
     if (auto written = write_atomic(folder / "face-model.json", zorva::json::to_pretty_text(m), calls); !written)

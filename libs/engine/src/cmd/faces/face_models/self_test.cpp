@@ -54,9 +54,10 @@ std::expected<Json, std::string> detector_test(const std::filesystem::path& mode
 
 }  // namespace
 
-std::expected<Json, std::string> self_test(const std::filesystem::path& model, const manifest::ModelManifest& m) {
-    if (m.role == manifest::Role::Detector) return detector_test(model, m);
-    return recogniser_test(model, m);
+std::expected<Json, base::ErrorCause> self_test(const std::filesystem::path& model, const manifest::ModelManifest& m) {
+    auto outcome = m.role == manifest::Role::Detector ? detector_test(model, m) : recogniser_test(model, m);
+    if (!outcome) return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, std::move(outcome.error())});
+    return std::move(*outcome);
 }
 
 Outcome test(Session& session, const Json& params) {
@@ -72,10 +73,10 @@ Outcome test(Session& session, const Json& params) {
 
     const auto folder = dir / it->manifest.id;
     auto outcome = self_test(folder / "model.onnx", it->manifest);
-    const Json result = outcome ? *outcome : Json(outcome.error());
+    const Json result = outcome ? *outcome : Json(outcome.error().message);
     // A missing or damaged record is not made up: only an existing one takes the new result.
     if (Json record = it->record; record.is_object()) {
-        record["selfTest"] = outcome ? *outcome : Json{{"error", outcome.error()}, {"ok", false}};
+        record["selfTest"] = outcome ? *outcome : Json{{"error", outcome.error().message}, {"ok", false}};
         if (auto written = write_atomic(folder / "installed.json", zorva::json::dump_text(record, 2)); !written)
             return std::unexpected(std::move(written.error()));
     }

@@ -128,8 +128,8 @@ std::expected<Inspection, EngineError> inspect_file(const std::string& path, std
 
 // Runs the network once: a recogniser its own checks on synthetic faces (the record
 // {"ok", "loadMs", "embedMs", "dimension", "checks"}), a detector one search of a black
-// picture ({"ok": true}). Else the message for the user.
-std::expected<nlohmann::json, std::string> self_test(const std::filesystem::path& model,
+// picture ({"ok": true}). Else the message for the user, as an invalid file.
+std::expected<nlohmann::json, base::ErrorCause> self_test(const std::filesystem::path& model,
                                                      const zorva::faces::manifest::ModelManifest& manifest);
 
 struct InstallRequest {
