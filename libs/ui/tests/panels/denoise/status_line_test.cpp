@@ -113,8 +113,8 @@ TEST_F(StatusLine, FollowsThePhotoFromWaitingThroughRunningToReady) {
     EXPECT_EQ(line(2, tokens.text_weak), "Next up for AI Denoise…");
 
     // Its job cannot start: the engine's reason, as a sentence, in the warning colour.
-    engine().denoise.start_thread = [](std::function<void()>) -> std::expected<void, std::string> {
-        return std::unexpected(std::string("Resource temporarily unavailable"));
+    engine().denoise.start_thread = [](std::function<void()>) -> std::expected<void, base::ErrorCause> {
+        return std::unexpected(base::ErrorCause{base::ErrorKind::Io, "Resource temporarily unavailable"});
     };
     pump();
     EXPECT_EQ(line(2, tokens.warning), "Could not start the denoiser: Resource temporarily unavailable.");
