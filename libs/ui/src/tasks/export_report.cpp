@@ -87,7 +87,7 @@ std::string summary(i18n::Locale language, const Outcome& result, std::uint64_t 
         out = filled(i18n::tr_in(language, "Exported {} of {} photo{}"), written, total, plural_s(total));
     if (skipped > 0) out += filled(i18n::tr_in(language, " · {} skipped (file exists)"), skipped);
     if (undenoised > 0)
-        out += filled(i18n::tr_in(language, " · {} without Denoise, which this version can't apply yet"), undenoised);
+        out += filled(i18n::tr_in(language, " · {} without AI Denoise (not possible for their raw files)"), undenoised);
     if (failed > 0) {
         const std::string reason = first_failed->is_string() ? first_failed->get<std::string>() : std::string("error");
         out += filled(i18n::tr_in(language, " · {} failed: {}"), failed, reason);

@@ -56,8 +56,8 @@ TEST(ExportWords, SummariesCountWhatTheItemsSay) {
         {"one photo, singular", R"([{"path": "/o/a.jpg"}])", 1, false, "Exported 1 of 1 photo"},
         {"skipped counts apart", R"([{"path": "/o/a"}, {"path": "/o/b"}, {"skipped": true}])", 3, false,
          "Exported 2 of 3 photos · 1 skipped (file exists)"},
-        {"rendered without Denoise", R"([{"path": "/o/a", "withoutDenoise": true}, {"path": "/o/b"}])", 2, false,
-         "Exported 2 of 2 photos · 1 without Denoise, which this version can't apply yet"},
+        {"rendered without AI Denoise", R"([{"path": "/o/a", "withoutDenoise": true}, {"path": "/o/b"}])", 2, false,
+         "Exported 2 of 2 photos · 1 without AI Denoise (not possible for their raw files)"},
         {"first failure's reason", R"([{"path": "/o/a"}, {"error": "gone"}, {"error": "late"}])", 3, false,
          "Exported 1 of 3 photos · 2 failed: gone"},
         {"a reason that is no text", R"([{"error": 7}])", 1, false, "Exported 0 of 1 photo · 1 failed: error"},
@@ -215,7 +215,7 @@ TEST(ExportJobs, AnExportWithoutDenoiseIsToldLonger) {
         outcome.items = json::array({json{{"path", "/o/a.jpg"}}});
         if (undenoised) outcome.items[0]["withoutDenoise"] = true;
         export_task::finish(app, app.kit(), std::move(outcome), false, 1);
-        EXPECT_EQ(toast(app), undenoised ? "Exported 1 of 1 photo · 1 without Denoise, which this version can't apply yet"
+        EXPECT_EQ(toast(app), undenoised ? "Exported 1 of 1 photo · 1 without AI Denoise (not possible for their raw files)"
                                          : "Exported 1 of 1 photo");
         EXPECT_DOUBLE_EQ(app.state().runtime.toast->until, undenoised ? 15 : panels::toast::SHORT_SECONDS);
         EXPECT_FALSE(app.exports().report());

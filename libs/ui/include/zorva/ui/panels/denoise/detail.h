@@ -18,7 +18,8 @@ namespace zorva::ui::panels::denoise {
 
 // The "AI Denoise" check box, interactive only when `applicable`.
 void detail_toggle(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, bool on, bool applicable);
-// Where the photo stands with AI Denoise, as one line; `amount` is 0 while it is off.
+// Where the photo stands with AI Denoise, as one line (a bar while its picture is made);
+// `amount` is 0 while it is off.
 void detail_status(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, double amount);
 
 // The AI Denoise Model dialog's OK: installs or downloads the model `entry` once its terms are
