@@ -80,7 +80,7 @@ void title_line(kit::Ui& ui, const std::string& parent, float width) {
 void grouped_view(ZorvaApp& app, kit::Ui& ui, Ids ids) {
     const auto groups = app.caches().keyword_groups(app.session().library.catalog, ids);
     const std::uint64_t h = Caches::ids_hash(ids);
-    const bool expanded = app.keyword_chips_expanded() && app.keyword_chips_expanded_for() == h;
+    const bool expanded = app.keyword_chips_expanded_for() == h;
     const float width = ui.available_width();
     const std::vector<MeasuredGroup> measured =
         chip_groups(*groups, width, expanded, [&](const Chip& c, std::string_view label) {
@@ -110,16 +110,13 @@ void grouped_view(ZorvaApp& app, kit::Ui& ui, Ids ids) {
                 ui.add_space(6);
                 const kit::Response r = pill(ui, "keywordChipsMore", composed(MORE_TEXT, line.hidden));
                 ui.on_hover_text(r, tr("Show every keyword of the selected photos"));
-                if (r.clicked() || r.activated()) {
-                    app.keyword_chips_expanded() = true;
-                    app.keyword_chips_expanded_for() = h;
-                }
+                if (r.clicked() || r.activated()) app.keyword_chips_expanded_for() = h;
                 break;
             }
             case Line::Kind::Fewer: {
                 ui.add_space(6);
                 const kit::Response r = pill(ui, "keywordChipsFewer", std::string(tr("Show fewer")));
-                if (r.clicked() || r.activated()) app.keyword_chips_expanded() = false;
+                if (r.clicked() || r.activated()) app.keyword_chips_expanded_for().reset();
                 break;
             }
         }

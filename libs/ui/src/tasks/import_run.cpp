@@ -268,7 +268,12 @@ void commit_batch(ZorvaApp& app, ImportTask& task, zi::Prepared batch) {
         task.failed += items;
         if (task.failures.size() < NAMED_FAILURES) task.failures.emplace_back(std::string(), outcome.error().message());
     }
-    if (!taken) put_back_view(session);
+    // Within a command of its own, so that the photo the view leaves still gets its version.
+    if (!taken)
+        (void)session.run_command("library.select", std::nullopt, [&](engine::Session& s) -> engine::cmd::Outcome {
+            put_back_view(s);
+            return json::object();
+        });
 }
 
 }  // namespace

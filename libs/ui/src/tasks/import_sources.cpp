@@ -47,9 +47,15 @@ json browse_answer(const std::string& folder, bool subfolders) {
     return json{{"path", folder}, {"subfolders", subfolders}, {"scanning", true}};
 }
 
-void show_browsed(ZorvaApp& app) {
-    app.session().library.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Folder);
-    (void)app.session().keep_active_in_view();
+// The folder shown within a command, as every view change: the command's end gives the photo
+// the view leaves its automatic version.
+void show_browsed(ZorvaApp& app, engine::view::Browse browsed) {
+    (void)app.session().run_command("library.browse", std::nullopt, [&](engine::Session& s) -> engine::cmd::Outcome {
+        s.library.view.browse = std::move(browsed);
+        s.library.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Folder);
+        (void)s.keep_active_in_view();
+        return json::object();
+    });
 }
 
 }  // namespace
@@ -64,11 +70,11 @@ std::expected<json, base::ErrorCause> browse(ZorvaApp& app, const std::string& p
         return source_refused("an import is running");
 
     const std::string folder = catalog::query::trim_folder(base::to_valid_utf8(absolute.string()));
-    auto& browsed = app.session().library.view.browse;
+    const auto& browsed = app.session().library.view.browse;
     const bool with_subfolders = subfolders.value_or(browsed ? browsed->subfolders : false);
     if (browsed && browsed->path == folder && browsed->subfolders == with_subfolders &&
         (browse_running(app) || local_import_running(app))) {
-        show_browsed(app);
+        show_browsed(app, *browsed);
         return browse_answer(folder, with_subfolders);
     }
     if (browse_running(app)) {
@@ -76,8 +82,7 @@ std::expected<json, base::ErrorCause> browse(ZorvaApp& app, const std::string& p
         app.imports().scan.reset();
     }
     app.imports().task.reset();
-    browsed = engine::view::Browse{folder, with_subfolders};
-    show_browsed(app);
+    show_browsed(app, engine::view::Browse{folder, with_subfolders});
 
     auto input = zi::ScanInput::take(app.session(), std::vector<std::string>{folder});
     auto shared = std::make_shared<ScanShared>();

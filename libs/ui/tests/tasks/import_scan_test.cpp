@@ -246,6 +246,28 @@ TEST(ImportBrowse, RestartsOnlyForAnotherFolderOrFlagAndForgetsGoneLocalPhotos) 
     EXPECT_EQ(busy.error().message, "an import is running");
 }
 
+// Browsing shows another folder as a view command does: the edited photo the view leaves gets
+// its automatic version and is the photo last left.
+TEST(ImportBrowse, TheEditedPhotoTheViewLeavesGetsItsVersion) {
+    ImportLibrary f;
+    add_in_place(f, f.jpegs("mine", 1));
+    const auto mine = f.app.session().library.view.active;
+    ASSERT_TRUE(mine);
+    ASSERT_TRUE(f.app.session().execute("develop.set", json{{"control", "light.exposure"}, {"value", 0.5}}));
+    const auto automatic = [&] {
+        const auto& versions = f.app.session().library.catalog.find_photo(*mine)->versions;
+        return std::count_if(versions.begin(), versions.end(), [](const auto& v) { return v.automatic; });
+    };
+    const auto before = automatic();
+
+    f.jpegs("walk", 2);
+    ASSERT_TRUE(import::browse(f.app, (f.photos / "walk").string(), std::nullopt));
+    EXPECT_NE(f.app.session().library.view.active, mine);
+    EXPECT_EQ(automatic(), before + 1);
+    EXPECT_EQ(f.app.session().library.last_photo_left, mine);
+    ASSERT_TRUE(f.frames_until([&] { return !f.app.imports().scan && !f.app.imports().task; }));
+}
+
 // ZORVA_DEVICE_ROOTS for the test's time.
 struct DeviceRoots {
     explicit DeviceRoots(const std::filesystem::path& root) { ::setenv("ZORVA_DEVICE_ROOTS", root.c_str(), 1); }

@@ -260,10 +260,9 @@ public:
     WindowOps& window() { return window_; }
     Caches& caches() { return caches_; }  // values memoised for the panels drawn every frame
     const Caches& caches() const { return caches_; }
-    // The grouped keyword chips are shown whole for the selection whose id list hashes to
-    // `keyword_chips_expanded_for()` (another selection shows them collapsed).
-    bool& keyword_chips_expanded() { return keyword_chips_expanded_; }
-    std::uint64_t& keyword_chips_expanded_for() { return keyword_chips_expanded_for_; }
+    // The grouped keyword chips are shown whole for the selection whose id list hashes to this
+    // (another selection, or none, shows them collapsed).
+    std::optional<std::uint64_t>& keyword_chips_expanded_for() { return keyword_chips_expanded_for_; }
     // What the UI asks of the platform: pickers, file writes, opening and revealing files.
     Services& services() { return services_; }
     const Services& services() const { return services_; }
@@ -310,8 +309,7 @@ private:
     std::unique_ptr<render::Renderer> held_renderer_;
     render::Renderer& renderer_;
     Caches caches_;
-    bool keyword_chips_expanded_ = false;
-    std::uint64_t keyword_chips_expanded_for_ = 0;
+    std::optional<std::uint64_t> keyword_chips_expanded_for_;
     std::vector<pick::Pending> picks_;
     file_dialogs::PendingDialogs file_dialogs_;
     tasks::Tasks tasks_;
