@@ -187,26 +187,28 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
     Session s;
     samples::add(s, samples::photo(1));
     s.library.view.active = zm::PhotoId{1};
+    // Entries without a handler yet: one of them gives way to named photos.
+    const cmd::CommandSpec by_ids[] = {
+        {std::nullopt, "photo.later", "Later", {}, "{ids?}", cmd::always, nullptr, true, true, "id ids"},
+        {std::nullopt, "photo.plainLater", "Plain Later", {}, "{}", cmd::always, nullptr, true, false},
+    };
     const struct {
         const char* name;
         const char* id;
         nlohmann::json params;
         const char* error;
     } cases[] = {
-        {"row_without_handler", "mask.objectPoint", nullptr,
-         "command `mask.objectPoint` is not available right now: not implemented yet"},
-        {"row_without_handler_given_ids", "mask.objectPoint", {{"ids", {5}}},
-         "command `mask.objectPoint` is not available right now: not implemented yet"},
+        {"row_without_handler", "photo.plainLater", nullptr,
+         "command `photo.plainLater` is not available right now: not implemented yet"},
+        {"row_without_handler_given_ids", "photo.plainLater", {{"ids", {5}}},
+         "command `photo.plainLater` is not available right now: not implemented yet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto r = s.execute(c.id, c.params);
+        const auto r = s.execute_from(by_ids, c.id, c.params);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message(), c.error);
     }
-    // An entry that gives way to named photos but has no handler yet.
-    const cmd::CommandSpec by_ids[] = {{std::nullopt, "photo.later", "Later", {}, "{ids?}", cmd::always, nullptr, true,
-                                        true, "id ids"}};
     // Its enabled test says unsupported, not a refusal of the state, whatever its own test answers.
     EXPECT_EQ(by_ids[0].check(s).error(),
               (zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported, std::string(cmd::NOT_IMPLEMENTED)}));

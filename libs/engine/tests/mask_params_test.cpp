@@ -176,13 +176,6 @@ TEST(MaskParams, LimitsCoverTheWholeDocument) {
 TEST(MaskParams, TheTableHoldsTheMaskRowsInOrder) {
     const auto rows = masks::specs();
     ASSERT_EQ(rows.size(), 32u);
-    const char* handled[] = {"mask.add",          "mask.addComponent",  "mask.update",    "mask.sampleColor",
-                             "mask.brushStroke",  "mask.refine",        "mask.adjust",    "mask.select",
-                             "mask.delete",       "mask.deleteAll",     "mask.rename",    "mask.invert",
-                             "mask.visible",      "mask.duplicate",     "mask.component", "mask.move",
-                             "spot.findDust",     "spot.findBlemishes", "spot.add",       "spot.select",
-                             "spot.update",       "spot.refreshSource", "spot.delete",    "redeye.add",
-                             "redeye.catchlight", "redeye.delete"};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.id);
         const bool segment = row.id.starts_with("segment.");
@@ -192,7 +185,7 @@ TEST(MaskParams, TheTableHoldsTheMaskRowsInOrder) {
         EXPECT_TRUE(row.menu.empty());
         const bool always = row.id.starts_with("segment.model.");
         EXPECT_EQ(row.enabled, always ? cmd::always : cmd::has_active);
-        EXPECT_EQ(row.run != nullptr, std::find(std::begin(handled), std::end(handled), row.id) != std::end(handled));
+        EXPECT_NE(row.run, nullptr);
     }
     EXPECT_EQ(rows.front().id, "mask.add");
     EXPECT_EQ(rows[13].id, "mask.select");
@@ -217,7 +210,7 @@ TEST(MaskParams, OnlySuccessfulMaskCommandsAreJournaled) {
     ok(s, "mask.invert", json::object());
     fails(s, "mask.refine", {{"id", 9}});
     ok(s, "mask.select", {{"id", 1}});
-    fails(s, "segment.model.status", json::object());  // no handler yet
+    ok(s, "segment.model.status", json::object());  // never journaled
     ASSERT_EQ(s.command_journal().size(), 2u);
     EXPECT_EQ(s.command_journal()[0].command, "mask.invert");
     EXPECT_EQ(s.command_journal()[1].command, "mask.select");

@@ -1,11 +1,13 @@
 // The SAM 3 model download through the segmenter, with the real downloader against the
 // scripted HTTPS test server on loopback (trusting only its test authority): progress, the
-// activity row, the status record, cancel and resume, and where the bearer token may go.
+// activity row, the status record, cancel and resume, where the bearer token may go, and the
+// session's model commands over it.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "wait_until.h"
 #include "zorva/base/log_capture.h"
 #include "zorva/engine/models.h"
+#include "zorva/engine/session.h"
 #include "zorva/engine/session/activity.h"
 #include "zorva/json/write.h"
 
@@ -367,6 +370,43 @@ TEST_F(ModelDownload, MirrorsInOrder) {
         seg_.mirrors_file = c.file;
         EXPECT_EQ(seg_.mirrors(), c.bases);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The model commands of a session over the same server: started, seen running, cancelled
+// with what arrived kept.
+TEST_F(ModelDownload, TheCommandsStartWatchAndCancelIt) {
+    using nlohmann::json;
+    engine::Session s;
+    s.segmenter.model_dir = dir_.path() / "sam3";
+    s.segmenter.download_files = specs(true);
+    s.segmenter.download_options.trust_pem = server_->ca_pem();
+    server_->script({stalled("vocab.json", 1'000)});
+    const auto status = [&] {
+        const auto r = s.execute("segment.model.status", json::object());
+        EXPECT_TRUE(r);
+        return r ? (*r)["download"] : json();
+    };
+    const auto started = s.execute("segment.model.download", {{"acknowledged", true}});
+    ASSERT_TRUE(started) << started.error().message();
+    EXPECT_EQ(*started, (json{{"started", true}, {"installed", false}, {"downloading", true}}));
+    ASSERT_TRUE(zorva_test::wait_until([&] { return status()["done"] == 1'000; }));
+    const json running = status();
+    EXPECT_EQ(running["running"], true);
+    EXPECT_EQ(running["total"], TOTAL);
+    EXPECT_EQ(running["file"], "vocab.json");
+
+    EXPECT_EQ(*s.execute("segment.model.cancel", json::object()), (json{{"cancelled", true}}));
+    ASSERT_TRUE(zorva_test::wait_until([&] { return status()["running"] == false; }));
+    EXPECT_EQ(status()["cancelled"], true);
+    std::uint64_t kept = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(*s.segmenter.model_dir))
+        if (entry.is_regular_file()) kept += entry.file_size();
+    EXPECT_EQ(kept, 1'000u) << "what arrived stays for the next start";
+    EXPECT_EQ(*s.execute("segment.model.cancel", json::object()), (json{{"cancelled", false}}));
 }
 
 }  // namespace

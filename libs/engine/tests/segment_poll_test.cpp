@@ -82,7 +82,7 @@ TEST_F(PollTest, EachStoredResultIsOneStepUnderItsLabel) {
     rows.push_back({"a subject on what is now a brush", {Tag::SubjectComponent{zm::PhotoId{1}, 3, 0, {}}},
                     found(FOUND), std::nullopt, nullptr, {}, nullptr});
     rows.push_back({"a subject of a removed mask", {Tag::SubjectComponent{zm::PhotoId{1}, 9, 0, {}}}, found(FOUND),
-                    std::nullopt, nullptr, {}, nullptr});
+                    std::nullopt, nullptr, {"The mask was removed before the selection was found."}, nullptr});
     rows.push_back({"a failed encoding", {Tag::Prepared{}}, failure("the model broke"), std::nullopt, nullptr,
                     {"the model broke"}, nullptr});
     rows.push_back({"an encoding", {Tag::Prepared{}}, nothing(), std::nullopt, nullptr, {}, nullptr});
@@ -281,13 +281,13 @@ TEST_F(SessionTest, DetailPassesRefuseWhatNeedNoRefining) {
     store_masks({ai_mask(1, {part({many}), part({unclicked}), part({unsegmented}), part({large}),
                              mask_samples::linear()})});
     const std::size_t before = steps();
-    for (std::size_t component = 0; component < 5; ++component) {
+    // Index 5 is past the end of the list: nothing to refine there either.
+    for (std::size_t component = 0; component <= 5; ++component) {
         SCOPED_TRACE(component);
         auto got = requests().segment_detail(zm::PhotoId{1}, 1, component);
         ASSERT_TRUE(got) << got.error().message();
         EXPECT_FALSE(*got);
     }
-    EXPECT_EQ(requests().segment_detail(zm::PhotoId{1}, 1, 5).error().message(), "no such mask");
     EXPECT_EQ(requests().segment_detail(zm::PhotoId{1}, 2, 0).error().message(), "no such mask");
     EXPECT_EQ(requests().segment_detail(zm::PhotoId{99}, 1, 0).error().message(), "no such photo");
     EXPECT_EQ(steps(), before);

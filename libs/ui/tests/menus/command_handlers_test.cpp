@@ -33,9 +33,6 @@ namespace fs = std::filesystem;
 // The ids the UI sends whose handler is still to come: id -> what it is. An id leaves the
 // list when its handler lands.
 const std::map<std::string, std::string, std::less<>> WAITING = {
-    {"mask.objectPoint", "AI mask commands"},
-    {"mask.refineDetail", "AI mask commands"},
-    {"segment.model.download", "the segmentation model's download"},
 };
 
 const engine::cmd::CommandSpec* engine_spec(std::string_view id) {

@@ -30,6 +30,7 @@ struct Outcome;
 // What the SAM 3 model download is, as the user is told before agreeing to it.
 inline constexpr std::uint64_t MODEL_DOWNLOAD_BYTES = 3439938512;
 inline constexpr std::string_view MODEL_LICENSE = "SAM License (Meta)";
+inline constexpr std::string_view MODEL_LICENSE_URL = "https://github.com/facebookresearch/sam3/blob/main/LICENSE";
 // The kind of model a NeedsModel error names when the segmentation model is missing.
 inline constexpr std::uint8_t SEGMENTATION_MODEL_KIND = 1;
 

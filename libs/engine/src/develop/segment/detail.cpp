@@ -97,10 +97,13 @@ std::expected<bool, EngineError> Requests::segment_detail(PhotoId id, std::uint3
     if (auto model = session_.segmenter.require_model(); !model) return std::unexpected(std::move(model.error()));
     const catalog::model::Photo* photo = session_.library.catalog.find_photo(id);
     if (!photo) return std::unexpected(EngineError(EngineError::Message{"no such photo"}));
-    const ds::MaskComponent* component = nullptr;
+    const ds::Mask* found = nullptr;
     for (const auto& m : photo->develop->masks)
-        if (m.id == mask && index < m.components.size()) component = &m.components[index];
-    if (!component) return std::unexpected(EngineError(EngineError::Message{"no such mask"}));
+        if (m.id == mask) found = &m;
+    if (!found) return std::unexpected(EngineError(EngineError::Message{"no such mask"}));
+    // A component past the end has nothing to refine.
+    if (index >= found->components.size()) return false;
+    const ds::MaskComponent* component = &found->components[index];
 
     auto prompt = prompt_of(component->shape);
     if (!prompt) return false;

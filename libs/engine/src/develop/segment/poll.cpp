@@ -20,6 +20,8 @@ namespace ds = develop::settings;
 namespace zw = worker;
 
 constexpr std::string_view LOG_TARGET = "zorva_engine::segment";
+// A queued selection whose mask (or component) went before its result came.
+constexpr std::string_view MASK_REMOVED = "The mask was removed before the selection was found.";
 
 // The component of the mask, when the settings still have both.
 ds::MaskComponent* component_of(ds::DevelopSettings& settings, std::uint32_t mask, std::size_t component) {
@@ -101,7 +103,10 @@ void Requests::apply_object(const Tag::ObjectClicks& target, zw::Result result, 
     }
     if (!*result) return;
     auto copy = settings_with(session_, target.photo, target.mask, target.component);
-    if (!copy) return;
+    if (!copy) {
+        polled.errors.emplace_back(MASK_REMOVED);
+        return;
+    }
     auto* component = component_of(*copy, target.mask, target.component);
     auto* object = std::get_if<ds::ObjectShape>(&component->shape.value);
     if (!object) return;
@@ -127,7 +132,10 @@ void Requests::apply_subject(const Tag::SubjectComponent& target, const zw::Outc
     std::vector<Point> hints = target.hints;
     if (hints.empty() && outcome.point) hints = {*outcome.point};
     auto copy = settings_with(session_, target.photo, target.mask, target.component);
-    if (!copy) return;
+    if (!copy) {
+        polled.errors.emplace_back(MASK_REMOVED);
+        return;
+    }
     auto* component = component_of(*copy, target.mask, target.component);
     std::string_view label;
     ds::SubjectShape* fields = nullptr;
@@ -170,7 +178,7 @@ void Requests::apply_described(const Tag::Described& target, zw::Result result, 
     if (target.as_component) {
         const auto current = DevelopReads{session_}.develop_of(target.photo);
         if (!current || !has_mask(**current, target.mask)) {
-            polled.errors.emplace_back("The mask was removed before the selection was found.");
+            polled.errors.emplace_back(MASK_REMOVED);
             return;
         }
         session_.library.active_mask = target.mask;

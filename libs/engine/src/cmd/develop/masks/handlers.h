@@ -15,6 +15,16 @@ Outcome update(Session& session, const nlohmann::json& params);
 // sample_color.cpp.
 Outcome sample_color(Session& session, const nlohmann::json& params);
 
+// ai_edits.cpp: another click on an Object selection, a finer pass over an AI selection.
+Outcome object_point(Session& session, const nlohmann::json& params);
+Outcome refine_detail(Session& session, const nlohmann::json& params);
+
+// segment_model.cpp: the photo's encoding ahead of the first click, the model's state and download.
+Outcome segment_prepare(Session& session, const nlohmann::json& params);
+Outcome model_status(Session& session, const nlohmann::json& params);
+Outcome model_download(Session& session, const nlohmann::json& params);
+Outcome model_cancel(Session& session, const nlohmann::json& params);
+
 // list.cpp: one mask's properties, the selection and deleting.
 Outcome refine(Session& session, const nlohmann::json& params);
 Outcome adjust(Session& session, const nlohmann::json& params);

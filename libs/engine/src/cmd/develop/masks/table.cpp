@@ -1,5 +1,4 @@
-// The mask group of the command table: its 32 rows in their fixed order. The rows of the
-// machine-learning commands have no handler yet.
+// The mask group of the command table: its 32 rows in their fixed order.
 
 #include "handlers.h"
 
@@ -24,22 +23,22 @@ std::vector<CommandSpec> specs() {
          has_active, sample_color, true, false, "add component id x y"},
         {std::nullopt, "mask.objectPoint", "Add Object Click", {},
          "{x, y: normalized image point, exclude?: bool (\u2325-click: leave this part out), id?: maskId} \u2014 a click on the selected mask's Object selection (its last Object component); SAM 3 re-segments the object \u2192 {include, exclude}",
-         has_active, nullptr, true, false, "exclude id x y"},
+         has_active, object_point, true, false, "exclude id x y"},
         {std::nullopt, "mask.refineDetail", "Refine AI Mask Detail", {},
          "{id?: maskId, component?} \u2014 a zoomed-in SAM 3 pass over an Object/Describe selection (default: the mask's last one): the photo around it is analyzed again at a higher resolution, in the background; the mask updates when it's done \u2192 {started}",
-         has_active, nullptr, true, false, "component id"},
+         has_active, refine_detail, true, false, "component id"},
         {std::nullopt, "segment.prepare", "Prepare AI Masks", {},
          "{} \u2014 load SAM 3 and analyze the active photo in the background, so Object clicks are instant \u2192 {busy}",
-         has_active, nullptr, false, false},
+         has_active, segment_prepare, false, false},
         {std::nullopt, "segment.model.status", "AI Mask Model Status", {},
          "{} \u2014 whether this build has AI masks, whether the SAM 3 model is installed (and where), loaded, busy, and the download's progress \u2192 {available, installed, dir, loaded, busy, analyzing, sizeBytes, license, licenseUrl, mirrors, download: {running, done, total, file, error, finished}}",
-         always, nullptr, false, false},
+         always, model_status, false, false},
         {std::nullopt, "segment.model.download", "Download AI Mask Model", {},
          "{acknowledged: true} \u2014 download the SAM 3 model (about 3.4 GB, Meta's SAM License, not Kelvara Zorva's) in the background, from the configured mirrors; only after the user agreed to it. Watch segment.model.status; segment.model.cancel stops it (it resumes later) \u2192 {started, installed, downloading}",
-         always, nullptr, false, false, "acknowledged"},
+         always, model_download, false, false, "acknowledged"},
         {std::nullopt, "segment.model.cancel", "Cancel AI Mask Model Download", {},
          "{} \u2014 stop the SAM 3 download (what has arrived is kept, and a new download resumes from it) \u2192 {cancelled}",
-         always, nullptr, false, false},
+         always, model_cancel, false, false},
         {std::nullopt, "mask.refine", "Refine Mask Edges", {},
          "{id?, value: 0..100} \u2014 the mask's edges snap to the photo's (guided filter; rendered on the CPU)",
          has_active, refine, true, false, "id value"},
