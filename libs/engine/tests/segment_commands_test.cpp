@@ -179,13 +179,33 @@ TEST_F(CommandsTest, RefusalsChangeNothing) {
 }
 
 TEST_F(CommandsTest, UndoAndRedoOfAnObjectClick) {
-    const auto doc = *session.library.catalog.find_photo(zm::PhotoId{1})->develop;
-    run("mask.objectPoint", {{"x", 0.5}, {"y", 0.5}});
-    const auto edited = *session.library.catalog.find_photo(zm::PhotoId{1})->develop;
-    ASSERT_TRUE(session.execute("edit.undo", json::object())) << "undo";
-    EXPECT_EQ(*session.library.catalog.find_photo(zm::PhotoId{1})->develop, doc);
-    ASSERT_TRUE(session.execute("edit.redo", json::object())) << "redo";
-    EXPECT_EQ(*session.library.catalog.find_photo(zm::PhotoId{1})->develop, edited);
+    const auto develop = [&] { return *session.library.catalog.find_photo(zm::PhotoId{1})->develop; };
+    const struct {
+        const char* name;
+        bool background;
+        json params;
+    } rows[] = {
+        {"waited for", false, {{"x", 0.5}, {"y", 0.5}}},
+        {"an exclude click alone, queued mode", true, {{"x", 0.5}, {"y", 0.5}, {"exclude", true}}},
+        {"applied by the poll", true, {{"x", 0.5}, {"y", 0.5}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        session.segmenter.background = row.background;
+        const auto doc = develop();
+        const std::size_t before = steps();
+        const auto reply = run("mask.objectPoint", row.params);
+        if (reply.contains("pending")) collect();
+        ASSERT_EQ(steps(), before + 1);
+        EXPECT_EQ(last_label(), "Object Mask");
+        const auto edited = develop();
+        ASSERT_TRUE(session.execute("edit.undo", json::object())) << "undo";
+        EXPECT_EQ(develop(), doc);
+        EXPECT_FALSE(object_of(1).seg) << "the shape as it was, without a segmentation";
+        ASSERT_TRUE(session.execute("edit.redo", json::object())) << "redo";
+        EXPECT_EQ(develop(), edited);
+        ASSERT_TRUE(session.execute("edit.undo", json::object()));
+    }
 }
 
 TEST_F(CommandsTest, ADetailPassLeavesTheSelection) {
