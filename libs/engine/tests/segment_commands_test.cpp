@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "python_ref.h"
 #include "sam_peer.h"
 #include "zorva/engine/models.h"
 #include "zorva/segment/remote.h"
@@ -296,9 +297,19 @@ TEST_F(SessionTest, TheModelStatusAndTheDownloadRefusal) {
     EXPECT_EQ(*cancelled, (json{{"cancelled", false}}));
 }
 
-TEST_F(CommandsTest, TheStatusNamesTheServer) {
+TEST_F(CommandsTest, TheStatusNamesTheServerAndReadsAsJson) {
     const auto status = run("segment.model.status");
     EXPECT_EQ(status["remote"], peer.address());
+    const zorva_test::TempDir dir;
+    zorva_test::write_text(dir.path() / "status.json", status.dump());
+    std::string out;
+    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_SOURCE_DIR) + "/libs/engine/tests/py/model_status_ref.py",
+                                       "'" + (dir.path() / "status.json").string() + "'", out));
+    EXPECT_EQ(out,
+              "analyzing bool\navailable bool\nbusy bool\ndir str\ndownload dict\ninstalled bool\nlicense str\n"
+              "licenseUrl str\nloaded bool\nmirrors list\nremote str\nsizeBytes int\n"
+              "download cancelled done error file finished running total\nlicenseUrl " +
+                  std::string(sg::MODEL_LICENSE_URL) + "\n");
 }
 
 }  // namespace
