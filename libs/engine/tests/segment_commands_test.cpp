@@ -245,11 +245,12 @@ TEST_F(CommandsTest, OnlyTheMaskCommandsAreJournalled) {
     EXPECT_FALSE(session.execute("segment.model.download", json::object()));
     run("mask.objectPoint", {{"x", 0.5}, {"y", 0.5}});
     EXPECT_FALSE(session.execute("mask.refineDetail", {{"id", 2}}));
+    run("mask.refineDetail", {{"id", 1}, {"component", 7}});
     std::vector<std::string> journal;
     for (const auto& e : session.command_journal()) journal.push_back(e.command);
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "mask.objectPoint"), 1);
     for (const auto& id : journal) EXPECT_FALSE(id.starts_with("segment.")) << id;
-    EXPECT_EQ(std::count(journal.begin(), journal.end(), "mask.refineDetail"), 0);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "mask.refineDetail"), 1) << "only the one that succeeded";
 }
 
 // ---- the model's own commands ----
