@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "codec_logos.h"
 #include "shared_tools.h"
 #include "zorva/base/log_capture.h"
 #include "zorva/codecs/encode.h"
@@ -16,6 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zorva_test::write_logo;
 using namespace zorva::engine::export_;
 using zorva::raster::PixelVec;
 using zorva::raster::Rgba8;
@@ -23,20 +25,6 @@ using zorva::raster::Rgba8Image;
 
 Rgba8Image filled(std::size_t w, std::size_t h, Rgba8 p = {0, 0, 0, 255}) {
     return Rgba8Image(w, h, PixelVec<Rgba8>(w * h, p));
-}
-
-fs::path write_logo(const fs::path& path, std::size_t w, std::size_t h, std::uint8_t shade) {
-    PixelVec<Rgba8> px(w * h);
-    for (std::size_t y = 0; y < h; ++y)
-        for (std::size_t x = 0; x < w; ++x)
-            px[y * w + x] = {static_cast<std::uint8_t>(x * 6), shade, static_cast<std::uint8_t>(y * 12),
-                             static_cast<std::uint8_t>((x * 13 + y * 7) % 256)};
-    const Rgba8Image logo(w, h, std::move(px));
-    const auto png = zorva::codecs::encode::encode_png(zorva::codecs::encode::EncodeImage::rgba8(logo), {});
-    EXPECT_TRUE(png);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
-                                                static_cast<std::streamsize>(png->size()));
-    return path;
 }
 
 TEST(WatermarkDraw, LogoCacheAndMissingFile) {

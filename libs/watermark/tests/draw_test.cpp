@@ -23,6 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zorva_test::write_logo;
 using namespace zorva::watermark;
 using zorva::base::ErrorCause;
 using zorva::pipeline::output::DeepImage;
@@ -210,20 +211,6 @@ TEST(WatermarkDraw, PixelRules) {
     Rgba8Image edge = filled(120, 80);
     draw_watermark_in(edge, corner, 100, 70, 200, 100, logos());  // mostly beyond the picture
     draw_watermark_in(edge, corner, UINT32_MAX, UINT32_MAX, 200, 100, logos());
-}
-
-fs::path write_logo(const fs::path& path, std::size_t w, std::size_t h, std::uint8_t shade) {
-    PixelVec<Rgba8> px(w * h);
-    for (std::size_t y = 0; y < h; ++y)
-        for (std::size_t x = 0; x < w; ++x)
-            px[y * w + x] = {static_cast<std::uint8_t>(x * 6), shade, static_cast<std::uint8_t>(y * 12),
-                             static_cast<std::uint8_t>((x * 13 + y * 7) % 256)};
-    const Rgba8Image logo(w, h, std::move(px));
-    const auto png = zorva::codecs::encode::encode_png(zorva::codecs::encode::EncodeImage::rgba8(logo), {});
-    EXPECT_TRUE(png);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
-                                                static_cast<std::streamsize>(png->size()));
-    return path;
 }
 
 TEST(WatermarkDraw, LogoAtItsOwnSizeMatchesTheNumpyBlend) {
