@@ -1,7 +1,8 @@
 // Every mask command on a library in a folder: one undo step under its label and one record
 // of the log; undo and redo restore the documents and history; the library read again holds
 // the edit; inside an interaction the edits become one step at its end; failures write
-// nothing; and the selected mask goes when another photo becomes active.
+// nothing (the AI selections' and the model download's refusals too); and the selected mask
+// goes when another photo becomes active.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -155,6 +156,15 @@ TEST(MaskUndoOnDisk, FailuresWriteNothing) {
     };
     auto wide = library_masks();
     wide[1].components.assign(64, linear());
+    // Mask 5 an Object selection of `clicks` clicks, half of them left out.
+    const auto with_object = [](std::size_t clicks) {
+        auto list = library_masks();
+        std::vector<zorva::geom::Point> include, exclude;
+        for (std::size_t i = 0; i < clicks; ++i) (i % 2 ? exclude : include).push_back({0.01 * double(i), 0.5});
+        list.push_back(mask(5, "Object", {{std::nullopt, ds::MaskOp::Add, false,
+                                           ds::MaskShape{ds::ObjectShape{include, exclude, std::nullopt, {}, 30.0}}}}));
+        return list;
+    };
     const struct {
         const char* name;
         std::vector<ds::Mask> masks;
@@ -181,6 +191,11 @@ TEST(MaskUndoOnDisk, FailuresWriteNothing) {
          {{"points", {{0.1, 0.1}}}, {"pressure", {true}}}},
         {"unknown_id", library_masks(), 2, "mask.invert", {{"id", 77}}},
         {"id_past_32_bits", library_masks(), std::nullopt, "mask.invert", {{"id", 4294967298ull}}},
+        {"object_point_outside", with_object(1), 5, "mask.objectPoint", {{"x", 1.01}, {"y", 0.5}}},
+        {"object_point_without_an_object", with_object(1), 2, "mask.objectPoint", {{"x", 0.5}, {"y", 0.5}}},
+        {"sixty_fifth_object_point", with_object(64), 5, "mask.objectPoint", {{"x", 0.5}, {"y", 0.5}, {"exclude", true}}},
+        {"detail_without_an_ai_selection", library_masks(), 2, "mask.refineDetail", json::object()},
+        {"download_not_acknowledged", library_masks(), 2, "segment.model.download", {{"acknowledged", "yes"}}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

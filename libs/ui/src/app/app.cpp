@@ -37,6 +37,8 @@ ZorvaApp::ZorvaApp(engine::Session given_session, Services given_services)
       session_(*held_session_) {
     // The engine answers on this window's UI thread.
     session().desktop = true;
+    // AI mask work is queued to the segmenter and collected by the frame loop's poll.
+    session().segmenter.background = true;
     // The UI's commands join the engine's in the session's table.
     (void)commands::register_into(session().command_table);
     renderer().carry_closing(closing_);

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/base/log.h"
+#include "app/segmentation.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/menus/shortcuts.h"
@@ -234,17 +234,7 @@ void ZorvaApp::ui(shell::Frame& frame) {
             panels::settings::remember_library(state().settings.recent_libraries, session().library.storage->folder.string());
         shell::set_title(window_title());
     }
-    // An object selection's detail pass once its time has come (the segmenter that could be
-    // busy is not built yet).
-    if (const auto refine = state().runtime.library.pending_refine) {
-        if (input_time_ >= refine->time) {
-            state().runtime.library.pending_refine.reset();
-            if (auto done = run_typed("mask.refineDetail", {{"id", refine->mask}}); !done)
-                base::log::warn("zorva_ui", "detail pass: " + done.error().message);
-        } else {
-            shell::request_repaint_after(refine->time - input_time_);
-        }
-    }
+    segmentation::detail_pass(*this);
     // The place-name download's end, shown once; while it runs, another frame within half a
     // second.
     namespace places = engine::cmd::geocode;

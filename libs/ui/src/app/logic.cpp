@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "app/segmentation.h"
 #include "zorva/base/log.h"
 #include "zorva/base/trim.h"
 #include "zorva/engine/render/display.h"
@@ -174,6 +175,8 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     lightroom_import::tick(*this);
     recheck::tick(*this);
     tasks::poll(*this, *kit_);
+    // The segmenter's finished AI masks, before the drawing runs the detail pass they schedule.
+    segmentation::poll(*this);
     if (gui) renderer().poll(*kit_, session());
     // 10. The slideshow, with what was just collected.
     panels::slideshow::tick(*this, *kit_);

@@ -190,21 +190,24 @@ void keyboard(ZorvaApp& app, kit::Ui& ui, const CanvasMap& map, std::span<const 
     }
 }
 
-void object_points(kit::Painter& painter, const CanvasMap& map, std::span<const Mask> masks,
-                   std::optional<std::uint32_t> selected) {
-    // The segmenter's clicks still being computed are not kept here yet: the stored points show.
+void object_points(const ZorvaApp& app, kit::Painter& painter, const CanvasMap& map, std::span<const Mask> masks) {
+    const auto selected = selected_mask(app);
     const Mask* mask = selected ? mask_of(masks, *selected) : nullptr;
     if (!mask) return;
-    for (const auto& component : mask->components) {
-        const auto* object = std::get_if<MaskShape::Object>(&component.shape.value);
+    // A component whose clicks the segmenter is still working on shows them, not the stored ones.
+    const auto& running = app.session().segmenter.pending_clicks;
+    const bool ours = running && running->mask == mask->id && app.session().active() == running->photo;
+    for (std::size_t i = 0; i < mask->components.size(); ++i) {
+        const auto* object = std::get_if<MaskShape::Object>(&mask->components[i].shape.value);
         if (!object) continue;
+        const bool computing = ours && running->component == i;
         const auto dot = [&](const geom::Point& p, Color32 fill) {
             const Pos2 at = map.screen(p.x, p.y);
             painter.circle_filled(at, 5, fill);
             painter.circle_stroke(at, 5, {1.5f, WHITE});
         };
-        for (const auto& p : object->hint) dot(p, {40, 200, 90, 255});
-        for (const auto& p : object->exclude) dot(p, {230, 60, 60, 255});
+        for (const auto& p : computing ? running->include : object->hint) dot(p, {40, 200, 90, 255});
+        for (const auto& p : computing ? running->exclude : object->exclude) dot(p, {230, 60, 60, 255});
     }
 }
 
@@ -375,7 +378,7 @@ void mask_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
     kit::Painter painter = ui.painter().with_clip_rect(canvas);
     const auto handles = draw_marks(app, ctx, painter, response, map, masks);
     keyboard(app, ui, map, masks, handles);
-    object_points(painter, map, masks, selected_mask(app));
+    object_points(app, painter, map, masks);
     const std::string& tool = app.state().tool;
     if (tool == "brush") {
         brush(app, ctx, painter, response, map, canvas);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "panels/masking/sections.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/detail/detail.h"
@@ -151,10 +152,11 @@ void new_mask(ZorvaApp& app, kit::Context& ctx, std::string_view kind) {
 }
 
 AiActivity ai_activity(const ZorvaApp& app) {
-    // The segmenter runs no background work in this build: only the scheduled detail pass of
-    // the UI shows.
+    const auto& segmenter = app.session().segmenter;
     AiActivity a;
-    a.detail = app.state().runtime.library.pending_refine.has_value();
+    a.analyzing = segmenter.analyzing();
+    a.busy = segmenter.busy();
+    a.detail = segmenter.detail_busy() || app.state().runtime.library.pending_refine.has_value();
     return a;
 }
 
@@ -166,8 +168,9 @@ std::optional<std::string_view> ai_status_text(const AiActivity& activity) {
 }
 
 std::optional<ModelDownload> model_download(const ZorvaApp& app) {
-    if (!dialogs::sam_state(app).downloading) return std::nullopt;
-    return ModelDownload{};
+    const auto status = app.session().segmenter.download_status();
+    if (!status.running) return std::nullopt;
+    return ModelDownload{status.done, status.total};
 }
 
 double download_fraction(const ModelDownload& download) {

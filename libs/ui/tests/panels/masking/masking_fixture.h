@@ -168,30 +168,41 @@ private:
     std::filesystem::path path_;
 };
 
-// The remote segmentation server's variable set for a scope, or cleared.
-class RemoteServer {
+// An environment variable set, or cleared, for a scope; its earlier value comes back at the end.
+class ScopedEnv {
 public:
-    explicit RemoteServer(bool configured) {
-        if (const char* was = std::getenv(NAME)) was_ = was;
-        if (configured) {
-            ::setenv(NAME, "http://127.0.0.1:9", 1);
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* was = std::getenv(name)) was_ = was;
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
         } else {
-            ::unsetenv(NAME);
+            ::unsetenv(name);
         }
     }
-    ~RemoteServer() {
+    ~ScopedEnv() {
         if (was_) {
-            ::setenv(NAME, was_->c_str(), 1);
+            ::setenv(name_, was_->c_str(), 1);
         } else {
-            ::unsetenv(NAME);
+            ::unsetenv(name_);
         }
     }
-    RemoteServer(const RemoteServer&) = delete;
-    RemoteServer& operator=(const RemoteServer&) = delete;
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> was_;
+};
+
+// The remote segmentation server's variable: a closed port, a server's address, or cleared.
+class RemoteServer : public ScopedEnv {
+public:
+    explicit RemoteServer(bool configured)
+        : ScopedEnv(NAME, configured ? std::optional<std::string>("http://127.0.0.1:9") : std::nullopt) {}
+    explicit RemoteServer(std::string address) : ScopedEnv(NAME, std::move(address)) {}
 
 private:
     static constexpr const char* NAME = "ZORVA_SAM3_REMOTE";
-    std::optional<std::string> was_;
 };
 
 // A step of the photo's document through the engine's undo: `act` made exactly one undo step,
