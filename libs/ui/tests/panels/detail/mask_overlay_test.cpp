@@ -1,8 +1,8 @@
 // The masking tool on the application's loupe and its geometry: registry ids per shape, the
 // handle hit test, shapes moved per handle code, pen pressure kept per point, brush strokes,
-// object and colour clicks with their failures, shape drags and keyboard nudges, and a
-// circle drawn as a circle on a 3:2 photo. The mask commands are recorded; their engine has
-// none yet, so answers come from a stand-in where they matter.
+// object and colour clicks with their failures, the clicks of a selection still being
+// computed, shape drags and keyboard nudges, and a circle drawn as a circle on a 3:2 photo.
+// The mask commands are recorded; answers come from a stand-in where they matter.
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>
@@ -13,6 +13,7 @@
 #include "fixtures/loupe_tool_frames.h"
 #include "zorva/develop/mask.h"
 #include "zorva/engine/error.h"
+#include "zorva/engine/models.h"
 #include "zorva/json/read.h"
 #include "zorva/ui/panels/detail/masks.h"
 #include "zorva/ui/state/dialog.h"
@@ -383,6 +384,41 @@ TEST(MaskOverlay, ObjectPointsAskForTheModelShowTheirErrorOrQueueTheDetailPass) 
         ASSERT_EQ(f.sent_as("mask.refineDetail").size(), 1u);
         EXPECT_EQ(f.sent_as("mask.refineDetail")[0].params, json({{"id", 5}}));
         EXPECT_FALSE(f.app.state().runtime.library.pending_refine);
+    }
+}
+
+TEST(MaskOverlay, TheClicksOfARunningSelectionShowInPlaceOfTheStoredOnes) {
+    MaskFrames f({mask(5, {MaskShape{MaskShape::Object{{{0.2, 0.2}}, {}, std::nullopt, {}, 0}}})}, 5);
+    f.app.state().tool = "object";
+    const softpaint::Color32 include{40, 200, 90, 255}, exclude{230, 60, 60, 255};
+    const auto at = [&](const softpaint::ImageRgba& shot, double x, double y) {
+        const Pos2 p = f.screen(x, y);
+        return shot.pixels[static_cast<std::size_t>(p.y) * shot.width + static_cast<std::size_t>(p.x)];
+    };
+    // A drawing pass alone: the frame's poll would forget clicks no busy segmenter is working on.
+    const auto shot = [&] {
+        auto taken = f.app.headless_screenshot(true);
+        EXPECT_TRUE(taken) << taken.error();
+        return taken ? std::move(*taken) : softpaint::ImageRgba{};
+    };
+    const struct {
+        const char* name;
+        engine::segment::PendingClicks running;
+        bool shown;
+    } cases[] = {
+        {"this component's", {{{0.2, 0.2}, {0.6, 0.6}}, {{0.4, 0.7}}, catalog::model::PhotoId{1}, 0, 5}, true},
+        {"another mask's", {{{0.2, 0.2}, {0.6, 0.6}}, {{0.4, 0.7}}, catalog::model::PhotoId{1}, 0, 4}, false},
+        {"another component's", {{{0.2, 0.2}, {0.6, 0.6}}, {{0.4, 0.7}}, catalog::model::PhotoId{1}, 1, 5}, false},
+        {"another photo's", {{{0.2, 0.2}, {0.6, 0.6}}, {{0.4, 0.7}}, catalog::model::PhotoId{2}, 0, 5}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.app.session().segmenter.pending_clicks = c.running;
+        const auto picture = shot();
+        ASSERT_GT(picture.width, 0u);
+        EXPECT_EQ(at(picture, 0.2, 0.2), include) << "a click both lists hold";
+        EXPECT_EQ(at(picture, 0.6, 0.6) == include, c.shown);
+        EXPECT_EQ(at(picture, 0.4, 0.7) == exclude, c.shown);
     }
 }
 
