@@ -28,7 +28,8 @@ void poll(ZorvaApp& app) {
     // Mask ids belong to one photo: a result for a photo no longer shown selects nothing there.
     if (polled.mask && polled.detail && session.active() == polled.detail) {
         session.library.active_mask = *polled.mask;
-        app.state().runtime.library.pending_refine = state::PendingRefine{app.input_time() + DETAIL_DELAY, *polled.mask};
+        app.state().runtime.library.pending_refine =
+            state::PendingRefine{app.input_time() + DETAIL_DELAY, *polled.mask};
     }
     if (!polled.errors.empty()) app.toast_error(std::move(polled.errors.back()));
     if (session.segmenter.busy()) shell::request_repaint_after(BUSY_REPAINT);

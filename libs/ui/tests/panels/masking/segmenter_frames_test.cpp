@@ -1,7 +1,7 @@
 // The Masking tab in the whole window over a segmentation server (tests/support/sam_peer.py):
 // an Object click answered at once and stored by a later frame, which selects its mask and
-// refines it a moment after; the status line while the segmenter works; the segmenter's
-// failures toasted; and the model download's line following the download
+// refines it a moment after; the status line while a job waits, runs and is refined; the
+// segmenter's failures toasted; and the model download's line following the download
 // (tests/support/https_server.py).
 
 #include <gtest/gtest.h>
@@ -105,8 +105,9 @@ struct Window : AppWindow {
         result_frame();
     }
     bool shows_label(std::string_view text) const {
-        return std::ranges::any_of(app.kit().widgets(),
-                                   [&](const kit::WidgetInfo& w) { return w.role == kit::Role::Label && w.label == text; });
+        return std::ranges::any_of(app.kit().widgets(), [&](const kit::WidgetInfo& w) {
+            return w.role == kit::Role::Label && w.label == text;
+        });
     }
     const ds::DevelopSettings& doc() const { return **engine::DevelopReads{app.session()}.develop_of(zm::PhotoId{1}); }
     const ds::MaskShape::Object& object() const {
@@ -149,7 +150,16 @@ TEST(MaskingSegmenter, AClickIsStoredByALaterFrameAndRefinedAfter) {
     EXPECT_FALSE(w.object().seg) << "nothing is stored before the result";
     EXPECT_EQ(w.steps(), steps);
 
-    w.next_job_done();
+    // Taken up, the job waits for the server, which holds its answer.
+    peer.reply("disc", {}, true);
+    w.jobs->allow();
+    ASSERT_TRUE(zorva_test::wait_until([&] { return w.app.session().segmenter.analyzing(); }));
+    w.frame();
+    EXPECT_TRUE(w.shows_label("Analyzing the photo for AI masks…"));
+    EXPECT_FALSE(w.shows_label(SELECTING));
+
+    peer.release();
+    w.result_frame();
     expect_disc(w.object().seg);
     EXPECT_EQ(w.object().hint, (std::vector<geom::Point>{{0.5, 0.5}}));
     EXPECT_EQ(w.steps(), steps + 1);
@@ -218,7 +228,8 @@ TEST(MaskingSegmenter, TheSegmentersFailuresAreToastedAndStoreNothing) {
         const std::size_t steps = w.steps();
         w.next_job_done();
         ASSERT_TRUE(w.app.state().runtime.toast);
-        EXPECT_NE(w.app.state().runtime.toast->text.find(c.toast), std::string::npos) << w.app.state().runtime.toast->text;
+        const std::string& toast = w.app.state().runtime.toast->text;
+        EXPECT_NE(toast.find(c.toast), std::string::npos) << toast;
         EXPECT_EQ(w.doc(), before);
         EXPECT_EQ(w.steps(), steps);
         EXPECT_FALSE(w.app.state().runtime.library.pending_refine);
