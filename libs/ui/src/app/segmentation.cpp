@@ -2,13 +2,18 @@
 
 #include "app/segmentation.h"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/log.h"
 #include "zorva/engine/segment/requests.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/helpers.h"
+#include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/shell/shell.h"
+#include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
 
 namespace zorva::ui::segmentation {
@@ -18,6 +23,25 @@ namespace {
 constexpr double BUSY_REPAINT = 0.05, DETAIL_WAIT_REPAINT = 0.15, DETAIL_REPAINT = 0.2, DOWNLOAD_REPAINT = 0.25;
 // A fresh selection is refined a moment after it shows.
 constexpr double DETAIL_DELAY = 0.3;
+
+// The model download that the dialog started is told once it stops, unless that dialog is
+// open to tell it itself.
+void download_end(ZorvaApp& app) {
+    const auto& segmenter = app.session().segmenter;
+    const auto status = segmenter.download_status();
+    if (status.running) {
+        shell::request_repaint_after(DOWNLOAD_REPAINT);
+        return;
+    }
+    if (!std::exchange(app.state().runtime.sam_download_started, false)) return;
+    auto ended = sam_download_ended({status.error, status.cancelled, segmenter.installed()});
+    if (!ended || (app.state().dialog && app.state().dialog->as<state::dialogs::SamModel>())) return;
+    if (ended->second) {
+        app.toast_error(std::move(ended->first));
+    } else {
+        app.toast_for(std::move(ended->first), panels::toast::SHORT_SECONDS);
+    }
+}
 
 }  // namespace
 
@@ -33,7 +57,7 @@ void poll(ZorvaApp& app) {
     }
     if (!polled.errors.empty()) app.toast_error(std::move(polled.errors.back()));
     if (session.segmenter.busy()) shell::request_repaint_after(BUSY_REPAINT);
-    if (session.segmenter.download_status().running) shell::request_repaint_after(DOWNLOAD_REPAINT);
+    download_end(app);
 }
 
 void detail_pass(ZorvaApp& app) {

@@ -9,7 +9,8 @@ class ZorvaApp;
 namespace zorva::ui::segmentation {
 
 // Applies what the segmenter has finished: the found mask selected on the photo shown, its
-// detail pass scheduled, the last failure toasted; repaints while work is under way.
+// detail pass scheduled, the last failure toasted; tells the end of the model download the
+// dialog started; repaints while work is under way.
 void poll(ZorvaApp& app);
 
 // Runs the scheduled detail pass once its time has come and the segmenter is idle.

@@ -264,25 +264,36 @@ zorva_test::Reply served(const Served& f, std::optional<std::uint64_t> sent = st
     return r;
 }
 
-TEST(MaskingSegmenter, TheDownloadLineFollowsTheDownload) {
+// The test server as the model's only mirror, and a model folder of the test's own.
+struct Mirror {
     zorva_test::TestServer server;
-    const std::uint16_t port = server.listen("localhost");
-    ScopedEnv mirrors("ZORVA_SAM3_MIRRORS", "https://localhost:" + std::to_string(port) + "/m");
-    RemoteServer no_remote(false);
+    ScopedEnv mirrors{"ZORVA_SAM3_MIRRORS", "https://localhost:" + std::to_string(server.listen("localhost")) + "/m"};
+    RemoteServer no_remote{false};
     const zorva_test::TempDir dir;
+
+    // The window's segmenter downloads the three files from here, answered by `replies`.
+    void serve(Window& w, const std::vector<zorva_test::Reply>& replies) {
+        auto& segmenter = w.app.session().segmenter;
+        segmenter.model_dir = dir.path() / "sam3";
+        segmenter.download_options.trust_pem = server.ca_pem();
+        segmenter.download_files.clear();
+        for (const Served& f : FILES) segmenter.download_files.push_back({f.name, f.size, f.size, std::nullopt});
+        server.script(replies);
+    }
+};
+
+TEST(MaskingSegmenter, TheDownloadLineFollowsTheDownload) {
+    Mirror mirror;
     Window w;
-    auto& segmenter = w.app.session().segmenter;
-    segmenter.model_dir = dir.path() / "sam3";
-    segmenter.download_options.trust_pem = server.ca_pem();
-    segmenter.download_files.clear();
-    for (const Served& f : FILES) segmenter.download_files.push_back({f.name, f.size, f.size, std::nullopt});
     // Two files whole, then the model's first half and the line held open.
-    server.script({served(FILES[0]), served(FILES[1]), served(FILES[2], 100'000)});
+    mirror.serve(w, {served(FILES[0]), served(FILES[1]), served(FILES[2], 100'000)});
+    auto& segmenter = w.app.session().segmenter;
     w.frame();
     EXPECT_FALSE(w.has("maskSamProgress"));
 
     const auto started = w.app.run_typed("segment.model.download", {{"acknowledged", true}});
     ASSERT_TRUE(started) << started.error().message;
+    w.app.state().runtime.sam_download_started = true;  // as the model dialog's Download does
     ASSERT_TRUE(zorva_test::wait_until([&] { return segmenter.download_status().done == 105'000; }));
     w.frame();
     ASSERT_TRUE(w.has("maskSamProgress"));
@@ -295,6 +306,26 @@ TEST(MaskingSegmenter, TheDownloadLineFollowsTheDownload) {
     ASSERT_TRUE(zorva_test::wait_until([&] { return !segmenter.download_status().running; }));
     w.frame();
     EXPECT_FALSE(w.has("maskSamProgress"));
+    // Its end is told once.
+    ASSERT_TRUE(w.app.state().runtime.toast);
+    EXPECT_EQ(w.app.state().runtime.toast->text, "SAM 3 download stopped: it resumes where it left off next time.");
+    EXPECT_NEAR(w.app.state().runtime.toast->until - w.app.input_time(), 1.4, 1e-9);
+    EXPECT_FALSE(w.app.state().runtime.sam_download_started);
+}
+
+TEST(MaskingSegmenter, TheEndOfTheDownloadIsLeftToTheModelDialogWhenItIsOpen) {
+    Mirror mirror;
+    Window w;
+    mirror.serve(w, {served(FILES[0]), served(FILES[1]), served(FILES[2])});
+    auto& segmenter = w.app.session().segmenter;
+    w.app.offer_sam_download(std::nullopt);
+    ASSERT_TRUE(w.app.run_typed("segment.model.download", {{"acknowledged", true}}));
+    w.app.state().runtime.sam_download_started = true;
+    ASSERT_TRUE(zorva_test::wait_until([&] { return !segmenter.download_status().running; }));
+    w.frame();
+    EXPECT_TRUE(segmenter.installed());
+    EXPECT_FALSE(w.app.state().runtime.toast) << "the dialog tells it";
+    EXPECT_FALSE(w.app.state().runtime.sam_download_started);
 }
 
 }  // namespace
