@@ -252,9 +252,7 @@ Outcome activate_install(Session& session, const json& answer, std::shared_ptr<M
         settings.model = id;
         if (auto written = dn::write_settings(*dir, settings); !written) return std::unexpected(as_message(written.error()));
     }
-    session.denoise.refreshed_at.reset();
-    session.denoise.reindex_due = true;
-    session.denoise_refresh_active(true);
+    session.denoise_reload();
     if (auto& active = session.denoise.active; active && active->id == id && active->slot) {
         std::lock_guard held(active->slot->lock);
         active->slot->model = std::move(loaded);
