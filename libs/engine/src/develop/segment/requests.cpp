@@ -3,8 +3,6 @@
 
 #include "zorva/engine/segment/requests.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -13,6 +11,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/render/jobs.h"
+#include "zorva/engine/render/keys.h"
 #include "zorva/engine/session.h"
 #include "zorva/segment/tracker.h"
 
@@ -29,16 +28,15 @@ EngineError plain(std::string text) { return EngineError(EngineError::Message{st
 
 std::uint64_t mix(std::uint64_t s, std::uint64_t v) { return std::rotr((s ^ v) * 0x100000001b3ULL, 35); }
 
-// Content hash, else the file and its size on disk, else the demo scene.
+// The photo's source text with the file's size on disk; a file that can't be read keeps the
+// recorded size and is noted as missing.
 std::string identity_of(const catalog::model::Photo& photo, std::optional<std::string>& missing) {
-    if (photo.content_hash) return *photo.content_hash;
-    if (const auto* file = photo.source.as_file()) {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(file->path, error);
-        if (error) missing = file->path;
-        return fmt::format("file:{}:{}", file->path, error ? photo.file_size : size);
-    }
-    return fmt::format("demo:{}", photo.source.as_demo()->scene);
+    const auto* file = photo.content_hash ? nullptr : photo.source.as_file();
+    if (!file) return render_keys::source_text(photo);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file->path, error);
+    if (error) missing = file->path;
+    return render_keys::source_text(photo, error ? photo.file_size : size);
 }
 
 std::vector<zorva::segment::tracker::Click> model_clicks(const std::vector<Click>& clicks) {
