@@ -81,11 +81,6 @@ json row(const DenoiserManifest& m, const std::optional<std::string>& host, bool
 
 EngineError fail(std::string_view context, const base::ErrorCause& error) { return as_message(prefixed(context, error)); }
 
-std::string error_text(const EngineError& error) {
-    if (const auto* refused = error.get_if<EngineError::BadParams>()) return refused->message;
-    return error.message();
-}
-
 Outcome list(Session& session, const json&) {
     session.denoise_refresh_active(true);
     const auto& dir = session.denoise.models_dir;
