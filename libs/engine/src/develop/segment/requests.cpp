@@ -182,7 +182,7 @@ std::expected<void, EngineError> Requests::segment_clicks_later(PhotoId photo, s
                                                                 std::size_t component,
                                                                 const std::vector<Point>& include,
                                                                 const std::vector<Point>& exclude) {
-    if (auto model = session_.segmenter.require_model(); !model) return std::unexpected(std::move(model.error()));
+    // The callers checked the model; building the job looks it up again.
     if (include.empty()) return std::unexpected(plain("click the object to include it first"));
     auto queued = segment_queue(photo, {zw::Kind::Clicks{model_clicks(clicks_of(include, exclude))}},
                                 {Tag::ObjectClicks{photo, mask, component, include, exclude}});
