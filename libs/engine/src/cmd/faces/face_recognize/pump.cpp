@@ -113,12 +113,13 @@ std::expected<Json, EngineError> pump(Session& s, const Json& params) {
     const auto [turns, share] = gpu_pace(pace);
     gpu::faces::set_pace(turns, share);
 
-    while (workers != 0 && files.in_flight.size() < workers + 2 && !files.pending.empty()) {
+    // Without a worker (its threads could not start, or the session is closing) the photos
+    // stay queued for a later frame.
+    while (state.worker && workers != 0 && files.in_flight.size() < workers + 2 && !files.pending.empty()) {
         const auto photo = files.pending.back();
         files.pending.pop_back();
         auto job = prepare(s, photo, true);
         if (!job) continue;
-        if (!state.worker) break;
         state.worker->send(*recogniser, std::move(*job));
         files.in_flight.insert(photo.value);
     }
