@@ -28,9 +28,6 @@
 namespace zorva::faces::manifest {
 struct ModelManifest;
 }
-namespace zorva::catalog::model {
-struct Photo;
-}
 
 namespace zorva::engine {
 class Session;
@@ -47,8 +44,6 @@ inline constexpr std::chrono::seconds RECHECK{1};
 
 // The model id, "@" and the file's sha256 ("unknown" when the description has none).
 std::string recogniser_key(const zorva::faces::manifest::ModelManifest& manifest);
-// The photo's content hash; else "file:{path}:{size}"; else "demo:{scene}".
-std::string photo_key(const catalog::model::Photo& photo);
 
 // The chosen recogniser, loaded once per key and compared with the settings at most once a
 // second unless `force`; errors are the invalid-parameters errors of `command`.
