@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "gallery.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/develop/document.h"
 #include "zorva/engine/cmd/faces/face_detect.h"
@@ -24,8 +25,6 @@ namespace ops = catalog::ops;
 
 // Jobs render the photo fitted into this box.
 constexpr std::uint64_t JOB_BOX = 2048;
-
-bool is_face(const meta::Region& region) { return region.kind == meta::RegionKind::face(); }
 
 bool has_face(const catalog::model::Photo& photo) { return std::ranges::any_of(photo.meta.regions, is_face); }
 
