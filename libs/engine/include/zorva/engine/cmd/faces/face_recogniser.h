@@ -108,8 +108,8 @@ std::expected<nlohmann::json, EngineError> pump(Session& session, const nlohmann
 
 // The longest budget a foreground command takes, in milliseconds.
 inline constexpr std::uint64_t MOST_BUDGET_MS = 600'000;
-// "budgetMs" as a whole number from 0 (at most MOST_BUDGET_MS); anything else is `otherwise`.
-std::uint64_t budget_ms(const nlohmann::json& params, std::uint64_t otherwise);
+// "budgetMs" as a whole number from 0 (at most `most`); anything else is `otherwise`.
+std::uint64_t budget_ms(const nlohmann::json& params, std::uint64_t otherwise, std::uint64_t most = MOST_BUDGET_MS);
 // "ids" as photos to do first: the array's whole numbers from 0; anything else is none.
 std::vector<catalog::model::PhotoId> first_ids(const nlohmann::json& params);
 
