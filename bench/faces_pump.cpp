@@ -5,15 +5,16 @@
 // by their script with python3-onnx.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "percentiles.h"
 #include "scratch_dir.h"
 #include "tiny_recogniser.h"
 #include "zorva/catalog/ops/op.h"
@@ -49,12 +50,6 @@ zorva::engine::Session& library() {
     return s;
 }
 
-double quantile(std::vector<double> values, double q) {
-    if (values.empty()) return 0;
-    std::ranges::sort(values);
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(q * static_cast<double>(values.size())))];
-}
-
 void BM_PumpCall(benchmark::State& state) {
     auto& s = library();
     const nlohmann::json params{{"pace", "full"}};
@@ -66,8 +61,9 @@ void BM_PumpCall(benchmark::State& state) {
         benchmark::DoNotOptimize(got);
         ms.push_back(took);
     }
-    state.counters["p50_ms"] = quantile(ms, 0.50);
-    state.counters["p99_ms"] = quantile(ms, 0.99);
+    const auto [p50, p99] = bench::p50_p99(std::move(ms));
+    state.counters["p50_ms"] = p50;
+    state.counters["p99_ms"] = p99;
     // Faces the workers embedded meanwhile, and photos still handed out.
     state.counters["indexed"] = static_cast<double>(s.library.face_files.index.size());
     state.counters["in_flight"] = static_cast<double>(s.library.face_files.in_flight.size());

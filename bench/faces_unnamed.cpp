@@ -23,6 +23,7 @@
 
 #include "program_output.h"
 #include "scratch_dir.h"
+#include "timing.h"
 #include "tiny_recogniser.h"
 #include "zorva/base/parallel.h"
 #include "zorva/catalog/ops/op.h"
@@ -96,11 +97,6 @@ Library& library() {
     return l;
 }
 
-double median(std::vector<double> values) {
-    std::ranges::sort(values);
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 void BM_Unnamed(benchmark::State& state) {
     auto& l = library();
     std::vector<double> ms;
@@ -114,7 +110,7 @@ void BM_Unnamed(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(got);
     }
-    state.counters["ms"] = median(ms);
+    state.counters["ms"] = bench::median(ms);
 
     // Our whole chain, as positions into the peer's file.
     const auto all = l.s.execute("faces.unnamed", {{"limit", FACES}});
@@ -137,7 +133,7 @@ void BM_Unnamed(benchmark::State& state) {
     const auto parted = std::ranges::mismatch(ours, theirs).in1 - ours.begin();
     state.counters["numpy_ms"] = peer["ms"].get<double>();
     state.counters["numpy_product_ms"] = peer["product_ms"].get<double>();
-    state.counters["over_numpy"] = median(ms) / peer["ms"].get<double>();
+    state.counters["over_numpy"] = bench::median(ms) / peer["ms"].get<double>();
     state.counters["same_order"] = ours == theirs ? 1.0 : 0.0;
     state.counters["parted_at"] = static_cast<double>(parted);
 }

@@ -25,6 +25,7 @@
 #include "zorva/denoise_core/product/product.h"
 #include "zorva/engine/denoise/export_step.h"
 #include "zorva/engine/denoise/make.h"
+#include "zorva/engine/denoise/queue.h"
 #include "zorva/engine/develop/edits.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/export/prepare.h"
@@ -285,9 +286,10 @@ TEST(DenoiseExportStep, AnswersAndTexts) {
             EXPECT_EQ(answer.error().kind, c.answer.error().kind) << c.name;
         }
     }
-    // Four fifths of the processors, at least 1 and at most 16.
+    // An export denoises at full pace: four fifths of the processors, at least 1 and at most 16.
     const std::pair<unsigned, std::uint32_t> threads[] = {{0, 1}, {1, 1}, {2, 1}, {5, 4}, {10, 8}, {20, 16}, {64, 16}};
-    for (const auto& [processors, count] : threads) EXPECT_EQ(dn::export_threads(processors), count) << processors;
+    for (const auto& [processors, count] : threads)
+        EXPECT_EQ(dn::pace_threads(dn::Pace::Full, processors, std::nullopt), count) << processors;
 }
 
 }  // namespace

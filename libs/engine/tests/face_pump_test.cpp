@@ -279,6 +279,23 @@ TEST(FacePump, ResultsOfAnotherRecogniserOrLibraryAreDropped) {
         }
 }
 
+TEST(FacePump, PhotosWaitWhileNoWorkerThreadCanStart) {
+    Library f;
+    auto& s = f.session;
+    s.long_threads.close();  // as while quitting: no thread of the worker starts
+    for (int frame = 0; frame < 3; ++frame) {
+        const auto got = pump(s, {{"pace", "light"}});
+        EXPECT_EQ(got["inFlight"], 0);
+        EXPECT_EQ(got["pendingPhotos"], 5) << "frame " << frame;
+    }
+    EXPECT_FALSE(s.faces.worker);
+    // Once threads start again the scan does every photo.
+    s.long_threads = zorva::base::ShutdownGate();
+    const auto last = f.run_dry({{"pace", "full"}});
+    EXPECT_EQ(last["indexedFaces"], 6);
+    EXPECT_EQ(last["searchedPhotos"], 2);
+}
+
 TEST(FacePump, ClosingTheSessionMidScanReturns) {
     Library f;
     ASSERT_EQ(pump(f.session, {{"pace", "light"}})["inFlight"], 3);

@@ -14,6 +14,7 @@
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/cmd/faces/face_detect.h"
 #include "zorva/engine/cmd/faces/face_recogniser.h"
+#include "zorva/engine/render/keys.h"
 #include "zorva/faces/runtime/runtime.h"
 
 namespace face_recognize_tests {
@@ -182,19 +183,19 @@ TEST(FacePrepare, WhatAJobCarries) {
 
 TEST(FacePrepare, PhotoKeys) {
     auto p = photo_with(1, {});
-    EXPECT_EQ(imp::photo_key(p), "demo:3");
+    EXPECT_EQ(zorva::engine::render_keys::source_text(p), "demo:3");
     p.source = zm::Source::file("/photos/a.cr3");
     p.file_size = 1234;
-    EXPECT_EQ(imp::photo_key(p), "file:/photos/a.cr3:1234");
+    EXPECT_EQ(zorva::engine::render_keys::source_text(p), "file:/photos/a.cr3:1234");
     p.content_hash = std::string(32, 'f');
-    EXPECT_EQ(imp::photo_key(p), std::string(32, 'f'));
+    EXPECT_EQ(zorva::engine::render_keys::source_text(p), std::string(32, 'f'));
 }
 
 fw::Done result_for(const zorva::engine::Session& s, std::uint64_t photo, std::vector<fw::FaceResult> faces,
                     bool search = false, std::optional<std::vector<Rect>> found = std::nullopt) {
     fw::Done done;
     done.model = s.library.face_files.index.model();
-    done.photo_key = imp::photo_key(*s.library.catalog.find_photo(zm::PhotoId{photo}));
+    done.photo_key = zorva::engine::render_keys::source_text(*s.library.catalog.find_photo(zm::PhotoId{photo}));
     done.generation = s.faces.generation;
     done.photo = zm::PhotoId{photo};
     done.search = search;

@@ -20,6 +20,11 @@ EngineError bad(std::string_view command, base::ErrorCause cause) {
     return EngineError(EngineError::BadParams{std::string(command), std::move(message)}).because(std::move(cause));
 }
 
+std::string error_text(const EngineError& error) {
+    if (const auto* refused = error.get_if<EngineError::BadParams>()) return refused->message;
+    return error.message();
+}
+
 const nlohmann::json* param(const nlohmann::json& params, std::string_view key) {
     if (!params.is_object()) return nullptr;
     const auto it = params.find(key);

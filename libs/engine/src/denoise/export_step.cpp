@@ -2,13 +2,13 @@
 
 #include "zorva/engine/denoise/export_step.h"
 
-#include <algorithm>
 #include <memory>
 
 #include <fmt/format.h>
 
 #include "zorva/base/processors.h"
 #include "zorva/engine/denoise/make.h"
+#include "zorva/engine/denoise/queue.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::denoise {
@@ -34,10 +34,6 @@ ExportCheck export_step(JobSpec job, std::string name) {
     };
 }
 
-std::uint32_t export_threads(unsigned processors) {
-    return std::clamp<std::uint32_t>(4 * std::max(processors, 1u) / 5, 1, 16);
-}
-
 }  // namespace zorva::engine::denoise
 
 namespace zorva::engine {
@@ -57,7 +53,7 @@ std::expected<std::optional<files::DenoiseSpec>, EngineError> Session::denoise_f
             base::ErrorKind::Unsupported));
     // An indexed picture of another key leaves the index.
     denoise_check_photo(photo.id);
-    auto job = denoise_job_spec(photo, denoise::export_threads(base::usable_processors()));
+    auto job = denoise_job_spec(photo, denoise::pace_threads(denoise::Pace::Full, base::usable_processors(), std::nullopt));
     if (!job) return std::optional<files::DenoiseSpec>{};
     files::DenoiseSpec spec{job->product.string(), job->key, {}};
     spec.check = denoise::export_step(std::move(*job), photo.file_name);

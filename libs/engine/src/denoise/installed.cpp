@@ -9,6 +9,7 @@
 
 #include "zorva/denoise_core/manifest/licence.h"
 #include "zorva/engine/denoise/settings.h"
+#include "zorva/engine/render/keys.h"
 #include "zorva/json/read.h"
 #include "zorva/preview/hash.h"
 
@@ -62,15 +63,8 @@ std::vector<Installed> installed_models(const fs::path& models_dir) {
 }
 
 std::string product_key(const std::string& fingerprint, const catalog::model::Photo& photo) {
-    std::string identity;
-    if (photo.content_hash)
-        identity = *photo.content_hash;
-    else if (const auto* file = photo.source.as_file())
-        identity = fmt::format("file:{}:{}", file->path, photo.file_size);
-    else if (const auto* demo = photo.source.as_demo())
-        identity = fmt::format("demo:{}", demo->scene);
     preview::hash::Hasher128 hasher;
-    hasher.str("bndn").u64(1).str(fingerprint).str(identity);
+    hasher.str("bndn").u64(1).str(fingerprint).str(render_keys::source_text(photo));
     return hasher.finish().to_hex();
 }
 

@@ -89,7 +89,7 @@ void Session::denoise_reindex() {
                 if (!dn::candidate(*photo) || (state.running && state.running->photo == id)) continue;
                 std::string key = dn::product_key(state.active->fingerprint, *photo);
                 if (!stems.contains(key)) continue;
-                found[id] = files::DenoiseSpec{(*products / (key + ".bndn")).string(), key, {}};
+                found[id] = files::DenoiseSpec{(*products / (key + dn::PRODUCT_EXTENSION)).string(), key, {}};
             }
     }
     auto& index = library.sources.denoise_index.specs;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "zorva/denoise_core/product/product.h"
+#include "zorva/engine/denoise/cache.h"
 #include "zorva/engine/denoise/installed.h"
 #include "zorva/engine/session.h"
 
@@ -26,7 +27,7 @@ std::optional<dn::PhotoSpec> Session::denoise_spec(const catalog::model::Photo& 
     const auto products = denoise_products_dir();
     if (!products || !denoise.active) return std::nullopt;
     std::string key = dn::product_key(denoise.active->fingerprint, photo);
-    files::DenoiseSpec spec{(*products / (key + ".bndn")).string(), key, {}};
+    files::DenoiseSpec spec{(*products / (key + dn::PRODUCT_EXTENSION)).string(), key, {}};
     return dn::PhotoSpec{std::move(spec), std::move(key)};
 }
 

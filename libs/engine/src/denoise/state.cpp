@@ -84,6 +84,11 @@ void Session::denoise_refresh_active(bool force) {
     state.reindex_due = true;
 }
 
+void Session::denoise_reload() {
+    denoise.reindex_due = true;
+    denoise_refresh_active(true);
+}
+
 std::optional<std::filesystem::path> Session::denoise_products_dir() const {
     if (!library.storage || !library.storage->persistent) return std::nullopt;
     return library.storage->folder / "denoise";

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/catalog/catalog.h"
+#include "zorva/engine/cmd/params.h"
 #include "zorva/engine/export/encode.h"
 #include "zorva/engine/export/logo_files.h"
 #include "zorva/engine/render/job.h"
@@ -48,11 +49,6 @@ std::optional<std::string> wrong_ids(const nlohmann::json& params) {
     if (const auto id = params.find("id"); id != params.end() && !id->is_null() && !is_photo_id(*id))
         return "id must be a photo id";
     return std::nullopt;
-}
-
-std::string targets_text(const EngineError& error) {
-    if (const auto* bad = error.get_if<EngineError::BadParams>()) return bad->message;
-    return error.message();
 }
 
 // The caption drawn centred into a white strip, as an export draws a text watermark.
@@ -143,7 +139,7 @@ PrintResult<Prepared> prepare(Session& session, const nlohmann::json& params) {
     if (!options) return std::unexpected(std::move(options.error()));
     if (auto wrong = wrong_ids(params)) return invalid(std::move(*wrong));
     auto ids = session.targets(params);
-    if (!ids) return failure(ids.error().kind(), targets_text(ids.error()));
+    if (!ids) return failure(ids.error().kind(), cmd::error_text(ids.error()));
     if (ids->empty() || ids->size() > MAX_PHOTOS)
         return failure(ids->empty() ? base::ErrorKind::Invalid : base::ErrorKind::TooLarge,
                        "select between 1 and 1000 photos");

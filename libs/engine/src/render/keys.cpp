@@ -21,9 +21,11 @@ Hasher128& close(Hasher128& h) { return h.u64(KEY_END).u64(camera_profiles::cach
 
 }  // namespace
 
-std::string source_text(const catalog::model::Photo& photo) {
+std::string source_text(const catalog::model::Photo& photo) { return source_text(photo, photo.file_size); }
+
+std::string source_text(const catalog::model::Photo& photo, std::uint64_t file_size) {
     if (photo.content_hash) return *photo.content_hash;
-    if (const auto* file = photo.source.as_file()) return fmt::format("file:{}:{}", file->path, photo.file_size);
+    if (const auto* file = photo.source.as_file()) return fmt::format("file:{}:{}", file->path, file_size);
     return fmt::format("demo:{}", std::get<catalog::model::Source::Demo>(photo.source.value).scene);
 }
 

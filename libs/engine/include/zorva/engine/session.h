@@ -231,6 +231,9 @@ public:
     // forced) and re-picks the active model; another model, or the same one with another
     // fingerprint, stops the running job and empties the queue and the failures.
     void denoise_refresh_active(bool force);
+    // After the models or their settings changed: re-picks the active model now and has the
+    // next pump re-index the pictures.
+    void denoise_reload();
     // The "denoise" folder of the open library's folder; none without a library on disk.
     std::optional<std::filesystem::path> denoise_products_dir() const;
     // One frame's denoise work: takes finished downloads and jobs in, keeps the index of ready

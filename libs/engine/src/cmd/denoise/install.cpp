@@ -2,9 +2,6 @@
 // table), copied under a part name, checked, loaded and self-tested here, then renamed into
 // place and recorded. A failure leaves the models folder as it was.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include <exception>
@@ -23,6 +20,8 @@
 #include "zorva/engine/denoise/settings.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/session/memory.h"
+#include "zorva/fsx/calls.h"
+#include "zorva/fsx/temp_file.h"
 
 namespace zorva::engine::cmd::denoise {
 namespace {
@@ -40,12 +39,10 @@ base::ErrorCause system_cause(const std::error_code& ec) { return base::ErrorCau
 
 std::string grave(const fs::path& path) { return "`" + path.string() + "`"; }
 
-// Flushes a file or a folder to the disk; best effort, as a rename after it is what counts.
-void sync_path(const fs::path& path, bool folder) {
-    const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+// The system's message alone, as the other file-system failures here read.
+base::ErrorCause io_cause(const fsx::IoError& error) {
+    if (error.code() == 0) return base::ErrorCause::of(error);
+    return system_cause(std::error_code(error.code(), std::generic_category()));
 }
 
 void remove_quietly(const fs::path& path) {
@@ -155,16 +152,24 @@ std::expected<Installation, EngineError> install_file(const InstallRequest& requ
         remove_quietly(part);
         return std::unexpected(bad(command, std::move(self_test.error())));
     }
-    if (exists_at(model_file)) {
-        remove_quietly(part);
-        guard.armed = false;
-        return std::unexpected(bad(command, std::string(ALREADY)));
+    // Best effort: the rename after it is what counts. The folder sync opens and syncs any
+    // path, here the part file's bytes.
+    (void)fsx::sync_folder(part);
+    if (request.seams->rename) {
+        request.seams->rename(part, model_file, ec);
+        if (ec) return std::unexpected(fail("could not finish the copy", system_cause(ec)));
+    } else {
+        // Another install may have put the model in place meanwhile: never replace it.
+        const auto placed = fsx::place_no_replace(fsx::FileCalls::system(), part, model_file);
+        if (placed && !*placed) {
+            remove_quietly(part);
+            guard.armed = false;
+            return std::unexpected(bad(command, std::string(ALREADY)));
+        }
+        if (!placed) return std::unexpected(fail("could not finish the copy", io_cause(placed.error())));
+        remove_quietly(part);  // still there when a hard link placed the model
     }
-    sync_path(part, false);
-    if (request.seams->rename) request.seams->rename(part, model_file, ec);
-    else fs::rename(part, model_file, ec);
-    if (ec) return std::unexpected(fail("could not finish the copy", system_cause(ec)));
-    sync_path(folder, true);
+    (void)fsx::sync_folder(folder);
 
     if (auto written = dn::write_atomic(folder / "denoise-model.json", manifest::file_text(m)); !written)
         return std::unexpected(as_message(written.error()));
@@ -252,9 +257,7 @@ Outcome activate_install(Session& session, const json& answer, std::shared_ptr<M
         settings.model = id;
         if (auto written = dn::write_settings(*dir, settings); !written) return std::unexpected(as_message(written.error()));
     }
-    session.denoise.refreshed_at.reset();
-    session.denoise.reindex_due = true;
-    session.denoise_refresh_active(true);
+    session.denoise_reload();
     if (auto& active = session.denoise.active; active && active->id == id && active->slot) {
         std::lock_guard held(active->slot->lock);
         active->slot->model = std::move(loaded);

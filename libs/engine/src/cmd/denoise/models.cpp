@@ -58,13 +58,6 @@ constexpr std::string_view TEST_ID = "denoise.models.test";
 
 json or_null(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
 
-// Re-reads settings and models at once and re-picks the active model.
-void refresh_now(Session& session) {
-    session.denoise.refreshed_at.reset();
-    session.denoise.reindex_due = true;
-    session.denoise_refresh_active(true);
-}
-
 }  // namespace
 
 json row(const DenoiserManifest& m, const std::optional<std::string>& host, bool selected, const json& accepted) {
@@ -87,11 +80,6 @@ json row(const DenoiserManifest& m, const std::optional<std::string>& host, bool
 }
 
 EngineError fail(std::string_view context, const base::ErrorCause& error) { return as_message(prefixed(context, error)); }
-
-std::string error_text(const EngineError& error) {
-    if (const auto* refused = error.get_if<EngineError::BadParams>()) return refused->message;
-    return error.message();
-}
 
 Outcome list(Session& session, const json&) {
     session.denoise_refresh_active(true);
@@ -165,7 +153,7 @@ Outcome select(Session& session, const json& params) {
     dn::Settings settings = dn::read_settings(*dir);
     settings.model = id;
     if (auto written = dn::write_settings(*dir, settings); !written) return std::unexpected(as_message(written.error()));
-    refresh_now(session);
+    session.denoise_reload();
     return json{{"model", or_null(id)}};
 }
 
@@ -192,7 +180,7 @@ Outcome remove(Session& session, const json& params) {
         if (auto written = dn::write_settings(*dir, settings); !written)
             return std::unexpected(as_message(written.error()));
     }
-    refresh_now(session);
+    session.denoise_reload();
     return json{{"removed", id}, {"model", or_null(settings.model)}};
 }
 

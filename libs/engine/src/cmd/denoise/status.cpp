@@ -107,9 +107,7 @@ Outcome settings(Session& session, const json& params) {
             state.active->slot->model.reset();
         }
     }
-    state.refreshed_at.reset();
-    state.reindex_due = true;
-    session.denoise_refresh_active(true);
+    session.denoise_reload();
     session.denoise_evict(std::nullopt);
     return json{{"auto", settings.auto_make.value_or(true)},
                 {"cacheGb", settings.cache_budget_bytes() >> 30},

@@ -11,6 +11,7 @@
 
 #include "zorva/base/log.h"
 #include "zorva/base/thread_name.h"
+#include "zorva/engine/downloads/manager.h"
 #include "zorva/segment/fetch.h"
 
 namespace zorva::engine::segment::download {
@@ -75,10 +76,7 @@ std::vector<fetch::FileSpec> model_files() {
 }
 
 fetch::Options model_options() {
-    fetch::Options options;
-    options.connect_timeout = std::chrono::seconds(15);
-    options.read_timeout = std::chrono::seconds(30);
-    options.attempts = 3;
+    fetch::Options options = downloads::transfer_options();
     options.token_env = zorva::segment::fetch::TOKEN_VARIABLE;
     return options;
 }

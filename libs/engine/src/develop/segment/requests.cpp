@@ -3,8 +3,6 @@
 
 #include "zorva/engine/segment/requests.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -13,6 +11,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/render/jobs.h"
+#include "zorva/engine/render/keys.h"
 #include "zorva/engine/session.h"
 #include "zorva/segment/tracker.h"
 
@@ -29,16 +28,15 @@ EngineError plain(std::string text) { return EngineError(EngineError::Message{st
 
 std::uint64_t mix(std::uint64_t s, std::uint64_t v) { return std::rotr((s ^ v) * 0x100000001b3ULL, 35); }
 
-// Content hash, else the file and its size on disk, else the demo scene.
+// The photo's source text with the file's size on disk; a file that can't be read keeps the
+// recorded size and is noted as missing.
 std::string identity_of(const catalog::model::Photo& photo, std::optional<std::string>& missing) {
-    if (photo.content_hash) return *photo.content_hash;
-    if (const auto* file = photo.source.as_file()) {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(file->path, error);
-        if (error) missing = file->path;
-        return fmt::format("file:{}:{}", file->path, error ? photo.file_size : size);
-    }
-    return fmt::format("demo:{}", photo.source.as_demo()->scene);
+    const auto* file = photo.content_hash ? nullptr : photo.source.as_file();
+    if (!file) return render_keys::source_text(photo);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file->path, error);
+    if (error) missing = file->path;
+    return render_keys::source_text(photo, error ? photo.file_size : size);
 }
 
 std::vector<zorva::segment::tracker::Click> model_clicks(const std::vector<Click>& clicks) {
@@ -184,7 +182,7 @@ std::expected<void, EngineError> Requests::segment_clicks_later(PhotoId photo, s
                                                                 std::size_t component,
                                                                 const std::vector<Point>& include,
                                                                 const std::vector<Point>& exclude) {
-    if (auto model = session_.segmenter.require_model(); !model) return std::unexpected(std::move(model.error()));
+    // The callers checked the model; building the job looks it up again.
     if (include.empty()) return std::unexpected(plain("click the object to include it first"));
     auto queued = segment_queue(photo, {zw::Kind::Clicks{model_clicks(clicks_of(include, exclude))}},
                                 {Tag::ObjectClicks{photo, mask, component, include, exclude}});

@@ -25,6 +25,9 @@ template <base::LibraryError E>
 EngineError bad(std::string_view command, const E& error) {
     return bad(command, base::ErrorCause::of(error));
 }
+// The text of an error without the command it came from: a refused parameter's message
+// alone, any other error's display text.
+std::string error_text(const EngineError& error);
 
 // A JSON integer from 0 (written without fraction or exponent: 85, not 85.0 nor 1e2).
 using json::whole_number;

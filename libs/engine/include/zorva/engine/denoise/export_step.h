@@ -23,7 +23,4 @@ std::expected<bool, base::ErrorCause> export_answer(const std::expected<bool, Ma
 // Runs `make_product` without a progress record, so nothing on the denoise side cancels it.
 ExportCheck export_step(JobSpec job, std::string name);
 
-// Four fifths of the usable processors, 1..16.
-std::uint32_t export_threads(unsigned processors);
-
 }  // namespace zorva::engine::denoise

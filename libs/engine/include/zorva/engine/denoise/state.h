@@ -137,7 +137,8 @@ struct KnownTable {
 // What the model install consults that a test replaces.
 struct InstallSeams {
     KnownTable known;
-    // Renames the checked part file to the model file; none: std::filesystem::rename.
+    // Renames the checked part file to the model file; none: a rename that never replaces a
+    // model put there meanwhile.
     std::function<void(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error)>
         rename;
 };

@@ -105,6 +105,8 @@ struct FacesState {
     std::optional<Clock::time_point> last_save;
     // The face-scan worker, started by the first background work; kept for the session.
     std::shared_ptr<faces_worker::Worker> worker;
+    // The pace last given to the face networks' GPU turns.
+    std::optional<std::uint8_t> gpu_pace;
     // The "Finding faces" row while background work is outstanding, and the most photos
     // outstanding since it last ran dry.
     std::optional<TaskGuard> activity;

@@ -16,6 +16,8 @@ namespace zorva::engine::render_keys {
 
 // The photo's content hash; else "file:{path}:{size}"; else "demo:{scene}".
 std::string source_text(const catalog::model::Photo& photo);
+// The same with `file_size` in place of the recorded size (the size on disk, say).
+std::string source_text(const catalog::model::Photo& photo, std::uint64_t file_size);
 preview::Hash128 source_key(std::string_view source_text);
 
 // The source size a render needs for its long edge: thumbnail below 521, preview below 2561.

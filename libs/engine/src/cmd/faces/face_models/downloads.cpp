@@ -32,12 +32,6 @@ Json download_row(const Session& session, const std::string& id, const face_down
     return out;
 }
 
-// The message alone for a refusal, without the command it came from.
-std::string error_text(const EngineError& error) {
-    if (const auto* refused = error.get_if<EngineError::BadParams>()) return refused->message;
-    return error.message();
-}
-
 std::string display_name(const Session& session, const std::string& id) {
     for (const auto& m : known::all())
         if (m.id == id) return m.name;

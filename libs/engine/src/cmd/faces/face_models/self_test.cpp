@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "zorva/engine/cmd/faces/face_detect.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
 #include "zorva/faces/runtime/runtime.h"
@@ -37,7 +38,7 @@ std::expected<Json, std::string> recogniser_test(const std::filesystem::path& mo
 }
 
 std::expected<Json, std::string> detector_test(const std::filesystem::path& model, const manifest::ModelManifest& m) {
-    const auto bytes = read_capped(model, DETECTOR_CAP);
+    const auto bytes = read_capped(model, face_detect::DETECTOR_CAP);
     if (!bytes) return std::unexpected(std::string("the detector cannot be read within its 8 MiB limit"));
     auto detector = yunet::Detector::make(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));

@@ -3,7 +3,6 @@
 
 #include "zorva/engine/cmd/faces/face_evaluate.h"
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -120,9 +119,7 @@ std::optional<std::int64_t> capture_secs(std::string_view captured) {
 
 EvaluateParams evaluate_params(const Json& params) {
     EvaluateParams out;
-    const Json* budget = param(params, "budgetMs");
-    const auto ms = budget ? whole_number(*budget) : std::nullopt;
-    out.budget_ms = ms ? std::min(*ms, EVALUATE_MOST_BUDGET_MS) : 0;
+    out.budget_ms = budget_ms(params, 0, EVALUATE_MOST_BUDGET_MS);
     out.burst_secs = burst_param(params);
     out.margin = finite_param(params, "margin", DEFAULT_MARGIN);
     out.thresholds = thresholds_param(params);
@@ -182,10 +179,9 @@ double round3(double x) { return std::round(x * 1000.0) / 1000.0; }
 std::expected<Json, EngineError> evaluate(Session& s, const Json& params) {
     auto recogniser = current_with(s, EVALUATE, true);
     if (!recogniser) return std::unexpected(std::move(recogniser.error()));
-    if (s.faces.worker)
-        while (auto done = s.faces.worker->take()) ingest(s, *done);
+    take_finished(s);
     const auto asked = evaluate_params(params);
-    const auto began = std::chrono::steady_clock::now();
+    const auto began = s.instant();
 
     std::optional<std::vector<PhotoId>> scope;
     if (asked.visible_only) scope = s.visible_cloned();
@@ -195,15 +191,7 @@ std::expected<Json, EngineError> evaluate(Session& s, const Json& params) {
         std::erase_if(work, [&](PhotoId id) { return !shown.contains(id.value); });
     }
 
-    // As every budgeted face command: at least one photo when there is any budget.
-    const std::chrono::duration<double, std::milli> budget(static_cast<double>(asked.budget_ms));
-    std::size_t processed = 0;
-    if (asked.budget_ms != 0)
-        for (const PhotoId photo : work) {
-            if (processed != 0 && std::chrono::steady_clock::now() - began >= budget) break;
-            ++processed;
-            if (auto job = prepare(s, photo, false)) ingest(s, faces_worker::process(*job, *recogniser));
-        }
+    const std::size_t processed = embed_within(s, *recogniser, work, asked.budget_ms, began).done;
 
     const auto named = scope ? named_faces(s, std::span<const PhotoId>(*scope)) : named_faces(s, std::nullopt);
     const auto counts = leave_one_out(named, asked.burst_secs, asked.margin, asked.thresholds);

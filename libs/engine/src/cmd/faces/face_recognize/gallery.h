@@ -2,8 +2,11 @@
 // What the people commands share: which regions are faces, which photos are the library's,
 // and the named faces that have an embedding.
 
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "zorva/base/unicode.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/faces/index.h"
 #include "zorva/faces/matching/matching.h"
@@ -16,6 +19,9 @@ class Session;
 namespace zorva::engine::cmd::face_recognize {
 
 inline bool is_face(const meta::Region& region) { return region.kind.tag() == meta::RegionKind::Tag::Face; }
+
+// The person a name stands for: trimmed and lower-cased; empty for no person.
+inline std::string person_key(std::string_view name) { return base::to_lower(base::trim_white(name)); }
 
 inline bool in_library(const catalog::model::Photo& photo) { return !photo.deleted && !photo.local; }
 

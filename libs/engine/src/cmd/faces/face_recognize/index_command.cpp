@@ -19,10 +19,10 @@ constexpr std::uint64_t INDEX_BUDGET_MS = 200;
 
 }  // namespace
 
-std::uint64_t budget_ms(const Json& params, std::uint64_t otherwise) {
+std::uint64_t budget_ms(const Json& params, std::uint64_t otherwise, std::uint64_t most) {
     const auto* value = param(params, "budgetMs");
     const auto n = value ? whole_number(*value) : std::nullopt;
-    return n ? std::min(*n, MOST_BUDGET_MS) : otherwise;
+    return n ? std::min(*n, most) : otherwise;
 }
 
 std::vector<catalog::model::PhotoId> first_ids(const Json& params) {

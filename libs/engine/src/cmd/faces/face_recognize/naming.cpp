@@ -37,9 +37,6 @@ bool fits_name(std::string_view trimmed) {
 
 Json stored(const std::optional<std::string>& name) { return name ? Json(*name) : Json(nullptr); }
 
-// The person a name stands for: trimmed and lower-cased; empty for no person.
-std::string person_key(std::string_view name) { return base::to_lower(base::trim_white(name)); }
-
 // A text parameter of renamePerson, trimmed: absent, not text, or blank each have their error.
 struct TextErrors {
     const char* missing;

@@ -24,8 +24,6 @@ namespace matching = zorva::faces::matching;
 constexpr float PERSON_SHARE = 0.8f;
 constexpr std::string_view PERSON = "faces.person";
 
-std::string trimmed_lower(std::string_view name) { return base::to_lower(base::trim_white(name)); }
-
 Json face_json(const Session& s, PhotoId photo, std::size_t index, const geom::Rect& rect) {
     return {{"photo", photo.value},
             {"index", index},
@@ -57,7 +55,7 @@ geom::Rect view_of(const Session& s, PhotoId photo, const geom::Rect& rect) {
 }
 
 Json confirmed_faces(const Session& s, std::string_view name) {
-    const auto key = trimmed_lower(name);
+    const auto key = person_key(name);
     std::string shown(base::trim_white(name));
     std::uint64_t total = 0;
     Json confirmed = Json::array();
@@ -65,7 +63,7 @@ Json confirmed_faces(const Session& s, std::string_view name) {
         if (!in_library(*photo)) continue;
         const auto& regions = photo->meta.regions;
         for (std::size_t i = 0; i < regions.size(); ++i) {
-            if (!is_face(regions[i]) || !regions[i].name || trimmed_lower(*regions[i].name) != key) continue;
+            if (!is_face(regions[i]) || !regions[i].name || person_key(*regions[i].name) != key) continue;
             if (total++ == 0) shown = base::trim_white(*regions[i].name);
             if (confirmed.size() < PERSON_MOST_CONFIRMED) confirmed.push_back(face_json(s, id, i, regions[i].rect));
         }
@@ -89,7 +87,7 @@ Json similar_faces(const Session& s, std::string_view key, std::size_t more, flo
         for (std::size_t i = 0; i < regions.size(); ++i) {
             if (!is_face(regions[i])) continue;
             const bool unnamed = !regions[i].name;
-            if (!unnamed && trimmed_lower(*regions[i].name) != key) continue;
+            if (!unnamed && person_key(*regions[i].name) != key) continue;
             auto embedding = index.get(id, regions[i].rect);
             if (!embedding) continue;
             if (unnamed) {
@@ -140,7 +138,7 @@ Outcome person(Session& s, const Json& params) {
     if (out["total"] == 0) {
         out.update({{"more", Json::array()}, {"ready", false}, {"pendingPhotos", 0}});
     } else {
-        out.update(imp::similar(s, trimmed_lower(*name), person_more(params)));
+        out.update(imp::similar(s, person_key(*name), person_more(params)));
     }
     return out;
 }

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <tuple>
 
+#include "gallery.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/develop/document.h"
 #include "zorva/engine/cmd/faces/face_detect.h"
 #include "zorva/engine/cmd/faces/face_recogniser.h"
 #include "zorva/engine/files/preview.h"
 #include "zorva/engine/render/jobs.h"
+#include "zorva/engine/render/keys.h"
 #include "zorva/engine/session.h"
 #include "zorva/meta/region.h"
 
@@ -23,8 +25,6 @@ namespace ops = catalog::ops;
 
 // Jobs render the photo fitted into this box.
 constexpr std::uint64_t JOB_BOX = 2048;
-
-bool is_face(const meta::Region& region) { return region.kind == meta::RegionKind::face(); }
 
 bool has_face(const catalog::model::Photo& photo) { return std::ranges::any_of(photo.meta.regions, is_face); }
 
@@ -88,8 +88,9 @@ std::optional<faces_worker::Prepared> prepare(Session& s, PhotoId id, bool searc
         file && photo->kind == catalog::model::MediaKind::Raw && s.media.preview_loader)
         preview = faces_worker::PreviewSource{file->path, s.media.preview_loader};
 
-    faces_worker::Prepared prepared{std::move(*job),     std::move(model), photo_key(*photo),       std::move(known),
-                                    std::move(preview), s.faces.generation, id, nullptr, searched};
+    faces_worker::Prepared prepared{std::move(*job),    std::move(model),   render_keys::source_text(*photo),
+                                    std::move(known),   std::move(preview), s.faces.generation,
+                                    id,                 nullptr,            searched};
     if (detector) prepared.detector = std::move(*detector);
     return prepared;
 }
@@ -99,7 +100,7 @@ Ingested ingest(Session& s, const faces_worker::Done& done) {
     files.in_flight.erase(done.photo.value);
     const auto* photo = s.library.catalog.find_photo(done.photo);
     if (done.generation != s.faces.generation || done.model != files.index.model() || !photo ||
-        done.photo_key != photo_key(*photo))
+        done.photo_key != render_keys::source_text(*photo))
         return {};
     if (done.search) {
         if (!done.found) {

@@ -98,8 +98,11 @@ std::expected<Json, EngineError> pump(Session& s, const Json& params) {
         files.pending_built = revision;
     }
 
+    // Told only what changed: a wake-up sends every waiting thread back to the gate.
     const auto tell = [&](faces_worker::Limit& limit) {
-        limit.allowed.store(static_cast<std::uint32_t>(workers));
+        const auto allowed = static_cast<std::uint32_t>(workers);
+        if (limit.allowed.load() == allowed && limit.pace.load() == pace) return;
+        limit.allowed.store(allowed);
         limit.pace.store(pace);
         limit.wake_all();
     };
@@ -110,15 +113,19 @@ std::expected<Json, EngineError> pump(Session& s, const Json& params) {
                                                    s.long_threads);
         if (state.worker) tell(*state.worker->limit());
     }
-    const auto [turns, share] = gpu_pace(pace);
-    gpu::faces::set_pace(turns, share);
+    if (state.gpu_pace != pace) {
+        const auto [turns, share] = gpu_pace(pace);
+        gpu::faces::set_pace(turns, share);
+        state.gpu_pace = pace;
+    }
 
-    while (workers != 0 && files.in_flight.size() < workers + 2 && !files.pending.empty()) {
+    // Without a worker (its threads could not start, or the session is closing) the photos
+    // stay queued for a later frame.
+    while (state.worker && workers != 0 && files.in_flight.size() < workers + 2 && !files.pending.empty()) {
         const auto photo = files.pending.back();
         files.pending.pop_back();
         auto job = prepare(s, photo, true);
         if (!job) continue;
-        if (!state.worker) break;
         state.worker->send(*recogniser, std::move(*job));
         files.in_flight.insert(photo.value);
     }

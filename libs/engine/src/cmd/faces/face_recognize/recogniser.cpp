@@ -34,13 +34,6 @@ std::string recogniser_key(const manifest::ModelManifest& m) {
     return fmt::format("{}@{}", m.id, m.sha256 ? *m.sha256 : std::string("unknown"));
 }
 
-std::string photo_key(const catalog::model::Photo& photo) {
-    if (photo.content_hash) return *photo.content_hash;
-    if (const auto* file = photo.source.as_file()) return fmt::format("file:{}:{}", file->path, photo.file_size);
-    const auto* demo = photo.source.as_demo();
-    return fmt::format("demo:{}", demo ? demo->scene : 0);
-}
-
 bool recognition_on(Session& s) {
     if (!s.face_models_dir) return false;
     auto& state = s.faces;

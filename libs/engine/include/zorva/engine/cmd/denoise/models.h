@@ -51,9 +51,6 @@ nlohmann::json row(const DenoiserManifest& manifest, const std::optional<std::st
                    const nlohmann::json& accepted);
 // The plain message "{context}: {error's text}".
 EngineError fail(std::string_view context, const base::ErrorCause& error);
-// The text of an engine error as the downloads list records it: the message alone for a
-// refused parameter, the display text otherwise.
-std::string error_text(const EngineError& error);
 
 // What identify found for a file.
 struct Source {

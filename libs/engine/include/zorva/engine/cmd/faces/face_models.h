@@ -98,9 +98,6 @@ std::vector<zorva::faces::manifest::ModelManifest> catalog_manifests(const Sessi
 
 // ---- the model files ----
 
-// The detector is read whole, so it is kept small.
-inline constexpr std::uint64_t DETECTOR_CAP = 8'388'608;
-
 // What a model file is: one the program knows, a recogniser it can use with a proposed
 // description, or a file it cannot use.
 struct Inspection {

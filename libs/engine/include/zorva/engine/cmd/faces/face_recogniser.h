@@ -28,9 +28,6 @@
 namespace zorva::faces::manifest {
 struct ModelManifest;
 }
-namespace zorva::catalog::model {
-struct Photo;
-}
 
 namespace zorva::engine {
 class Session;
@@ -47,8 +44,6 @@ inline constexpr std::chrono::seconds RECHECK{1};
 
 // The model id, "@" and the file's sha256 ("unknown" when the description has none).
 std::string recogniser_key(const zorva::faces::manifest::ModelManifest& manifest);
-// The photo's content hash; else "file:{path}:{size}"; else "demo:{scene}".
-std::string photo_key(const catalog::model::Photo& photo);
 
 // The chosen recogniser, loaded once per key and compared with the settings at most once a
 // second unless `force`; errors are the invalid-parameters errors of `command`.
@@ -113,8 +108,8 @@ std::expected<nlohmann::json, EngineError> pump(Session& session, const nlohmann
 
 // The longest budget a foreground command takes, in milliseconds.
 inline constexpr std::uint64_t MOST_BUDGET_MS = 600'000;
-// "budgetMs" as a whole number from 0 (at most MOST_BUDGET_MS); anything else is `otherwise`.
-std::uint64_t budget_ms(const nlohmann::json& params, std::uint64_t otherwise);
+// "budgetMs" as a whole number from 0 (at most `most`); anything else is `otherwise`.
+std::uint64_t budget_ms(const nlohmann::json& params, std::uint64_t otherwise, std::uint64_t most = MOST_BUDGET_MS);
 // "ids" as photos to do first: the array's whole numbers from 0; anything else is none.
 std::vector<catalog::model::PhotoId> first_ids(const nlohmann::json& params);
 
