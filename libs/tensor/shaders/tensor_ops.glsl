@@ -1,0 +1,269 @@
+// The tensor kernels. Inputs a, b, c are read through <name>_at; dst is written densely
+// unless a kernel says otherwise. Every index a kernel reads is kept inside its operand
+// (a software device runs both sides of a branch), and out-of-range results are discarded
+// by selection. Comparisons stand in for min and max where the CPU's NaN handling decides.
+
+const uint T_RANK = 8u;
+
+uint t_index() { return lin_index(gl_GlobalInvocationID, gl_NumWorkGroups); }
+// The workgroup's place among those of a 2-D grid of workgroups.
+uint t_group() { return gl_WorkGroupID.x + gl_WorkGroupID.y * gl_NumWorkGroups.x; }
+
+// The element offset of dense index i of a view: the shape at word 7 (P4 dimensions), its
+// strides at word s.
+uint t_offset(uint i, uint s) {
+    uint off = 0u;
+    for (uint d = P[4]; d > 0u; --d) {
+        uint dim = P[6u + d];
+        off += (i % dim) * P[s + d - 1u];
+        i /= dim;
+    }
+    return off;
+}
+
+// Abramowitz and Stegun 7.1.26 (absolute error below 1.5e-7).
+float t_erf(float x) {
+    float s = x < 0.0 ? -1.0 : 1.0;
+    float z = abs(x);
+    float t = 1.0 / (1.0 + 0.3275911 * z);
+    float y = 1.0 - (((((1.061405429 * t - 1.453152027) * t) + 1.421413741) * t - 0.284496736) * t + 0.254829592) * t * exp(-z * z);
+    return s * y;
+}
+
+// P0 count, P1 operation, P2 and P3 its two numbers, P4 rank, P5 a's offset, P6 dst's
+// offset, shape from word 7, a's strides from 15, dst's from 23.
+void t_map() {
+    uint i = t_index();
+    if (i >= P[0]) return;
+    float v = a_at(P[5] + t_offset(i, 15u));
+    uint op = P[1];
+    float p = pf(2u), q = pf(3u);
+    precise float r;
+    if (op == 0u) r = v;
+    else if (op == 1u) r = v * p + q;
+    else if (op == 2u) r = -v;
+    else if (op == 3u) r = exp(v);
+    else if (op == 4u) r = log(v);
+    else if (op == 5u) r = v < p ? p : (v > q ? q : v);
+    else if (op == 6u) r = v > 0.0 ? v : 0.0;
+    else if (op == 7u) r = 1.0 / (1.0 + exp(-v));
+    else r = 0.5 * v * (1.0 + t_erf(v * 0.70710678118654752));
+    dst[P[6] + t_offset(i, 23u)] = r;
+}
+
+// P0 count, P1 operation, P4 rank, P5 a's offset, P6 b's offset, shape from word 7, a's
+// strides from 15, b's from 23.
+void t_binary() {
+    uint i = t_index();
+    if (i >= P[0]) return;
+    float x = a_at(P[5] + t_offset(i, 15u));
+    float y = b_at(P[6] + t_offset(i, 23u));
+    uint op = P[1];
+    precise float r;
+    if (op == 0u) r = x + y;
+    else if (op == 1u) r = x - y;
+    else if (op == 2u) r = x * y;
+    else r = x / y;
+    dst[i] = r;
+}
+
+shared float t_ta[16][17];
+shared float t_tb[16][17];
+
+// Batched a (m × k) · b (k × n) × scale, 16 × 16 outputs per workgroup. P0 m, P1 n, P2 k,
+// P3 scale, P4 a's offset, P5 and P6 its row and column strides, P7 b's offset, P8 and P9
+// its strides, P10 leading dimensions (at most 6), their sizes from 11, a's strides from 17,
+// b's from 23, P29 the first batch of this dispatch (workgroup z adds to it).
+void t_matmul() {
+    uint tx = gl_LocalInvocationID.x, ty = gl_LocalInvocationID.y;
+    uint m = P[0], n = P[1], k = P[2];
+    uint col = gl_WorkGroupID.x * 16u + tx, row = gl_WorkGroupID.y * 16u + ty;
+    uint batch = gl_WorkGroupID.z + P[29];
+    uint oa = P[4], ob = P[7];
+    uint bi = batch;
+    for (uint d = P[10]; d > 0u; --d) {
+        uint dim = P[10u + d];
+        uint at = bi % dim;
+        bi /= dim;
+        oa += at * P[16u + d];
+        ob += at * P[22u + d];
+    }
+    uint arow = min(gl_WorkGroupID.y * 16u + ty, m - 1u);
+    uint bcol = min(gl_WorkGroupID.x * 16u + tx, n - 1u);
+    float acc = 0.0;
+    for (uint k0 = 0u; k0 < k; k0 += 16u) {
+        uint ka = k0 + tx, kb = k0 + ty;
+        float va = a_at(oa + arow * P[5] + min(ka, k - 1u) * P[6]);
+        float vb = b_at(ob + min(kb, k - 1u) * P[8] + bcol * P[9]);
+        t_ta[ty][tx] = ka < k ? va : 0.0;
+        t_tb[ty][tx] = kb < k ? vb : 0.0;
+        barrier();
+        for (uint j = 0u; j < 16u; ++j) acc += t_ta[ty][j] * t_tb[j][tx];
+        barrier();
+    }
+    if (row < m && col < n) dst[(batch * m + row) * n + col] = acc * pf(3u);
+}
+
+shared float t_red[256];
+
+float t_sum(float v) {
+    uint l = gl_LocalInvocationID.x;
+    t_red[l] = v;
+    barrier();
+    for (uint s = 128u; s > 0u; s >>= 1u) {
+        if (l < s) t_red[l] += t_red[l + s];
+        barrier();
+    }
+    float r = t_red[0];
+    barrier();
+    return r;
+}
+
+float t_max(float v) {
+    uint l = gl_LocalInvocationID.x;
+    t_red[l] = v;
+    barrier();
+    for (uint s = 128u; s > 0u; s >>= 1u) {
+        if (l < s) {
+            float o = t_red[l + s];
+            t_red[l] = t_red[l] < o ? o : t_red[l];
+        }
+        barrier();
+    }
+    float r = t_red[0];
+    barrier();
+    return r;
+}
+
+// One workgroup per row of a dense a. P0 rows, P1 row length.
+void t_softmax() {
+    uint row = t_group();
+    bool live = row < P[0];
+    uint len = P[1];
+    uint base = min(row, P[0] - 1u) * len;
+    uint l = gl_LocalInvocationID.x;
+    float top = a_at(base);
+    for (uint i = l; i < len; i += 256u) {
+        float v = a_at(base + i);
+        top = top < v ? v : top;
+    }
+    top = t_max(top);
+    float s = 0.0;
+    for (uint i = l; i < len; i += 256u) s += exp(a_at(base + i) - top);
+    float inv = 1.0 / t_sum(s);
+    if (live)
+        for (uint i = l; i < len; i += 256u) dst[base + i] = exp(a_at(base + i) - top) * inv;
+}
+
+// (x − mean) ÷ √(variance + eps) × b + c per row of a dense a, one workgroup per row. P0
+// rows, P1 row length, P2 eps; P3 0 for a layer's norm (b and c per element of the row),
+// else the values per channel of a group's norm (b and c per channel), P4 channels per
+// group, P5 groups.
+void t_norm() {
+    uint row = t_group();
+    bool live = row < P[0];
+    uint len = P[1];
+    uint base = min(row, P[0] - 1u) * len;
+    uint l = gl_LocalInvocationID.x;
+    float s = 0.0;
+    for (uint i = l; i < len; i += 256u) s += a_at(base + i);
+    float mean = t_sum(s) / float(len);
+    float q = 0.0;
+    for (uint i = l; i < len; i += 256u) {
+        float d = a_at(base + i) - mean;
+        q += d * d;
+    }
+    float inv = 1.0 / sqrt(t_sum(q) / float(len) + pf(2u));
+    uint plane = P[3];
+    uint first = plane == 0u ? 0u : (min(row, P[0] - 1u) % P[5]) * P[4];
+    if (live)
+        for (uint i = l; i < len; i += 256u) {
+            uint w = plane == 0u ? i : first + i / plane;
+            dst[base + i] = (a_at(base + i) - mean) * inv * b_at(w) + c_at(w);
+        }
+}
+
+// One output of a convolution of dense a (B, C, H, W) with dense b (O, C, kh, kw) and bias c.
+// P0 outputs, P1 C, P2 H, P3 W, P4 O, P5 kh, P6 kw, P7 oh, P8 ow, P9 stride, P10 padding,
+// P11 dilation, P12 1 with a bias.
+void t_conv() {
+    uint i = t_index();
+    if (i >= P[0]) return;
+    uint ch = P[1], h = P[2], w = P[3], outs = P[4], kh = P[5], kw = P[6], oh = P[7], ow = P[8];
+    uint ox = i % ow, t = i / ow;
+    uint oy = t % oh;
+    t /= oh;
+    uint o = t % outs, n = t / outs;
+    float acc = 0.0;
+    for (uint c = 0u; c < ch; ++c)
+        for (uint ky = 0u; ky < kh; ++ky) {
+            int iy = int(oy * P[9] + ky * P[11]) - int(P[10]);
+            bool in_y = iy >= 0 && iy < int(h);
+            uint ry = uint(clamp(iy, 0, int(h) - 1));
+            for (uint kx = 0u; kx < kw; ++kx) {
+                int ix = int(ox * P[9] + kx * P[11]) - int(P[10]);
+                bool inside = in_y && ix >= 0 && ix < int(w);
+                uint rx = uint(clamp(ix, 0, int(w) - 1));
+                float v = a_at(((n * ch + c) * h + ry) * w + rx);
+                float k = b_at(((o * ch + c) * kh + ky) * kw + kx);
+                acc += inside ? v * k : 0.0;
+            }
+        }
+    float bias = c_at(P[12] != 0u ? o : 0u);
+    dst[i] = P[12] != 0u ? acc + bias : acc;
+}
+
+// One output of a transposed convolution of dense a (B, C, H, W) with dense b (C, O, kh, kw):
+// the inputs whose taps land on it. Words as t_conv's (P1 C, P4 O).
+void t_conv_t() {
+    uint i = t_index();
+    if (i >= P[0]) return;
+    uint ch = P[1], h = P[2], w = P[3], outs = P[4], kh = P[5], kw = P[6], oh = P[7], ow = P[8];
+    uint stride = P[9];
+    uint ox = i % ow, t = i / ow;
+    uint oy = t % oh;
+    t /= oh;
+    uint o = t % outs, n = t / outs;
+    float acc = 0.0;
+    for (uint ky = 0u; ky < kh; ++ky) {
+        int sy = int(oy + P[10]) - int(ky * P[11]);
+        int iy = sy >= 0 ? sy / int(stride) : -1;
+        bool in_y = sy >= 0 && sy % int(stride) == 0 && iy < int(h);
+        uint ry = uint(clamp(iy, 0, int(h) - 1));
+        for (uint kx = 0u; kx < kw; ++kx) {
+            int sx = int(ox + P[10]) - int(kx * P[11]);
+            int ix = sx >= 0 ? sx / int(stride) : -1;
+            bool inside = in_y && sx >= 0 && sx % int(stride) == 0 && ix < int(w);
+            uint rx = uint(clamp(ix, 0, int(w) - 1));
+            for (uint c = 0u; c < ch; ++c) {
+                float v = a_at(((n * ch + c) * h + ry) * w + rx);
+                float k = b_at(((c * outs + o) * kh + ky) * kw + kx);
+                acc += inside ? v * k : 0.0;
+            }
+        }
+    }
+    float bias = c_at(P[12] != 0u ? o : 0u);
+    dst[i] = P[12] != 0u ? acc + bias : acc;
+}
+
+// Planes of dense a (H × W) to planes of oh × ow. P0 outputs, P1 H, P2 W, P3 oh, P4 ow, P5 0
+// for the largest of each 2 × 2 block, 1 for the nearest sample (b: the source row of each
+// output row, then the source column of each output column).
+void t_resize() {
+    uint i = t_index();
+    if (i >= P[0]) return;
+    uint h = P[1], w = P[2], oh = P[3], ow = P[4];
+    uint x = i % ow, t = i / ow;
+    uint y = t % oh, plane = t / oh;
+    uint base = plane * h * w;
+    if (P[5] == 0u) {
+        uint at = base + 2u * y * w + 2u * x;
+        float p = a_at(at), q = a_at(at + 1u), r = a_at(at + w), s = a_at(at + w + 1u);
+        float u = p < q ? q : p;
+        float v = r < s ? s : r;
+        dst[i] = u < v ? v : u;
+    } else {
+        uint sy = uint(b_at(y)), sx = uint(b_at(oh + x));
+        dst[i] = a_at(base + sy * w + sx);
+    }
+}

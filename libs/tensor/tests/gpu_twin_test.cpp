@@ -1,0 +1,133 @@
+// The GPU device beside the CPU device over the operations' table, on both ways a device reads
+// its inputs: the largest error of each row within 1e-5 of the CPU result's largest magnitude,
+// and none at all where an operation only moves values.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gpu_device.h"
+#include "in_child.h"
+#include "op_cases.h"
+
+namespace {
+
+using namespace zorva::tensor;
+using namespace tensor_cases;
+namespace gt = zorva::gpu::testing;
+
+// Operations that copy, pick or compare values: the device must give the same bits.
+const std::set<std::string> EXACT = {"copy", "neg", "relu", "clamp", "max_pool", "upsample", "cat", "narrow"};
+
+class GpuTwin : public ::testing::TestWithParam<bool> {};
+
+TEST_P(GpuTwin, MatchesTheCpuDevice) {
+    const Device& gpu = tensor_gpu::device(GetParam());
+    const auto messages = gt::validation_messages();
+    const auto table = cases();
+    for (std::size_t c = 0; c < table.size(); ++c) {
+        const Case& k = table[c];
+        SCOPED_TRACE(k.name);
+        std::vector<Tensor> on_cpu, on_gpu;
+        for (std::size_t i = 0; i < k.inputs.size(); ++i) {
+            const Input& in = k.inputs[i];
+            const auto values = in.fixed.empty() ? seeded(element_count(in.shape), in.low, in.high, c * 16 + i) : in.fixed;
+            on_cpu.push_back(view_of(in, values));
+            on_gpu.push_back(*on_cpu.back().to_device(gpu));
+        }
+        const auto want = k.run(on_cpu);
+        const auto got = k.run(on_gpu);
+        ASSERT_TRUE(want.has_value()) << want.error().text();
+        ASSERT_TRUE(got.has_value()) << got.error().text();
+        EXPECT_EQ(got->device(), gpu);
+        ASSERT_EQ(got->shape(), want->shape());
+        const std::vector<float> w = want->to_vec(), g = got->to_vec();
+        EXPECT_FALSE(take_device_error().has_value());
+        double scale = 0.0;
+        for (const float v : w) scale = std::max(scale, double(std::abs(v)));
+        const double allowed = EXACT.contains(k.op) ? 0.0 : 1e-5 * scale;
+        const std::size_t row = want->rank() == 0 ? 1 : std::max<std::size_t>(want->shape().back(), 1);
+        double worst = 0.0;
+        for (std::size_t r = 0; r * row < w.size(); ++r) {
+            double err = 0.0;
+            for (std::size_t i = r * row; i < std::min(w.size(), (r + 1) * row); ++i) {
+                const double e = std::abs(double(g[i]) - double(w[i]));
+                if (!(e <= err)) err = e;  // a NaN counts as the largest error
+            }
+            EXPECT_LE(err, allowed) << "row " << r;
+            worst = std::max(worst, err);
+        }
+        RecordProperty(k.name, std::to_string(worst));
+    }
+    EXPECT_EQ(gt::validation_messages(), messages) << "the validation layer reported a fault";
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, GpuTwin, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "storage" : "texel"; });
+
+// A weight is uploaded on its first use and kept; the result of one kernel feeds the next on
+// the device, and comes back only when read.
+TEST(GpuDevice, KeepsValuesOnTheDevice) {
+    const Device& gpu = tensor_gpu::device(false);
+    const Tensor weight = *Tensor::from_vec(seeded(64 * 32, -1, 1, 7), {64, 32})->to_device(gpu);
+    const Tensor x = *Tensor::from_vec(seeded(10 * 32, -1, 1, 8), {10, 32})->to_device(gpu);
+    gt::count_dispatches(true);
+    const auto first = gt::uploaded_bytes();
+    auto y = linear(x, weight, std::nullopt);
+    const auto after_one = gt::uploaded_bytes();
+    auto z = linear(x, weight, std::nullopt);
+    const auto after_two = gt::uploaded_bytes();
+    ASSERT_TRUE(y && z);
+    auto s = softmax_last(gelu(*y));
+    ASSERT_TRUE(s);
+    const auto before_read = gt::uploaded_bytes();
+    EXPECT_EQ(after_one - first, (64 * 32 + 10 * 32) * sizeof(float));
+    EXPECT_EQ(after_two, after_one) << "nothing is uploaded again";
+    EXPECT_EQ(before_read, after_two) << "results stay on the device";
+    gt::count_dispatches(false);
+    EXPECT_EQ(s->to_vec().size(), 10u * 64u);
+}
+
+// Device failures in the middle of work: the operation after the failure is an error that
+// says so, the results are not used, and a fresh device works again. Each in a child, since
+// an armed hook and a lost device last the whole process.
+TEST(GpuDevice, FailuresBecomeErrors) {
+    struct Fault {
+        const char* name;
+        void (*arm)();
+        const char* text;
+    };
+    const Fault faults[] = {
+        {"lost", [] { gt::lose_device(); }, "the GPU device failed: "},
+        {"out of memory", [] { gt::inject_out_of_memory(); }, "the GPU device failed: "},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        const std::string out = zorva_test::in_child([&](std::string& out) {
+            const Device gpu = tensor_gpu::open_device(false);
+            const Tensor a = *Tensor::from_vec(seeded(16 * 16, -1, 1, 3), {16, 16})->to_device(gpu);
+            f.arm();
+            auto r = matmul(a, a);
+            out = r ? "ok" : r.error().text();
+        });
+        EXPECT_TRUE(out.starts_with(f.text)) << out;
+        EXPECT_EQ(out.find("[child failed]"), std::string::npos) << out;
+    }
+}
+
+// A device that cannot be made is an error, which the model turns into the CPU device.
+TEST(GpuDevice, CreationFailureIsAnError) {
+    const std::string out = zorva_test::in_child([](std::string& out) {
+        zorva::gpu::testing::keep_kernels_in(tensor_gpu::kernels_folder());
+        gt::inject_out_of_memory();
+        auto d = gpu_device(tensor_gpu::software());
+        out = d ? "made" : d.error().text();
+    });
+    EXPECT_TRUE(out.starts_with("no GPU device: ")) << out;
+}
+
+}  // namespace
