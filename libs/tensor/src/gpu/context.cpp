@@ -112,7 +112,7 @@ Tensor fresh(const Device& device, Shape shape) {
 std::optional<Error> take_device_error() {
     auto f = ctx::take_failure();
     if (!f) return std::nullopt;
-    return message("the GPU device failed: " + f->message);
+    return Error{"the GPU device failed: " + f->message, true};
 }
 
 std::shared_ptr<Storage> Storage::on_host(std::size_t size) {
