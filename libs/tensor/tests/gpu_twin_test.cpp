@@ -90,6 +90,16 @@ TEST(GpuDevice, KeepsValuesOnTheDevice) {
     EXPECT_EQ(before_read, after_two) << "results stay on the device";
     gt::count_dispatches(false);
     EXPECT_EQ(s->to_vec().size(), 10u * 64u);
+
+    // Operands still named for the CPU (a weight read before the device was chosen) are
+    // taken onto the device of the operation's first operand.
+    const Tensor host_weight = *weight.to_device(Device::cpu());
+    auto mixed = linear(x, host_weight, *Tensor::from_vec(seeded(64, -1, 1, 9), {64}));
+    auto plain = linear(*x.to_device(Device::cpu()), host_weight, *Tensor::from_vec(seeded(64, -1, 1, 9), {64}));
+    ASSERT_TRUE(mixed && plain);
+    EXPECT_EQ(mixed->device(), gpu);
+    const auto m = mixed->to_vec(), p = plain->to_vec();
+    for (std::size_t i = 0; i < p.size(); ++i) EXPECT_NEAR(m[i], p[i], 1e-5) << i;
 }
 
 // Device failures in the middle of work: the operation after the failure is an error that

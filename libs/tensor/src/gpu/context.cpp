@@ -81,8 +81,7 @@ std::vector<float> GpuContext::read(const ctx::Buf& buf, std::size_t n) const {
     return scoped(gpu_, [&] { return gpu_.finish_and_read<float>(gpu_.encoder(), buf, n); });
 }
 
-std::shared_ptr<const DeviceBuffer> buffer_of(const Tensor& t) {
-    const auto& context = t.device().context;
+std::shared_ptr<const DeviceBuffer> buffer_of(const Tensor& t, const std::shared_ptr<const GpuContext>& context) {
     Storage& s = *t.storage();
     std::lock_guard g(s.lock);
     if (s.device && s.holder == context) return s.device;

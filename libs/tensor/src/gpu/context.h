@@ -50,9 +50,9 @@ private:
 // The kernels of the tensor layer.
 std::span<const ::zorva::gpu::kernels::Module> tensor_modules();
 
-// The buffer of a tensor's values on the tensor's GPU device, uploaded first when only the
-// host (or another device) holds them.
-std::shared_ptr<const DeviceBuffer> buffer_of(const Tensor& t);
+// The buffer of a tensor's values on `context`'s device (whatever device the tensor names),
+// uploaded first when only the host or another device holds them.
+std::shared_ptr<const DeviceBuffer> buffer_of(const Tensor& t, const std::shared_ptr<const GpuContext>& context);
 // A fresh dense tensor of `shape` on the device whose values a kernel writes.
 Tensor fresh(const Device& device, Shape shape);
 // The GPU failure recorded on this thread, taken, as an error.

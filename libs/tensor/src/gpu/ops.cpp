@@ -57,9 +57,10 @@ bool map_into(const Tensor& x, const Tensor& out, const std::vector<std::size_t>
     p[3] = bits(q0);
     p[5] = word(x.offset());
     p[6] = word(at);
-    const auto src = buffer_of(x);
-    const auto dst = buffer_of(out);
-    x.device().context->run("t_map", p, {&src->buf(), nullptr, nullptr, &dst->buf()}, x.elements());
+    const auto& on = out.device().context;
+    const auto src = buffer_of(x, on);
+    const auto dst = buffer_of(out, on);
+    on->run("t_map", p, {&src->buf(), nullptr, nullptr, &dst->buf()}, x.elements());
     return true;
 }
 
@@ -111,8 +112,9 @@ std::expected<Tensor, Error> arith(const Tensor& a, const Tensor& b, Arith op, c
     p[1] = static_cast<std::uint32_t>(op);
     p[5] = word(a.offset());
     p[6] = word(b.offset());
-    const auto ba = buffer_of(a), bb = buffer_of(b), dst = buffer_of(out);
-    a.device().context->run("t_binary", p, {&ba->buf(), &bb->buf(), nullptr, &dst->buf()}, out.elements());
+    const auto& on = out.device().context;
+    const auto ba = buffer_of(a, on), bb = buffer_of(b, on), dst = buffer_of(out, on);
+    on->run("t_binary", p, {&ba->buf(), &bb->buf(), nullptr, &dst->buf()}, out.elements());
     return checked(std::move(out));
 }
 
@@ -142,13 +144,14 @@ std::expected<Tensor, Error> matmul(const Tensor& a, const Tensor& b, const Shap
         p[17 + d] = word(a.strides()[d]);
         p[23 + d] = word(b.strides()[d]);
     }
-    const auto ba = buffer_of(a), bb = buffer_of(b), dst = buffer_of(out);
+    const auto& on = out.device().context;
+    const auto ba = buffer_of(a, on), bb = buffer_of(b, on), dst = buffer_of(out, on);
     const std::size_t batches = element_count(lead);
     const auto gx = word((n + 15) / 16), gy = word((m + 15) / 16);
     for (std::size_t first = 0; first < batches; first += MOST_BATCHES) {
         p[29] = word(first);
         const auto count = word(std::min<std::size_t>(MOST_BATCHES, batches - first));
-        a.device().context->run_groups("t_matmul", p, {&ba->buf(), &bb->buf(), nullptr, &dst->buf()}, {gx, gy, count});
+        on->run_groups("t_matmul", p, {&ba->buf(), &bb->buf(), nullptr, &dst->buf()}, {gx, gy, count});
     }
     return checked(std::move(out));
 }
@@ -160,8 +163,9 @@ std::expected<Tensor, Error> softmax_last(const Tensor& x_in) {
     const std::size_t rows = length == 0 ? 0 : x.elements() / length;
     if (rows == 0) return out;
     const std::uint32_t p[2] = {word(rows), word(length)};
-    const auto src = buffer_of(x), dst = buffer_of(out);
-    x.device().context->run_per_group("t_softmax", p, {&src->buf(), nullptr, nullptr, &dst->buf()}, rows);
+    const auto& on = out.device().context;
+    const auto src = buffer_of(x, on), dst = buffer_of(out, on);
+    on->run_per_group("t_softmax", p, {&src->buf(), nullptr, nullptr, &dst->buf()}, rows);
     return checked(std::move(out));
 }
 
@@ -175,8 +179,9 @@ std::expected<Tensor, Error> norm(const Tensor& x_in, std::size_t rows, std::siz
     if (rows == 0 || length == 0) return out;
     const Tensor g = dense(weight.to_device(x.device()).value()), b = dense(bias.to_device(x.device()).value());
     const std::uint32_t p[6] = {word(rows), word(length), bits(eps), word(plane), word(per_group), word(groups)};
-    const auto src = buffer_of(x), bg = buffer_of(g), bb = buffer_of(b), dst = buffer_of(out);
-    x.device().context->run_per_group("t_norm", p, {&src->buf(), &bg->buf(), &bb->buf(), &dst->buf()}, rows);
+    const auto& on = out.device().context;
+    const auto src = buffer_of(x, on), bg = buffer_of(g, on), bb = buffer_of(b, on), dst = buffer_of(out, on);
+    on->run_per_group("t_norm", p, {&src->buf(), &bg->buf(), &bb->buf(), &dst->buf()}, rows);
     return checked(std::move(out));
 }
 
@@ -211,9 +216,10 @@ std::expected<Tensor, Error> convolve(std::string_view kernel, const Tensor& x_i
     const std::uint32_t p[13] = {word(out.elements()), word(x.dim(1)), word(x.dim(2)), word(x.dim(3)), word(outs),
                                  word(w.dim(2)),       word(w.dim(3)), word(oh),       word(ow),       word(prm.stride),
                                  word(prm.padding),    word(prm.dilation), b ? 1u : 0u};
-    const auto bx = buffer_of(x), bw = buffer_of(w), dst = buffer_of(out);
-    const auto bb = b ? buffer_of(*b) : nullptr;
-    x.device().context->run(kernel, p, {&bx->buf(), &bw->buf(), bound(bb), &dst->buf()}, out.elements());
+    const auto& on = out.device().context;
+    const auto bx = buffer_of(x, on), bw = buffer_of(w, on), dst = buffer_of(out, on);
+    const auto bb = b ? buffer_of(*b, on) : nullptr;
+    on->run(kernel, p, {&bx->buf(), &bw->buf(), bound(bb), &dst->buf()}, out.elements());
     return checked(std::move(out));
 }
 
@@ -238,8 +244,9 @@ std::expected<Tensor, Error> resize(const Tensor& x_in, std::size_t oh, std::siz
     if (out.elements() == 0) return out;
     const std::uint32_t p[6] = {word(out.elements()), word(x.dim(2)), word(x.dim(3)), word(oh), word(ow), mode};
     const Tensor sources = *Tensor::from_vec(table, {table.size()}, x.device());
-    const auto src = buffer_of(x), rows = table.empty() ? nullptr : buffer_of(sources), dst = buffer_of(out);
-    x.device().context->run("t_resize", p, {&src->buf(), bound(rows), nullptr, &dst->buf()}, out.elements());
+    const auto& on = out.device().context;
+    const auto src = buffer_of(x, on), rows = table.empty() ? nullptr : buffer_of(sources, on), dst = buffer_of(out, on);
+    on->run("t_resize", p, {&src->buf(), bound(rows), nullptr, &dst->buf()}, out.elements());
     return checked(std::move(out));
 }
 
