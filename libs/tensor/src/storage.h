@@ -3,6 +3,7 @@
 // once made, so either copy is made from the other when first asked for and then kept (a
 // weight is uploaded once; a GPU result read by a CPU kernel is read back once).
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,8 @@ struct Storage {
     std::size_t size = 0;  // floats
     std::mutex lock;
     std::unique_ptr<float[]> host;
+    // host.get() once the host copy exists: the CPU kernels' reads take no lock.
+    std::atomic<float*> ready{nullptr};
     // The buffer on `holder`'s device.
     std::shared_ptr<const DeviceBuffer> device;
     std::shared_ptr<const GpuContext> holder;

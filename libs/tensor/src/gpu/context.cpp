@@ -89,6 +89,7 @@ std::shared_ptr<const DeviceBuffer> buffer_of(const Tensor& t, const std::shared
         s.host = std::make_unique_for_overwrite<float[]>(std::max<std::size_t>(s.size, 1));
         const auto v = s.holder->read(s.device->buf(), s.size);
         std::copy(v.begin(), v.end(), s.host.get());
+        s.ready.store(s.host.get(), std::memory_order_release);
     }
     const ctx::Gpu& gpu = context->gpu();
     auto up = std::make_shared<const DeviceBuffer>(
@@ -118,16 +119,19 @@ std::shared_ptr<Storage> Storage::on_host(std::size_t size) {
     auto s = std::make_shared<Storage>();
     s->size = size;
     s->host = std::make_unique_for_overwrite<float[]>(std::max<std::size_t>(size, 1));
+    s->ready.store(s->host.get(), std::memory_order_relaxed);
     return s;
 }
 
 float* Storage::host_values() {
+    if (float* p = ready.load(std::memory_order_acquire)) return p;
     std::lock_guard g(lock);
     if (!host) {
         host = std::make_unique_for_overwrite<float[]>(std::max<std::size_t>(size, 1));
         const auto v = holder->read(device->buf(), size);
         std::copy(v.begin(), v.end(), host.get());
     }
+    ready.store(host.get(), std::memory_order_release);
     return host.get();
 }
 
