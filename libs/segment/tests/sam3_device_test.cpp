@@ -15,6 +15,7 @@
 #include "sam3_scaled.h"
 #include "zorva/base/log.h"
 #include "zorva/gpu/testing.h"
+#include "zorva/segment/nn.h"
 #include "zorva/segment/sam3.h"
 #include "zorva/tensor/gpu.h"
 
@@ -117,6 +118,34 @@ TEST_P(Sam3Device, MatchesTheCpuDeviceEndToEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Reads, Sam3Device, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "storage" : "texel"; });
+
+// On a device whose buffers hold fewer values than a chunk of heads' scores, attention takes
+// fewer heads at once, so that the scores stay on the device; the result is unchanged.
+TEST(Sam3DeviceAttention, ChunksByTheDevicesBuffers) {
+    gt::keep_kernels_in(kernels_folder());
+    zorva::gpu::ctx::Options o;
+    o.allow_software = true;
+    o.validation = true;
+    o.limits_text = "1";  // MiB: 262,144 values a buffer
+    auto small = zorva::tensor::gpu_device(o);
+    ASSERT_TRUE(small) << small.error().text();
+    auto make = [](unsigned seed) {
+        std::vector<float> v(4 * 300 * 16);
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = float((i * 2654435761u + seed * 40503u) % 1000) / 500.0f - 1.0f;
+        return *zorva::tensor::Tensor::from_vec(std::move(v), {1, 4, 300, 16});
+    };
+    const auto q = make(1), k = make(2), v = make(3);
+    const auto want = nn::sdpa(q, k, v, std::nullopt, 0.25);  // 360,000 scores in one chunk
+    gt::count_dispatches(true);
+    const auto before = gt::dispatches("t_softmax");
+    const auto got = nn::sdpa(*q.to_device(*small), *k.to_device(*small), *v.to_device(*small), std::nullopt, 0.25);
+    EXPECT_EQ(gt::dispatches("t_softmax") - before, 2u) << "two chunks of two heads, each on the device";
+    gt::count_dispatches(false);
+    ASSERT_TRUE(want && got);
+    const auto w = want->to_vec(), g = got->to_vec();
+    ASSERT_EQ(g.size(), w.size());
+    for (std::size_t i = 0; i < w.size(); ++i) ASSERT_NEAR(g[i], w[i], 1e-5) << i;
+}
 
 // Run only as the child of the next test: loads the model named by the environment and says
 // where it runs and what was logged at warning level or above.

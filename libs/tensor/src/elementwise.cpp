@@ -20,7 +20,7 @@ std::expected<Tensor, Error> binary(const Tensor& a, const Tensor& b, Arith kind
     auto wa = a.broadcast_as(*shape);
     auto wb = b.broadcast_as(*shape);
     if (!wa || !wb) return std::unexpected(!wa ? wa.error() : wb.error());
-    if (a.device().is_gpu()) return detail::gpu::arith(*wa, *wb, kind, *shape);
+    if (detail::gpu::takes(a, {&b}, element_count(*shape))) return detail::gpu::arith(*wa, *wb, kind, *shape);
     Tensor out = Tensor::uninitialized(*shape, a.device());
     float* dst = out.mutable_values().data();
     const float* pa = wa->base();
@@ -45,7 +45,7 @@ std::expected<Tensor, Error> binary(const Tensor& a, const Tensor& b, Arith kind
 
 template <class Op>
 Tensor unary(const Tensor& x, Map kind, Op op, float p = 0.0f, float q = 0.0f) {
-    if (x.device().is_gpu()) return detail::gpu::map(x, kind, p, q);
+    if (detail::gpu::takes(x, {}, x.elements())) return detail::gpu::map(x, kind, p, q);
     const Tensor dense = x.contiguous();
     Tensor out = Tensor::uninitialized(x.shape(), x.device());
     const float* src = dense.base();

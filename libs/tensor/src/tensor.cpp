@@ -152,7 +152,7 @@ std::expected<Tensor, Error> Tensor::broadcast_as(const Shape& shape) const {
 
 Tensor Tensor::contiguous() const {
     if (is_contiguous()) return *this;
-    if (device_.is_gpu()) return detail::gpu::contiguous(*this);
+    if (detail::gpu::takes(*this, {}, elements())) return detail::gpu::contiguous(*this);
     Tensor out = uninitialized(shape_, device_);
     float* dst = out.mutable_values().data();
     const float* src = base();
@@ -195,7 +195,9 @@ std::expected<Tensor, Error> cat(std::span<const Tensor> parts, std::size_t axis
                                            shape_text(p.shape()) + " along dimension " + std::to_string(axis)));
         shape[axis] += p.dim(axis);
     }
-    if (parts[0].device().is_gpu()) return detail::gpu::cat(parts, axis, shape);
+    bool on_device = detail::gpu::takes(parts[0], {}, element_count(shape));
+    for (const Tensor& p : parts) on_device = on_device && detail::gpu::takes(parts[0], {&p}, 0);
+    if (on_device) return detail::gpu::cat(parts, axis, shape);
     Tensor out = Tensor::uninitialized(shape, parts[0].device());
     float* dst = out.mutable_values().data();
     std::size_t outer = 1, inner = 1;

@@ -102,6 +102,37 @@ TEST(GpuDevice, KeepsValuesOnTheDevice) {
     for (std::size_t i = 0; i < p.size(); ++i) EXPECT_NEAR(m[i], p[i], 1e-5) << i;
 }
 
+// A device whose buffers are smaller than an operation needs leaves that operation to the CPU
+// kernels: the result is the CPU's, still named for the device, and the next operation that
+// fits runs on the device again.
+TEST(GpuDevice, OperationsTooLargeForItsBuffersRunOnTheCpu) {
+    zorva::gpu::testing::keep_kernels_in(tensor_gpu::kernels_folder());
+    auto options = tensor_gpu::software();
+    options.limits_text = "1";  // MiB: 262,144 values a buffer
+    auto small = gpu_device(options);
+    ASSERT_TRUE(small) << small.error().text();
+    ASSERT_EQ(largest_buffer(*small), 262144u);
+    const Tensor a = *Tensor::from_vec(seeded(600 * 40, -1, 1, 1), {600, 40});
+    const Tensor b = *Tensor::from_vec(seeded(40 * 500, -1, 1, 2), {40, 500});
+    gt::count_dispatches(true);
+    const auto products = [] { return gt::dispatches("t_matmul"); };
+    const auto before = products();
+    const auto want = matmul(a, b);  // 300,000 values
+    const auto got = matmul(*a.to_device(*small), *b.to_device(*small));
+    ASSERT_TRUE(want && got);
+    EXPECT_EQ(products(), before) << "too large for the device";
+    EXPECT_EQ(got->device(), *small);
+    EXPECT_EQ(got->to_vec(), want->to_vec()) << "the CPU kernels' own result";
+    const Tensor part = *a.narrow(0, 0, 100)->contiguous().to_device(*small);  // 50,000 values out
+    const auto fits = matmul(part, *b.to_device(*small));
+    ASSERT_TRUE(fits);
+    EXPECT_EQ(products(), before + 1) << "back on the device";
+    const auto rows = want->narrow(0, 0, 100)->to_vec(), on = fits->to_vec();
+    for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_NEAR(on[i], rows[i], 1e-4) << i;
+    gt::count_dispatches(false);
+    EXPECT_FALSE(take_device_error().has_value());
+}
+
 // Device failures in the middle of work: the operation after the failure is an error that
 // says so, the results are not used, and a fresh device works again. Each in a child, since
 // an armed hook and a lost device last the whole process.

@@ -10,6 +10,7 @@
 #include "gpu/context.h"
 #include "storage.h"
 #include "walk.h"
+#include "zorva/tensor/gpu.h"
 
 namespace zorva::tensor::detail::gpu {
 namespace {
@@ -79,6 +80,16 @@ Tensor dense(const Tensor& x) {
 const ctx::Buf* bound(const std::shared_ptr<const DeviceBuffer>& b) { return b ? &b->buf() : nullptr; }
 
 }  // namespace
+
+bool takes(const Tensor& first, std::initializer_list<const Tensor*> others, std::size_t out_elements) {
+    if (!first.device().is_gpu()) return false;
+    const std::size_t most = largest_buffer(first.device());
+    auto fits = [&](const Tensor& t) { return std::max(t.storage()->size, t.elements()) <= most; };
+    if (out_elements > most || !fits(first)) return false;
+    for (const Tensor* t : others)
+        if (t && !fits(*t)) return false;
+    return true;
+}
 
 Tensor contiguous(const Tensor& x) { return dense(x); }
 

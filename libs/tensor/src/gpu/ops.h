@@ -3,6 +3,7 @@
 // checked: every result stays on the device.
 
 #include <cstdint>
+#include <initializer_list>
 #include <expected>
 #include <optional>
 #include <span>
@@ -12,6 +13,11 @@
 #include "zorva/tensor/tensor.h"
 
 namespace zorva::tensor::detail::gpu {
+
+// Whether an operation whose first operand is `first` runs on the GPU device: `first` names
+// one, and every buffer the operation reads or writes fits the device's largest. Otherwise
+// the CPU kernels run it over host copies (the result still names the device).
+bool takes(const Tensor& first, std::initializer_list<const Tensor*> others, std::size_t out_elements);
 
 enum class Map : std::uint32_t { copy, affine, neg, exp, log, clamp, relu, sigmoid, gelu };
 enum class Arith : std::uint32_t { add, sub, mul, div };
