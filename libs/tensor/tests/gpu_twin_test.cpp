@@ -23,6 +23,14 @@ namespace gt = zorva::gpu::testing;
 // Operations that copy, pick or compare values: the device must give the same bits.
 const std::set<std::string> EXACT = {"copy", "neg", "relu", "clamp", "max_pool", "upsample", "cat", "narrow"};
 
+// Dispatches of every tensor kernel while counting.
+std::uint64_t dispatched() {
+    std::uint64_t n = 0;
+    for (const char* k : {"t_map", "t_binary", "t_matmul", "t_softmax", "t_norm", "t_conv", "t_conv_t", "t_resize"})
+        n += gt::dispatches(k);
+    return n;
+}
+
 class GpuTwin : public ::testing::TestWithParam<bool> {};
 
 TEST_P(GpuTwin, MatchesTheCpuDevice) {
@@ -40,12 +48,16 @@ TEST_P(GpuTwin, MatchesTheCpuDevice) {
             on_gpu.push_back(*on_cpu.back().to_device(gpu));
         }
         const auto want = k.run(on_cpu);
+        gt::count_dispatches(true);
+        const auto before = dispatched();
         const auto got = k.run(on_gpu);
         ASSERT_TRUE(want.has_value()) << want.error().text();
         ASSERT_TRUE(got.has_value()) << got.error().text();
         EXPECT_EQ(got->device(), gpu);
         ASSERT_EQ(got->shape(), want->shape());
         const std::vector<float> w = want->to_vec(), g = got->to_vec();
+        EXPECT_GT(dispatched(), before) << "nothing ran on the device";
+        gt::count_dispatches(false);
         EXPECT_FALSE(take_device_error().has_value());
         double scale = 0.0;
         for (const float v : w) scale = std::max(scale, double(std::abs(v)));
