@@ -20,8 +20,12 @@ Sam3::Sam3(Sam3Config config, tensor::Device device, vit::Vit backbone, std::fil
       source_(std::move(source)) {}
 
 std::expected<Sam3, Error> Sam3::load(const std::filesystem::path& folder, const Sam3Config& config) {
-    auto gpu = tensor::gpu_device();
-    return load_on(folder, gpu ? *gpu : tensor::Device::cpu(), config);
+    if (auto gpu = tensor::gpu_device()) {
+        auto on_gpu = load_on(folder, *gpu, config);
+        // A device that cannot hold the backbone is as good as none.
+        if (!tensor::take_device_error()) return on_gpu;
+    }
+    return load_on(folder, tensor::Device::cpu(), config);
 }
 
 template <class T>

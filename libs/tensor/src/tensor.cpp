@@ -6,7 +6,9 @@
 #include <numeric>
 #include <utility>
 
+#include "gpu/context.h"
 #include "gpu/ops.h"
+#include "zorva/tensor/gpu.h"
 #include "storage.h"
 #include "walk.h"
 
@@ -47,6 +49,10 @@ std::expected<Tensor, Error> Tensor::from_vec(std::vector<float> values, Shape s
     if (values.size() != element_count(shape))
         return std::unexpected(message("cannot make a tensor of shape " + shape_text(shape) + " from " +
                                        std::to_string(values.size()) + " values"));
+    // Values made for a GPU device (weights above all) live there alone, unless no buffer of
+    // the device holds them (then the operations on them run on the CPU).
+    if (device.is_gpu() && !values.empty() && values.size() <= largest_buffer(device))
+        return detail::uploaded(std::move(values), std::move(shape), device);
     Tensor t = uninitialized(std::move(shape), device);
     std::copy(values.begin(), values.end(), t.data_->host.get());
     return t;

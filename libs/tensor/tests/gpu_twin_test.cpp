@@ -100,6 +100,12 @@ TEST(GpuDevice, KeepsValuesOnTheDevice) {
     EXPECT_EQ(after_one - first, (64 * 32 + 10 * 32) * sizeof(float));
     EXPECT_EQ(after_two, after_one) << "nothing is uploaded again";
     EXPECT_EQ(before_read, after_two) << "results stay on the device";
+    // Values made on the device go there at once, and only once.
+    const auto made = gt::uploaded_bytes();
+    const Tensor w2 = *Tensor::from_vec(seeded(64 * 32, -1, 1, 10), {64, 32}, gpu);
+    EXPECT_EQ(gt::uploaded_bytes() - made, 64 * 32 * sizeof(float));
+    ASSERT_TRUE(linear(x, w2, std::nullopt));
+    EXPECT_EQ(gt::uploaded_bytes() - made, 64 * 32 * sizeof(float));
     gt::count_dispatches(false);
     EXPECT_EQ(s->to_vec().size(), 10u * 64u);
 

@@ -109,6 +109,22 @@ Tensor fresh(const Device& device, Shape shape) {
     return Tensor::over(std::move(s), std::move(shape), device);
 }
 
+Tensor uploaded(std::vector<float> values, Shape shape, const Device& device) {
+    const ctx::Gpu& gpu = device.context->gpu();
+    auto buf = scoped(gpu, [&] { return gpu.upload(std::span<const float>(values)); });
+    auto s = std::make_shared<Storage>();
+    s->size = values.size();
+    if (ctx::failed()) {
+        s->host = std::make_unique_for_overwrite<float[]>(std::max<std::size_t>(s->size, 1));
+        std::copy(values.begin(), values.end(), s->host.get());
+        s->ready.store(s->host.get(), std::memory_order_relaxed);
+    } else {
+        s->device = std::make_shared<const DeviceBuffer>(std::move(buf));
+        s->holder = device.context;
+    }
+    return Tensor::over(std::move(s), std::move(shape), device);
+}
+
 std::optional<Error> take_device_error() {
     auto f = ctx::take_failure();
     if (!f) return std::nullopt;

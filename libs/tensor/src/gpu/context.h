@@ -55,6 +55,9 @@ std::span<const ::zorva::gpu::kernels::Module> tensor_modules();
 std::shared_ptr<const DeviceBuffer> buffer_of(const Tensor& t, const std::shared_ptr<const GpuContext>& context);
 // A fresh dense tensor of `shape` on the device whose values a kernel writes.
 Tensor fresh(const Device& device, Shape shape);
+// The values uploaded at once, with no host copy kept (a weight read from its file); kept on
+// the host when the upload fails (the failure is recorded on this thread).
+Tensor uploaded(std::vector<float> values, Shape shape, const Device& device);
 // The GPU failure recorded on this thread, taken, as an error.
 std::optional<Error> take_device_error();
 
