@@ -123,6 +123,26 @@ TEST_P(Sam3Device, MatchesTheCpuDeviceEndToEnd) {
 INSTANTIATE_TEST_SUITE_P(Reads, Sam3Device, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "storage" : "texel"; });
 
+// The weights go to the device as they are read, once: an encoding uploads its input alone.
+TEST_F(Sam3Load, UploadsTheWeightsOnceAsTheyAreRead) {
+    const Device gpu = gpu_device(false);
+    gt::count_dispatches(true);
+    const auto start = gt::uploaded_bytes();
+    auto m = Sam3::load_on(dir_->path(), gpu, zorva_test::scaled_sam3());
+    ASSERT_TRUE(m) << m.error().text();
+    const auto loaded = gt::uploaded_bytes();
+    // A fresh input each time: the same one would be on the device already.
+    const auto pixels = input(file("pixels.f32"), {1, 3, 12, 12});
+    ASSERT_TRUE(m->encode_pixels(pixels));
+    const auto once = gt::uploaded_bytes();
+    ASSERT_TRUE(m->encode_pixels(input(file("pixels.f32"), {1, 3, 12, 12})));
+    const auto twice = gt::uploaded_bytes();
+    gt::count_dispatches(false);
+    EXPECT_GT(loaded, start) << "the backbone's weights were uploaded as it was built";
+    EXPECT_EQ(once - loaded, twice - once);
+    EXPECT_EQ(twice - once, pixels.elements() * sizeof(float)) << "only the input";
+}
+
 // On a device whose buffers hold fewer values than a chunk of heads' scores, attention takes
 // fewer heads at once, so that the scores stay on the device; the result is unchanged.
 TEST(Sam3DeviceAttention, ChunksByTheDevicesBuffers) {
