@@ -97,9 +97,10 @@ TEST_P(Sam3Device, MatchesTheCpuDeviceEndToEnd) {
     const auto messages = gt::validation_messages();
     const Results cpu = run(dir_->path(), Device::cpu());
     gt::count_dispatches(true);
-    const auto products = gt::dispatches("t_matmul");
+    const auto products = [] { return gt::dispatches("t_matmul") + gt::dispatches("t_matmul4"); };
+    const auto before = products();
     const Results gpu = run(dir_->path(), gpu_device(GetParam()));
-    EXPECT_GT(gt::dispatches("t_matmul"), products) << "the model ran on the device";
+    EXPECT_GT(products(), before) << "the model ran on the device";
     gt::count_dispatches(false);
     ASSERT_EQ(cpu.size(), gpu.size());
     for (std::size_t i = 0; i < cpu.size(); ++i) {

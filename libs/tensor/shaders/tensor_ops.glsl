@@ -104,6 +104,55 @@ void t_matmul() {
     if (row < m && col < n) dst[(batch * m + row) * n + col] = acc * pf(3u);
 }
 
+// The same product for a software device: each invocation a 4 × 4 block of outputs held in
+// registers, its inputs fetched directly (a software device fetches a row of lanes at once but
+// reads workgroup memory at a varying index one invocation at a time). Words as t_matmul's;
+// the blocks of one batch are laid out as lin_index expects.
+void t_matmul4() {
+    uint m = P[0], n = P[1], k = P[2];
+    uint bn = (n + 3u) / 4u;
+    uint id = t_index();
+    if (id >= ((m + 3u) / 4u) * bn) return;
+    uint batch = gl_WorkGroupID.z + P[29];
+    uint oa = P[4], ob = P[7];
+    uint bi = batch;
+    for (uint d = P[10]; d > 0u; --d) {
+        uint dim = P[10u + d];
+        uint at = bi % dim;
+        bi /= dim;
+        oa += at * P[16u + d];
+        ob += at * P[22u + d];
+    }
+    uint r0 = (id / bn) * 4u, c0 = (id % bn) * 4u;
+    uint a0 = oa + min(r0, m - 1u) * P[5], a1 = oa + min(r0 + 1u, m - 1u) * P[5];
+    uint a2 = oa + min(r0 + 2u, m - 1u) * P[5], a3 = oa + min(r0 + 3u, m - 1u) * P[5];
+    uint b0 = ob + min(c0, n - 1u) * P[9], b1 = ob + min(c0 + 1u, n - 1u) * P[9];
+    uint b2 = ob + min(c0 + 2u, n - 1u) * P[9], b3 = ob + min(c0 + 3u, n - 1u) * P[9];
+    uint sa = P[6], sb = P[8];
+    vec4 acc0 = vec4(0.0), acc1 = vec4(0.0), acc2 = vec4(0.0), acc3 = vec4(0.0);
+    for (uint j = 0u; j < k; ++j) {
+        uint ka = j * sa, kb = j * sb;
+        vec4 av = vec4(a_at(a0 + ka), a_at(a1 + ka), a_at(a2 + ka), a_at(a3 + ka));
+        vec4 bv = vec4(b_at(b0 + kb), b_at(b1 + kb), b_at(b2 + kb), b_at(b3 + kb));
+        acc0 += av.x * bv;
+        acc1 += av.y * bv;
+        acc2 += av.z * bv;
+        acc3 += av.w * bv;
+    }
+    float scale = pf(3u);
+    uint first = batch * m * n;
+    vec4 rows[4] = vec4[4](acc0 * scale, acc1 * scale, acc2 * scale, acc3 * scale);
+    for (uint i = 0u; i < 4u; ++i) {
+        uint r = r0 + i;
+        if (r >= m) break;
+        vec4 v = rows[i];
+        if (c0 < n) dst[first + r * n + c0] = v.x;
+        if (c0 + 1u < n) dst[first + r * n + c0 + 1u] = v.y;
+        if (c0 + 2u < n) dst[first + r * n + c0 + 2u] = v.z;
+        if (c0 + 3u < n) dst[first + r * n + c0 + 3u] = v.w;
+    }
+}
+
 shared float t_red[256];
 
 float t_sum(float v) {

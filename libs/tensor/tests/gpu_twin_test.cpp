@@ -26,7 +26,7 @@ const std::set<std::string> EXACT = {"copy", "neg", "relu", "clamp", "max_pool",
 // Dispatches of every tensor kernel while counting.
 std::uint64_t dispatched() {
     std::uint64_t n = 0;
-    for (const char* k : {"t_map", "t_binary", "t_matmul", "t_softmax", "t_norm", "t_conv", "t_conv_t", "t_resize"})
+    for (const char* k : {"t_map", "t_binary", "t_matmul", "t_matmul4", "t_softmax", "t_norm", "t_conv", "t_conv_t", "t_resize"})
         n += gt::dispatches(k);
     return n;
 }
@@ -133,7 +133,7 @@ TEST(GpuDevice, OperationsTooLargeForItsBuffersRunOnTheCpu) {
     const Tensor a = *Tensor::from_vec(seeded(600 * 40, -1, 1, 1), {600, 40});
     const Tensor b = *Tensor::from_vec(seeded(40 * 500, -1, 1, 2), {40, 500});
     gt::count_dispatches(true);
-    const auto products = [] { return gt::dispatches("t_matmul"); };
+    const auto products = [] { return gt::dispatches("t_matmul") + gt::dispatches("t_matmul4"); };
     const auto before = products();
     const auto want = matmul(a, b);  // 300,000 values
     const auto got = matmul(*a.to_device(*small), *b.to_device(*small));

@@ -158,11 +158,16 @@ std::expected<Tensor, Error> matmul(const Tensor& a, const Tensor& b, const Shap
     const auto& on = out.device().context;
     const auto ba = buffer_of(a, on), bb = buffer_of(b, on), dst = buffer_of(out, on);
     const std::size_t batches = element_count(lead);
-    const auto gx = word((n + 15) / 16), gy = word((m + 15) / 16);
+    // A software device takes register blocks, a GPU tiles in workgroup memory.
+    const bool blocks = on->gpu().texel_reads();
+    const std::size_t groups4 = ((m + 3) / 4 * ((n + 3) / 4) + 255) / 256;
+    const auto gx = blocks ? word(std::min<std::size_t>(groups4, 65535)) : word((n + 15) / 16);
+    const auto gy = blocks ? word((groups4 + gx - 1) / gx) : word((m + 15) / 16);
     for (std::size_t first = 0; first < batches; first += MOST_BATCHES) {
         p[29] = word(first);
         const auto count = word(std::min<std::size_t>(MOST_BATCHES, batches - first));
-        on->run_groups("t_matmul", p, {&ba->buf(), &bb->buf(), nullptr, &dst->buf()}, {gx, gy, count});
+        on->run_groups(blocks ? "t_matmul4" : "t_matmul", p, {&ba->buf(), &bb->buf(), nullptr, &dst->buf()},
+                       {gx, gy, count});
     }
     return checked(std::move(out));
 }
