@@ -232,38 +232,65 @@ void t_norm() {
         }
 }
 
-// One output of a convolution of dense a (B, C, H, W) with dense b (O, C, kh, kw) and bias c.
-// P0 outputs, P1 C, P2 H, P3 W, P4 O, P5 kh, P6 kw, P7 oh, P8 ow, P9 stride, P10 padding,
-// P11 dilation, P12 1 with a bias.
+// Four neighbouring outputs of a row for four output channels of a convolution of dense a
+// (B, C, H, W) with dense b (O, C, kh, kw) and bias c, in registers: each input and weight
+// fetched serves four products. P0 blocks (B · ⌈O/4⌉ · oh · ⌈ow/4⌉), P1 C, P2 H, P3 W, P4 O,
+// P5 kh, P6 kw, P7 oh, P8 ow, P9 stride, P10 padding, P11 dilation, P12 1 with a bias.
+float t_tap(uint row, int ix, bool in_y, uint w) {
+    float v = a_at(row + uint(clamp(ix, 0, int(w) - 1)));
+    return in_y && ix >= 0 && ix < int(w) ? v : 0.0;
+}
+
+void t_put4(uint at, uint left, vec4 v) {
+    dst[at] = v.x;
+    if (left > 1u) dst[at + 1u] = v.y;
+    if (left > 2u) dst[at + 2u] = v.z;
+    if (left > 3u) dst[at + 3u] = v.w;
+}
+
 void t_conv() {
     uint i = t_index();
     if (i >= P[0]) return;
     uint ch = P[1], h = P[2], w = P[3], outs = P[4], kh = P[5], kw = P[6], oh = P[7], ow = P[8];
-    uint ox = i % ow, t = i / ow;
+    uint s = P[9], pad = P[10], dil = P[11];
+    uint bo = (outs + 3u) / 4u, bx = (ow + 3u) / 4u;
+    uint xb = i % bx, t = i / bx;
     uint oy = t % oh;
     t /= oh;
-    uint o = t % outs, n = t / outs;
-    float acc = 0.0;
+    uint ob = t % bo, n = t / bo;
+    uint ox0 = xb * 4u, o0 = ob * 4u;
+    uint w0 = min(o0, outs - 1u), w1 = min(o0 + 1u, outs - 1u), w2 = min(o0 + 2u, outs - 1u), w3 = min(o0 + 3u, outs - 1u);
+    uint plane = ch * kh * kw;
+    vec4 acc0 = vec4(0.0), acc1 = vec4(0.0), acc2 = vec4(0.0), acc3 = vec4(0.0);
     for (uint c = 0u; c < ch; ++c)
         for (uint ky = 0u; ky < kh; ++ky) {
-            int iy = int(oy * P[9] + ky * P[11]) - int(P[10]);
+            int iy = int(oy * s + ky * dil) - int(pad);
             bool in_y = iy >= 0 && iy < int(h);
-            uint ry = uint(clamp(iy, 0, int(h) - 1));
+            uint row = ((n * ch + c) * h + uint(clamp(iy, 0, int(h) - 1))) * w;
+            uint tap = (c * kh + ky) * kw;
             for (uint kx = 0u; kx < kw; ++kx) {
-                int ix = int(ox * P[9] + kx * P[11]) - int(P[10]);
-                bool inside = in_y && ix >= 0 && ix < int(w);
-                uint rx = uint(clamp(ix, 0, int(w) - 1));
-                float v = a_at(((n * ch + c) * h + ry) * w + rx);
-                float k = b_at(((o * ch + c) * kh + ky) * kw + kx);
-                acc += inside ? v * k : 0.0;
+                int ix = int(ox0 * s + kx * dil) - int(pad);
+                vec4 v = vec4(t_tap(row, ix, in_y, w), t_tap(row, ix + int(s), in_y, w),
+                              t_tap(row, ix + 2 * int(s), in_y, w), t_tap(row, ix + 3 * int(s), in_y, w));
+                uint k = tap + kx;
+                acc0 += b_at(w0 * plane + k) * v;
+                acc1 += b_at(w1 * plane + k) * v;
+                acc2 += b_at(w2 * plane + k) * v;
+                acc3 += b_at(w3 * plane + k) * v;
             }
         }
-    float bias = c_at(P[12] != 0u ? o : 0u);
-    dst[i] = P[12] != 0u ? acc + bias : acc;
+    bool biased = P[12] != 0u;
+    uint left = min(4u, ow - ox0);
+    uint at = ((n * outs + o0) * oh + oy) * ow + ox0;
+    uint step = oh * ow;
+    t_put4(at, left, biased ? acc0 + c_at(w0) : acc0);
+    if (o0 + 1u < outs) t_put4(at + step, left, biased ? acc1 + c_at(w1) : acc1);
+    if (o0 + 2u < outs) t_put4(at + 2u * step, left, biased ? acc2 + c_at(w2) : acc2);
+    if (o0 + 3u < outs) t_put4(at + 3u * step, left, biased ? acc3 + c_at(w3) : acc3);
 }
 
 // One output of a transposed convolution of dense a (B, C, H, W) with dense b (C, O, kh, kw):
-// the inputs whose taps land on it. Words as t_conv's (P1 C, P4 O).
+// the inputs whose taps land on it. Words as t_conv's (P0 outputs, P1 C, P4 O).
 void t_conv_t() {
     uint i = t_index();
     if (i >= P[0]) return;

@@ -229,13 +229,15 @@ std::expected<Tensor, Error> convolve(std::string_view kernel, const Tensor& x_i
     if (out.elements() == 0) return out;
     std::optional<Tensor> b;
     if (bias) b = dense(bias->to_device(x.device()).value());
-    const std::uint32_t p[13] = {word(out.elements()), word(x.dim(1)), word(x.dim(2)), word(x.dim(3)), word(outs),
+    // The convolution's invocations take blocks of 4 outputs by 4 channels.
+    const std::size_t count = kernel == "t_conv" ? x.dim(0) * ((outs + 3) / 4) * oh * ((ow + 3) / 4) : out.elements();
+    const std::uint32_t p[13] = {word(count), word(x.dim(1)), word(x.dim(2)), word(x.dim(3)), word(outs),
                                  word(w.dim(2)),       word(w.dim(3)), word(oh),       word(ow),       word(prm.stride),
                                  word(prm.padding),    word(prm.dilation), b ? 1u : 0u};
     const auto& on = out.device().context;
     const auto bx = buffer_of(x, on), bw = buffer_of(w, on), dst = buffer_of(out, on);
     const auto bb = b ? buffer_of(*b, on) : nullptr;
-    on->run(kernel, p, {&bx->buf(), &bw->buf(), bound(bb), &dst->buf()}, out.elements());
+    on->run(kernel, p, {&bx->buf(), &bw->buf(), bound(bb), &dst->buf()}, count);
     return checked(std::move(out));
 }
 
