@@ -3,7 +3,6 @@
 #include "gpu/context.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "storage.h"
 #include "zorva/gpu/kernels.h"
@@ -46,7 +45,8 @@ std::span<const kernels::Module> tensor_modules() {
         {"tensor",
          {{"a", Element::f32, true, true}, {"b", Element::f32, true, true}, {"c", Element::f32, true, true},
           {"dst", Element::f32, false}},
-         {{"t_map"}, {"t_binary"}, {"t_matmul", 16, 16}, {"t_matmul4"}, {"t_softmax"}, {"t_norm"}, {"t_conv"}, {"t_conv_t"}, {"t_resize"}},
+         {{"t_map"}, {"t_binary"}, {"t_matmul", 16, 16}, {"t_matmul4"}, {"t_softmax"}, {"t_norm"}, {"t_conv"},
+          {"t_conv_t"}, {"t_resize"}},
          ::zorva::gpu::shaders::tensor_ops}};
     return modules;
 }

@@ -107,8 +107,8 @@ std::expected<Tensor, Error> cat(std::span<const Tensor> parts, std::size_t axis
     const auto strides = out.strides();
     std::size_t at = 0;
     for (const Tensor& part : parts) {
-        const Tensor& on = part.device() == out.device() ? part : *part.to_device(out.device());
-        if (!map_into(on, out, strides, at * strides[axis], Map::copy, 0, 0)) return std::unexpected(rank_error(part.shape()));
+        if (!map_into(part, out, strides, at * strides[axis], Map::copy, 0, 0))
+            return std::unexpected(rank_error(part.shape()));
         at += part.dim(axis);
     }
     return checked(std::move(out));
