@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,7 +74,9 @@ TEST_P(GpuTwin, MatchesTheCpuDevice) {
             EXPECT_LE(err, allowed) << "row " << r;
             worst = std::max(worst, err);
         }
-        RecordProperty(k.name, std::to_string(worst));
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "%.2g", worst);
+        RecordProperty(k.name, figure);
     }
     EXPECT_EQ(gt::validation_messages(), messages) << "the validation layer reported a fault";
 }
