@@ -10,6 +10,7 @@
 #include <string>
 
 #include "rerun_child.h"
+#include "tensor_gpu.h"
 #include "zorva/gpu/testing.h"
 
 namespace segment_worker_tests {
@@ -18,17 +19,11 @@ namespace {
 namespace gt = zorva::gpu::testing;
 constexpr const char* FAULT = "ZORVA_SAM3_GPU_FAULT";
 
-std::filesystem::path kernels_folder() {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (ec ? std::filesystem::temp_directory_path() : self.parent_path()) / "tensor_kernels";
-}
-
 // Run only as the child of the next test, with the fault it names.
 TEST_F(WorkerTest, GpuFaultChild) {
     const char* fault = std::getenv(FAULT);
     if (!fault) return;
-    gt::keep_kernels_in(kernels_folder());
+    gt::keep_kernels_in(tensor_gpu::kernels_folder());
     auto on_gpu = std::make_shared<std::atomic<int>>(0);
     zw::Setup s = setup();
     s.load = [loads = loads, on_gpu](const fs::path& folder) -> zw::Loaded {

@@ -13,6 +13,7 @@
 #include "reference_files.h"
 #include "rerun_child.h"
 #include "sam3_scaled.h"
+#include "tensor_gpu.h"
 #include "zorva/base/log.h"
 #include "zorva/gpu/testing.h"
 #include "zorva/segment/nn.h"
@@ -29,23 +30,7 @@ namespace gt = zorva::gpu::testing;
 constexpr double TOLERANCE = 1e-4;
 constexpr const char* CHILD = "ZORVA_SAM3_DEVICE_CHILD";
 
-std::filesystem::path kernels_folder() {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (ec ? std::filesystem::temp_directory_path() : self.parent_path()) / "tensor_kernels";
-}
-
-Device gpu_device(bool storage_reads) {
-    gt::keep_kernels_in(kernels_folder());
-    gt::force_storage_reads(storage_reads);
-    zorva::gpu::ctx::Options o;
-    o.allow_software = true;
-    o.validation = true;
-    auto d = zorva::tensor::gpu_device(o);
-    gt::force_storage_reads(false);
-    if (!d) throw std::runtime_error("no Vulkan device to test on: " + d.error().text());
-    return *d;
-}
+Device gpu_device(bool storage_reads) { return tensor_gpu::open_device(storage_reads); }
 
 // What one pass over the model gives: named values in a fixed order.
 using Results = std::vector<std::pair<std::string, std::vector<float>>>;
@@ -147,10 +132,8 @@ TEST_F(Sam3Load, UploadsTheWeightsOnceAsTheyAreRead) {
 // On a device whose buffers hold fewer values than a chunk of heads' scores, attention takes
 // fewer heads at once, so that the scores stay on the device; the result is unchanged.
 TEST(Sam3DeviceAttention, ChunksByTheDevicesBuffers) {
-    gt::keep_kernels_in(kernels_folder());
-    zorva::gpu::ctx::Options o;
-    o.allow_software = true;
-    o.validation = true;
+    gt::keep_kernels_in(tensor_gpu::kernels_folder());
+    auto o = tensor_gpu::software();
     o.limits_text = "1";  // MiB: 262,144 values a buffer
     auto small = zorva::tensor::gpu_device(o);
     ASSERT_TRUE(small) << small.error().text();
@@ -177,7 +160,7 @@ TEST(Sam3DeviceAttention, ChunksByTheDevicesBuffers) {
 TEST(Sam3DeviceChoice, Child) {
     const char* folder = std::getenv(CHILD);
     if (!folder) return;
-    gt::keep_kernels_in(kernels_folder());
+    gt::keep_kernels_in(tensor_gpu::kernels_folder());
     if (std::getenv("ZORVA_SAM3_DEVICE_BREAK")) gt::inject_out_of_memory();
     auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
     zorva::base::log::add_sink(sink);

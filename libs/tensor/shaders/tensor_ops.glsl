@@ -67,6 +67,18 @@ void t_binary() {
     dst[i] = r;
 }
 
+// Where batch `batch` of a product's two operands starts (words as t_matmul's).
+uvec2 t_batch_offsets(uint batch) {
+    uvec2 o = uvec2(P[4], P[7]);
+    for (uint d = P[10]; d > 0u; --d) {
+        uint dim = P[10u + d];
+        uint at = batch % dim;
+        batch /= dim;
+        o += at * uvec2(P[16u + d], P[22u + d]);
+    }
+    return o;
+}
+
 shared float t_ta[16][17];
 shared float t_tb[16][17];
 
@@ -79,15 +91,8 @@ void t_matmul() {
     uint m = P[0], n = P[1], k = P[2];
     uint col = gl_WorkGroupID.x * 16u + tx, row = gl_WorkGroupID.y * 16u + ty;
     uint batch = gl_WorkGroupID.z + P[29];
-    uint oa = P[4], ob = P[7];
-    uint bi = batch;
-    for (uint d = P[10]; d > 0u; --d) {
-        uint dim = P[10u + d];
-        uint at = bi % dim;
-        bi /= dim;
-        oa += at * P[16u + d];
-        ob += at * P[22u + d];
-    }
+    uvec2 o = t_batch_offsets(batch);
+    uint oa = o.x, ob = o.y;
     uint arow = min(gl_WorkGroupID.y * 16u + ty, m - 1u);
     uint bcol = min(gl_WorkGroupID.x * 16u + tx, n - 1u);
     float acc = 0.0;
@@ -114,15 +119,8 @@ void t_matmul4() {
     uint id = t_index();
     if (id >= ((m + 3u) / 4u) * bn) return;
     uint batch = gl_WorkGroupID.z + P[29];
-    uint oa = P[4], ob = P[7];
-    uint bi = batch;
-    for (uint d = P[10]; d > 0u; --d) {
-        uint dim = P[10u + d];
-        uint at = bi % dim;
-        bi /= dim;
-        oa += at * P[16u + d];
-        ob += at * P[22u + d];
-    }
+    uvec2 o = t_batch_offsets(batch);
+    uint oa = o.x, ob = o.y;
     uint r0 = (id / bn) * 4u, c0 = (id % bn) * 4u;
     uint a0 = oa + min(r0, m - 1u) * P[5], a1 = oa + min(r0 + 1u, m - 1u) * P[5];
     uint a2 = oa + min(r0 + 2u, m - 1u) * P[5], a3 = oa + min(r0 + 3u, m - 1u) * P[5];

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu_device.h"
+#include "tensor_gpu.h"
 #include "in_child.h"
 #include "op_cases.h"
 

@@ -1,7 +1,7 @@
 #pragma once
-// The GPU device the tests run on: lavapipe (allowed by the tests' switch) with validation,
-// once reading its inputs through texel buffers as a software device does and once through
-// storage buffers as a GPU does. Without a Vulkan device the tests fail, never skip.
+// The tensor layer's GPU device the tests run on: lavapipe (allowed by the tests' switch) with
+// validation, once reading its inputs through texel buffers as a software device does and once
+// through storage buffers as a GPU does. Without a Vulkan device the tests fail, never skip.
 
 #include <gtest/gtest.h>
 
@@ -27,10 +27,10 @@ inline zorva::gpu::ctx::Options software() {
     return o;
 }
 
-inline zorva::tensor::Device open_device(bool storage_reads) {
+inline zorva::tensor::Device open_device(bool storage_reads, zorva::gpu::ctx::Options options = software()) {
     zorva::gpu::testing::keep_kernels_in(kernels_folder());
     zorva::gpu::testing::force_storage_reads(storage_reads);
-    auto d = zorva::tensor::gpu_device(software());
+    auto d = zorva::tensor::gpu_device(options);
     zorva::gpu::testing::force_storage_reads(false);
     if (!d) throw std::runtime_error("no Vulkan device to test on: " + d.error().text());
     return *d;
