@@ -298,13 +298,16 @@ void t_conv_t() {
     uint oy = t % oh;
     t /= oh;
     uint o = t % outs, n = t / outs;
+    // Without dilation only every stride-th tap can land here: those alone are visited.
+    bool plain = P[11] == 1u;
+    uint step = plain ? stride : 1u;
     float acc = 0.0;
-    for (uint ky = 0u; ky < kh; ++ky) {
+    for (uint ky = plain ? (oy + P[10]) % stride : 0u; ky < kh; ky += step) {
         int sy = int(oy + P[10]) - int(ky * P[11]);
         int iy = sy >= 0 ? sy / int(stride) : -1;
         bool in_y = sy >= 0 && sy % int(stride) == 0 && iy < int(h);
         uint ry = uint(clamp(iy, 0, int(h) - 1));
-        for (uint kx = 0u; kx < kw; ++kx) {
+        for (uint kx = plain ? (ox + P[10]) % stride : 0u; kx < kw; kx += step) {
             int sx = int(ox + P[10]) - int(kx * P[11]);
             int ix = sx >= 0 ? sx / int(stride) : -1;
             bool inside = in_y && sx >= 0 && sx % int(stride) == 0 && ix < int(w);
