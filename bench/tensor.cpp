@@ -10,6 +10,11 @@
 //                             4736) on random weights
 // The last four against PyTorch (target: at least 0.6, counter of_torch). Every case reports
 // GFLOP/s (multiply and add counted as two) and the peers' GFLOP/s.
+// Each case runs on both devices (first argument gpu: 0 the CPU device, 1 the GPU device, opened
+// with the context's switches from the environment; ZORVA_GPU_ALLOW_SOFTWARE=1 takes lavapipe).
+// A GPU iteration ends when one value of its result is read back, so it counts the work, not
+// the read-back. On lavapipe the GPU figures have no target; on a GPU, encoding should be at
+// least 3 times the CPU device's (bench_sam3_encode).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,17 +23,38 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "python_peer.h"
 #include "random_weights.h"
 #include "zorva/base/parallel.h"
 #include "zorva/segment/vit.h"
+#include "zorva/tensor/gpu.h"
 #include "zorva/tensor/ops.h"
 
 namespace {
 
+using zorva::tensor::Device;
 using zorva::tensor::Shape;
 using zorva::tensor::Tensor;
+
+// The device of the case's first argument; none when the GPU device cannot be had.
+const Device* device_of(benchmark::State& state) {
+    static const std::expected<Device, zorva::tensor::Error> gpu = [] {
+        auto d = zorva::tensor::gpu_device();
+        std::fprintf(stderr, "GPU device: %s\n", d ? zorva::tensor::device_name(*d).c_str() : d.error().text().c_str());
+        return d;
+    }();
+    static const Device cpu = Device::cpu();
+    if (state.range(0) == 0) return &cpu;
+    if (!gpu) {
+        state.SkipWithError(gpu.error().text().c_str());
+        return nullptr;
+    }
+    return &*gpu;
+}
+
+Tensor on(const Tensor& t, const Device& device) { return *t.to_device(device); }
 
 const std::string PEER = std::string(ZORVA_SOURCE_DIR) + "/bench/tensor_peer.py";
 
@@ -67,73 +93,90 @@ void timed(benchmark::State& state, F&& f, double& seconds) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         auto r = f();
+        // One value read back: the work before it is done, on either device.
+        std::vector<float> first;
+        if (r) first = r->reshape({r->elements()})->narrow(0, 0, 1)->to_vec();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!r) {
             state.SkipWithError(r.error().text().c_str());
             return;
         }
-        benchmark::DoNotOptimize(r->base());
+        if (auto failed = zorva::tensor::take_device_error()) {
+            state.SkipWithError(failed->text().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(first);
     }
 }
 
 void Matmul(benchmark::State& state) {
     peers();
-    const std::size_t n = std::size_t(state.range(0));
-    const Tensor a = random({5184, 1024}, 1.0f, 1), b = random({1024, n}, 1.0f, 2);
+    const Device* d = device_of(state);
+    if (!d) return;
+    const std::size_t n = std::size_t(state.range(1));
+    const Tensor a = on(random({5184, 1024}, 1.0f, 1), *d), b = on(random({1024, n}, 1.0f, 2), *d);
     double seconds = 0;
     timed(state, [&] { return zorva::tensor::matmul(a, b); }, seconds);
     report(state, "matmul" + std::to_string(n), 2.0 * 5184 * 1024 * double(n) * 1e-9, seconds, {"numpy", "torch"},
            "of_faster");
 }
-BENCHMARK(Matmul)->Arg(1024)->Arg(4736)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(Matmul)->ArgsProduct({{0, 1}, {1024, 4736}})->ArgNames({"gpu", "n"})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 void PatchConv(benchmark::State& state) {
     peers();
-    const Tensor x = random({1, 3, 1008, 1008}, 1.0f, 3), w = random({1024, 3, 14, 14}, 0.1f, 4);
+    const Device* d = device_of(state);
+    if (!d) return;
+    const Tensor x = on(random({1, 3, 1008, 1008}, 1.0f, 3), *d), w = on(random({1024, 3, 14, 14}, 0.1f, 4), *d);
     double seconds = 0;
     timed(state, [&] { return zorva::tensor::conv2d(x, w, std::nullopt, {14, 0, 1}); }, seconds);
     report(state, "patch", 2.0 * 1024 * 588 * 5184 * 1e-9, seconds, {"torch"}, "of_torch");
 }
-BENCHMARK(PatchConv)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(PatchConv)->Arg(0)->Arg(1)->ArgName("gpu")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 void Conv3x3(benchmark::State& state) {
     peers();
-    const Tensor x = random({1, 256, 288, 288}, 1.0f, 5), w = random({256, 256, 3, 3}, 0.1f, 6);
-    const Tensor b = random({256}, 0.1f, 7);
+    const Device* d = device_of(state);
+    if (!d) return;
+    const Tensor x = on(random({1, 256, 288, 288}, 1.0f, 5), *d), w = on(random({256, 256, 3, 3}, 0.1f, 6), *d);
+    const Tensor b = on(random({256}, 0.1f, 7), *d);
     double seconds = 0;
     timed(state, [&] { return zorva::tensor::conv2d(x, w, b, {1, 1, 1}); }, seconds);
     report(state, "conv3", 2.0 * 256 * 2304 * 82944 * 1e-9, seconds, {"torch"}, "of_torch");
 }
-BENCHMARK(Conv3x3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(Conv3x3)->Arg(0)->Arg(1)->ArgName("gpu")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 void ConvTranspose2x2(benchmark::State& state) {
     peers();
-    const Tensor x = random({1, 1024, 72, 72}, 1.0f, 8), w = random({1024, 512, 2, 2}, 0.1f, 9);
-    const Tensor b = random({512}, 0.1f, 10);
+    const Device* d = device_of(state);
+    if (!d) return;
+    const Tensor x = on(random({1, 1024, 72, 72}, 1.0f, 8), *d), w = on(random({1024, 512, 2, 2}, 0.1f, 9), *d);
+    const Tensor b = on(random({512}, 0.1f, 10), *d);
     double seconds = 0;
     timed(state, [&] { return zorva::tensor::conv_transpose2d(x, w, b, {2, 0, 0, 1}); }, seconds);
     report(state, "deconv", 2.0 * 1024 * 2048 * 5184 * 1e-9, seconds, {"torch"}, "of_torch");
 }
-BENCHMARK(ConvTranspose2x2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(ConvTranspose2x2)->Arg(0)->Arg(1)->ArgName("gpu")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 void WindowedLayer(benchmark::State& state) {
     peers();
-    const zorva::tensor::WeightView view(std::make_shared<bench::RandomSource>(), zorva::tensor::DType::F32, {});
+    const Device* d = device_of(state);
+    if (!d) return;
+    const zorva::tensor::WeightView view(std::make_shared<bench::RandomSource>(), zorva::tensor::DType::F32, *d);
     const zorva::segment::vit::Config config;
     auto layer = zorva::segment::vit::Layer::create(view, config.window, config);
-    auto rope = zorva::segment::vit::rope_tables(config.window, {}, 1.0);
+    auto rope = zorva::segment::vit::rope_tables(config.window, *d, 1.0);
     if (!layer || !rope) {
         state.SkipWithError("the layer could not be built");
         return;
     }
-    const Tensor x = random({1, 72, 72, 1024}, 1.0f, 11);
+    const Tensor x = on(random({1, 72, 72, 1024}, 1.0f, 11), *d);
     double seconds = 0;
     timed(state, [&] { return layer->forward(x, *rope); }, seconds);
     const double tokens = 5184, c = 1024;
     const double gflop = (2 * tokens * c * c * 4 + 2 * tokens * c * 4736 * 2 + 9 * 16 * 2.0 * 576 * 576 * 64 * 2) * 1e-9;
     report(state, "layer", gflop, seconds, {"torch"}, "of_torch");
 }
-BENCHMARK(WindowedLayer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(WindowedLayer)->Arg(0)->Arg(1)->ArgName("gpu")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 

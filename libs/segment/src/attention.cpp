@@ -7,6 +7,7 @@
 #include <string>
 
 #include "zorva/segment/nn.h"
+#include "zorva/tensor/gpu.h"
 
 namespace zorva::segment::nn {
 
@@ -26,6 +27,8 @@ std::expected<Tensor, Error> sdpa(const Tensor& q, const Tensor& k, const Tensor
                                                ", " + tensor::shape_text(k.shape()) + " and " +
                                                tensor::shape_text(v.shape())));
     const std::size_t h = q.dim(1);
+    // A device whose buffers are smaller than a chunk's scores takes fewer heads at once.
+    limit = std::min<std::uint64_t>(limit, tensor::largest_buffer(q.device()));
     const std::size_t c = heads_per_chunk(q.dim(0), q.dim(2), k.dim(2), h, limit);
     const bool per_head = mask && mask->rank() >= 2 && mask->dim(1) > 1;
     std::vector<Tensor> outs;

@@ -7,6 +7,7 @@
 #include "zorva/segment/mask.h"
 #include "zorva/segment/model_dir.h"
 #include "zorva/segment/weights.h"
+#include "zorva/tensor/gpu.h"
 
 namespace zorva::segment {
 
@@ -19,7 +20,26 @@ Sam3::Sam3(Sam3Config config, tensor::Device device, vit::Vit backbone, std::fil
       source_(std::move(source)) {}
 
 std::expected<Sam3, Error> Sam3::load(const std::filesystem::path& folder, const Sam3Config& config) {
+    if (auto gpu = tensor::gpu_device()) {
+        auto on_gpu = load_on(folder, *gpu, config);
+        // A device that cannot hold the backbone is as good as none.
+        if (!tensor::take_device_error()) return on_gpu;
+    }
     return load_on(folder, tensor::Device::cpu(), config);
+}
+
+template <class T>
+std::expected<T, Error> Sam3::settled(std::expected<T, Error> result) const {
+    if (!device_.is_gpu()) return result;
+    if (auto failure = tensor::take_device_error()) {
+        device_failed_ = true;
+        return std::unexpected(Error(std::move(*failure)));
+    }
+    // A failure an operation already returned.
+    if (!result)
+        if (const auto* t = std::get_if<Error::Tensor>(&result.error().kind()); t && t->error.device_failed)
+            device_failed_ = true;
+    return result;
 }
 
 std::expected<Sam3, Error> Sam3::load_on(const std::filesystem::path& folder, tensor::Device device,
@@ -54,7 +74,7 @@ std::expected<Encoded, Error> Sam3::encode(std::span<const std::uint8_t> pixels,
 std::expected<Encoded, Error> Sam3::encode_pixels(const tensor::Tensor& pixels) const {
     auto on_device = lifted(pixels.to_device(device_));
     if (!on_device) return std::unexpected(on_device.error());
-    auto features = backbone_.forward(*on_device);
+    auto features = settled(backbone_.forward(*on_device));
     if (!features) return std::unexpected(features.error());
     return Encoded{std::move(*features), std::nullopt, std::nullopt};
 }
@@ -91,22 +111,22 @@ std::expected<std::optional<Segmentation>, Error> Sam3::segment_text(Encoded& en
                                                                      float threshold) {
     if (auto ready = detector_parts(); !ready) return std::unexpected(ready.error());
     if (!encoded.detector_features) {
-        auto f = detector_->features(encoded.backbone);
+        auto f = settled(detector_->features(encoded.backbone));
         if (!f) return std::unexpected(f.error());
         encoded.detector_features = std::move(*f);
     }
     const tokenizer::Encoded ids = tokenizer_->encode(text);
     auto out = detector_->predict(*encoded.detector_features, ids.ids, ids.mask);
-    if (!out) return std::unexpected(out.error());
-    return detector::merge(std::move(*out), threshold);
+    if (!out) return settled<std::optional<Segmentation>>(std::unexpected(out.error()));
+    return settled(std::expected<std::optional<Segmentation>, Error>(detector::merge(std::move(*out), threshold)));
 }
 
 std::expected<void, Error> Sam3::prepare_clicks(Encoded& encoded) {
     if (auto ready = tracker_parts(); !ready) return ready;
     if (encoded.tracker_features) return {};
-    auto levels = tracker_neck_->forward(encoded.backbone, 3);
+    auto levels = settled(tracker_neck_->forward(encoded.backbone, 3));
     if (!levels) return std::unexpected(levels.error());
-    auto f = tracker_->features(*levels);
+    auto f = settled(tracker_->features(*levels));
     if (!f) return std::unexpected(f.error());
     encoded.tracker_features = std::move(*f);
     return {};
@@ -115,7 +135,7 @@ std::expected<void, Error> Sam3::prepare_clicks(Encoded& encoded) {
 std::expected<Segmentation, Error> Sam3::segment_clicks(Encoded& encoded, std::span<const tracker::Click> clicks) {
     if (clicks.empty()) return std::unexpected(model_error("no clicks"));
     if (auto ready = prepare_clicks(encoded); !ready) return std::unexpected(ready.error());
-    auto p = tracker_->predict(*encoded.tracker_features, clicks, clicks.size() == 1);
+    auto p = settled(tracker_->predict(*encoded.tracker_features, clicks, clicks.size() == 1));
     if (!p) return std::unexpected(p.error());
     const float object = 1.0f / (1.0f + std::exp(-p->object_score));
     return Segmentation{std::move(p->logits), p->iou * object};

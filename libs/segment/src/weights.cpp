@@ -100,11 +100,10 @@ std::expected<tensor::Tensor, tensor::Error> Backend::get_unchecked(std::string_
     auto values = weights_->read(name);
     if (!values) return std::unexpected(tensor::message(values.error().text()));
     const auto& stored = weights_->entries().find(std::string(name))->second.shape;
-    auto t = tensor::Tensor::from_vec(std::move(*values), tensor::Shape(stored.begin(), stored.end()));
+    // Made on the device at once: a GPU device keeps the weight and no host copy of it.
+    auto t = tensor::Tensor::from_vec(std::move(*values), tensor::Shape(stored.begin(), stored.end()), device);
     if (!t) return t;
-    auto typed = t->to_dtype(dtype);
-    if (!typed) return typed;
-    return typed->to_device(device);
+    return t->to_dtype(dtype);
 }
 
 }  // namespace zorva::segment::weights

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "gpu/ops.h"
 #include "zorva/base/parallel.h"
 #include "zorva/base/sgemm.h"
 #include "zorva/tensor/ops.h"
@@ -46,6 +47,8 @@ std::expected<Tensor, Error> conv2d(const Tensor& x_in, const Tensor& w_in, cons
         return std::unexpected(conv_error("convolution", x_in, w_in));
     const std::size_t oh = (height + 2 * p.padding - reach_y) / p.stride + 1;
     const std::size_t ow = (width + 2 * p.padding - reach_x) / p.stride + 1;
+    if (detail::gpu::takes(x_in, {&w_in, bias ? &*bias : nullptr}, batches * outs * oh * ow))
+        return detail::gpu::conv2d(x_in, w_in, bias, p, oh, ow);
     const Tensor x = x_in.contiguous(), w = w_in.contiguous();
     Tensor out = Tensor::zeros({batches, outs, oh, ow}, x.device());
     float* dst = out.mutable_values().data();
@@ -110,6 +113,8 @@ std::expected<Tensor, Error> conv_transpose2d(const Tensor& x_in, const Tensor& 
     if (full_y <= 2 * p.padding || full_x <= 2 * p.padding)
         return std::unexpected(conv_error("transposed convolution", x_in, w_in));
     const std::size_t oh = full_y - 2 * p.padding, ow = full_x - 2 * p.padding;
+    if (detail::gpu::takes(x_in, {&w_in, bias ? &*bias : nullptr}, batches * outs * oh * ow))
+        return detail::gpu::conv_transpose2d(x_in, w_in, bias, p, oh, ow);
     Tensor out = Tensor::zeros({batches, outs, oh, ow}, x_in.device());
     float* dst = out.mutable_values().data();
     fill_bias(dst, batches, outs, oh * ow, bias);

@@ -3,19 +3,24 @@
 #include <cmath>
 #include <numbers>
 
+#include "gpu/ops.h"
 #include "walk.h"
 #include "zorva/tensor/ops.h"
 
 namespace zorva::tensor {
 namespace {
 
+using detail::gpu::Arith;
+using detail::gpu::Map;
+
 template <class Op>
-std::expected<Tensor, Error> binary(const Tensor& a, const Tensor& b, Op op) {
+std::expected<Tensor, Error> binary(const Tensor& a, const Tensor& b, Arith kind, Op op) {
     auto shape = broadcast_shape(a.shape(), b.shape());
     if (!shape) return std::unexpected(shape.error());
     auto wa = a.broadcast_as(*shape);
     auto wb = b.broadcast_as(*shape);
     if (!wa || !wb) return std::unexpected(!wa ? wa.error() : wb.error());
+    if (detail::gpu::takes(a, {&b}, element_count(*shape))) return detail::gpu::arith(*wa, *wb, kind, *shape);
     Tensor out = Tensor::uninitialized(*shape, a.device());
     float* dst = out.mutable_values().data();
     const float* pa = wa->base();
@@ -39,7 +44,8 @@ std::expected<Tensor, Error> binary(const Tensor& a, const Tensor& b, Op op) {
 }
 
 template <class Op>
-Tensor unary(const Tensor& x, Op op) {
+Tensor unary(const Tensor& x, Map kind, Op op, float p = 0.0f, float q = 0.0f) {
+    if (detail::gpu::takes(x, {}, x.elements())) return detail::gpu::map(x, kind, p, q);
     const Tensor dense = x.contiguous();
     Tensor out = Tensor::uninitialized(x.shape(), x.device());
     const float* src = dense.base();
@@ -71,42 +77,42 @@ std::expected<Shape, Error> broadcast_shape(const Shape& a, const Shape& b) {
 }
 
 std::expected<Tensor, Error> add(const Tensor& a, const Tensor& b) {
-    return binary(a, b, [](float x, float y) { return x + y; });
+    return binary(a, b, Arith::add, [](float x, float y) { return x + y; });
 }
 std::expected<Tensor, Error> sub(const Tensor& a, const Tensor& b) {
-    return binary(a, b, [](float x, float y) { return x - y; });
+    return binary(a, b, Arith::sub, [](float x, float y) { return x - y; });
 }
 std::expected<Tensor, Error> mul(const Tensor& a, const Tensor& b) {
-    return binary(a, b, [](float x, float y) { return x * y; });
+    return binary(a, b, Arith::mul, [](float x, float y) { return x * y; });
 }
 std::expected<Tensor, Error> div(const Tensor& a, const Tensor& b) {
-    return binary(a, b, [](float x, float y) { return x / y; });
+    return binary(a, b, Arith::div, [](float x, float y) { return x / y; });
 }
 
 Tensor affine(const Tensor& x, float scale, float shift) {
-    return unary(x, [=](float v) { return v * scale + shift; });
+    return unary(x, Map::affine, [=](float v) { return v * scale + shift; }, scale, shift);
 }
 Tensor neg(const Tensor& x) {
-    return unary(x, [](float v) { return -v; });
+    return unary(x, Map::neg, [](float v) { return -v; });
 }
 Tensor exp(const Tensor& x) {
-    return unary(x, [](float v) { return std::exp(v); });
+    return unary(x, Map::exp, [](float v) { return std::exp(v); });
 }
 Tensor log(const Tensor& x) {
-    return unary(x, [](float v) { return std::log(v); });
+    return unary(x, Map::log, [](float v) { return std::log(v); });
 }
 Tensor clamp(const Tensor& x, float low, float high) {
-    return unary(x, [=](float v) { return v < low ? low : (v > high ? high : v); });
+    return unary(x, Map::clamp, [=](float v) { return v < low ? low : (v > high ? high : v); }, low, high);
 }
 Tensor relu(const Tensor& x) {
-    return unary(x, [](float v) { return v > 0.0f ? v : 0.0f; });
+    return unary(x, Map::relu, [](float v) { return v > 0.0f ? v : 0.0f; });
 }
 Tensor sigmoid(const Tensor& x) {
-    return unary(x, [](float v) { return 1.0f / (1.0f + std::exp(-v)); });
+    return unary(x, Map::sigmoid, [](float v) { return 1.0f / (1.0f + std::exp(-v)); });
 }
 Tensor gelu(const Tensor& x) {
     constexpr float half_sqrt = static_cast<float>(1.0 / std::numbers::sqrt2);
-    return unary(x, [=](float v) { return 0.5f * v * (1.0f + std::erf(v * half_sqrt)); });
+    return unary(x, Map::gelu, [=](float v) { return 0.5f * v * (1.0f + std::erf(v * half_sqrt)); });
 }
 
 }  // namespace zorva::tensor

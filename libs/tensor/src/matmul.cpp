@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gpu/ops.h"
 #include "zorva/base/parallel.h"
 #include "zorva/tensor/ops.h"
 
@@ -75,6 +76,8 @@ std::expected<Tensor, Error> matmul(const Tensor& a_in, const Tensor& b_in, floa
     auto ba = a_in.broadcast_as(full_a);
     auto bb = b_in.broadcast_as(full_b);
     if (!ba || !bb) return std::unexpected(!ba ? ba.error() : bb.error());
+    if (detail::gpu::takes(a_in, {&b_in}, element_count(*lead) * m * n))
+        return detail::gpu::matmul(*ba, *bb, *lead, scale);
     const Tensor a = matrix_ready(*ba), b = matrix_ready(*bb);
     Shape out_shape = *lead;
     out_shape.insert(out_shape.end(), {m, n});

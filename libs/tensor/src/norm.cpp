@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "gpu/ops.h"
 #include "zorva/base/parallel.h"
 #include "zorva/tensor/ops.h"
 
@@ -25,6 +26,7 @@ void rows_parallel(std::size_t rows, std::size_t length, Body&& body) {
 
 std::expected<Tensor, Error> softmax_last(Tensor x_in) {
     if (x_in.rank() == 0) return std::unexpected(message("softmax of a scalar"));
+    if (detail::gpu::takes(x_in, {}, x_in.elements())) return detail::gpu::softmax_last(x_in);
     const bool in_place = x_in.sole_dense();
     const Tensor x = x_in.contiguous();
     Tensor out = in_place ? std::move(x_in) : Tensor::uninitialized(x.shape(), x.device());
@@ -53,6 +55,8 @@ std::expected<Tensor, Error> layer_norm(const Tensor& x_in, const Tensor& weight
         bias.dim(0) != weight.dim(0))
         return std::unexpected(message("cannot normalise a tensor of shape " + shape_text(x_in.shape()) +
                                        " with weights of shape " + shape_text(weight.shape())));
+    if (detail::gpu::takes(x_in, {&weight, &bias}, x_in.elements()))
+        return detail::gpu::layer_norm(x_in, weight, bias, eps);
     const Tensor x = x_in.contiguous();
     Tensor out = Tensor::uninitialized(x.shape(), x.device());
     const std::size_t length = weight.dim(0);
@@ -82,6 +86,8 @@ std::expected<Tensor, Error> group_norm(const Tensor& x_in, std::size_t groups, 
         return std::unexpected(message("cannot normalise a tensor of shape " + shape_text(x_in.shape()) + " in " +
                                        std::to_string(groups) + " groups with weights of shape " +
                                        shape_text(weight.shape())));
+    if (detail::gpu::takes(x_in, {&weight, &bias}, x_in.elements()))
+        return detail::gpu::group_norm(x_in, groups, weight, bias, eps);
     const Tensor x = x_in.contiguous();
     Tensor out = Tensor::uninitialized(x.shape(), x.device());
     const std::size_t channels = x.dim(1), per_group = channels / groups;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gpu/ops.h"
 #include "zorva/base/parallel.h"
 #include "zorva/tensor/ops.h"
 
@@ -10,6 +11,7 @@ namespace zorva::tensor {
 
 std::expected<Tensor, Error> max_pool2x2(const Tensor& x_in) {
     if (x_in.rank() != 4) return std::unexpected(message("cannot pool a tensor of shape " + shape_text(x_in.shape())));
+    if (detail::gpu::takes(x_in, {}, x_in.elements() / 4)) return detail::gpu::max_pool2x2(x_in);
     const Tensor x = x_in.contiguous();
     const std::size_t planes = x.dim(0) * x.dim(1), h = x.dim(2), w = x.dim(3), oh = h / 2, ow = w / 2;
     Tensor out = Tensor::uninitialized({x.dim(0), x.dim(1), oh, ow}, x.device());
@@ -30,6 +32,8 @@ std::expected<Tensor, Error> max_pool2x2(const Tensor& x_in) {
 std::expected<Tensor, Error> upsample_nearest(const Tensor& x_in, std::size_t height, std::size_t width) {
     if (x_in.rank() != 4)
         return std::unexpected(message("cannot upsample a tensor of shape " + shape_text(x_in.shape())));
+    if (detail::gpu::takes(x_in, {}, x_in.dim(0) * x_in.dim(1) * height * width))
+        return detail::gpu::upsample_nearest(x_in, height, width);
     const Tensor x = x_in.contiguous();
     const std::size_t planes = x.dim(0) * x.dim(1), h = x.dim(2), w = x.dim(3);
     Tensor out = Tensor::zeros({x.dim(0), x.dim(1), height, width}, x.device());

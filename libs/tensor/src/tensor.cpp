@@ -6,6 +6,10 @@
 #include <numeric>
 #include <utility>
 
+#include "gpu/context.h"
+#include "gpu/ops.h"
+#include "zorva/tensor/gpu.h"
+#include "storage.h"
 #include "walk.h"
 
 namespace zorva::tensor {
@@ -35,9 +39,9 @@ std::vector<std::size_t> dense_strides(const Shape& shape) {
     return s;
 }
 
-Tensor::Tensor() : Tensor(std::make_shared<float[]>(1, 0.0f), 0, {}, {}, Device::cpu()) {}
+Tensor::Tensor() : Tensor(detail::Storage::on_host(1), 0, {}, {}, Device::cpu()) { data_->host[0] = 0.0f; }
 
-Tensor::Tensor(std::shared_ptr<float[]> data, std::size_t offset, Shape shape,
+Tensor::Tensor(std::shared_ptr<detail::Storage> data, std::size_t offset, Shape shape,
                std::vector<std::size_t> strides, Device device)
     : data_(std::move(data)), offset_(offset), shape_(std::move(shape)), strides_(std::move(strides)), device_(device) {}
 
@@ -45,8 +49,12 @@ std::expected<Tensor, Error> Tensor::from_vec(std::vector<float> values, Shape s
     if (values.size() != element_count(shape))
         return std::unexpected(message("cannot make a tensor of shape " + shape_text(shape) + " from " +
                                        std::to_string(values.size()) + " values"));
+    // Values made for a GPU device (weights above all) live there alone, unless no buffer of
+    // the device holds them (then the operations on them run on the CPU).
+    if (device.is_gpu() && !values.empty() && values.size() <= largest_buffer(device))
+        return detail::uploaded(std::move(values), std::move(shape), device);
     Tensor t = uninitialized(std::move(shape), device);
-    std::copy(values.begin(), values.end(), t.data_.get());
+    std::copy(values.begin(), values.end(), t.data_->host.get());
     return t;
 }
 
@@ -65,12 +73,19 @@ Tensor Tensor::uninitialized(Shape shape, Device device) {
     // Not filled: the kernels write every value, and large score tensors would pay twice.
     const std::size_t n = std::max<std::size_t>(element_count(shape), 1);
     auto strides = dense_strides(shape);
-    return Tensor(std::make_shared_for_overwrite<float[]>(n), 0, std::move(shape), std::move(strides), device);
+    return Tensor(detail::Storage::on_host(n), 0, std::move(shape), std::move(strides), std::move(device));
 }
 
-std::span<float> Tensor::mutable_values() noexcept { return {data_.get() + offset_, elements()}; }
+Tensor Tensor::over(std::shared_ptr<detail::Storage> storage, Shape shape, Device device) {
+    auto strides = dense_strides(shape);
+    return Tensor(std::move(storage), 0, std::move(shape), std::move(strides), std::move(device));
+}
 
-std::span<const float> Tensor::values() const noexcept { return {data_.get() + offset_, elements()}; }
+std::span<float> Tensor::mutable_values() { return {data_->writable() + offset_, elements()}; }
+
+std::span<const float> Tensor::values() const { return {data_->host_values() + offset_, elements()}; }
+
+const float* Tensor::base() const { return data_->host_values() + offset_; }
 
 bool Tensor::is_contiguous() const noexcept {
     std::size_t step = 1;
@@ -143,6 +158,7 @@ std::expected<Tensor, Error> Tensor::broadcast_as(const Shape& shape) const {
 
 Tensor Tensor::contiguous() const {
     if (is_contiguous()) return *this;
+    if (detail::gpu::takes(*this, {}, elements())) return detail::gpu::contiguous(*this);
     Tensor out = uninitialized(shape_, device_);
     float* dst = out.mutable_values().data();
     const float* src = base();
@@ -159,8 +175,8 @@ Tensor Tensor::contiguous() const {
 std::expected<Tensor, Error> Tensor::to_dtype(DType) const { return *this; }
 
 std::expected<Tensor, Error> Tensor::to_device(Device device) const {
-    if (device != device_) return std::unexpected(message("no such device"));
-    return *this;
+    // Values never change, so the copy on the other side is made when first needed.
+    return Tensor(data_, offset_, shape_, strides_, std::move(device));
 }
 
 std::vector<float> Tensor::to_vec() const {
@@ -185,6 +201,9 @@ std::expected<Tensor, Error> cat(std::span<const Tensor> parts, std::size_t axis
                                            shape_text(p.shape()) + " along dimension " + std::to_string(axis)));
         shape[axis] += p.dim(axis);
     }
+    bool on_device = detail::gpu::takes(parts[0], {}, element_count(shape));
+    for (const Tensor& p : parts) on_device = on_device && detail::gpu::takes(parts[0], {&p}, 0);
+    if (on_device) return detail::gpu::cat(parts, axis, shape);
     Tensor out = Tensor::uninitialized(shape, parts[0].device());
     float* dst = out.mutable_values().data();
     std::size_t outer = 1, inner = 1;

@@ -18,6 +18,7 @@ AdapterType Gpu::adapter_type() const { return core_->type; }
 const Limits& Gpu::limits() const { return core_->limits; }
 std::uint64_t Gpu::storage_limit() const { return core_->storage_limit; }
 bool Gpu::texel_reads() const { return core_->reads == kernels::Reads::texel; }
+bool Gpu::lost() const { return core_->device->lost(); }
 bool Gpu::has_kernel(std::string_view name) const { return core_->kernels.find(name) != core_->kernels.end(); }
 
 Encoder::Encoder() = default;

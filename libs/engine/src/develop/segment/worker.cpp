@@ -56,7 +56,14 @@ Loaded load_model(const std::filesystem::path& folder) { return zorva::segment::
 Result run_job(State& state, const Context& context, Job& job) {
     try {
         if (auto address = zorva::segment::remote::configured()) return run_remote(state, context, job, *address);
-        return run_local(state, context, job);
+        Result result = run_local(state, context, job);
+        // A device that failed under the job (lost, out of memory) would stay loaded for
+        // good: the next job loads the model again, and tries the GPU again.
+        if (state.model && state.model->device_failed()) {
+            base::log::warn(WORKER_LOG, "SAM 3 dropped after a GPU failure; the next job loads it again");
+            state = State{};
+        }
+        return result;
     } catch (...) {
         const auto what = base::current_exception_kind().second;
         base::log::error(WORKER_LOG, what.empty() ? std::string("SAM 3 panicked") : fmt::format("SAM 3 panicked: {}", what));

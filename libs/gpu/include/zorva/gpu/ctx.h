@@ -189,6 +189,8 @@ public:
     // Whether the kernels read their fetched inputs through uniform texel buffers (a software
     // device) rather than storage buffers.
     bool texel_reads() const;
+    // Whether the device was lost: nothing runs on it again.
+    bool lost() const;
 
     Buf buffer(std::size_t n) const;
     Buf upload(std::span<const float> values) const;

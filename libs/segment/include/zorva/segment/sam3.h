@@ -45,7 +45,8 @@ using Segmentation = std::pair<std::vector<float>, float>;
 
 class Sam3 {
 public:
-    // On the CPU here.
+    // On the GPU device when one can be had (the context's adapter rule and switches, read
+    // from the environment), else on the CPU, silently.
     static std::expected<Sam3, Error> load(const std::filesystem::path& folder, const Sam3Config& config = {});
     static std::expected<Sam3, Error> load_on(const std::filesystem::path& folder, tensor::Device device,
                                               const Sam3Config& config = {});
@@ -75,6 +76,10 @@ public:
     std::expected<void, Error> tracker_parts();
 
     const Sam3Config& config() const noexcept { return config_; }
+    const tensor::Device& device() const noexcept { return device_; }
+    // Whether a request failed because the GPU device did (lost, out of memory): what it
+    // holds is in doubt, so the owner loads the model again for the next request.
+    bool device_failed() const noexcept { return device_failed_; }
 
     bool text_ready() const noexcept { return detector_.has_value() && tokenizer_.has_value(); }
     bool clicks_ready() const noexcept { return tracker_neck_.has_value() && tracker_.has_value(); }
@@ -82,6 +87,9 @@ public:
 private:
     Sam3(Sam3Config config, tensor::Device device, vit::Vit backbone, std::filesystem::path folder,
          std::shared_ptr<const tensor::WeightSource> source);
+    // The request's result, or the device's failure during it.
+    template <class T>
+    std::expected<T, Error> settled(std::expected<T, Error> result) const;
 
     Sam3Config config_;
     tensor::Device device_;
@@ -92,6 +100,8 @@ private:
     std::optional<tokenizer::Tokenizer> tokenizer_;
     std::optional<neck::Neck> tracker_neck_;
     std::optional<tracker::Tracker> tracker_;
+    // Set by const requests (encoding) too: one thread owns the model.
+    mutable bool device_failed_ = false;
 };
 
 }  // namespace zorva::segment

@@ -9,6 +9,9 @@ namespace zorva::tensor {
 
 struct Error {
     std::string message;
+    // The GPU device failed under the operation (lost, out of memory): nothing it holds is
+    // to be trusted any more.
+    bool device_failed = false;
 
     const std::string& text() const noexcept { return message; }
     bool operator==(const Error&) const = default;

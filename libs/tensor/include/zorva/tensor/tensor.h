@@ -25,12 +25,21 @@ std::size_t element_count(const Shape& shape) noexcept;
 
 enum class DType : std::uint8_t { F32 };
 
-// Where a tensor's values live. The CPU is the only device here.
+namespace detail {
+class GpuContext;
+struct Storage;
+}  // namespace detail
+
+// Where a tensor's operations run: the CPU, or a GPU device (zorva/tensor/gpu.h opens one),
+// which keeps values in device buffers between its kernels.
 struct Device {
-    enum class Kind : std::uint8_t { cpu };
+    enum class Kind : std::uint8_t { cpu, gpu };
     Kind kind = Kind::cpu;
+    // The GPU device's kernels and buffers; none on the CPU.
+    std::shared_ptr<const detail::GpuContext> context;
 
     static Device cpu() noexcept { return {}; }
+    bool is_gpu() const noexcept { return kind == Kind::gpu; }
     bool operator==(const Device&) const = default;
 };
 
@@ -51,7 +60,7 @@ public:
     std::size_t dim(std::size_t axis) const noexcept { return shape_[axis]; }
     std::size_t elements() const noexcept { return element_count(shape_); }
     DType dtype() const noexcept { return DType::F32; }
-    Device device() const noexcept { return device_; }
+    const Device& device() const noexcept { return device_; }
     // Dense row-major order from the offset on.
     bool is_contiguous() const noexcept;
 
@@ -77,20 +86,27 @@ public:
     // overwrite them instead of making new ones.
     bool sole_dense() const noexcept { return data_.use_count() == 1 && is_contiguous(); }
 
-    // Dense values (is_contiguous() must hold): the kernels' access.
-    std::span<const float> values() const noexcept;
+    // Dense values (is_contiguous() must hold): the CPU kernels' access. Values only a GPU
+    // device holds are read back first.
+    std::span<const float> values() const;
     // The storage from the offset on, for strided reads.
-    const float* base() const noexcept { return data_.get() + offset_; }
+    const float* base() const;
 
     // A dense tensor of `shape` whose values the caller fills before sharing it.
     static Tensor uninitialized(Shape shape, Device device = Device::cpu());
-    std::span<float> mutable_values() noexcept;
+    std::span<float> mutable_values();
+
+    // The shared values behind the view and its offset into them: the GPU kernels' access.
+    const std::shared_ptr<detail::Storage>& storage() const noexcept { return data_; }
+    std::size_t offset() const noexcept { return offset_; }
+    // A dense tensor over values already made (a GPU kernel's output).
+    static Tensor over(std::shared_ptr<detail::Storage> storage, Shape shape, Device device);
 
 private:
-    Tensor(std::shared_ptr<float[]> data, std::size_t offset, Shape shape, std::vector<std::size_t> strides,
+    Tensor(std::shared_ptr<detail::Storage> data, std::size_t offset, Shape shape, std::vector<std::size_t> strides,
            Device device);
 
-    std::shared_ptr<float[]> data_;
+    std::shared_ptr<detail::Storage> data_;
     std::size_t offset_ = 0;
     Shape shape_;
     std::vector<std::size_t> strides_;
