@@ -29,7 +29,8 @@
 #include "zorva/ui/tasks/tasks.h"
 
 namespace zorva::ui {
-namespace {
+// Named, so that its names stay out of the tests compiled after it in one unit.
+namespace file_asked_paths {
 
 using nlohmann::json;
 using testing_support::demo_app;
@@ -239,5 +240,5 @@ TEST(AskedPathsErrors, AFolderWithoutAPickerGoesThroughTheFolderDialog) {
 }
 
 
-}  // namespace
+}  // namespace file_asked_paths
 }  // namespace zorva::ui

@@ -166,8 +166,9 @@ std::optional<std::string_view> ai_status_text(const AiActivity& activity) {
 }
 
 std::optional<ModelDownload> model_download(const ZorvaApp& app) {
-    if (!dialogs::sam_state(app).downloading) return std::nullopt;
-    return ModelDownload{};
+    const auto s = dialogs::sam_state(app);
+    if (!s.downloading) return std::nullopt;
+    return ModelDownload{s.done, s.total};
 }
 
 double download_fraction(const ModelDownload& download) {
