@@ -69,11 +69,12 @@ def main():
     shots = os.environ.get("ZORVA_TEST_SHOTS")
     with tempfile.TemporaryDirectory() as home:
         env = environment(home)
-        # No segmentation model in a folder of its own, and no remote server.
+        # No segmentation model in a folder of its own, no remote server and no download source.
         model_dir = os.path.join(home, "sam3")
         os.makedirs(model_dir)
         env["ZORVA_SAM3_DIR"] = model_dir
         env.pop("ZORVA_SAM3_REMOTE", None)
+        env.pop("ZORVA_SAM3_MIRRORS", None)
         scratch, library, process, client = start_on_library(program, write_library, home, 3, (1600, 1100), env)
         execute(client, "library.select", {"ids": [1], "active": 1})
         execute(client, "view.detail")
@@ -178,6 +179,9 @@ def main():
         words = read(path, scratch, window["rect"])
         if "SAM 3" not in words:
             fail(f"no model notice: {words!r}")
+        # No download source: the way to install it by hand, with its folder opened from here.
+        for name in ("link:samLicense", "button:samFolder"):
+            widget(client, name)
         client.ok("ui.key", {"key": "esc"})
         gone(client, "dialog:window")
 
