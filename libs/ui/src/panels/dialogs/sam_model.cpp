@@ -23,6 +23,7 @@
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/panels/dialogs/kinds.h"
 #include "zorva/ui/panels/masking.h"
+#include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/button.h"
@@ -126,6 +127,22 @@ void sam_model_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const st
     }
     if (const auto& why = dialog.error ? dialog.error : s.download_error)
         ui.label(fmt::format("{} {}", tr("The download didn't work:"), *why), ERROR_RED);
+}
+
+void toast_sam_download_end(ZorvaApp& app) {
+    auto& started = app.state().runtime.sam_download_started;
+    if (!started) return;
+    const auto& segmenter = app.session().segmenter;
+    const auto status = segmenter.download_status();
+    if (status.running) return;
+    started = false;
+    if (app.state().dialog && app.state().dialog->as<state::dialogs::SamModel>()) return;
+    const auto ended = sam_download_ended({status.error, status.cancelled, segmenter.installed()});
+    if (!ended) return;
+    if (ended->second)
+        app.toast_error(ended->first);
+    else
+        app.toast_for(ended->first, toast::SHORT_SECONDS);
 }
 
 }  // namespace zorva::ui::panels::dialogs

@@ -253,6 +253,51 @@ TEST(SamModelDialogFrames, AFailedStartIsShownAndTheInstalledModelLetsTheMaskGoO
     EXPECT_EQ(f.app.state().tool, "object");
 }
 
+TEST(SamModelDialogFrames, ADownloadStartedHereToastsHowItEndedOnlyOutsideTheDialog) {
+    struct Case {
+        const char* name;
+        bool running, dialog_open, installed;
+        std::optional<std::string> error;
+        bool cancelled;
+        std::optional<std::string> toast;
+        double seconds;
+    };
+    const std::string installed = INSTALLED;
+    for (const Case& c : {
+             Case{"failed", false, false, false, "no network", false, "The SAM 3 download failed: no network", 6},
+             Case{"stopped", false, false, false, "the download was cancelled", true,
+                  "SAM 3 download stopped: it resumes where it left off next time.", 1.4},
+             Case{"installed", false, false, true, std::nullopt, false, installed, 6},
+             Case{"the dialog shows it itself", false, true, false, "no network", false, std::nullopt, 0},
+             Case{"still running", true, false, false, std::nullopt, false, std::nullopt, 0},
+         }) {
+        SCOPED_TRACE(c.name);
+        Segment seg("https://127.0.0.1:9/m");
+        FormFrames f;
+        seg.use(f);
+        if (c.installed) {
+            fs::create_directories(seg.folder());
+            for (const char* name : {"model.safetensors", "vocab.json", "merges.txt"})
+                zorva_test::write_text(seg.folder() / name, "x");
+        }
+        auto& record = *f.app.session().segmenter.download.shared;
+        record.running = c.running;
+        record.text.error = c.error;
+        record.text.cancelled = c.cancelled;
+        f.app.state().runtime.toast.reset();
+        f.app.state().runtime.sam_download_started = true;
+        if (c.dialog_open)
+            f.open(WAITING_OBJECT);
+        else
+            f.frame();
+        EXPECT_EQ(f.app.state().runtime.sam_download_started, c.running) << "kept until the download stops";
+        const auto& toast = f.app.state().runtime.toast;
+        EXPECT_EQ(toast ? std::optional(toast->text) : std::nullopt, c.toast);
+        if (toast) EXPECT_NEAR(toast->until - f.app.input_time(), c.seconds, 0.15);
+        record.running = false;
+    }
+}
+
 // Bytes that differ at every offset.
 std::string content(std::size_t n, unsigned seed) {
     std::string out(n, '\0');

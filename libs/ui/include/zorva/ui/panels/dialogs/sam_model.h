@@ -19,4 +19,8 @@ namespace zorva::ui::panels::dialogs {
 
 void sam_model_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const state::dialogs::SamModel& dialog);
 
+// Once a download started from the dialog has stopped running, how it ended as a toast; none
+// while the dialog is open, which shows it itself. Each frame.
+void toast_sam_download_end(ZorvaApp& app);
+
 }  // namespace zorva::ui::panels::dialogs
