@@ -8,8 +8,8 @@
 
 #include "zorva/json/read.h"
 #include "zorva/watermark/json_codecs.h"
-#include "zorva/watermark/json_numbers.h"
-#include "zorva/watermark/keys.h"
+#include "zorva/json/whole_number.h"
+#include "zorva/json/unknown_key.h"
 
 namespace zorva::watermark {
 namespace {
@@ -44,7 +44,7 @@ std::optional<std::string> watermark_key_problem(std::string_view key, const nlo
     }
     for (const auto& rule : NUMBER_RULES) {
         if (rule.key != key) continue;
-        const auto n = number(v);
+        const auto n = json::number(v);
         if (n && *n >= rule.low && *n <= rule.high) return std::nullopt;
         return fmt::format("`watermark.{}` must be a number {}..{} ({})", key, rule.low_text, rule.high_text,
                            rule.help);
@@ -55,19 +55,19 @@ std::optional<std::string> watermark_key_problem(std::string_view key, const nlo
             "`watermark.anchor` must be one of topLeft|top|topRight|left|center|right|bottomLeft|bottom|bottomRight");
     }
     if (key == "rotation") {
-        const auto n = whole_number(v);
+        const auto n = json::whole_number(v);
         if (n && (*n == 0 || *n == 90 || *n == 180 || *n == 270)) return std::nullopt;
         return std::string("`watermark.rotation` must be 0, 90, 180 or 270 (degrees clockwise)");
     }
     if (key == "color") {
         const bool ok = v.is_array() && v.size() == 3 && std::ranges::all_of(v, [](const nlohmann::json& e) {
-                            const auto n = whole_number(e);
+                            const auto n = json::whole_number(e);
                             return n && *n <= 255;
                         });
         if (ok) return std::nullopt;
         return std::string("`watermark.color` must be [r, g, b] with 0..255 each (sRGB)");
     }
-    return unknown_key("watermark key", key, WATERMARK_KEYS);
+    return json::unknown_key("watermark key", key, WATERMARK_KEYS);
 }
 
 }  // namespace

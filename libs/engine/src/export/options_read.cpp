@@ -10,13 +10,13 @@
 #include "zorva/engine/export/json_codecs.h"
 #include "zorva/engine/export/options.h"
 #include "zorva/json/read.h"
-#include "zorva/watermark/json_numbers.h"
+#include "zorva/json/whole_number.h"
 
 namespace zorva::engine::export_ {
 namespace {
 
-using watermark::whole_number;
-using watermark::number;
+using json::whole_number;
+using json::number;
 
 // The text at the key, parsed; none when absent, not a string or not a name.
 template <class T, class Parse>

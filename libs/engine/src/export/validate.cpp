@@ -11,15 +11,15 @@
 #include "zorva/engine/export/json_codecs.h"
 #include "zorva/engine/export/options.h"
 #include "zorva/json/read.h"
-#include "zorva/watermark/json_numbers.h"
-#include "zorva/watermark/keys.h"
+#include "zorva/json/whole_number.h"
+#include "zorva/json/unknown_key.h"
 
 namespace zorva::engine::export_ {
 namespace {
 
-using watermark::number;
-using watermark::unknown_key;
-using watermark::whole_number;
+using json::number;
+using json::unknown_key;
+using json::whole_number;
 using Problem = std::optional<std::string>;
 
 constexpr std::array<std::string_view, 39> KNOWN_KEYS = [] {

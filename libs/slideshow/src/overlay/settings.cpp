@@ -10,12 +10,12 @@
 #include "zorva/base/unicode.h"
 #include "zorva/json/read.h"
 #include "zorva/json/value_dump.h"
+#include "zorva/json/whole_number.h"
 #include "zorva/json/write.h"
 #include "zorva/slideshow/overlay_tokens.h"
 #include "zorva/slideshow/settings.h"
 #include "zorva/watermark/draw.h"
 #include "zorva/watermark/json_codecs.h"
-#include "zorva/watermark/json_numbers.h"
 #include "../refuse.h"
 
 namespace zorva::slideshow::overlay {
@@ -339,7 +339,7 @@ std::expected<OverlaySettings, base::ErrorCause> OverlaySettings::merged(const J
             if (auto ok = t.merge("addText", value); !ok) return refuse(std::move(ok.error()));
             s.texts.push_back(std::move(t));
         } else if (key == "removeText") {
-            const auto index = watermark::whole_number(value);
+            const auto index = json::whole_number(value);
             if (!index)
                 return refuse(fmt::format("`removeText` must be the index of a text overlay, not {}", zorva::json::dump_text(value)));
             if (*index >= s.texts.size()) return refuse(fmt::format("no text overlay {}", *index));

@@ -16,6 +16,9 @@
 namespace zorva::ui::state {
 namespace {
 
+// The record layer's own names, whatever a batch-mate brought into zorva::ui as `json`.
+namespace json = ::zorva::json;
+
 TEST(LenientIds, KeepsTheStringElements) {
     struct Case {
         const char* json;

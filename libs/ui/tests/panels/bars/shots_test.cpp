@@ -7,7 +7,7 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
-#include "../../engine/tests/library_stores.h"
+#include "library_stores.h"
 #include "fixtures/bars_pictures.h"
 #include "zorva/engine/library/opening.h"
 

@@ -9,7 +9,7 @@
 #include <imgui.h>
 
 // The engine's denoise tests' session: the stand-in model, its gate and the DNG photos.
-#include "../../../../engine/tests/denoise_queue_fixture.h"
+#include "denoise_queue_fixture.h"
 #include "imgui_headless.h"
 #include "shown_texts_checked.h"
 #include "zorva/ui/app/app.h"

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../../engine/tests/library_stores.h"
+#include "library_stores.h"
 #include "fixtures/demo_app.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/library/opening.h"

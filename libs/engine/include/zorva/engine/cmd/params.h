@@ -13,7 +13,7 @@
 
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/error.h"
-#include "zorva/watermark/json_numbers.h"
+#include "zorva/json/whole_number.h"
 
 namespace zorva::engine::cmd {
 
@@ -27,7 +27,7 @@ EngineError bad(std::string_view command, const E& error) {
 }
 
 // A JSON integer from 0 (written without fraction or exponent: 85, not 85.0 nor 1e2).
-using watermark::whole_number;
+using json::whole_number;
 
 // The value at the key; null when absent.
 const nlohmann::json* param(const nlohmann::json& params, std::string_view key);

@@ -1,4 +1,4 @@
-#include "zorva/watermark/keys.h"
+#include "zorva/json/unknown_key.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,7 +11,7 @@
 #include "zorva/base/ascii.h"
 #include "zorva/base/unicode.h"
 
-namespace zorva::watermark {
+namespace zorva::json {
 
 std::size_t edit_distance(std::string_view a, std::string_view b) {
     const std::u32string x = base::code_points(a);
@@ -46,4 +46,4 @@ std::string unknown_key(std::string_view kind, std::string_view key, std::span<c
     return fmt::format("unknown {} `{}` (one of {})", kind, key, fmt::join(candidates, ", "));
 }
 
-}  // namespace zorva::watermark
+}  // namespace zorva::json

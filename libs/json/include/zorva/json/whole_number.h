@@ -7,7 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace zorva::watermark {
+namespace zorva::json {
 
 // A JSON integer from 0 (written without fraction or exponent: 85, not 85.0 nor 1e2). Integers
 // made in code are signed even when not negative, so both kinds are taken.
@@ -16,4 +16,4 @@ std::optional<std::uint64_t> whole_number(const nlohmann::json& value);
 // Any JSON number.
 std::optional<double> number(const nlohmann::json& value);
 
-}  // namespace zorva::watermark
+}  // namespace zorva::json

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zorva::watermark {
+namespace zorva::json {
 
 // "unknown {kind} `{key}` (did you mean `{suggestion}`?)" when a candidate lies within
 // edit distance 2 after ASCII lower-casing (the nearest; on a tie the smallest name in byte
@@ -18,4 +18,4 @@ std::string unknown_key(std::string_view kind, std::string_view key, std::span<c
 // maximal subpart).
 std::size_t edit_distance(std::string_view a, std::string_view b);
 
-}  // namespace zorva::watermark
+}  // namespace zorva::json

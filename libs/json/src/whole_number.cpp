@@ -1,8 +1,8 @@
-#include "zorva/watermark/json_numbers.h"
+#include "zorva/json/whole_number.h"
 
 #include <nlohmann/json.hpp>
 
-namespace zorva::watermark {
+namespace zorva::json {
 
 std::optional<std::uint64_t> whole_number(const nlohmann::json& value) {
     if (value.is_number_unsigned()) return value.get<std::uint64_t>();
@@ -16,4 +16,4 @@ std::optional<double> number(const nlohmann::json& value) {
     return value.get<double>();
 }
 
-}  // namespace zorva::watermark
+}  // namespace zorva::json

@@ -3,11 +3,11 @@
 #include <array>
 #include <string_view>
 
-#include "zorva/watermark/keys.h"
+#include "zorva/json/unknown_key.h"
 
 namespace {
 
-using namespace zorva::watermark;
+using namespace zorva::json;
 
 TEST(ExportCheck, EditDistanceCountsCharacters) {
     struct Case {
