@@ -151,7 +151,7 @@ ButtonRow button_row(ZorvaApp& app, const state::Dialog& dialog) {
                                            state.selected_count()));
             },
             [&](const RenamePerson& d) {
-                const PersonPlan plan = person_rename_plan(app.session().library.catalog, d.person, d.name);
+                const PersonPlan plan = person_plan(app, d.person, d.name);
                 const bool enabled = !plan.message && (!plan.merge || d.combine);
                 return ok_row(plan.merge ? Label::tr("Merge") : Label::tr("OK"), true, enabled);
             },

@@ -17,6 +17,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/kit/context.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/panels/dialogs/texts.h"
@@ -111,6 +112,21 @@ PersonPlan person_rename_plan(const catalog::Catalog& catalog, std::string_view 
     return plan;
 }
 
+PersonPlan person_plan(ZorvaApp& app, std::string_view from, std::string_view to) {
+    struct Kept {
+        catalog::ViewStamp stamp;
+        std::string from, to;
+        PersonPlan plan;
+    };
+    const kit::Id id = kit::Id::of("person-rename-plan");
+    const auto& catalog = app.session().library.catalog;
+    if (const Kept* kept = app.kit().get_temp<Kept>(id); kept && kept->stamp == catalog.stamp() && kept->from == from && kept->to == to)
+        return kept->plan;
+    PersonPlan plan = person_rename_plan(catalog, from, to);
+    app.kit().insert_temp(id, Kept{catalog.stamp(), std::string(from), std::string(to), plan});
+    return plan;
+}
+
 std::string renames_faces_text(i18n::Locale language, std::uint64_t faces) {
     return fmt::format(fmt::runtime(in_language(RENAMES_FACES, language)), fmt::arg("n", faces),
                        fmt::arg("s", plural_s(faces)));
@@ -122,7 +138,7 @@ std::string already_a_person_text(i18n::Locale language, std::string_view name) 
 
 bool rename_person_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::RenamePerson& d) {
     const bool submitted = dialog_field(ui, "field:personName", d.name, i18n::tr("Name"));
-    const PersonPlan plan = person_rename_plan(app.session().library.catalog, d.person, d.name);
+    const PersonPlan plan = person_plan(app, d.person, d.name);
     // A tick given to another name's merge does not carry over to this one.
     if (!plan.merge) d.combine = false;
     if (plan.message)

@@ -154,10 +154,14 @@ TEST(RenamePersonFrames, TheBodyFollowsThePlanAndAMergeIsAskedFor) {
     EXPECT_TRUE(f.shows_text("Renames 1 face across the library. The files are not changed."));
     EXPECT_EQ(f.ok(), (std::pair<std::string, bool>{"OK", true}));
     EXPECT_FALSE(f.find("check:personMerge"));
+    // A face named while the dialog is open counts from the next frame.
+    add_photo(f.app.session().library.catalog, f.app.session().library.catalog.next_photo() + 500, {{"ANN"}});
+    f.frame();
+    EXPECT_TRUE(f.shows_text("Renames 2 faces across the library. The files are not changed."));
 
     // The field's text is selected at first: what is typed replaces it.
     f.type(" Bob ");
-    EXPECT_TRUE(f.shows_text("Renames 4 faces across the library. The files are not changed."));
+    EXPECT_TRUE(f.shows_text("Renames 5 faces across the library. The files are not changed."));
     EXPECT_TRUE(f.shows_text(MERGE_TEXT));
     ASSERT_TRUE(f.find("check:personMerge"));
     EXPECT_EQ(f.ok(), (std::pair<std::string, bool>{"Merge", false}));

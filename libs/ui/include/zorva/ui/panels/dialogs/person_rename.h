@@ -37,6 +37,9 @@ struct PersonPlan {
 // Names compare trimmed and without case, so a change of case alone renames the faces spelt
 // otherwise and merges nothing. Photos in Recently Deleted and browsed ones are not the library's.
 PersonPlan person_rename_plan(const catalog::Catalog& catalog, std::string_view from, std::string_view to);
+// The same over the open library, made again only when the library or a name changes: the
+// plan walks every face, and the body and the buttons ask for it every frame.
+PersonPlan person_plan(ZorvaApp& app, std::string_view from, std::string_view to);
 
 // "Renames {n} face{s} across the library. The files are not changed."
 std::string renames_faces_text(i18n::Locale language, std::uint64_t faces);
