@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/dialog_settle.h"
+#include "engine_samples.h"
 #include "fixtures/form_frames.h"
 #include "https_server.h"
 #include "shared_tools.h"
@@ -50,30 +51,6 @@ const std::string KEEPS_GOING = "You can close this: the download continues, and
 const std::vector<std::string> IDS = {"link:samLicense", "button:samFolder", "progress:samDownload",
                                       "button:samCancel", "button:dialogOk", "button:dialogCancel"};
 
-// A variable set, or cleared, for a scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* was = std::getenv(name)) was_ = was;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (was_)
-            ::setenv(name_, was_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> was_;
-};
-
 const kinds::SamModel WAITING_OBJECT{std::pair<std::string, std::string>{"object", "new"}, std::nullopt};
 
 // The labels drawn in the last frame that start with `start`.
@@ -106,8 +83,8 @@ void settle(FormFrames& f) {
 
 struct Segment {
     explicit Segment(std::optional<std::string> mirrors) : mirrors_("ZORVA_SAM3_MIRRORS", std::move(mirrors)) {}
-    ScopedEnv remote_{"ZORVA_SAM3_REMOTE", std::nullopt};
-    ScopedEnv mirrors_;
+    samples::EnvVar remote_{"ZORVA_SAM3_REMOTE", std::nullopt};
+    samples::EnvVar mirrors_;
     zorva_test::TempDir dir;
     fs::path folder() const { return dir.path() / "models" / "sam3"; }
     void use(FormFrames& f) const {
