@@ -5,7 +5,9 @@ and keeps the one chosen; What's New scrolls within the window; All Metadata's f
 file's fields that hold it; System Info's
 copy button puts one "label: value" line per fact on the clipboard; the sidebar's Rename
 Keyword… and Merge into… send what was typed (the keyword moves, then merges into another),
-and the Keyword List's Delete Keyword… takes it off both photos. Each dialog's title is read
+and the Keyword List's Delete Keyword… takes it off both photos; a cancelled Rename Keyword… leaves
+the catalog's log as it was. The program runs with the remote servers' tokens set to a marker,
+which System Info never shows nor copies. Each dialog's title is read
 back by tesseract from its part of the window's screenshot. With ZORVA_TEST_SHOTS set, the
 screenshots are kept there."""
 import os
@@ -16,13 +18,15 @@ import tempfile
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import (dialog_rect, fail, kept_screenshot, listed_widget, need, quit_app, start_on_library,  # noqa: E402
-                   steady_widget, until, words_in)
+from drive import (dialog_rect, environment, fail, kept_screenshot, listed_widget, need, quit_app,  # noqa: E402
+                   start_on_library, steady_widget, until, words_in)
 from drive import run, write_photos  # noqa: E402
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../.."))
 # A camera's JPEG with its EXIF block: photo 4, shown by All Metadata.
 CAMERA_JPEG = os.path.join(SOURCE, "tests/data/exif-samples/jpg/Olympus_C8080WZ.jpg")
+# The remote servers' tokens: secrets that no dialog may show.
+MARKER = "tok5e1c7marker"
 
 
 def photos_and_a_camera_file(folder, count):
@@ -89,13 +93,20 @@ def information(client, scratch, shots):
     client.ok("ui.key", {"key": "escape"})
     closed(client, "Escape")
 
-    run(client, "app.systemInfo")
-    titled(client, scratch, shots, "system-info", "System Info")
+    facts = run(client, "app.systemInfo")
+    if MARKER in str(facts):
+        fail(f"app.systemInfo answers a token: {facts}")
+    x, y, width, height = titled(client, scratch, shots, "system-info", "System Info")
+    read = words_in(os.path.join(scratch, "system-info.png"), scratch, [x, y, width, height])
+    if MARKER in read.replace(" ", ""):
+        fail(f"System Info shows a token: {read!r}")
     click(client, "button:systemInfoCopy")
     copied = until(lambda: client.ok("ui.inspect")["copied"], "System Info's text on the clipboard")
     lines = copied.split("\n")
     if lines[-1] != "" or not all(": " in line for line in lines[:-1]) or len(lines) < 3:
         fail(f"System Info copied {copied!r}")
+    if MARKER in copied:
+        fail(f"System Info copied a token: {copied!r}")
     click(client, "button:dialogCancel")
     closed(client, "Close")
 
@@ -117,19 +128,37 @@ def information(client, scratch, shots):
     closed(client, "Close")
 
 
-def keyword_dialogs(client, scratch, shots):
+def log_bytes(library):
+    with open(os.path.join(library, "catalog.log"), "rb") as f:
+        return f.read()
+
+
+def rename_typed(client, scratch, shots, row, shot, text):
+    """Rename Keyword… from the sidebar row's menu, its field's text replaced by `text`."""
+    click(client, row, button="right")
+    click(client, "keywordSourceMenu:rename")
+    titled(client, scratch, shots, shot, "Rename Keyword")
+    client.ok("ui.key", {"key": "a", "ctrl": True})
+    client.ok("ui.text", {"text": text})
+    for _ in range(3):
+        client.ok("ui.widgets")
+
+
+def keyword_dialogs(client, scratch, shots, library):
     client.ok("ui.set", {"leftPanel": True})
     row = "source:keyword:Travel"
     shown(client, row)
 
+    # Rename Keyword… typed into, then cancelled: nothing reaches the catalog.
+    before = log_bytes(library)
+    rename_typed(client, scratch, shots, row, "rename-keyword-cancelled", "Nowhere")
+    click(client, "button:dialogCancel")
+    closed(client, "Cancel")
+    if log_bytes(library) != before or keywords_of(client, 1) != ["Travel|Italy"]:
+        fail(f"a cancelled rename changed the library: {keywords_of(client, 1)}")
+
     # Rename Keyword…: the typed name replaces the keyword on both photos.
-    click(client, row, button="right")
-    click(client, "keywordSourceMenu:rename")
-    titled(client, scratch, shots, "rename-keyword", "Rename Keyword")
-    client.ok("ui.key", {"key": "a", "ctrl": True})
-    client.ok("ui.text", {"text": "Trips"})
-    for _ in range(3):
-        client.ok("ui.widgets")
+    rename_typed(client, scratch, shots, row, "rename-keyword", "Trips")
     click(client, "button:dialogOk")
     closed(client, "OK")
     until(lambda: keywords_of(client, 1) == ["Trips|Italy"], "Travel|Italy renamed to Trips|Italy")
@@ -166,14 +195,17 @@ def main():
     need("tesseract")
     shots = os.environ.get("ZORVA_TEST_SHOTS")
     with tempfile.TemporaryDirectory() as home:
-        scratch, _, process, client = start_on_library(program, write_library, home, 4, (1600, 1000),
-                                                      make_photos=photos_and_a_camera_file)
+        env = environment(home)
+        env.update(ZORVA_DENOISE_TOKEN=MARKER, ZORVA_SAM3_TOKEN=MARKER, ZORVA_SAM3_REMOTE="https://127.0.0.1:9",
+                   ZORVA_DENOISE_URL="https://127.0.0.1:9")
+        scratch, library, process, client = start_on_library(program, write_library, home, 4, (1600, 1000), env,
+                                                            make_photos=photos_and_a_camera_file)
         run(client, "view.photoGrid")
         run(client, "photo.setMeta", {"ids": [1, 2], "addKeywords": ["Travel|Italy"]})
         if keywords_of(client, 1) != ["Travel|Italy"]:
             fail(f"photo 1 has {keywords_of(client, 1)}")
         information(client, scratch, shots)
-        keyword_dialogs(client, scratch, shots)
+        keyword_dialogs(client, scratch, shots, library)
         quit_app(client, process)
 
 

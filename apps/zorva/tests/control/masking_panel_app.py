@@ -69,11 +69,19 @@ def main():
     shots = os.environ.get("ZORVA_TEST_SHOTS")
     with tempfile.TemporaryDirectory() as home:
         env = environment(home)
-        # No segmentation model in a folder of its own, and no remote server.
-        model_dir = os.path.join(home, "sam3")
-        os.makedirs(model_dir)
+        # No segmentation model, its folder not made yet, no remote server and no download source.
+        model_dir = os.path.join(home, "models", "sam3")
         env["ZORVA_SAM3_DIR"] = model_dir
         env.pop("ZORVA_SAM3_REMOTE", None)
+        env.pop("ZORVA_SAM3_MIRRORS", None)
+        # The desktop's opener stands in by a script that notes what it was given.
+        stub = os.path.join(home, "bin")
+        os.makedirs(stub)
+        opened = os.path.join(home, "opened.txt")
+        with open(os.path.join(stub, "xdg-open"), "w") as f:
+            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '{opened}'\n")
+        os.chmod(os.path.join(stub, "xdg-open"), 0o755)
+        env["PATH"] = stub + os.pathsep + env.get("PATH", "")
         scratch, library, process, client = start_on_library(program, write_library, home, 3, (1600, 1100), env)
         execute(client, "library.select", {"ids": [1], "active": 1})
         execute(client, "view.detail")
@@ -178,6 +186,15 @@ def main():
         words = read(path, scratch, window["rect"])
         if "SAM 3" not in words:
             fail(f"no model notice: {words!r}")
+        # No download source: the way to install it by hand, with its folder made and opened from here.
+        for name in ("link:samLicense", "button:samFolder"):
+            widget(client, name)
+        client.ok("ui.clickWidget", {"id": "button:samFolder"})
+        until(lambda: os.path.exists(opened), "the opener run for the model folder", seconds=30)
+        with open(opened) as f:
+            given = f.read()
+        if given != f"1\n{model_dir}\n" or not os.path.isdir(model_dir):
+            fail(f"the folder button ran the opener with {given!r}; folder made: {os.path.isdir(model_dir)}")
         client.ok("ui.key", {"key": "esc"})
         gone(client, "dialog:window")
 

@@ -26,6 +26,7 @@
 #include "zorva/ui/panels/notices/activity.h"
 #include "zorva/ui/panels/bars/bottombar.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
+#include "zorva/ui/panels/dialogs/sam_model.h"
 #include "zorva/ui/panels/second/second.h"
 #include "zorva/ui/panels/slideshow/slideshow.h"
 #include "zorva/ui/panels/notices/toast.h"
@@ -192,6 +193,7 @@ void dock_layout(ZorvaApp& app, const theme::Tokens& tokens, float top, kit::Col
 void above_layout(ZorvaApp& app) {
     kit::Context& kit = app.kit();
     panels::second::show(app);
+    panels::dialogs::toast_sam_download_end(app);
     panels::dialogs::show(app);
     panels::library_problem::show(app);
     panels::activity::show(app);

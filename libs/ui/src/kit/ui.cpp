@@ -382,7 +382,8 @@ Response Ui::selectable(bool selected, std::string_view text) {
 Response Ui::link(std::string_view text) {
     const Galley g = Galley::layout(text);
     auto [rect, response] = allocate_exact_size(g.size(), Sense::click_only());
-    const Color32 color = style_color(ImGuiCol_ButtonHovered);
+    // The selection's accent: a control colour is a background one, hardly seen as text.
+    const Color32 color = style_color(ImGuiCol_NavHighlight);
     painter_.galley(rect.min, g, color);
     if (response.hovered()) {
         painter_.line_segment({rect.min.x, rect.max.y}, rect.max, {1, color});

@@ -90,6 +90,7 @@ void a_sam_folder(ZorvaApp& app, std::string folder, std::shared_ptr<std::vector
 }
 
 const auto OPENED = std::make_shared<std::vector<std::string>>();
+const auto SHOWN_BLOCKED = std::make_shared<std::vector<std::string>>();
 
 const std::string A_FILE = in_scratch("notes.txt") + " is a file; a library is a folder";
 // No catalog file there yet: nothing to name in brackets.
@@ -223,10 +224,22 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryCommands, testing::Values(
                 [](ZorvaApp& app) { a_sam_folder(app, "/models/sam\xff", std::make_shared<std::vector<std::string>>()); }},
     CommandCase{"sam_folder_without_an_opener", "app.openSamModelFolder", "{}", "{}", "",
                 "opening model folders is not available here", "{}",
-                [](ZorvaApp& app) { a_sam_folder(app, "/models/sam3", nullptr); }},
-    CommandCase{"sam_folder_opened", "app.openSamModelFolder", "{}", "{}", R"({"path": "/models/sam3"})", "", "{}",
-                [](ZorvaApp& app) { a_sam_folder(app, "/models/sam3", OPENED); },
-                [](ZorvaApp&) { EXPECT_EQ(*OPENED, std::vector<std::string>{"/models/sam3|"}) << "no editor named"; }}),
+                [](ZorvaApp& app) { a_sam_folder(app, in_scratch("unopened/sam3"), nullptr); },
+                [](ZorvaApp&) { EXPECT_FALSE(fs::exists(in_scratch("unopened"))) << "nothing made for a refusal"; }},
+    CommandCase{"sam_folder_opened", "app.openSamModelFolder", "{}", "{}",
+                zorva::json::dump_text(json{{"path", in_scratch("models/sam3")}}), "", "{}",
+                [](ZorvaApp& app) { a_sam_folder(app, in_scratch("models/sam3"), OPENED); },
+                [](ZorvaApp&) {
+                    EXPECT_EQ(*OPENED, std::vector<std::string>{in_scratch("models/sam3") + "|"}) << "no editor named";
+                    EXPECT_TRUE(fs::is_directory(in_scratch("models/sam3"))) << "made with its parents before opening";
+                }},
+    CommandCase{"sam_folder_that_cannot_be_made", "app.openSamModelFolder", "{}", "{}", "",
+                in_scratch("notes.txt/sam3") + ": Not a directory", "{}",
+                [](ZorvaApp& app) {
+                    std::ofstream(in_scratch("notes.txt")) << "not a folder";
+                    a_sam_folder(app, in_scratch("notes.txt/sam3"), SHOWN_BLOCKED);
+                },
+                [](ZorvaApp&) { EXPECT_TRUE(SHOWN_BLOCKED->empty()) << "nothing to open"; }}),
     testing_support::case_name);
 
 INSTANTIATE_TEST_SUITE_P(Shortcuts, LibraryCommands, testing::Values(

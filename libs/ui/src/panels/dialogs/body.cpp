@@ -1,5 +1,4 @@
-// The body of the open kind inside the host's window. Rename Person, whose rename plan the
-// engine cannot make yet, shows its title and buttons alone.
+// The body of the open kind inside the host's window.
 
 #include <imgui.h>
 
@@ -11,8 +10,10 @@
 #include "zorva/ui/panels/dialogs/export_form.h"
 #include "zorva/ui/panels/dialogs/info.h"
 #include "zorva/ui/panels/dialogs/output_forms.h"
+#include "zorva/ui/panels/dialogs/person_rename.h"
 #include "zorva/ui/panels/dialogs/photo_bodies.h"
 #include "zorva/ui/panels/dialogs/merge.h"
+#include "zorva/ui/panels/dialogs/sam_model.h"
 #include "zorva/ui/panels/keymap/keymap.h"
 #include "zorva/ui/panels/print_view/print_view.h"
 #include "zorva/ui/panels/settings/rows.h"
@@ -47,6 +48,7 @@ bool body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Dialog
                 return false;
             },
             [&](RenameKeyword& d) { return rename_keyword_body(app, ui, tokens, d); },
+            [&](RenamePerson& d) { return rename_person_body(app, ui, tokens, d); },
             [&](DeleteKeyword& d) { return delete_keyword_body(ui, tokens, d); },
             [&](MergeKeyword& d) { return move_merge_body(ui, tokens, d); },
             [&](MergeKeywords& d) { return merge_keywords_body(app, ui, tokens, d); },
@@ -106,6 +108,10 @@ bool body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Dialog
             },
             [&](Merge& d) {
                 merge::body(app, ui, d.state);
+                return false;
+            },
+            [&](SamModel& d) {
+                sam_model_body(app, ui, tokens, d);
                 return false;
             },
             [&](Print&) {

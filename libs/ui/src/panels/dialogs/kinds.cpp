@@ -15,6 +15,7 @@
 #include "zorva/catalog/query/catalog_reader.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/dialogs/person_rename.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/tasks/merge_runs.h"
 
@@ -76,19 +77,18 @@ std::string import_label(i18n::Locale language, bool move, std::size_t n) {
 
 SamState sam_state(const ZorvaApp& app) {
     SamState s;
-    s.installed = app.session().segmenter.installed();
-    // This build downloads nothing yet: no download runs and there is no source to ask.
-    s.by_hand = !s.installed && !s.downloading;
+    const auto& segmenter = app.session().segmenter;
+    s.installed = segmenter.installed();
+    const auto download = segmenter.download_status();
+    s.downloading = download.running;
+    s.download_error = download.error;
+    s.done = download.done;
+    s.total = download.total;
+    s.status = download.file;
+    s.folder = segmenter.model_dir;
+    // The mirror list is only read when it can matter: it may come from a file.
+    s.by_hand = !s.installed && !s.downloading && segmenter.mirrors().empty();
     return s;
-}
-
-PersonPlan person_rename_plan(ZorvaApp& app, std::string_view from, std::string_view to) {
-    const std::string_view name = base::trim_white(to);
-    if (name.empty()) return {std::string("Type a name"), false};
-    if (name == base::trim_white(from)) return {std::string("That is the person's name already"), false};
-    for (const auto& other : *app.caches().person_names(app.session().library.catalog))
-        if (!base::ascii_iequals(other, from) && base::ascii_iequals(other, name)) return {std::nullopt, true};
-    return {};
 }
 
 std::string shown_title(const ZorvaApp& app, const state::Dialog& dialog) {
@@ -151,9 +151,9 @@ ButtonRow button_row(ZorvaApp& app, const state::Dialog& dialog) {
                                            state.selected_count()));
             },
             [&](const RenamePerson& d) {
-                const PersonPlan plan = person_rename_plan(app, d.person, d.name);
-                const bool enabled = !plan.error && (!plan.merges || d.combine);
-                return ok_row(plan.merges ? Label::tr("Merge") : Label::tr("OK"), true, enabled);
+                const PersonPlan plan = person_plan(app, d.person, d.name);
+                const bool enabled = !plan.message && (!plan.merge || d.combine);
+                return ok_row(plan.merge ? Label::tr("Merge") : Label::tr("OK"), true, enabled);
             },
             [](const KeywordTag& d) { return ok_row(d.editing ? Label::tr("Save") : Label::tr("Create")); },
             [](const KeywordSet&) { return ok_row(Label::tr("Save")); },

@@ -109,6 +109,32 @@ TEST(KeywordDialogFrames, RenameSendsTheTypedNameAsTyped) {
     }
 }
 
+TEST(KeywordDialogFrames, ANewKeywordGoesInsideOnlyAKnownParentAndOnlyWhenTicked) {
+    struct Case {
+        const char* how;
+        std::optional<std::string> parent;
+        bool untick;
+        json sent_parent;
+    };
+    for (const Case& c : {Case{"no parent known", std::nullopt, false, nullptr},
+                          Case{"inside the parent", std::string("Travel|Italy"), false, "Travel|Italy"},
+                          Case{"put-inside unticked", std::string("Travel|Italy"), true, nullptr}}) {
+        SCOPED_TRACE(c.how);
+        FormFrames f;
+        f.open(kinds::KeywordTag{"Rome", " a, ,b ", std::nullopt, c.parent, c.parent.has_value()});
+        EXPECT_EQ(f.find("check:keywordInside") != nullptr, c.parent.has_value());
+        if (c.parent) EXPECT_TRUE(f.shows_text("Put inside “Travel › Italy”"));
+        if (c.untick) click_apart(f, "check:keywordInside");
+        settle(f);
+        f.click("button:dialogOk");
+        EXPECT_FALSE(f.app.state().dialog);
+        const auto sent = sent_of(f, "keyword.create");
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0]["parent"], c.sent_parent);
+        EXPECT_EQ(sent[0]["synonyms"], (json{"a", "b"})) << "split at commas, trimmed, empty parts dropped";
+    }
+}
+
 TEST(KeywordDialogFrames, RenameCountsAgainWhenTheLibraryChanges) {
     FormFrames f;
     const auto [keyword, photos] = some_keyword(f);

@@ -84,7 +84,9 @@ std::vector<DialogKindCase> all_kinds() {
         {"label_names", kinds::LabelNames{}, "Edit Color Label Names", 380, "zorva-dialog", ok_buttons()},
         {"rename_photos", kinds::RenamePhotos{"{name}", 1}, "Rename Photos", 380, "zorva-dialog", ok_buttons()},
         {"rename_keyword", kinds::RenameKeyword{"Places|Harbour", "Port"}, "Rename Keyword", 380, "zorva-dialog", ok_buttons()},
-        {"rename_person", kinds::RenamePerson{"Ana", "Anna"}, "Rename Person", 380, "zorva-dialog", ok_buttons()},
+        // The demo library has no face named Ana: nothing to rename.
+        {"rename_person", kinds::RenamePerson{"Ana", "Anna"}, "Rename Person", 380, "zorva-dialog",
+         ok_buttons("OK", true, false)},
         {"create_keyword", kinds::KeywordTag{}, "Create Keyword Tag", 380, "zorva-dialog", ok_buttons("Create"), OnError::Toast},
         {"edit_keyword", kinds::KeywordTag{"Harbour", "", std::string("Places|Harbour")}, "Edit Keyword Tag", 380,
          "zorva-dialog", ok_buttons("Save"), OnError::Toast},

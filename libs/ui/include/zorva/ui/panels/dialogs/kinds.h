@@ -3,6 +3,8 @@
 // width, buttons (labels, OK style and enabling) and what a failed confirmation does.
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,14 +58,10 @@ struct SamState {
     bool downloading = false;
     bool by_hand = false;  // not installed, no download, and nowhere to download from
     std::optional<std::string> download_error;
+    std::uint64_t done = 0, total = 0;  // bytes; the total is 0 until the download knows it
+    std::string status;                 // what the running download is fetching
+    std::optional<std::filesystem::path> folder;
 };
 SamState sam_state(const ZorvaApp& app);
-
-// Renaming a person: refused (why), or whether the new name merges into another person.
-struct PersonPlan {
-    std::optional<std::string> error;
-    bool merges = false;
-};
-PersonPlan person_rename_plan(ZorvaApp& app, std::string_view from, std::string_view to);
 
 }  // namespace zorva::ui::panels::dialogs
