@@ -28,7 +28,7 @@
 #include "zorva/ui/tasks/import.h"
 #include "zorva/ui/tasks/tasks.h"
 
-namespace zorva::ui {
+namespace zorva::ui::file_asked_paths_cases {
 namespace {
 
 using nlohmann::json;
@@ -240,4 +240,4 @@ TEST(AskedPathsErrors, AFolderWithoutAPickerGoesThroughTheFolderDialog) {
 
 
 }  // namespace
-}  // namespace zorva::ui
+}  // namespace zorva::ui::file_asked_paths_cases
