@@ -38,14 +38,6 @@ constexpr std::size_t MOST = 7;
 constexpr float MIN_WIDTH = 230;
 constexpr float ROW_WIDTH = 220;
 
-// Equal ignoring the case of ASCII letters only.
-bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 bool escape_pressed(const kit::Context& ctx) {
     const auto& keys = ctx.input().key_events();
     return std::any_of(keys.begin(), keys.end(), [](const kit::KeyEvent& k) { return k.key == GLFW_KEY_ESCAPE && k.pressed; });
@@ -71,7 +63,7 @@ std::vector<Pick> picks(std::span<const Candidate> candidates, std::span<const s
     for (const auto& name : names) {
         if (out.size() >= MOST) break;
         if (!base::to_lower(name).starts_with(prefix)) continue;
-        const bool listed = std::any_of(out.begin(), out.end(), [&](const Pick& p) { return same_ignoring_ascii_case(p.name, name); });
+        const bool listed = std::any_of(out.begin(), out.end(), [&](const Pick& p) { return people::same_ignoring_ascii_case(p.name, name); });
         if (!listed) out.push_back({name, name});
     }
     return out;

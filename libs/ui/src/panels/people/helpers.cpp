@@ -14,6 +14,7 @@
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::people {
@@ -86,6 +87,15 @@ void face_picture(ZorvaApp& app, kit::Painter& painter, std::uint64_t photo, con
 }
 
 void want_face_pictures(ZorvaApp& app, std::size_t count) { app.renderer().want_variants(count); }
+
+kit::TextLayout font(float size, bool semibold) {
+    return {.size = size, .family = semibold ? theme::SEMIBOLD_FAMILY : theme::PROPORTIONAL};
+}
+
+bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
+}
 
 void text_at(kit::Painter& painter, kit::Pos2 at, std::string_view text, const kit::TextLayout& font, kit::Color32 colour,
              Edge edge) {

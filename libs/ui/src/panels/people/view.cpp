@@ -39,15 +39,6 @@ constexpr float MARGIN = 20;
 constexpr Color32 WHITE{255, 255, 255, 255};
 constexpr Color32 BADGE_FILL{0, 0, 0, 175};
 
-kit::TextLayout font(float size, bool semibold = false) {
-    return {.size = size, .family = semibold ? theme::SEMIBOLD_FAMILY : theme::PROPORTIONAL};
-}
-
-bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 void header(ZorvaApp& app, kit::Ui& ui, const std::vector<catalog::query::Person>& people) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     const Rect strip = ui.allocate_space({ui.available_width(), 44});

@@ -50,7 +50,9 @@ bool handle_bulk_key(ZorvaApp& app, kit::Context& ctx) {
     if (shortcuts::keyboard_owned(app, ctx) || !plain_a_pressed(ctx.input())) return false;
     const auto& cache = app.faces().people.page;
     if (!cache || cache->name != *rt.shown_person || cache->stamp != app.session().library.catalog.stamp()) return false;
-    const std::vector<Face> shown = shown_suggestions(*cache->page, app.faces().people.hidden);
+    auto& held = app.faces().people;
+    const std::shared_ptr<const Shown> suggested = shown_of(held.shown, cache->page, held.hidden);
+    const std::vector<Face>& shown = suggested->faces;
     const auto pointer = ctx.input().pointer();
     const Face* chosen = nullptr;
     if (pointer)

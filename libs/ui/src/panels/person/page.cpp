@@ -27,11 +27,13 @@ namespace zorva::ui::panels::person {
 namespace {
 
 using i18n::tr;
+using people::font;
 using kit::Rect;
 using nlohmann::json;
 
 constexpr double REFETCH_SECONDS = 1.0;
 constexpr float GAP = 14;
+constexpr float ROW_HEIGHT = 30;  // a button's
 
 std::uint64_t whole_or_zero(const json& object, const char* key) {
     const auto it = object.find(key);
@@ -47,15 +49,11 @@ std::vector<Face> faces_in(const json& answer, const char* key) {
     return out;
 }
 
-kit::TextLayout font(float size, bool semibold = false) {
-    return {.size = size, .family = semibold ? theme::SEMIBOLD_FAMILY : theme::PROPORTIONAL};
-}
-
-// A label in `font` at the row's cursor.
+// A label in `font` at the row's cursor, centred on the height of the row's buttons.
 void label_in(kit::Ui& row, std::string_view text, const kit::TextLayout& layout, kit::Color32 colour) {
     const kit::Galley g = kit::Galley::layout(text, layout);
-    const Rect rect = row.allocate_space(g.size());
-    row.painter().galley(rect.min, g, colour);
+    const Rect rect = row.allocate_space({g.size().x, std::max(g.size().y, ROW_HEIGHT)});
+    row.painter().galley({rect.min.x, rect.center().y - g.size().y / 2}, g, colour);
 }
 
 // The note under "More", and the set-up step its button takes (none: no button).
@@ -141,14 +139,24 @@ std::vector<FaceKey> at_or_above(std::span<const Face> faces, float threshold) {
     return out;
 }
 
-std::size_t rank(std::span<const Face> faces, std::size_t i) {
-    return static_cast<std::size_t>(std::ranges::count_if(faces, [&](const Face& f) { return f.score >= faces[i].score; }));
+std::size_t Shown::rank_of(float score) const {
+    if (std::isnan(score)) return 0;
+    return static_cast<std::size_t>(scores.end() - std::ranges::lower_bound(scores, score));
 }
 
-std::vector<Face> shown_suggestions(const PersonPage& page, const std::set<FaceKey>& hidden) {
-    std::vector<Face> out;
-    std::ranges::copy_if(page.more, std::back_inserter(out), [&](const Face& f) { return !hidden.contains({f.photo, f.index}); });
+Shown shown_suggestions(const PersonPage& page, const std::set<FaceKey>& hidden) {
+    Shown out;
+    std::ranges::copy_if(page.more, std::back_inserter(out.faces), [&](const Face& f) { return !hidden.contains({f.photo, f.index}); });
+    for (const Face& f : out.faces)
+        if (!std::isnan(f.score)) out.scores.push_back(f.score);
+    std::ranges::sort(out.scores);
     return out;
+}
+
+std::shared_ptr<const Shown> shown_of(std::optional<ShownCache>& cache, const SharedPage& page, const std::set<FaceKey>& hidden) {
+    if (!cache || cache->page != page || cache->hidden != hidden)
+        cache = ShownCache{page, hidden, std::make_shared<const Shown>(shown_suggestions(*page, hidden))};
+    return cache->shown;
 }
 
 SharedPage page_for(ZorvaApp& app, std::string_view name, double now) {
@@ -178,7 +186,9 @@ void show(ZorvaApp& app, kit::Ui& ui, std::string_view name) {
         empty_message::show(ui, rest, "No faces by that name", "They may have been renamed or removed. Go back to People");
         return;
     }
-    const std::vector<Face> more = shown_suggestions(*page, app.faces().people.hidden);
+    auto& held = app.faces().people;
+    const std::shared_ptr<const Shown> suggested = shown_of(held.shown, page, held.hidden);
+    const std::vector<Face>& more = suggested->faces;
     const Note note = note_of(app, ctx, *page, more.size(), shown);
     const float side = people::sizes(app.state().thumb_size).tile;
     const float ppp = pixels_per_point();
@@ -199,7 +209,7 @@ void show(ZorvaApp& app, kit::Ui& ui, std::string_view name) {
             for (std::size_t k = in_sight.first * C; k < std::min(faces.size(), in_sight.last * C); ++k) {
                 const float x = all.min.x + 20 + static_cast<float>(k % C) * P;
                 const float y = all.min.y + offset + static_cast<float>(k / C) * P;
-                const std::size_t r = suggestion ? rank(faces, k) : 0;
+                const std::size_t r = suggestion ? suggested->rank_of(faces[k].score) : 0;
                 const TileAction a = tile(app, body, Rect::from_min_size({x, y}, {side, side}), faces[k], suggestion, shown, r, ppp);
                 ++drawn;
                 if (a != TileAction::None) chosen = {a, faces[k]};

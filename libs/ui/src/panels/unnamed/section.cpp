@@ -25,6 +25,7 @@ namespace zorva::ui::panels::unnamed {
 namespace {
 
 using i18n::tr;
+using people::font;
 using kit::Color32;
 using kit::Pos2;
 using kit::Rect;
@@ -37,10 +38,6 @@ constexpr Color32 BADGE{0x46, 0x82, 0xFF, 0xFF};
 constexpr Color32 WHITE{255, 255, 255, 255};
 constexpr Color32 STRIP_FILL{0, 0, 0, 0xA5};
 constexpr Color32 STRIP_TEXT{0xE1, 0xE1, 0xE1, 0xFF};
-
-kit::TextLayout font(float size, bool semibold = false) {
-    return {.size = size, .family = semibold ? theme::SEMIBOLD_FAMILY : theme::PROPORTIONAL};
-}
 
 std::string help_line(const Unnamed& list, std::uint64_t pending) {
     const bool none = list.faces.empty();

@@ -18,12 +18,11 @@ namespace zorva::ui::panels::person {
 namespace {
 
 using nlohmann::json;
+using testing_support::box;
 using testing_support::face_at;
 using testing_support::PeopleFrames;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-
-json box(json x0, json y0, json x1, json y1) { return {{"x0", x0}, {"y0", y0}, {"x1", x1}, {"y1", y1}}; }
 
 TEST(PersonPageAnswer, FacesAreReadFromViewElseRectAndRefusedWithoutEither) {
     struct Case {
@@ -60,8 +59,14 @@ TEST(PersonPageAnswer, FacesAreReadFromViewElseRectAndRefusedWithoutEither) {
 
 TEST(PersonPageRanks, EqualScoresShareARankAndNaNIsNeverChosen) {
     const std::vector<Face> faces = {{{}, 1, 0, 0.9f}, {{}, 2, 0, 0.7f}, {{}, 3, 0, 0.7f}, {{}, 4, 0, NaN}, {{}, 5, 0, 0.5f}};
+    PersonPage page;
+    page.more = faces;
+    page.more.push_back({{}, 6, 0, 0.95f});  // hidden: leaves the ranks
+    const Shown shown = shown_suggestions(page, {{6, 0}});
+    ASSERT_EQ(shown.faces.size(), faces.size());
+    for (std::size_t i = 0; i < faces.size(); ++i) EXPECT_EQ(shown.faces[i].photo, faces[i].photo) << "in order";
     const std::size_t ranks[] = {1, 3, 3, 0, 4};
-    for (std::size_t i = 0; i < faces.size(); ++i) EXPECT_EQ(rank(faces, i), ranks[i]) << i;
+    for (std::size_t i = 0; i < faces.size(); ++i) EXPECT_EQ(shown.rank_of(faces[i].score), ranks[i]) << i;
     EXPECT_EQ(at_or_above(faces, 0.7f), (std::vector<FaceKey>{{1, 0}, {2, 0}, {3, 0}})) << "confirming either 0.7 names both";
     EXPECT_EQ(at_or_above(faces, 0.95f), std::vector<FaceKey>{});
     EXPECT_EQ(at_or_above(faces, NaN), std::vector<FaceKey>{}) << "a NaN threshold chooses nothing";
@@ -144,6 +149,7 @@ TEST(PersonPage, TilesConfirmOneOrAllAtOrAboveAndHideForTheRun) {
     EXPECT_EQ(f.named(), (std::vector<json>{{{"faces", faces_json({3, 4, 5})}, {"name", "Ann"}}}));
 
     // × hides the face from this page, from the ranks and from every later page.
+    EXPECT_EQ(f.app.faces().people.shown->shown->rank_of(0.8f), 3u);
     f.sent.clear();
     const auto w = *f.widget("more-face:3:0");
     const kit::Pos2 cross{w.x + w.width - 14, w.y + 14};
@@ -153,6 +159,7 @@ TEST(PersonPage, TilesConfirmOneOrAllAtOrAboveAndHideForTheRun) {
     f.frame();
     EXPECT_FALSE(f.widget("more-face:3:0"));
     EXPECT_TRUE(f.app.faces().people.hidden.contains({3, 0}));
+    EXPECT_EQ(f.app.faces().people.shown->shown->rank_of(0.8f), 2u) << "the 0.8 faces lose one rank";
     const auto again = f.centre_of("more-face-above:4:0");
     f.move(again);
     f.click(again);

@@ -15,10 +15,9 @@ namespace zorva::ui::panels::unnamed {
 namespace {
 
 using nlohmann::json;
+using testing_support::box;
 using testing_support::face_at;
 using testing_support::PeopleFrames;
-
-json box(json x0, json y0, json x1, json y1) { return {{"x0", x0}, {"y0", y0}, {"x1", x1}, {"y1", y1}}; }
 
 TEST(UnnamedList, FacesAreReadLeniently) {
     struct Case {

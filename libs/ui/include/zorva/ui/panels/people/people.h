@@ -30,6 +30,7 @@ namespace zorva::ui::panels::people {
 // What the people views keep in the application object; none of it is stored.
 struct PeopleState {
     std::optional<person::PageCache> page;
+    std::optional<person::ShownCache> shown;
     std::optional<unnamed::ListCache> unnamed;
     // Suggestions hidden from every person's page, in every library, while the program runs.
     std::set<person::FaceKey> hidden;
@@ -66,6 +67,11 @@ void face_picture(ZorvaApp& app, kit::Painter& painter, std::uint64_t photo, con
                   float side_pixels);
 // The render bridge keeps at least this many face pictures this frame.
 void want_face_pictures(ZorvaApp& app, std::size_t count);
+
+// The proportional family at `size`, or the semibold one.
+kit::TextLayout font(float size, bool semibold = false);
+// Equal ignoring the case of ASCII letters only.
+bool same_ignoring_ascii_case(std::string_view a, std::string_view b);
 
 // `text` on one line with its left (or right) edge and its vertical centre at `at`.
 enum class Edge : std::uint8_t { Left, Right };

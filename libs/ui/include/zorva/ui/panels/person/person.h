@@ -67,10 +67,24 @@ PersonPage parse(const nlohmann::json& answer);
 
 // The faces whose score is at least `threshold` (a NaN score never is).
 std::vector<FaceKey> at_or_above(std::span<const Face> faces, float threshold);
-// How many of `faces` score at least as high as `faces[i]`, itself included.
-std::size_t rank(std::span<const Face> faces, std::size_t i);
-// The page's suggestions not hidden, in order.
-std::vector<Face> shown_suggestions(const PersonPage& page, const std::set<FaceKey>& hidden);
+
+// The page's suggestions not hidden, in order, with what their ranks are counted from.
+struct Shown {
+    std::vector<Face> faces;
+    std::vector<float> scores;  // the faces' scores that are numbers, ascending
+    // How many shown faces score at least `score` (a face counts itself); 0 for NaN.
+    std::size_t rank_of(float score) const;
+};
+Shown shown_suggestions(const PersonPage& page, const std::set<FaceKey>& hidden);
+// The same, worked out again only for another page or hidden set: a page may suggest
+// thousands of faces, and a frame lays out only those in sight.
+struct ShownCache {
+    SharedPage page;
+    std::set<FaceKey> hidden;
+    std::shared_ptr<const Shown> shown;
+};
+std::shared_ptr<const Shown> shown_of(std::optional<ShownCache>& cache, const SharedPage& page,
+                                      const std::set<FaceKey>& hidden);
 
 // The page of `name`, from the cache while it holds.
 SharedPage page_for(ZorvaApp& app, std::string_view name, double now);
