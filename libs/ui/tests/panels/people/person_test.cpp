@@ -13,6 +13,7 @@
 #include "zorva/ui/panels/people/people.h"
 #include "zorva/ui/panels/person/person.h"
 #include "zorva/ui/state/dialog.h"
+#include "zorva/ui/widgets/text_field.h"
 
 namespace zorva::ui::panels::person {
 namespace {
@@ -173,6 +174,7 @@ TEST(PersonPage, TheAKeyConfirmsAtOrAboveTheSuggestionUnderThePointerOnly) {
         bool over_a_suggestion;
         bool dialog;
         bool names;
+        bool typing = false;  // the search field has the keyboard
     };
     shell::Modifiers shift, alt, ctrl, super;
     shift.shift = true;
@@ -183,10 +185,16 @@ TEST(PersonPage, TheAKeyConfirmsAtOrAboveTheSuggestionUnderThePointerOnly) {
         {"plain", {}, true, false, true},      {"shift", shift, true, false, false}, {"alt", alt, true, false, false},
         {"ctrl", ctrl, true, false, false},    {"super", super, true, false, false}, {"not_over_one", {}, false, false, false},
         {"dialog_open", {}, true, true, false},
+        {"text_field_focused", {}, true, false, false, true},
     };
     for (const auto& c : cases) {
         AnnsPage f;
         const auto over = c.over_a_suggestion ? f.centre_of("more-face:4:0") : f.centre_of("person-face:2:0");
+        if (c.typing) {
+            ASSERT_TRUE(f.widget("field:search"));
+            f.app.kit().request_focus(text_field::field_id("field:search"));
+            f.frame();
+        }
         f.move(over);
         f.frame();
         if (c.dialog) f.app.state().dialog = state::Dialog(state::dialogs::RenameKeyword{});
