@@ -600,18 +600,20 @@ def main():
             fail("a second undo found something to undo")
         loupe_and_renders(client, home)
 
-        # The Redo button, clicked like a person would; the events land over the next frames,
-        # each request drawing one. The buttons are on a view not built yet (the loupe, the
-        # first view, shows the photo).
+        # A button clicked like a person would; the events land over the next frames, each
+        # request drawing one: the bottom bar's Photo Grid switch, seen from the People view.
         client.ok("ui.set", {"view": "people"})
-        widgets = client.ok("ui.widgets", {"filter": "edit."})
-        if [w["id"] for w in widgets] != ["edit.undo", "edit.redo"]:
+        widgets = client.ok("ui.widgets", {"filter": "icon:photoGrid"})
+        if [w["id"] for w in widgets] != ["icon:photoGrid"]:
             fail(f"ui.widgets: {widgets}")
-        rect = client.ok("ui.clickWidget", {"id": "edit.redo"})["rect"]
-        if rect != widgets[1]["rect"]:
+        rect = client.ok("ui.clickWidget", {"id": "icon:photoGrid"})["rect"]
+        if rect != widgets[0]["rect"]:
             fail(f"clickWidget rect {rect}")
         for _ in range(6):
             client.ok("ui.widgets")
+        if client.ok("ui.inspect")["ui"]["view"] != "photoGrid":
+            fail(f"the click did not switch the view: {client.ok('ui.inspect')['ui']['view']}")
+        client.ok("engine.execute", {"command": "edit.redo"})
         client.ok("engine.execute", {"command": "edit.undo"})
 
         # The window as drawn, and as the X server shows it.

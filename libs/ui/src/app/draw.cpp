@@ -24,6 +24,7 @@
 #include "zorva/ui/panels/compare/compare.h"
 #include "zorva/ui/panels/detail/detail.h"
 #include "zorva/ui/panels/notices/activity.h"
+#include "zorva/ui/panels/people/people.h"
 #include "zorva/ui/panels/bars/bottombar.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/panels/dialogs/sam_model.h"
@@ -340,6 +341,12 @@ void ZorvaApp::draw_central(const shell::Frame& frame) {
         kit::Ui area(*kit_, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{min, {min.x + size.x, min.y + size.y}},
                      kit::Id::of("central"));
         panels::grid::show_inner(*this, area);
+        return;
+    }
+    if (state().view == state::ViewMode::People && !library_problem_) {
+        kit::Ui area(*kit_, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{min, {min.x + size.x, min.y + size.y}},
+                     kit::Id::of("central"));
+        panels::people::show(*this, area);
         return;
     }
     kit::Ui area(*kit_, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{min, {min.x + size.x, min.y + size.y}},

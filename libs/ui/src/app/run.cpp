@@ -394,7 +394,7 @@ void ZorvaApp::follow_renamed_person(std::string_view from, std::string_view to)
     auto& rt = state().runtime;
     if (rt.library.shown_person && same(*rt.library.shown_person)) rt.library.shown_person = std::string(to);
     if (rt.library.last_person && same(*rt.library.last_person)) rt.library.last_person = std::string(to);
-    if (rt.library.return_to_person && same(rt.library.return_to_person->first)) rt.library.return_to_person->first = std::string(to);
+    if (auto& back = rt.library.return_to_person; back && back->first && same(*back->first)) back->first = std::string(to);
 }
 
 }  // namespace zorva::ui

@@ -18,6 +18,7 @@
 #include "zorva/ui/panels/detail/detail.h"
 #include "zorva/ui/panels/grid/grid.h"
 #include "zorva/ui/panels/left/left.h"
+#include "zorva/ui/panels/people/people.h"
 #include "zorva/ui/panels/presets/presets.h"
 #include "zorva/ui/panels/right/right.h"
 #include "zorva/ui/state/state.h"
@@ -90,7 +91,7 @@ void document_view(ZorvaApp& app, kit::Ui& canvas, const DockColors& colors) {
         case ViewMode::Compare: panels::compare::show_compare(app, area); break;
         case ViewMode::Survey: panels::compare::show_survey(app, area); break;
         case ViewMode::Reference: panels::compare::show_reference(app, area); break;
-        case ViewMode::People: app.view_stand_in(area); break;
+        case ViewMode::People: panels::people::show(app, area); break;
     }
 }
 

@@ -235,11 +235,11 @@ TEST(People, RenamedNamesFollow) {
     auto& rt = app.state().runtime;
     rt.library.shown_person = " ANNA ";
     rt.library.last_person = "Bob";
-    rt.library.return_to_person = std::pair<std::string, std::uint64_t>{"anna", 7};
+    rt.library.return_to_person = std::pair<std::optional<std::string>, std::uint64_t>{"anna", 7};
     app.follow_renamed_person("Anna", "Anne");
     EXPECT_EQ(rt.library.shown_person, "Anne");
     EXPECT_EQ(rt.library.last_person, "Bob");
-    EXPECT_EQ(rt.library.return_to_person, (std::pair<std::string, std::uint64_t>{"Anne", 7}));
+    EXPECT_EQ(rt.library.return_to_person, (std::pair<std::optional<std::string>, std::uint64_t>{"Anne", 7}));
 }
 
 TEST(Libraries, NameAndRecentList) {

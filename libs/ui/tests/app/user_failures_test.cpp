@@ -127,11 +127,13 @@ TEST(UserFailures, TheControlChannelsOwnCommandsShowNothing) {
 namespace zorva::ui {
 namespace {
 
-// A view not built yet shows its Undo and Redo: a failure of theirs shows as the toast and is
-// gone with it; the status text, which keeps the last failure, is not drawn there to linger.
+// A view's stand-in (the centre while the library could not be opened, the user going on
+// without one) shows its Undo and Redo: a failure of theirs shows as the toast and is gone
+// with it; the status text, which keeps the last failure, is not drawn there to linger.
 TEST(UserFailures, AFailedUndoInAViewNotBuiltYetShowsOnceAndClears) {
     BarsFixture f(testing_support::bar_session(6));
     f.app.state().view = state::ViewMode::People;
+    f.app.library_problem() = panels::library_problem::LibraryProblem{"", "no library", {}, true, false};
     f.frame();
     // The toolkit's own button: pressed in one frame, released in the next.
     const NamedRect undo = f.widget("edit.undo");

@@ -17,6 +17,7 @@
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/faces/faces.h"
+#include "zorva/ui/panels/people/people.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/theme/theme.h"
@@ -27,7 +28,6 @@ namespace zorva::ui::panels::faces {
 namespace {
 
 using i18n::tr;
-using kit::Color32;
 using kit::Rect;
 
 // The offers of the set-up states off and needs a model.
@@ -37,27 +37,6 @@ constexpr std::size_t CANDIDATES = 3;
 constexpr std::size_t MOST = 7;
 constexpr float MIN_WIDTH = 230;
 constexpr float ROW_WIDTH = 220;
-
-// Equal ignoring the case of ASCII letters only.
-bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
-// A button without a frame: its text in `colour`, brighter while hovered.
-kit::Response plain_button(kit::Ui& ui, std::string_view key, std::string_view text, float size, Color32 colour,
-                           float min_width) {
-    const kit::Galley g = kit::Galley::layout(text, {.size = size});
-    // Over the loupe, which lies under the field's window.
-    const auto [rect, r] = ui.allocate_exact_size({std::max(min_width, g.size().x + 8), g.size().y + 6}, kit::Sense::click_only().above());
-    if (r.hovered()) ui.painter().rect_filled(rect, 3, Color32{255, 255, 255, 18});
-    ui.painter().galley({rect.min.x + 4, rect.center().y - g.size().y / 2}, g, colour);
-    ui.ctx().register_widget({r.id, kit::Role::Button, std::string(text), std::nullopt, false, true, std::nullopt, rect});
-    widgets::register_widget(ui.ctx(), std::string(key), rect);
-    return r;
-}
 
 bool escape_pressed(const kit::Context& ctx) {
     const auto& keys = ctx.input().key_events();
@@ -84,7 +63,7 @@ std::vector<Pick> picks(std::span<const Candidate> candidates, std::span<const s
     for (const auto& name : names) {
         if (out.size() >= MOST) break;
         if (!base::to_lower(name).starts_with(prefix)) continue;
-        const bool listed = std::any_of(out.begin(), out.end(), [&](const Pick& p) { return same_ignoring_ascii_case(p.name, name); });
+        const bool listed = std::any_of(out.begin(), out.end(), [&](const Pick& p) { return people::same_ignoring_ascii_case(p.name, name); });
         if (!listed) out.push_back({name, name});
     }
     return out;
@@ -118,12 +97,12 @@ EditorOutcome name_editor(kit::Context& ctx, state::FaceEditor& field, std::span
         outcome = editor::Commit{std::string(base::trim_white(field.text))};
 
     for (const Pick& pick : picks(candidates, names, field.text))
-        if (plain_button(inner, "faceName:pick:" + pick.name, pick.label, 13, tokens.text_dim, ROW_WIDTH).clicked())
+        if (people::plain_button(inner, "faceName:pick:" + pick.name, pick.label, 13, tokens.text_dim, ROW_WIDTH).clicked())
             outcome = editor::Commit{pick.name};
 
     if (state == Setup::Off || state == Setup::NeedsModel) {
         const std::string_view offer = OFFERS[state == Setup::Off ? 0 : 1];
-        if (plain_button(inner, "faces:setup", tr(offer), 12, tokens.accent, 0).clicked()) outcome = editor::SetUp{};
+        if (people::plain_button(inner, "faces:setup", tr(offer), 12, tokens.accent, 0).clicked()) outcome = editor::SetUp{};
     }
     const kit::Galley hint = kit::Galley::layout(tr("Enter to confirm, Esc to cancel"), {.size = 11});
     const Rect hint_rect = inner.allocate_space(hint.size());

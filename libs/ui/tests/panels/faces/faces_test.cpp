@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/demo_app.h"
+#include "fixtures/people_frames.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/faces/faces.h"
@@ -198,6 +199,40 @@ TEST(FaceHints, NoneWhileTheScanIsInactiveAndKeptForOnePhotoStampAndIndexedCount
     EXPECT_FALSE(hints_for(app, photo));
     ASSERT_TRUE(app.faces().hints);
     EXPECT_EQ(app.faces().hints->hints, kept);
+}
+
+TEST(FaceHints, AskedOncePerPhotoAndAgainAfterANamingOrMoreIndexedFaces) {
+    testing_support::PeopleFrames f({{testing_support::face_at(0.1)}, {testing_support::face_at(0.1)}});
+    bool fail = false;
+    f.answer("faces.suggest", [&](const json& params) -> engine::cmd::Outcome {
+        EXPECT_EQ(params["budgetMs"], 0) << "no recognition work on the UI thread";
+        if (fail) return std::unexpected(engine::EngineError::failed("busy", base::ErrorKind::Invalid));
+        return json{{"photos", json::array({{{"id", params["ids"][0]}, {"faces", json::array({{{"index", 0}, {"candidates", json::array()}}})}}})}};
+    });
+    const catalog::model::PhotoId two{2}, three{3};
+    f.app.faces().reading.active = true;
+    f.app.faces().reading.indexed_faces = 3;
+    const auto first = hints_for(f.app, two);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(hints_for(f.app, two), first);
+    EXPECT_EQ(f.asked["faces.suggest"], 1);
+    EXPECT_TRUE(f.sent_as("faces.suggest").empty()) << "asked of the engine directly";
+    (void)hints_for(f.app, three);
+    EXPECT_EQ(f.asked["faces.suggest"], 2) << "another photo";
+    (void)hints_for(f.app, three);
+    f.app.run_typed("faces.setName", json{{"id", 2}, {"index", 0}, {"name", "Ann"}}).value();
+    (void)hints_for(f.app, three);
+    EXPECT_EQ(f.asked["faces.suggest"], 3) << "after a naming";
+    f.app.faces().reading.indexed_faces = 4;
+    const auto kept = hints_for(f.app, three);
+    EXPECT_EQ(f.asked["faces.suggest"], 4) << "after more faces were indexed";
+    // A failed query: no hints, the entry kept, and asked again next time.
+    f.app.faces().reading.indexed_faces = 5;
+    fail = true;
+    EXPECT_FALSE(hints_for(f.app, three));
+    EXPECT_EQ(f.app.faces().hints->hints, kept);
+    EXPECT_FALSE(hints_for(f.app, three));
+    EXPECT_EQ(f.asked["faces.suggest"], 6);
 }
 
 TEST(FaceNamePicks, CandidatesFirstThenKnownNamesStartingWithTheTypedText) {

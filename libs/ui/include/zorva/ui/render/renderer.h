@@ -6,6 +6,7 @@
 // stage caches, textures and waiting jobs in check. UI thread only; workers get
 // self-contained tasks.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -156,6 +157,9 @@ public:
     // The texture of the variant whose job had `key`, kept as in use as `variant` keeps it;
     // none while it does not exist (nothing is asked for).
     const Tex* variant_ready(std::uint64_t key);
+    // The views drew at least `count` variant pictures this frame: the next poll keeps a
+    // quarter more than the largest count of the frame (96 to 800).
+    void want_variants(std::uint64_t count) { variant_demand = std::max(variant_demand, count); }
     // The job as `request` sends it for that slot (finished for the screen where it is shown).
     engine::RenderJob job_for(const Slot& slot, engine::RenderJob job) const;
     // Whether a request for this key and priority would do anything.

@@ -102,7 +102,9 @@ struct PrintView {
 struct LibraryRuntime {
     // Person names the People and Person views remember.
     std::optional<std::string> shown_person, last_person;
-    std::optional<std::pair<std::string, std::uint64_t>> return_to_person;  // name, photo id
+    // Where back from the loupe goes while that photo is active: the People view, with that
+    // person's page open (none: the view itself); and the photo id.
+    std::optional<std::pair<std::optional<std::string>, std::uint64_t>> return_to_person;
     std::optional<HiddenGrading> hidden_grading;
     std::vector<std::uint64_t> external_edits;  // photos opened in another editor
     // The last successful find-missing answer, and the outcome of the search waited for.

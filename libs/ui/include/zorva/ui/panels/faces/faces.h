@@ -19,6 +19,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/ui/kit/geometry.h"
+#include "zorva/ui/panels/people/people.h"
 
 namespace zorva::ui {
 class ZorvaApp;
@@ -72,6 +73,7 @@ struct FaceState {
     // Goes up whenever the model list must be read again.
     std::uint64_t generation = 0;
     std::optional<HintsCache> hints;
+    people::PeopleState people;
 };
 
 // The hints of a "faces.suggest" answer's first photo; malformed entries are passed over.
