@@ -354,10 +354,7 @@ QueryIndex QueryIndex::build(const std::vector<std::pair<model::PhotoId, const m
         auto& mine = made[part];
         for (const auto& from : gathered)
             for (const auto& [g, slots] : from.lists())
-                if (g % threads == part) {
-                    Set& set = mine[g];
-                    for (const std::uint32_t slot : slots) set.append(slot);
-                }
+                if (g % threads == part) mine[g].append_all(slots);
     });
     std::vector<GatheredRuns>().swap(gathered);
     std::size_t runs = 0;

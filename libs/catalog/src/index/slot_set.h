@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace zorva::catalog::index::detail {
@@ -15,6 +16,8 @@ public:
     void insert(std::uint32_t slot);
     // insert() for a slot above every member.
     void append(std::uint32_t slot);
+    // append() for each of these slots, ascending and above every member.
+    void append_all(std::span<const std::uint32_t> slots);
     void erase(std::uint32_t slot);
     bool contains(std::uint32_t slot) const;
     std::size_t size() const { return count_; }
