@@ -66,6 +66,15 @@ void SlotSet::append_all(std::span<const std::uint32_t> slots) {
     count_ += slots.size();
 }
 
+void SlotSet::assign_bits(std::span<const std::uint64_t> words) {
+    list_.clear();
+    bits_.assign(words.begin(), words.end());
+    dense_ = true;
+    count_ = 0;
+    for (const std::uint64_t w : bits_) count_ += static_cast<std::size_t>(__builtin_popcountll(w));
+    if (worth_list(count_, bits_.size() * 64)) to_list();
+}
+
 void SlotSet::erase(std::uint32_t slot) {
     if (dense_) {
         const std::size_t w = slot / 64;
