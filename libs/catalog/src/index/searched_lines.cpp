@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::uint32_t NO_RUN = ~std::uint32_t{0};  // no run's value
 constexpr std::size_t MANY_SLOTS = 512;  // fewer are never held as bits
+constexpr std::uint32_t NO_BITS = ~std::uint32_t{0};
 
 std::size_t hash_spot(std::uint64_t hash, std::size_t size) { return static_cast<std::size_t>(hash) & (size - 1); }
 
@@ -92,7 +93,9 @@ void SearchedLines::finish() {
     for (std::size_t line = 0; line < texts_.size(); ++line) {
         const auto held = slots(static_cast<std::uint32_t>(line));
         if (held.size() < MANY_SLOTS || held.size() * 32 < range) continue;
-        Bits& b = bits_[static_cast<std::uint32_t>(line)];
+        if (bits_of_.empty()) bits_of_.assign(texts_.size(), NO_BITS);
+        bits_of_[line] = static_cast<std::uint32_t>(bits_.size());
+        Bits& b = bits_.emplace_back();
         b.first_word = held.front() / 64;
         b.words.assign(held.back() / 64 - b.first_word + 1, 0);
         for (const std::uint32_t s : held) b.words[s / 64 - b.first_word] |= std::uint64_t{1} << (s % 64);
@@ -114,8 +117,7 @@ std::span<const std::uint32_t> SearchedLines::slots(std::uint32_t line) const {
 }
 
 const SearchedLines::Bits* SearchedLines::bits(std::uint32_t line) const {
-    const auto it = bits_.find(line);
-    return it == bits_.end() ? nullptr : &it->second;
+    return bits_of_.empty() || bits_of_[line] == NO_BITS ? nullptr : &bits_[bits_of_[line]];
 }
 
 std::span<const std::uint32_t> SearchedLines::lines_of(std::uint32_t gram) const {

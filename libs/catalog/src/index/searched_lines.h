@@ -50,7 +50,8 @@ private:
     std::vector<std::uint32_t> table_;     // open table of line + 1; 0: empty
     std::vector<std::pair<std::uint32_t, std::uint32_t>> met_;  // (line, slot) as added
     std::vector<std::uint32_t> starts_, slots_;  // each line's slots side by side
-    std::unordered_map<std::uint32_t, Bits> bits_;
+    std::vector<Bits> bits_;
+    std::vector<std::uint32_t> bits_of_;  // by line: where its bits stand in `bits_`, or none
     // An open table from a run to where it stands in `runs_`.
     std::vector<std::uint32_t> run_keys_, run_at_;
     std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> runs_;
