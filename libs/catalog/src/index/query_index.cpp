@@ -32,9 +32,35 @@ Place place_of(const model::Photo& p) {
 enum class Fields : std::uint8_t { Marks, Numbers, Names, Keywords };
 constexpr std::array<Fields, 4> FIELD_GROUPS{Fields::Marks, Fields::Numbers, Fields::Names, Fields::Keywords};
 
+using NamedMap = std::map<std::string, Set, std::less<>>;
+
+// The sets of the names met lately, for a build: a library holds few cameras, formats and
+// keywords, so most names are found by their hash here rather than down the ordered map.
+class NamedSets {
+public:
+    Set& of(NamedMap& map, const std::string& key) {
+        Seen& seen = seen_[std::hash<std::string_view>{}(key) % SIZE];
+        if (seen.map == &map && *seen.key == key) return *seen.set;
+        auto it = map.find(key);
+        if (it == map.end()) it = map.emplace(key, Set{}).first;
+        seen = {&map, &it->first, &it->second};
+        return it->second;
+    }
+
+private:
+    static constexpr std::size_t SIZE = 256;
+    struct Seen {
+        const NamedMap* map = nullptr;
+        const std::string* key = nullptr;
+        Set* set = nullptr;
+    };
+    std::array<Seen, SIZE> seen_{};
+};
+
 // The sets of one group of fields that hold the photo, made when missing (one may come twice).
-void field_sets(State& s, const model::Photo& p, Fields group, std::vector<Set*>& out) {
-    const auto named = [](auto& map, const std::string& key) -> Set& {
+void field_sets(State& s, const model::Photo& p, Fields group, std::vector<Set*>& out, NamedSets* names = nullptr) {
+    const auto named = [names](NamedMap& map, const std::string& key) -> Set& {
+        if (names) return names->of(map, key);
         const auto it = map.find(key);
         return it != map.end() ? it->second : map[key];
     };
@@ -252,9 +278,10 @@ QueryIndex QueryIndex::build(const std::vector<std::pair<model::PhotoId, const m
         if (task < FIELD_GROUPS.size()) {
             const Fields group = FIELD_GROUPS[task];
             std::vector<Set*> sets;
+            NamedSets names;
             for (std::size_t i = 0; i < n; ++i) {
                 sets.clear();
-                field_sets(s, *records[i], group, sets);
+                field_sets(s, *records[i], group, sets, &names);
                 if (group == Fields::Keywords) sort_unique(sets);
                 for (Set* set : sets) set->append(static_cast<std::uint32_t>(i));
             }
