@@ -312,8 +312,8 @@ TEST(QueryIndex, SetsHeldAsBitsEndingEarlyAnswerAsTheWalk) {
 
 // Libraries large enough that, however the build splits them among threads, a text held by
 // most photos, one held by a scattered few, one held twice by a photo, a rare word in two
-// texts of a photo and names each held once all come in long runs: the build must hold what
-// adding the same photos one at a time does.
+// texts of a photo and names each held once all come in long runs, beside file sizes of
+// several bytes: the build must hold what adding the same photos one at a time does.
 TEST(QueryIndex, ABuildHoldsWhatAddingThePhotosOneAtATimeHolds) {
     struct Shape {
         const char* name;
@@ -324,6 +324,7 @@ TEST(QueryIndex, ABuildHoldsWhatAddingThePhotosOneAtATimeHolds) {
          [](Rng& rng, std::uint64_t id) {
              zm::Photo p = random_photo(rng, id);
              p.meta.camera = id % 50 == 0 ? "Sony ILCE-7M4" : "Canon EOS R5";
+             p.file_size = rng() % 3 ? rng() % 5'000'000'000 : 1 << 20;  // sizes of several bytes, many the same
              p.meta.title = rng() % 40 == 0 ? "Beach" : "";
              p.meta.caption.clear();
              p.meta.location.clear();

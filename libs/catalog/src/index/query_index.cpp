@@ -1,7 +1,9 @@
 #include "zorva/catalog/index/query_index.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -108,6 +110,30 @@ const query::Sort& kept_sort(std::size_t k) {
         return out;
     }();
     return sorts[k];
+}
+
+constexpr std::size_t kept_order(query::SortKey key) {
+    std::size_t k = 0;
+    while (KEPT_ORDERS[k] != key) ++k;
+    return k;
+}
+
+// The slots in `order` sorted stably by their keys, a byte at a time over the bytes in which
+// some keys differ.
+std::vector<std::uint32_t> stably_by(std::vector<std::uint32_t> order, const std::vector<std::uint64_t>& key) {
+    std::uint64_t differ = 0;
+    for (const std::uint64_t k : key) differ |= k ^ key.front();
+    std::vector<std::uint32_t> to(order.size());
+    for (unsigned shift = 0; shift < 64; shift += 8) {
+        if (((differ >> shift) & 0xFF) == 0) continue;
+        std::array<std::size_t, 256> count{};
+        for (const std::uint32_t slot : order) ++count[(key[slot] >> shift) & 0xFF];
+        std::size_t sum = 0;
+        for (auto& c : count) sum += std::exchange(c, sum);
+        for (const std::uint32_t slot : order) to[count[(key[slot] >> shift) & 0xFF]++] = slot;
+        order.swap(to);
+    }
+    return order;
 }
 
 std::vector<std::uint32_t>::iterator place_in(State& s, std::size_t k, const model::Photo& photo) {
@@ -288,10 +314,22 @@ QueryIndex QueryIndex::build(const std::vector<std::pair<model::PhotoId, const m
             return;
         }
         task -= FIELD_GROUPS.size();
+        const query::SortKey key = KEPT_ORDERS[task];
+        if (key == query::SortKey::Rating || key == query::SortKey::FileSize) return;  // made with the name's
         auto& order = s.orders[task];
         const auto at = kept_sort(task).arrangement(records);
         order.resize(n);
         for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(at[i]);
+        if (key != query::SortKey::FileName || n == 0) return;
+        // A rating or a file size ties are told by the name: the name's order sorted stably by them.
+        std::vector<std::uint64_t> ratings(n), sizes(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + 16 < n) __builtin_prefetch(records[i + 16]);
+            ratings[i] = records[i]->rating;
+            sizes[i] = records[i]->file_size;
+        }
+        s.orders[kept_order(query::SortKey::Rating)] = stably_by(order, ratings);
+        s.orders[kept_order(query::SortKey::FileSize)] = stably_by(order, sizes);
     });
     // The runs' sets from the parts' lines, the runs shared out among the threads.
     std::vector<std::unordered_map<std::uint32_t, Set>> made(threads);
