@@ -310,6 +310,55 @@ TEST(QueryIndex, SetsHeldAsBitsEndingEarlyAnswerAsTheWalk) {
     }
 }
 
+// Libraries large enough that, however the build splits them among threads, a text held by
+// most photos, one held by a scattered few, one held twice by a photo, a rare word in two
+// texts of a photo and names each held once all come in long runs, beside file sizes of
+// several bytes: the build must hold what adding the same photos one at a time does.
+TEST(QueryIndex, ABuildHoldsWhatAddingThePhotosOneAtATimeHolds) {
+    struct Shape {
+        const char* name;
+        zm::Photo (*photo)(Rng&, std::uint64_t);
+    };
+    const Shape shapes[] = {
+        {"one camera for most, a title for a scattered few",
+         [](Rng& rng, std::uint64_t id) {
+             zm::Photo p = random_photo(rng, id);
+             p.meta.camera = id % 50 == 0 ? "Sony ILCE-7M4" : "Canon EOS R5";
+             p.file_size = rng() % 3 ? rng() % 5'000'000'000 : 1 << 20;  // sizes of several bytes, many the same
+             p.meta.title = rng() % 40 == 0 ? "Beach" : "";
+             p.meta.caption.clear();
+             p.meta.location.clear();
+             if (id % 2001 == 0) {  // a rare text in two texts of a photo
+                 p.meta.title = "Zebra";
+                 p.meta.location = "Zebra crossing";
+             }
+             return p;
+         }},
+        {"names each held once, a keyword for the first half, the same text twice in a photo",
+         [](Rng& rng, std::uint64_t id) {
+             zm::Photo p = random_photo(rng, id);
+             p.file_name = "IMG_" + std::to_string(id) + ".CR3";
+             p.meta.keywords = id % 2 ? std::vector<std::string>{"Travel|Spain"} : std::vector<std::string>{};
+             p.meta.title = id < 9000 ? "Caf\u00e9 owner" : pick(rng, TEXTS);
+             p.meta.caption = p.meta.title;
+             return p;
+         }},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        Rng rng(61);
+        std::vector<zm::Photo> photos;
+        for (std::uint64_t id = 1; id <= 20000; ++id) photos.push_back(shape.photo(rng, id));
+        std::vector<std::pair<zm::PhotoId, const zm::Photo*>> listed;
+        zorva::catalog::index::QueryIndex added;
+        for (const zm::Photo& p : photos) {
+            listed.emplace_back(p.id, &p);
+            added.add(p);
+        }
+        EXPECT_TRUE(zorva::catalog::index::QueryIndex::build(listed).contents() == added.contents());
+    }
+}
+
 TEST(QueryIndex, ACommitAnUndoAndARedoEachLeaveWhatAFreshBuildHolds) {
     Rng rng(11);
     Library lib = random_library(rng, 120);

@@ -1,11 +1,14 @@
 #include "zorva/catalog/index/query_index.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "index/query_state.h"
+#include "index/searched_lines.h"
 #include "query/folded_search.h"
 #include "zorva/base/parallel.h"
 #include "zorva/catalog/model/photo.h"
@@ -31,9 +34,35 @@ Place place_of(const model::Photo& p) {
 enum class Fields : std::uint8_t { Marks, Numbers, Names, Keywords };
 constexpr std::array<Fields, 4> FIELD_GROUPS{Fields::Marks, Fields::Numbers, Fields::Names, Fields::Keywords};
 
+using NamedMap = std::map<std::string, Set, std::less<>>;
+
+// The sets of the names met lately, for a build: a library holds few cameras, formats and
+// keywords, so most names are found by their hash here rather than down the ordered map.
+class NamedSets {
+public:
+    Set& of(NamedMap& map, const std::string& key) {
+        Seen& seen = seen_[std::hash<std::string_view>{}(key) % SIZE];
+        if (seen.map == &map && *seen.key == key) return *seen.set;
+        auto it = map.find(key);
+        if (it == map.end()) it = map.emplace(key, Set{}).first;
+        seen = {&map, &it->first, &it->second};
+        return it->second;
+    }
+
+private:
+    static constexpr std::size_t SIZE = 256;
+    struct Seen {
+        const NamedMap* map = nullptr;
+        const std::string* key = nullptr;
+        Set* set = nullptr;
+    };
+    std::array<Seen, SIZE> seen_{};
+};
+
 // The sets of one group of fields that hold the photo, made when missing (one may come twice).
-void field_sets(State& s, const model::Photo& p, Fields group, std::vector<Set*>& out) {
-    const auto named = [](auto& map, const std::string& key) -> Set& {
+void field_sets(State& s, const model::Photo& p, Fields group, std::vector<Set*>& out, NamedSets* names = nullptr) {
+    const auto named = [names](NamedMap& map, const std::string& key) -> Set& {
+        if (names) return names->of(map, key);
         const auto it = map.find(key);
         return it != map.end() ? it->second : map[key];
     };
@@ -74,87 +103,6 @@ std::vector<Set*> sets_of(State& s, const model::Photo& p, const std::vector<std
     return out;
 }
 
-// The slots of each run met in a part of the slots, for a build: an open table from the run to
-// its list, since a table of nodes costs a cache miss a slot.
-class GatheredRuns {
-public:
-    void add(std::uint32_t g, std::uint32_t slot) {
-        if ((lists_.size() + 1) * 2 > keys_.size()) grow();
-        std::size_t at = spot(g);
-        if (keys_[at] == EMPTY) {
-            keys_[at] = g;
-            at_[at] = static_cast<std::uint32_t>(lists_.size());
-            lists_.push_back({g, {}});
-        }
-        lists_[at_[at]].second.push_back(slot);
-    }
-    // Each run met and its slots, ascending.
-    const std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& lists() const { return lists_; }
-
-private:
-    static constexpr std::uint32_t EMPTY = ~std::uint32_t{0};  // no run's value
-    std::size_t spot(std::uint32_t g) const {
-        const std::size_t mask = keys_.size() - 1;
-        std::size_t at = (g * 2654435761u) & mask;
-        while (keys_[at] != EMPTY && keys_[at] != g) at = (at + 1) & mask;
-        return at;
-    }
-    void grow() {
-        keys_.assign(std::max<std::size_t>(1024, keys_.size() * 2), EMPTY);
-        at_.assign(keys_.size(), 0);
-        for (std::size_t i = 0; i < lists_.size(); ++i) {
-            const std::size_t at = spot(lists_[i].first);
-            keys_[at] = lists_[i].first;
-            at_[at] = static_cast<std::uint32_t>(i);
-        }
-    }
-    std::vector<std::uint32_t> keys_, at_;
-    std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> lists_;
-};
-
-// The distinct runs of a photo's searched texts in the order met, for a build: a small table
-// of the runs seen takes the place of sorting each photo's runs.
-class RunsSeen {
-public:
-    void runs_of(std::string_view text, std::vector<std::uint32_t>& out) {
-        out.clear();
-        // Two runs a byte at most; a text that could fill the table is sorted instead.
-        if (text.size() * 2 > SIZE / 2) {
-            out = grams_of(text);
-            return;
-        }
-        ++now_;
-        if (now_ == 0) {
-            stamps_.fill(0);
-            now_ = 1;
-        }
-        const auto* b = reinterpret_cast<const unsigned char*>(text.data());
-        const std::size_t n = text.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (b[i] == '\n') continue;
-            add(gram1(b[i]), out);
-            if (i + 2 < n && b[i + 1] != '\n' && b[i + 2] != '\n') add(gram3(b[i], b[i + 1], b[i + 2]), out);
-        }
-    }
-
-private:
-    static constexpr std::size_t SIZE = 2048;
-    void add(std::uint32_t g, std::vector<std::uint32_t>& out) {
-        for (std::size_t at = (g * 2654435761u) >> 21 & (SIZE - 1);; at = (at + 1) & (SIZE - 1)) {
-            if (stamps_[at] != now_) {
-                stamps_[at] = now_;
-                runs_[at] = g;
-                out.push_back(g);
-                return;
-            }
-            if (runs_[at] == g) return;
-        }
-    }
-    std::array<std::uint32_t, SIZE> runs_{};
-    std::array<std::uint32_t, SIZE> stamps_{};
-    std::uint32_t now_ = 0;
-};
-
 const query::Sort& kept_sort(std::size_t k) {
     static const std::array<query::Sort, KEPT_ORDERS.size()> sorts = [] {
         std::array<query::Sort, KEPT_ORDERS.size()> out;
@@ -162,6 +110,30 @@ const query::Sort& kept_sort(std::size_t k) {
         return out;
     }();
     return sorts[k];
+}
+
+constexpr std::size_t kept_order(query::SortKey key) {
+    std::size_t k = 0;
+    while (KEPT_ORDERS[k] != key) ++k;
+    return k;
+}
+
+// The slots in `order` sorted stably by their keys, a byte at a time over the bytes in which
+// some keys differ.
+std::vector<std::uint32_t> stably_by(std::vector<std::uint32_t> order, const std::vector<std::uint64_t>& key) {
+    std::uint64_t differ = 0;
+    for (const std::uint64_t k : key) differ |= k ^ key.front();
+    std::vector<std::uint32_t> to(order.size());
+    for (unsigned shift = 0; shift < 64; shift += 8) {
+        if (((differ >> shift) & 0xFF) == 0) continue;
+        std::array<std::size_t, 256> count{};
+        for (const std::uint32_t slot : order) ++count[(key[slot] >> shift) & 0xFF];
+        std::size_t sum = 0;
+        for (auto& c : count) sum += std::exchange(c, sum);
+        for (const std::uint32_t slot : order) to[count[(key[slot] >> shift) & 0xFF]++] = slot;
+        order.swap(to);
+    }
+    return order;
 }
 
 std::vector<std::uint32_t>::iterator place_in(State& s, std::size_t k, const model::Photo& photo) {
@@ -302,23 +274,21 @@ QueryIndex QueryIndex::build(const std::vector<std::pair<model::PhotoId, const m
     s.slot_of.reserve(n);
     std::vector<const model::Photo*> records(n);
     for (std::size_t i = 0; i < n; ++i) records[i] = photos[i].second;
-    // One pass side by side: parts of the slots folding their texts and gathering their runs'
-    // slots (the folding is most of the work, so there are more parts than threads), the id
+    // One pass side by side: parts of the slots folding their texts and gathering their lines
+    // (the folding is most of the work, so there are more parts than threads), the id
     // map, each group of fields' sets and each kept order. Every list is built by appending,
     // in slot order.
     const std::size_t threads = std::clamp<std::size_t>(base::concurrency(), 1, 16);
     const std::size_t parts = threads * 2;
-    std::vector<GatheredRuns> gathered(parts);
+    std::vector<detail::SearchedLines> lines(parts);
     base::par_for(parts + 1 + FIELD_GROUPS.size() + KEPT_ORDERS.size(), [&](std::size_t task) {
         if (task < parts) {
-            RunsSeen seen;
-            std::vector<std::uint32_t> runs;
-            auto& mine = gathered[task];
+            auto& mine = lines[task];
             for (std::size_t i = n * task / parts; i < n * (task + 1) / parts; ++i) {
                 s.texts[i] = searched_text(*records[i]);
-                seen.runs_of(s.texts[i], runs);
-                for (const std::uint32_t g : runs) mine.add(g, static_cast<std::uint32_t>(i));
+                mine.add(s.texts[i], static_cast<std::uint32_t>(i));
             }
+            mine.finish();
             return;
         }
         task -= parts;
@@ -334,32 +304,37 @@ QueryIndex QueryIndex::build(const std::vector<std::pair<model::PhotoId, const m
         if (task < FIELD_GROUPS.size()) {
             const Fields group = FIELD_GROUPS[task];
             std::vector<Set*> sets;
+            NamedSets names;
             for (std::size_t i = 0; i < n; ++i) {
                 sets.clear();
-                field_sets(s, *records[i], group, sets);
+                field_sets(s, *records[i], group, sets, &names);
                 if (group == Fields::Keywords) sort_unique(sets);
                 for (Set* set : sets) set->append(static_cast<std::uint32_t>(i));
             }
             return;
         }
         task -= FIELD_GROUPS.size();
+        const query::SortKey key = KEPT_ORDERS[task];
+        if (key == query::SortKey::Rating || key == query::SortKey::FileSize) return;  // made with the name's
         auto& order = s.orders[task];
         const auto at = kept_sort(task).arrangement(records);
         order.resize(n);
         for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(at[i]);
+        if (key != query::SortKey::FileName || n == 0) return;
+        // A rating or a file size ties are told by the name: the name's order sorted stably by them.
+        std::vector<std::uint64_t> ratings(n), sizes(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + 16 < n) __builtin_prefetch(records[i + 16]);
+            ratings[i] = records[i]->rating;
+            sizes[i] = records[i]->file_size;
+        }
+        s.orders[kept_order(query::SortKey::Rating)] = stably_by(order, ratings);
+        s.orders[kept_order(query::SortKey::FileSize)] = stably_by(order, sizes);
     });
-    // Each remainder of the runs made into sets from the parts, in slot order.
+    // The runs' sets from the parts' lines, the runs shared out among the threads.
     std::vector<std::unordered_map<std::uint32_t, Set>> made(threads);
-    base::par_for(threads, [&](std::size_t part) {
-        auto& mine = made[part];
-        for (const auto& from : gathered)
-            for (const auto& [g, slots] : from.lists())
-                if (g % threads == part) {
-                    Set& set = mine[g];
-                    for (const std::uint32_t slot : slots) set.append(slot);
-                }
-    });
-    std::vector<GatheredRuns>().swap(gathered);
+    base::par_for(threads, [&](std::size_t part) { made[part] = detail::run_sets(lines, n, part, threads); });
+    std::vector<detail::SearchedLines>().swap(lines);
     std::size_t runs = 0;
     for (const auto& m : made) runs += m.size();
     s.grams.reserve(runs);

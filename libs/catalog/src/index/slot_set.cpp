@@ -45,6 +45,36 @@ void SlotSet::append(std::uint32_t slot) {
     if (!dense_ && worth_bits(count_, static_cast<std::size_t>(slot) + 1)) to_bits();
 }
 
+void SlotSet::append_all(std::span<const std::uint32_t> slots) {
+    if (slots.empty()) return;
+    if (!dense_ && !worth_bits(count_ + slots.size(), static_cast<std::size_t>(slots.back()) + 1)) {
+        list_.insert(list_.end(), slots.begin(), slots.end());
+        count_ += slots.size();
+        return;
+    }
+    // Many at once: straight into the bits, made room for once.
+    if (!dense_) {
+        if (list_.empty()) {
+            dense_ = true;
+        } else {
+            to_bits();
+        }
+    }
+    const std::size_t w = slots.back() / 64;
+    if (w >= bits_.size()) bits_.resize(w + 1 + w / 8, 0);
+    for (const std::uint32_t s : slots) bits_[s / 64] |= std::uint64_t{1} << (s % 64);
+    count_ += slots.size();
+}
+
+void SlotSet::assign_bits(std::span<const std::uint64_t> words) {
+    list_.clear();
+    bits_.assign(words.begin(), words.end());
+    dense_ = true;
+    count_ = 0;
+    for (const std::uint64_t w : bits_) count_ += static_cast<std::size_t>(__builtin_popcountll(w));
+    if (worth_list(count_, bits_.size() * 64)) to_list();
+}
+
 void SlotSet::erase(std::uint32_t slot) {
     if (dense_) {
         const std::size_t w = slot / 64;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace zorva::catalog::index::detail {
@@ -15,6 +16,10 @@ public:
     void insert(std::uint32_t slot);
     // insert() for a slot above every member.
     void append(std::uint32_t slot);
+    // append() for each of these slots, ascending and above every member.
+    void append_all(std::span<const std::uint32_t> slots);
+    // Makes the members the slots of these bits (one word per 64 slots), in place of any held.
+    void assign_bits(std::span<const std::uint64_t> words);
     void erase(std::uint32_t slot);
     bool contains(std::uint32_t slot) const;
     std::size_t size() const { return count_; }

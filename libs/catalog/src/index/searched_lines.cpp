@@ -1,0 +1,183 @@
+#include "index/searched_lines.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "index/query_state.h"
+
+namespace zorva::catalog::index::detail {
+namespace {
+
+constexpr std::uint32_t NO_RUN = ~std::uint32_t{0};  // no run's value
+constexpr std::size_t MANY_SLOTS = 512;  // fewer are never held as bits
+constexpr std::uint32_t NO_BITS = ~std::uint32_t{0};
+
+std::size_t hash_spot(std::uint64_t hash, std::size_t size) { return static_cast<std::size_t>(hash) & (size - 1); }
+
+}  // namespace
+
+std::uint32_t SearchedLines::line_of(std::string_view line) {
+    if ((texts_.size() + 1) * 2 > table_.size()) grow_lines();
+    const std::uint64_t hash = std::hash<std::string_view>{}(line);
+    for (std::size_t at = hash_spot(hash, table_.size());; at = (at + 1) & (table_.size() - 1)) {
+        const std::uint32_t held = table_[at];
+        if (held == 0) {
+            table_[at] = static_cast<std::uint32_t>(texts_.size() + 1);
+            texts_.push_back(line);
+            hashes_.push_back(hash);
+            return static_cast<std::uint32_t>(texts_.size() - 1);
+        }
+        if (hashes_[held - 1] == hash && texts_[held - 1] == line) return held - 1;
+    }
+}
+
+void SearchedLines::grow_lines() {
+    table_.assign(std::max<std::size_t>(1024, table_.size() * 2), 0);
+    for (std::size_t line = 0; line < texts_.size(); ++line) {
+        std::size_t at = hash_spot(hashes_[line], table_.size());
+        while (table_[at] != 0) at = (at + 1) & (table_.size() - 1);
+        table_[at] = static_cast<std::uint32_t>(line + 1);
+    }
+}
+
+void SearchedLines::add(std::string_view text, std::uint32_t slot) {
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t to = text.find('\n', from);
+        if (to == std::string_view::npos) to = text.size();
+        if (to > from) met_.emplace_back(line_of(text.substr(from, to - from)), slot);
+        from = to + 1;
+    }
+}
+
+std::size_t SearchedLines::run_spot(std::uint32_t gram) const {
+    const std::size_t mask = run_keys_.size() - 1;
+    std::size_t at = (gram * 2654435761u) & mask;
+    while (run_keys_[at] != NO_RUN && run_keys_[at] != gram) at = (at + 1) & mask;
+    return at;
+}
+
+void SearchedLines::grow_runs() {
+    run_keys_.assign(std::max<std::size_t>(1024, run_keys_.size() * 2), NO_RUN);
+    run_at_.assign(run_keys_.size(), 0);
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+        const std::size_t at = run_spot(runs_[i].first);
+        run_keys_[at] = runs_[i].first;
+        run_at_[at] = static_cast<std::uint32_t>(i);
+    }
+}
+
+void SearchedLines::add_run(std::uint32_t gram, std::uint32_t line) {
+    if ((runs_.size() + 1) * 2 > run_keys_.size()) grow_runs();
+    const std::size_t at = run_spot(gram);
+    if (run_keys_[at] == NO_RUN) {
+        run_keys_[at] = gram;
+        run_at_[at] = static_cast<std::uint32_t>(runs_.size());
+        runs_.push_back({gram, {}});
+    }
+    auto& lines = runs_[run_at_[at]].second;
+    if (lines.empty() || lines.back() != line) lines.push_back(line);
+}
+
+void SearchedLines::finish() {
+    // Each line's slots by counting, in the order they came: ascending.
+    starts_.assign(texts_.size() + 1, 0);
+    for (const auto& [line, slot] : met_) ++starts_[line + 1];
+    for (std::size_t i = 1; i < starts_.size(); ++i) starts_[i] += starts_[i - 1];
+    slots_.resize(met_.size());
+    std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
+    for (const auto& [line, slot] : met_) slots_[next[line]++] = slot;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(met_);
+    // A line of many slots is joined to each of its runs' sets a word at a time.
+    const std::size_t range = slots_.empty() ? 0 : *std::max_element(slots_.begin(), slots_.end()) -
+                                                   *std::min_element(slots_.begin(), slots_.end()) + 1;
+    for (std::size_t line = 0; line < texts_.size(); ++line) {
+        const auto held = slots(static_cast<std::uint32_t>(line));
+        if (held.size() < MANY_SLOTS || held.size() * 32 < range) continue;
+        if (bits_of_.empty()) bits_of_.assign(texts_.size(), NO_BITS);
+        bits_of_[line] = static_cast<std::uint32_t>(bits_.size());
+        Bits& b = bits_.emplace_back();
+        b.first_word = held.front() / 64;
+        b.words.assign(held.back() / 64 - b.first_word + 1, 0);
+        for (const std::uint32_t s : held) b.words[s / 64 - b.first_word] |= std::uint64_t{1} << (s % 64);
+    }
+    // A line's runs, each listed once per line or more (the union takes care of repeats).
+    for (std::size_t line = 0; line < texts_.size(); ++line) {
+        const std::string_view t = texts_[line];
+        const auto* b = reinterpret_cast<const unsigned char*>(t.data());
+        const auto l = static_cast<std::uint32_t>(line);
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            add_run(gram1(b[i]), l);
+            if (i + 2 < t.size()) add_run(gram3(b[i], b[i + 1], b[i + 2]), l);
+        }
+    }
+}
+
+std::span<const std::uint32_t> SearchedLines::slots(std::uint32_t line) const {
+    return std::span(slots_).subspan(starts_[line], starts_[line + 1] - starts_[line]);
+}
+
+const SearchedLines::Bits* SearchedLines::bits(std::uint32_t line) const {
+    return bits_of_.empty() || bits_of_[line] == NO_BITS ? nullptr : &bits_[bits_of_[line]];
+}
+
+std::span<const std::uint32_t> SearchedLines::lines_of(std::uint32_t gram) const {
+    if (run_keys_.empty()) return {};
+    const std::size_t at = run_spot(gram);
+    if (run_keys_[at] == NO_RUN) return {};
+    return runs_[run_at_[at]].second;
+}
+
+std::unordered_map<std::uint32_t, SlotSet> run_sets(std::span<const SearchedLines> stretches, std::size_t slots,
+                                                    std::size_t way, std::size_t ways) {
+    std::vector<std::uint32_t> grams;
+    for (const auto& stretch : stretches)
+        for (const auto& [gram, lines] : stretch.runs())
+            if (gram % ways == way) grams.push_back(gram);
+    std::sort(grams.begin(), grams.end());
+    grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
+
+    std::unordered_map<std::uint32_t, SlotSet> out;
+    out.reserve(grams.size());
+    std::vector<std::uint32_t> met;                 // the slots of a run's lines, as they come
+    std::vector<std::uint64_t> bits(slots / 64 + 1);  // all clear between runs
+    for (const std::uint32_t gram : grams) {
+        met.clear();
+        std::size_t low = bits.size(), high = 0;  // the words of `bits` set
+        for (const auto& stretch : stretches)
+            for (const std::uint32_t line : stretch.lines_of(gram)) {
+                if (const auto* b = stretch.bits(line)) {
+                    for (std::size_t w = 0; w < b->words.size(); ++w) bits[b->first_word + w] |= b->words[w];
+                    low = std::min(low, b->first_word);
+                    high = std::max(high, b->first_word + b->words.size() - 1);
+                    continue;
+                }
+                const auto held = stretch.slots(line);
+                met.insert(met.end(), held.begin(), held.end());
+            }
+        SlotSet& set = out[gram];
+        if (low > high) {
+            // Lines each held by one photo (file names), in the order they came, are ascending already.
+            if (std::adjacent_find(met.begin(), met.end(), std::greater_equal<>{}) == met.end()) {
+                set.append_all(met);
+                continue;
+            }
+            // Sorting costs more than marking bits over the slots' range once the slots are many.
+            if (met.size() * 512 < slots) {
+                std::sort(met.begin(), met.end());
+                met.erase(std::unique(met.begin(), met.end()), met.end());
+                set.append_all(met);
+                continue;
+            }
+        }
+        for (const std::uint32_t s : met) {
+            bits[s / 64] |= std::uint64_t{1} << (s % 64);
+            low = std::min<std::size_t>(low, s / 64);
+            high = std::max<std::size_t>(high, s / 64);
+        }
+        set.assign_bits(std::span(bits).first(high + 1));
+        std::fill(bits.begin() + static_cast<std::ptrdiff_t>(low), bits.begin() + static_cast<std::ptrdiff_t>(high) + 1, 0);
+    }
+    return out;
+}
+
+}  // namespace zorva::catalog::index::detail
