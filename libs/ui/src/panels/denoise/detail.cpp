@@ -33,21 +33,6 @@ double fraction_done(const engine::denoise::PhotoState& state) {
     return std::min(1.0, static_cast<double>(state.done) / static_cast<double>(state.total));
 }
 
-// The job's bar with its text over it; the text is also the registered widget's label, so
-// that it can be read without the picture.
-void progress_bar(kit::Ui& ui, const theme::Tokens& t, double fraction, const std::string& text) {
-    const kit::Rect bar = ui.allocate_space({std::min(ui.available_width(), BAR_WIDTH), BAR_HEIGHT});
-    kit::Painter& p = ui.painter();
-    p.rect_filled(bar, 3, t.track);
-    if (fraction > 0)
-        p.rect_filled({bar.min, {bar.min.x + bar.width() * static_cast<float>(fraction), bar.max.y}}, 3, t.accent);
-    const kit::Galley g = widgets::one_line(text, {.size = TEXT_SIZE}, bar.width() - 4);
-    p.galley({bar.center().x - g.size().x / 2, bar.center().y - g.size().y / 2}, g, t.text);
-    ui.ctx().register_widget(
-        {ui.id().with("denoise:progress"), kit::Role::Label, text, std::nullopt, false, true, std::nullopt, bar});
-    widgets::register_widget(ui.ctx(), "denoise:progress", bar);
-}
-
 }  // namespace
 
 void detail_toggle(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, bool on, bool applicable) {
@@ -80,7 +65,10 @@ void detail_status(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, do
                 state.total == 0 ? std::string(i18n::tr("Starting…"))
                                  : fmt::format(fmt::runtime(i18n::tr("Making the denoised picture… {}%")),
                                                std::lround(fraction * 100));
-            ui.frame(plain_frame(), [&](kit::Ui& f) { progress_bar(f, t, fraction, text); });
+            ui.frame(plain_frame(), [&](kit::Ui& f) {
+                widgets::progress_bar(f, t, {std::min(f.available_width(), BAR_WIDTH), BAR_HEIGHT}, fraction, text,
+                                      "denoise:progress", {.size = TEXT_SIZE});
+            });
             return;
         }
         case Kind::failed:

@@ -82,18 +82,9 @@ void by_hand(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const SamState&
 
 void progress(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const SamState& s) {
     ui.add_space(4);
-    const kit::Rect bar = ui.allocate_space({std::max(ui.available_width(), 1.0f), BAR_HEIGHT});
-    kit::Painter& p = ui.painter();
-    p.rect_filled(bar, 3, t.track);
-    const auto done = static_cast<float>(masking::download_fraction({s.done, s.total}));
-    if (done > 0) p.rect_filled({bar.min, {bar.min.x + bar.width() * done, bar.max.y}}, 3, t.accent);
-    const std::string text = sam_progress_text(s.done, s.total, s.status);
-    const kit::Galley g = widgets::one_line(text, {.size = BAR_TEXT_SIZE}, bar.width() - 4);
-    p.galley({bar.center().x - g.size().x / 2, bar.center().y - g.size().y / 2}, g, t.text);
-    // The text is the widget's label too, to be read without the picture.
-    ui.ctx().register_widget({ui.id().with("progress:samDownload"), kit::Role::Label, text, std::nullopt, false, true,
-                              std::nullopt, bar});
-    widgets::register_widget(ui.ctx(), "progress:samDownload", bar);
+    widgets::progress_bar(ui, t, {std::max(ui.available_width(), 1.0f), BAR_HEIGHT},
+                          masking::download_fraction({s.done, s.total}), sam_progress_text(s.done, s.total, s.status),
+                          "progress:samDownload", {.size = BAR_TEXT_SIZE});
     button::Button cancel;
     cancel.widget("button:samCancel");
     cancel.label = "Cancel Download";

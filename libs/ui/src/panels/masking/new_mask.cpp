@@ -99,17 +99,8 @@ void download_line(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t) {
     ui.add_space(4);
     ui.horizontal([&](kit::Ui& row) {
         const float width = std::max(row.available_width() - 70, 1.0f);
-        const kit::Rect bar = row.allocate_space({width, 16});
-        kit::Painter& p = row.painter();
-        p.rect_filled(bar, 3, t.track);
-        const float done = static_cast<float>(download_fraction(*download));
-        if (done > 0) p.rect_filled(kit::Rect{bar.min, {bar.min.x + bar.width() * done, bar.max.y}}, 3, t.accent);
-        const std::string text = download_text(*download);
-        const kit::Galley g = widgets::one_line(text, {.size = 10.5f, .family = theme::PROPORTIONAL}, bar.width() - 4);
-        p.galley({bar.center().x - g.size().x / 2, bar.center().y - g.size().y / 2}, g, t.text);
-        row.ctx().register_widget({row.id().with("maskSamProgress"), kit::Role::Label, text, std::nullopt, false, true,
-                                   std::nullopt, bar});
-        widgets::register_widget(row.ctx(), "maskSamProgress", bar);
+        widgets::progress_bar(row, t, {width, 16}, download_fraction(*download), download_text(*download),
+                              "maskSamProgress", {.size = 10.5f, .family = theme::PROPORTIONAL});
         if (widgets::text_button(row, "maskSamDetails", "Details", false).clicked()) app.offer_sam_download(std::nullopt);
     });
 }

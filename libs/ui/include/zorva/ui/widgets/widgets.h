@@ -126,6 +126,12 @@ kit::Response menu_row(kit::Ui& ui, const std::string& label, float width);
 // `text` on one line no wider than `max_width`, its end cut and "…" shown when longer.
 kit::Galley one_line(std::string_view text, const kit::TextLayout& font, float max_width);
 
+// A progress bar of `size` at the cursor: the track, the accent share `fraction` (0..1) of
+// it, `text` centred on one line over it. The text is also the registered widget's label,
+// so that a test or a screen reader reads it without the picture.
+kit::Rect progress_bar(kit::Ui& ui, const theme::Tokens& tokens, kit::Vec2 size, double fraction,
+                       const std::string& text, std::string_view name, const kit::TextLayout& font);
+
 using Measure = std::function<float(std::string_view)>;
 // Fits a path into `max_width` by dropping leading folders ("…/rest"), then cutting the last
 // component's end ("abc…"), else "…".
