@@ -58,10 +58,10 @@ public:
     // A worker whose first model load waits for `release` (after opening `entered`).
     zw::Worker& held(std::shared_ptr<Latch> entered, std::shared_ptr<Latch> release) {
         zw::Setup s = setup();
-        s.load = [entered, release, inner = s.load](const fs::path& folder) {
+        s.load = [entered, release, inner = s.load](const fs::path& folder, zw::Place place) {
             entered->open();
             release->wait();
-            return inner(folder);
+            return inner(folder, place);
         };
         return use(std::move(s));
     }

@@ -25,6 +25,7 @@
 #include "zorva/engine/segment/worker.h"
 #include "zorva/engine/session.h"
 #include "zorva/segment/sam3.h"
+#include "zorva/tensor/tensor.h"
 
 namespace segment_worker_tests {
 
@@ -55,11 +56,17 @@ inline const fs::path& model_folder() {
     return dir.path();
 }
 
+// The scaled model where the worker's choice lets it go, as its own loader puts the real one.
+inline zw::Loaded load_scaled(const fs::path& folder, zw::Place place) {
+    if (place == zw::Place::CpuOnly) return zs::Sam3::load_on(folder, zorva::tensor::Device::cpu(), scaled_model());
+    return zs::Sam3::load(folder, scaled_model());
+}
+
 // Loads the scaled model, counting the loads.
 inline zw::Loader counting_loader(std::shared_ptr<std::atomic<int>> loads) {
-    return [loads](const fs::path& folder) -> zw::Loaded {
+    return [loads](const fs::path& folder, zw::Place place) -> zw::Loaded {
         ++*loads;
-        return zs::Sam3::load(folder, scaled_model());
+        return load_scaled(folder, place);
     };
 }
 

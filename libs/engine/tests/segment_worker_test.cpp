@@ -67,10 +67,10 @@ TEST_F(WorkerTest, JobsQueuedWhileBusyAreSkippedWhenALaterOneHasTheirTarget) {
     // Shared with the thread, which may outlive this body when a check fails.
     auto entered = std::make_shared<Latch>(), release = std::make_shared<Latch>();
     zw::Setup s = setup();
-    s.load = [entered, release, inner = s.load](const fs::path& folder) {
+    s.load = [entered, release, inner = s.load](const fs::path& folder, zw::Place place) {
         entered->open();
         release->wait();
-        return inner(folder);
+        return inner(folder, place);
     };
     start(std::move(s));
     submit(job({zw::Kind::Prepare{}}, {Tag::Reply{}}));
@@ -177,7 +177,7 @@ TEST_F(WorkerTest, OneBackboneRunPerKeyAcrossPrepareClickTextAndSubject) {
 
 TEST_F(WorkerTest, SubjectNotFoundAsAPersonClicksItsHintElseTheCentre) {
     zw::Setup s = setup();
-    s.load = [](const fs::path& folder) {
+    s.load = [](const fs::path& folder, zw::Place) {
         return altered(folder, "", "detector_model.detr_decoder.presence_head.layer3.bias");
     };
     start(std::move(s));
@@ -275,8 +275,8 @@ TEST_F(WorkerTest, UnloadsAfterIdlingAndLoadsAgainForTheNextJob) {
 TEST_F(WorkerTest, AModelThatThrowsFailsTheJobAndIsLoadedAgain) {
     const zorva::base::log::Capture log;
     zw::Setup s = setup();
-    s.load = [loads = loads](const fs::path& folder) -> zw::Loaded {
-        if (++*loads > 1) return zs::Sam3::load(folder, scaled_model());
+    s.load = [loads = loads](const fs::path& folder, zw::Place place) -> zw::Loaded {
+        if (++*loads > 1) return load_scaled(folder, place);
         return altered(folder, "tracker_model.", "");
     };
     start(std::move(s));

@@ -31,14 +31,20 @@ std::expected<Sam3, Error> Sam3::load(const std::filesystem::path& folder, const
 template <class T>
 std::expected<T, Error> Sam3::settled(std::expected<T, Error> result) const {
     if (!device_.is_gpu()) return result;
-    if (auto failure = tensor::take_device_error()) {
+    // The first failure tells what became of the device.
+    const auto note = [this](const tensor::Error& e) {
+        if (device_failed_) return;
         device_failed_ = true;
+        out_of_memory_ = e.out_of_memory;
+    };
+    if (auto failure = tensor::take_device_error()) {
+        note(*failure);
         return std::unexpected(Error(std::move(*failure)));
     }
     // A failure an operation already returned.
     if (!result)
         if (const auto* t = std::get_if<Error::Tensor>(&result.error().kind()); t && t->error.device_failed)
-            device_failed_ = true;
+            note(t->error);
     return result;
 }
 

@@ -155,17 +155,19 @@ TEST(GpuDevice, OperationsTooLargeForItsBuffersRunOnTheCpu) {
 }
 
 // Device failures in the middle of work: the operation after the failure is an error that
-// says so, the results are not used, and a fresh device works again. Each in a child, since
-// an armed hook and a lost device last the whole process.
+// says so (and whether the device ran out of memory, which the same work would meet again),
+// the results are not used, and a fresh device works again. Each in a child, since an armed
+// hook and a lost device last the whole process.
 TEST(GpuDevice, FailuresBecomeErrors) {
     struct Fault {
         const char* name;
         void (*arm)();
         const char* text;
+        bool out_of_memory;
     };
     const Fault faults[] = {
-        {"lost", [] { gt::lose_device(); }, "the GPU device failed: "},
-        {"out of memory", [] { gt::inject_out_of_memory(); }, "the GPU device failed: "},
+        {"lost", [] { gt::lose_device(); }, "the GPU device failed: ", false},
+        {"out of memory", [] { gt::inject_out_of_memory(); }, "the GPU device failed: ", true},
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.name);
@@ -174,9 +176,10 @@ TEST(GpuDevice, FailuresBecomeErrors) {
             const Tensor a = *Tensor::from_vec(seeded(16 * 16, -1, 1, 3), {16, 16})->to_device(gpu);
             f.arm();
             auto r = matmul(a, a);
-            out = r ? "ok" : r.error().text();
+            out = r ? "ok" : r.error().text() + (r.error().out_of_memory ? " (out of memory)" : "");
         });
         EXPECT_TRUE(out.starts_with(f.text)) << out;
+        EXPECT_EQ(out.ends_with(" (out of memory)"), f.out_of_memory) << out;
         EXPECT_EQ(out.find("[child failed]"), std::string::npos) << out;
     }
 }

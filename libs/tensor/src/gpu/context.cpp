@@ -128,7 +128,7 @@ Tensor uploaded(std::vector<float> values, Shape shape, const Device& device) {
 std::optional<Error> take_device_error() {
     auto f = ctx::take_failure();
     if (!f) return std::nullopt;
-    return Error{"the GPU device failed: " + f->message, true};
+    return Error{"the GPU device failed: " + f->message, true, f->kind == ctx::FailureKind::OutOfMemory};
 }
 
 std::shared_ptr<Storage> Storage::on_host(std::size_t size) {

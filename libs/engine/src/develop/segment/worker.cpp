@@ -14,6 +14,7 @@
 #include "worker_state.h"
 #include "zorva/base/guard.h"
 #include "zorva/base/log.h"
+#include "zorva/tensor/tensor.h"
 
 namespace zorva::engine::segment::worker {
 
@@ -49,7 +50,10 @@ Waited wait_on_channel(preview::channel::Receiver<Job>& jobs, std::chrono::secon
     return {std::nullopt, jobs.disconnected()};
 }
 
-Loaded load_model(const std::filesystem::path& folder) { return zorva::segment::Sam3::load(folder); }
+Loaded load_model(const std::filesystem::path& folder, Place place) {
+    if (place == Place::CpuOnly) return zorva::segment::Sam3::load_on(folder, zorva::tensor::Device::cpu());
+    return zorva::segment::Sam3::load(folder);
+}
 
 // The job run where it is to be run; what the model code throws becomes the job's failure and
 // costs the whole state.
@@ -57,10 +61,17 @@ Result run_job(State& state, const Context& context, Job& job) {
     try {
         if (auto address = zorva::segment::remote::configured()) return run_remote(state, context, job, *address);
         Result result = run_local(state, context, job);
-        // A device that failed under the job (lost, out of memory) would stay loaded for
-        // good: the next job loads the model again, and tries the GPU again.
+        // A device that failed under the job would stay loaded for good: the next job loads
+        // the model again. A lost device may come back, so that load tries the GPU again; one
+        // without the memory for the model would fail every job the same way, so the model
+        // stays on the CPU from then on.
         if (state.model && state.model->device_failed()) {
-            base::log::warn(WORKER_LOG, "SAM 3 dropped after a GPU failure; the next job loads it again");
+            if (state.model->out_of_memory()) {
+                context.place = Place::CpuOnly;
+                base::log::info(WORKER_LOG, "SAM 3 dropped after the GPU ran out of memory; the next job loads it on the CPU");
+            } else {
+                base::log::warn(WORKER_LOG, "SAM 3 dropped after a GPU failure; the next job loads it again");
+            }
             state = State{};
         }
         return result;
@@ -92,7 +103,8 @@ void run(preview::channel::Receiver<Job> jobs, std::shared_ptr<Shared> shared, S
     const Loader load = setup.load ? std::move(setup.load) : Loader(load_model);
     const IdleWait wait = setup.wait ? std::move(setup.wait) : IdleWait(wait_on_channel);
     const Clock now = setup.now ? std::move(setup.now) : Clock([] { return std::chrono::steady_clock::now(); });
-    const Context context{*shared, load, now};
+    Place place = Place::GpuFirst;
+    const Context context{*shared, load, now, place};
     State state;
     std::deque<Job> queue;
     for (;;) {

@@ -83,7 +83,7 @@ std::expected<zs::Sam3*, EngineError> model(State& state, const Context& context
     {
         Analyzing busy(context.shared);
         const auto start = context.now();
-        auto loaded = context.load(folder);
+        auto loaded = context.load(folder, context.place);
         if (!loaded) return std::unexpected(failed(loaded.error().text()));
         state.model.emplace(std::move(*loaded));
         state.folder = folder;

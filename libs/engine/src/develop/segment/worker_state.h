@@ -42,6 +42,8 @@ struct Context {
     Shared& shared;
     const Loader& load;
     const Clock& now;
+    // Where the next load may put the model; the thread's own, kept while it runs.
+    Place& place;
 };
 
 struct Picture {

@@ -80,6 +80,9 @@ public:
     // Whether a request failed because the GPU device did (lost, out of memory): what it
     // holds is in doubt, so the owner loads the model again for the next request.
     bool device_failed() const noexcept { return device_failed_; }
+    // Whether that failure was the device running out of memory: the model does not fit there,
+    // and loading it on the same device again would fail the same way.
+    bool out_of_memory() const noexcept { return out_of_memory_; }
 
     bool text_ready() const noexcept { return detector_.has_value() && tokenizer_.has_value(); }
     bool clicks_ready() const noexcept { return tracker_neck_.has_value() && tracker_.has_value(); }
@@ -102,6 +105,7 @@ private:
     std::optional<tracker::Tracker> tracker_;
     // Set by const requests (encoding) too: one thread owns the model.
     mutable bool device_failed_ = false;
+    mutable bool out_of_memory_ = false;
 };
 
 }  // namespace zorva::segment

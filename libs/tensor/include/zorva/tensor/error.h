@@ -12,6 +12,8 @@ struct Error {
     // The GPU device failed under the operation (lost, out of memory): nothing it holds is
     // to be trusted any more.
     bool device_failed = false;
+    // That failure was the device running out of memory: the same work fails there again.
+    bool out_of_memory = false;
 
     const std::string& text() const noexcept { return message; }
     bool operator==(const Error&) const = default;

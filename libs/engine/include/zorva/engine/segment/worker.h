@@ -173,7 +173,10 @@ struct Shared {
 };
 
 using Loaded = std::expected<zorva::segment::Sam3, zorva::segment::Error>;
-using Loader = std::function<Loaded(const std::filesystem::path&)>;
+// Where a load may put the model: on the GPU when one can be had (else the CPU), or on the
+// CPU only, once the GPU ran out of memory under it.
+enum class Place : std::uint8_t { GpuFirst, CpuOnly };
+using Loader = std::function<Loaded(const std::filesystem::path&, Place)>;
 
 // The thread's wait for its next job when it has none queued.
 struct Waited {
@@ -186,7 +189,7 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 // What a thread is started with besides its jobs; tests replace the model, the waiting and
 // the clock.
 struct Setup {
-    Loader load;  // empty: Sam3::load with the model's sizes
+    Loader load;  // empty: Sam3::load (or on the CPU only) with the model's sizes
     std::chrono::seconds idle = IDLE;
     IdleWait wait;  // empty: the channel's own wait of at most `idle`
     Clock now;      // empty: the steady clock; for the times logged
