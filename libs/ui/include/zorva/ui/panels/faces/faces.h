@@ -32,8 +32,8 @@ struct FaceEditor;
 
 namespace zorva::ui::panels::faces {
 
-// What the face scan last reported. The pump that asks the engine is not built yet: until it
-// is, the reading says the scan is inactive.
+// What the face scan last reported, with the pace it was last asked for and whether the window
+// had focus then.
 struct PumpReading {
     bool active = false;
     std::uint64_t indexed_faces = 0, pending_photos = 0, peak = 0;
@@ -72,6 +72,9 @@ struct FaceState {
     // Goes up whenever the model list must be read again.
     std::uint64_t generation = 0;
     std::optional<HintsCache> hints;
+    // The model downloads started here, until they are installed or gone.
+    std::vector<std::string> downloads;
+    double next_run = 0;
 };
 
 // The hints of a "faces.suggest" answer's first photo; malformed entries are passed over.
