@@ -16,6 +16,7 @@
 #include "zorva/ui/shell/shell.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
+#include "panels/models/parts.h"
 
 namespace zorva::ui::panels {
 
@@ -24,16 +25,6 @@ namespace {
 using nlohmann::json;
 
 constexpr double ANNOUNCE_SECONDS = 1.4;
-
-// A whole number at or above 0, however the answer stored it; 0 for anything else.
-std::uint64_t unsigned_of(const json& object, const char* key) {
-    if (!object.is_object()) return 0;
-    const auto it = object.find(key);
-    if (it == object.end()) return 0;
-    if (it->is_number_unsigned()) return it->get<std::uint64_t>();
-    if (it->is_number_integer() && it->get<std::int64_t>() > 0) return static_cast<std::uint64_t>(it->get<std::int64_t>());
-    return 0;
-}
 
 bool flag_of(const json& object, const char* key) {
     if (!object.is_object()) return false;
@@ -160,12 +151,12 @@ void pump(ZorvaApp& app, kit::Context& ctx, const shell::Frame& frame) {
     const auto result = app.session().execute("faces.pump", json{{"pace", pace}});
     if (!result) return;
     faces.reading.active = flag_of(*result, "active");
-    faces.reading.indexed_faces = unsigned_of(*result, "indexedFaces");
-    faces.reading.pending_photos = unsigned_of(*result, "pendingPhotos");
-    faces.reading.peak = unsigned_of(*result, "peak");
+    faces.reading.indexed_faces = models::count_of(*result, "indexedFaces");
+    faces.reading.pending_photos = models::count_of(*result, "pendingPhotos");
+    faces.reading.peak = models::count_of(*result, "peak");
     if (!faces.reading.active) {
         faces.next_run = now;
-    } else if (faces.reading.pending_photos > 0 || unsigned_of(*result, "inFlight") > 0) {
+    } else if (faces.reading.pending_photos > 0 || models::count_of(*result, "inFlight") > 0) {
         faces.next_run = now + 0.05;
         ctx.request_repaint_after(0.05);
     } else {
@@ -184,8 +175,9 @@ void pump(ZorvaApp& app, kit::Context& ctx, const shell::Frame& frame) {
         for (const auto& id : watch(app, denoise.downloads, "denoise", true)) {
             (void)app.session().execute("denoise.models.downloadCancel", json{{"id", id}});
             ++denoise.generation;
-            announce(app, std::string(i18n::tr("The denoise model is installed and in use: the AI Denoise Amount "
-                                               "slider under Detail now works")));
+            // clang-format off
+            announce(app, std::string(i18n::tr("The denoise model is installed and in use: the AI Denoise Amount slider under Detail now works")));
+            // clang-format on
         }
         ctx.request_repaint_after(0.12);
     }
@@ -197,16 +189,16 @@ void pump(ZorvaApp& app, kit::Context& ctx, const shell::Frame& frame) {
     const auto result = app.session().execute("denoise.pump", json{{"pace", pace}});
     if (!result) return;
     PumpReading& reading = denoise.reading;
-    if (const std::uint64_t generation = unsigned_of(*result, "generation"); generation != reading.generation) {
+    if (const std::uint64_t generation = models::count_of(*result, "generation"); generation != reading.generation) {
         reading.generation = generation;
         ctx.request_repaint_after(0);
     }
     reading.active = flag_of(*result, "active");
-    reading.queued = unsigned_of(*result, "queued");
+    reading.queued = models::count_of(*result, "queued");
     reading.running.reset();
     const json* running = result->is_object() && result->contains("running") ? &(*result)["running"] : nullptr;
     if (running && running->is_object()) {
-        reading.running = std::pair{unsigned_of(*running, "done"), unsigned_of(*running, "total")};
+        reading.running = std::pair{models::count_of(*running, "done"), models::count_of(*running, "total")};
         denoise.next_run = now + 0.1;
         ctx.request_repaint_after(0.1);
     } else if (reading.queued > 0) {

@@ -63,6 +63,8 @@ struct DenoiseState {
     // The model downloads started here, until they are installed or gone.
     std::vector<std::string> downloads;
     double next_run = 0;
+    // Why the last model file chosen in the settings could not be read.
+    std::optional<std::string> install_error;
 };
 
 // One frame of the denoise pump: watches the model downloads, then "denoise.pump" when due.
