@@ -16,7 +16,9 @@
 #include "fixtures/engine_answers.h"
 #include "fixtures/gui_frames.h"
 #include "fixtures/gui_input.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/kit/testing.h"
+#include "zorva/ui/shell/shell.h"
 #include "zorva/ui/panels/faces/faces.h"
 #include "zorva/ui/panels/models/models.h"
 #include "zorva/ui/state/dialog.h"
@@ -330,6 +332,51 @@ TEST(ModelDialogHost, ConfirmWaitsForTheTermsBox) {
     click("button:dialogCancel");
     EXPECT_FALSE(app.state().dialog);
     EXPECT_TRUE(commands.sent.empty());
+}
+
+// A download confirmed in the dialog is watched by the frames' face pump until it has arrived,
+// then announced once; the engine's answers are the test's.
+TEST(ModelInstall, AConfirmedDownloadIsAnnouncedOnceItHasArrived) {
+    ZorvaApp app = testing_support::demo_app();
+    Commands commands(app);
+    commands.answers.emplace("faces.models.download", json{{"started", true}, {"from", "models.example"}});
+    std::string state = "running";
+    int cancels = 0;
+    testing_support::answer_engine(app, "faces.models.downloads", [&](engine::Session&, const json&) -> engine::cmd::Outcome {
+        return json{{"downloads", json::array({{{"id", "arc"}, {"state", state}, {"bytes", 10}, {"total", 20}}})}};
+    });
+    testing_support::answer_engine(app, "faces.models.list", [](engine::Session&, const json&) -> engine::cmd::Outcome {
+        return json{{"models", json::array({{{"id", "arc"}, {"name", "ArcFace"}, {"role", "embedder"}}})}};
+    });
+    testing_support::answer_engine(app, "faces.models.downloadCancel", [&](engine::Session&, const json&) -> engine::cmd::Outcome {
+        ++cancels;
+        return json{{"discarded", true}};
+    });
+    testing_support::answer_engine(app, "faces.pump", [](engine::Session&, const json&) -> engine::cmd::Outcome {
+        return json{{"active", false}};
+    });
+    ASSERT_TRUE(faces::install(app, "", known(json::object(), {{"download", "arc"}}), true));
+    EXPECT_EQ(commands.ids(), std::vector<std::string>{"faces.models.download"});
+    double t = 1;
+    const auto frame = [&] {
+        shell::Frame f;
+        f.time = t += 0.1;
+        app.kit().begin_frame({}, f.time);
+        app.logic(f);
+        app.kit().end_frame();
+    };
+    frame();
+    EXPECT_EQ(app.faces().downloads, std::vector<std::string>{"arc"}) << "watched while on its way";
+    EXPECT_FALSE(app.state().runtime.toast);
+    state = "installed";
+    frame();
+    ASSERT_TRUE(app.state().runtime.toast);
+    EXPECT_EQ(app.state().runtime.toast->text, "ArcFace is installed and in use: face recognition is on");
+    EXPECT_TRUE(app.faces().downloads.empty());
+    app.state().runtime.toast.reset();
+    frame();
+    EXPECT_FALSE(app.state().runtime.toast) << "announced once";
+    EXPECT_EQ(cancels, 1) << "the finished record is forgotten";
 }
 
 }  // namespace
