@@ -23,6 +23,7 @@
 #include "zorva/ui/tasks/auto_import.h"
 #include "zorva/ui/tasks/focus_scan.h"
 #include "zorva/ui/tasks/import.h"
+#include "zorva/ui/panels/pumps.h"
 #include "zorva/ui/panels/slideshow/slideshow.h"
 #include "zorva/ui/tasks/recheck.h"
 #include "zorva/ui/render/renderer.h"
@@ -219,6 +220,9 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     engine::LibraryFiles{session()}.persist_if_dirty();
     model_setup::pump(*this);
     focus_scan::pump(*this, frame);
+    // 17. The face scan and AI Denoise, at the user's pace.
+    panels::faces::pump(*this, *kit_, frame);
+    panels::denoise::pump(*this, *kit_, frame);
     // 18. Screenshots.
     if (!inbox_.shots().empty()) take_screenshots(frame, now_ms);
     // 20. Files dropped on the window.

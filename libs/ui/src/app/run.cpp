@@ -78,7 +78,8 @@ std::expected<json, CommandError> engine_run(ZorvaApp& app, const engine::cmd::T
         auto error = CommandError::from_engine(result.error());
         base::log::warn("zorva_ui", fmt::format("{}: {}", id, error.message));
         state.runtime.status = error.message;
-        // A missing face model would offer its download here once the faces panel exists.
+        // Detection that failed for want of a detector offers its download.
+        if (id == "faces.detect") panels::faces::offer_detector(app);
         return std::unexpected(std::move(error));
     }
     if (record && record->notify) record->notify(app, sent, *result);

@@ -119,9 +119,9 @@ nlohmann::json dock_layout(int nodes) {
 TEST(UiStateNesting, TheDeepestDockLayoutReadsBackAndDeeperOnesAreRefused) {
     const nlohmann::json deepest = {{"docking", {{"layout", dock_layout(64)}, {"hidden", nlohmann::json::array()}}}};
     // Deeper than the record layer's own cap.
-    EXPECT_FALSE(json::read_value(deepest, [](json::Source& s) -> json::Result<void> {
+    EXPECT_FALSE(zorva::json::read_value(deepest, [](zorva::json::Source& s) -> zorva::json::Result<void> {
         auto v = s.take_value();
-        if (!v) return json::fail(v.error());
+        if (!v) return zorva::json::fail(v.error());
         return {};
     }));
     const auto read = UiState::read(deepest);

@@ -15,6 +15,7 @@
 #include "zorva/ui/panels/dialogs/merge.h"
 #include "zorva/ui/panels/dialogs/sam_model.h"
 #include "zorva/ui/panels/keymap/keymap.h"
+#include "zorva/ui/panels/models/models.h"
 #include "zorva/ui/panels/print_view/print_view.h"
 #include "zorva/ui/panels/settings/rows.h"
 #include "zorva/ui/state/dialog.h"
@@ -116,6 +117,14 @@ bool body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Dialog
             },
             [&](Print&) {
                 print_view::body(app, ui, tokens);
+                return false;
+            },
+            [&](FaceModel& d) {
+                faces::model_dialog(app, ui, tokens, d.model.get(), d.terms_accepted);
+                return false;
+            },
+            [&](DenoiseModel& d) {
+                denoise::model_dialog(app, ui, tokens, d.model.get(), d.terms_accepted);
                 return false;
             },
             [](auto&) { return false; },

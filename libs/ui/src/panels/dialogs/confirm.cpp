@@ -19,7 +19,7 @@
 #include "zorva/ui/tasks/merge_runs.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
-#include "zorva/ui/panels/denoise/detail.h"
+#include "zorva/ui/panels/models/models.h"
 #include "zorva/ui/panels/detail/mask_effects.h"
 #include "zorva/ui/panels/detail/masks.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"

@@ -1,7 +1,7 @@
 // The Faces tab from "faces.models.list": the no-folder hint when the engine has nowhere to
-// keep face models (or could not answer), else the recognition switch, the stages' devices,
-// and what the detector and catalog file say. The model rows, the model file button and the
-// CPU-only box wait for the engine's face model commands.
+// keep face models (or could not answer), else the recognition switch and the scan's progress,
+// the processor the models run on, the model rows, a model file of the user's own, and what the
+// catalog file and the detector say.
 
 #include "zorva/ui/panels/faces/settings_tab.h"
 
@@ -14,6 +14,9 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/faces/faces.h"
+#include "zorva/ui/panels/models/models.h"
+#include "panels/models/parts.h"
+#include "zorva/engine/session.h"
 #include "panels/json_fields.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/panels/settings/rows.h"
@@ -30,6 +33,7 @@ using json_fields::is_true;
 using json_fields::member;
 
 constexpr std::size_t CATALOG_ERRORS_SHOWN = 3;
+constexpr float SCAN_BAR_WIDTH = 380;
 
 // Recognition can run: the build runs the models and the chosen one is installed.
 bool usable(const json& list) {
@@ -72,6 +76,29 @@ void device_line(kit::Ui& ui, const theme::Tokens& t, const json* gpu, const cha
     });
 }
 
+// The scan's progress while recognition runs, from the face pump's latest reading.
+void scan_line(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, bool running) {
+    const PumpReading& r = app.faces().reading;
+    if (!running || !r.active) return;
+    if (r.pending_photos == 0) {
+        settings::note(ui, fmt::format(fmt::runtime(i18n::tr("{} faces learned.")), r.indexed_faces), t.text_weak);
+        return;
+    }
+    const double left = static_cast<double>(r.pending_photos) / static_cast<double>(std::max<std::uint64_t>(r.peak, 1));
+    models::bar(ui, "faces:scanProgress", 1 - left,
+                fmt::format(fmt::runtime(i18n::tr("Scanning photos for faces: {} left · {} faces so far")), r.pending_photos,
+                            r.indexed_faces),
+                SCAN_BAR_WIDTH, 11.5f);
+}
+
+
+
+void rows_of(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const json& entries, const json& records,
+             std::string_view role, bool runtime) {
+    for (const json& m : entries)
+        if (const json* r = member(m, "role"); r && *r == role) model_row(app, ui, t, m, models::record_of(records, m), runtime);
+}
+
 bool has_installed_detector(const json& models) {
     for (const json& m : models)
         if (member(m, "role") && *member(m, "role") == "detector" && is_true(member(m, "installed"))) return true;
@@ -85,25 +112,6 @@ const json* first_detector(const json& models) {
 }
 
 }  // namespace
-
-std::string mb(const json& bytes) {
-    if (!bytes.is_number_unsigned() && !(bytes.is_number_integer() && bytes.get<std::int64_t>() >= 0)) return {};
-    const auto n = bytes.get<std::uint64_t>();
-    if (n < 1'000'000) return fmt::format("{} KB", std::max<std::uint64_t>(1, (n + 500) / 1000));
-    if (n < 10'000'000) {
-        // The nearest tenth, an exact tie going to the even digit.
-        const std::uint64_t tenths = n / 100'000, rest = n % 100'000;
-        const std::uint64_t rounded = rest > 50'000 || (rest == 50'000 && tenths % 2 == 1) ? tenths + 1 : tenths;
-        return fmt::format("{}.{} MB", rounded / 10, rounded % 10);
-    }
-    return fmt::format("{} MB", (n + 500'000) / 1'000'000);
-}
-
-std::string sentence(std::string_view text) {
-    std::string out = i18n::upper_first(base::trim_white(text));
-    if (!out.empty() && !out.ends_with('.') && !out.ends_with('!') && !out.ends_with('?')) out += '.';
-    return out;
-}
 
 void settings_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     const json list = models(app, ui.ctx());
@@ -135,23 +143,39 @@ void settings_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
             settings::hint(ui, tokens, "This build cannot run recognition models: they can be added and chosen, not used.");
     }
 
+    scan_line(app, ui, tokens, can_run && enabled);
+    const json records = models::downloads(app, "faces");
+
     settings::heading(ui, tokens, "Processor");
-    // The "Run face models on the CPU only" box waits for the engine to choose the face models' processor.
     const json* gpu = member(list, "gpu");
+    if (const auto want = widgets::check_box(ui, "check:settings.facesCpuOnly", "Run face models on the CPU only",
+                                             gpu ? is_true(member(*gpu, "cpuOnly")) : false))
+        send_switch(app, "faces.gpu", json{{"cpuOnly", *want}});
     device_line(ui, tokens, gpu, "detection", "Detection");
     device_line(ui, tokens, gpu, "recognition", "Recognition");
     settings::hint(ui, tokens, "A face model uses the GPU only when a check shows it gives the same results faster.");
 
     const json& entries = array_of(list, "models");
     settings::heading(ui, tokens, "Face detector");
+    rows_of(app, ui, tokens, entries, records, "detector", runtime);
     if (!has_installed_detector(entries)) settings::hint(ui, tokens, "Detect Faces (Photo menu) needs it: a small one-time download.");
     settings::heading(ui, tokens, "Recognition models");
+    rows_of(app, ui, tokens, entries, records, "embedder", runtime);
 
+    ui.add_space(6);
+    ui.horizontal([&](kit::Ui& line) {
+        line.set_enabled(static_cast<bool>(app.services().pick) || static_cast<bool>(app.services().pick_face_model));
+        if (models::button(line, "faces:addModel", i18n::tr("Add a model file…")).clicked())
+            (void)app.run_typed("dialog.faceModel", json::object());
+        models::text(line, i18n::tr("or drop a .onnx file on the window"), tokens.text_weak, {.wrap = false});
+    });
     if (const json* catalog = member(list, "catalog")) {
         std::size_t shown = 0;
         for (const json& error : array_of(*catalog, "errors")) {
             if (shown++ == CATALOG_ERRORS_SHOWN) break;
-            if (error.is_string()) settings::note(ui, fmt::format("catalog.json: {}", error.get_ref<const std::string&>()), tokens.warning);
+            if (error.is_string())
+                models::text(ui, fmt::format("catalog.json: {}", error.get_ref<const std::string&>()), tokens.warning,
+                             {.size = 11.5f});
         }
     }
     if (const json* detector = first_detector(entries)) {

@@ -1,9 +1,14 @@
 // How far face recognition is set up, from the cached face model list and the scan's reading,
-// the one next step for each state, and the dialog that adds a model file.
+// the banner offering the one next step, the step itself, the detector's download offered
+// after detection failed, and the dialog that adds a model file.
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/models/models.h"
+#include "zorva/ui/theme/theme.h"
+#include "panels/models/parts.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/faces/faces.h"
 #include "zorva/ui/panels/model_list.h"
@@ -63,15 +68,42 @@ void take_step(ZorvaApp& app, kit::Context&, Setup state) {
     }
 }
 
+Setup setup_banner(ZorvaApp& app, kit::Ui& ui) {
+    const Setup state = setup(app, ui.ctx());
+    if (state != Setup::Off && state != Setup::NeedsModel) return state;
+    // The banner speaks English in every language.
+    const bool off = state == Setup::Off;
+    const std::string_view text =
+        off ? "Face recognition is off. Turn it on to get name suggestions and see look-alike faces together."
+            : "Face recognition needs a model to suggest names: a one-time download, in Settings.";
+    const std::string_view button = off ? "Turn on" : "Set up face recognition";
+    const theme::Tokens tokens = theme::tokens(ui.ctx());
+    ui.frame({.margin = kit::Margin{12, 12, 6, 6}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
+        f.horizontal_wrapped([&](kit::Ui& line) {
+            models::text(line, text, tokens.text_weak, {.size = 12.5f});
+            if (models::button(line, "faces:setup", button).clicked()) take_step(app, line.ctx(), state);
+        });
+    });
+    return state;
+}
+
+void offer_detector(ZorvaApp& app) {
+    auto list = app.session().execute("faces.models.list", json::object());
+    if (!list) return;
+    for (const json& model : json_fields::array_of(*list, "models")) {
+        const json* role = member(model, "role");
+        if (role && *role == "detector" && !is_true(member(model, "installed"))) {
+            open_download_dialog(app, model);
+            return;
+        }
+    }
+}
+
 std::expected<json, std::string> open_dialog(ZorvaApp& app, std::string_view path) {
     auto model = app.run_typed("faces.models.inspect", json{{"path", path}});
     if (!model) return std::unexpected(model.error().message);
     app.state().dialog = state::Dialog(state::dialogs::FaceModel{std::string(path), *model, false});
     return std::move(*model);
-}
-
-std::expected<nlohmann::json, std::string> install(ZorvaApp&, std::string_view, const nlohmann::json&, bool) {
-    return std::unexpected(std::string("Adding face models isn't available yet"));
 }
 
 }  // namespace zorva::ui::panels::faces

@@ -13,6 +13,7 @@
 #include "zorva/ui/panels/settings/appearance.h"
 #include "zorva/ui/panels/settings/rows.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::settings {
 

@@ -74,6 +74,17 @@ protected:
         EXPECT_EQ(d.colours, std::set<ImU32>{colour.to_imgui()}) << photo;
         return d.texts.empty() ? std::string() : d.texts.front();
     }
+    using Acted = std::pair<std::string, std::string>;
+    // A line with the button that acts on it: the line's text (painted in `colour`, among the
+    // button's colours) and the button's, and the button registered as `name`.
+    std::pair<std::string, std::string> acting(std::uint64_t photo, kit::Color32 colour, std::string_view name) {
+        const Drawn d = draw(photo);
+        EXPECT_EQ(d.texts.size(), 2u) << photo;
+        EXPECT_TRUE(d.colours.contains(colour.to_imgui())) << photo;
+        EXPECT_NE(widgets::find(d.registry, name), nullptr) << name;
+        if (d.texts.size() < 2) return {};
+        return {d.texts[0], d.texts[1]};
+    }
     void nothing(std::uint64_t photo, double amount = 50) {
         const Drawn d = draw(photo, amount);
         EXPECT_TRUE(d.texts.empty()) << photo << ": " << (d.texts.empty() ? "" : d.texts.front());
@@ -117,7 +128,21 @@ TEST_F(StatusLine, FollowsThePhotoFromWaitingThroughRunningToReady) {
         return std::unexpected(base::ErrorCause{base::ErrorKind::Io, "Resource temporarily unavailable"});
     };
     pump();
-    EXPECT_EQ(line(2, tokens.warning), "Could not start the denoiser: Resource temporarily unavailable.");
+    EXPECT_EQ(acting(2, tokens.warning, "denoise:retry"),
+              (Acted("Could not start the denoiser: Resource temporarily unavailable.", "Try again")));
+}
+
+TEST_F(StatusLine, AnIdlePhotoIsTakenPromptlyOrOfferedWhenNotMadeOnItsOwn) {
+    start({1});
+    app->denoise().next_run = 100;
+    EXPECT_EQ(line(1, tokens.text_weak), "Waiting to start…");
+    EXPECT_LE(app->denoise().next_run, app->input_time() + 0.05) << "the pump looks at it within 0.05 seconds";
+
+    engine().denoise.settings.auto_make = false;
+    EXPECT_EQ(acting(1, tokens.text_weak, "denoise:make"),
+              (Acted(
+                  "Its denoised picture is not made yet, and pictures are not made on their own (Settings, AI Denoise).",
+                  "Make it now")));
 }
 
 TEST_F(StatusLine, TheBarCountsTheTilesDone) {
@@ -157,7 +182,9 @@ TEST_F(StatusLine, AFailureTryingAgainCannotMendAndNoModelAreMuted) {
     now += std::chrono::seconds(2);
     pump();
     for (const std::uint64_t photo : {1, 3})
-        EXPECT_EQ(line(photo, tokens.text_weak), "AI Denoise needs a model. Install one in Settings.") << photo;
+        EXPECT_EQ(acting(photo, tokens.text_weak, "denoise:setup"),
+                  (Acted("AI Denoise needs a model. Install one in Settings.", "Set up AI Denoise…")))
+            << photo;
 }
 
 }  // namespace

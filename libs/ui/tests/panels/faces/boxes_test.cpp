@@ -223,6 +223,10 @@ LoupeFrames three_faces() {
 
 // The scan active, and a suggested name for the first face.
 void suggest(LoupeFrames& f) {
+    // The frames' face pump keeps reading the scan as active.
+    testing_support::answer_engine(f.app, "faces.pump", [](engine::Session&, const nlohmann::json&) -> engine::cmd::Outcome {
+        return nlohmann::json{{"active", true}, {"indexedFaces", 0}, {"pendingPhotos", 0}};
+    });
     f.app.faces().reading.active = true;
     const auto hints = std::make_shared<const faces::Hints>(
         faces::Hints{{0, faces::Hint{{{"Ann", 0.875f}, {"Carla", 0.5f}}, faces::Candidate{"Ann", 0.875f}}}});

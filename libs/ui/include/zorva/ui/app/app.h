@@ -34,6 +34,7 @@
 #include "zorva/ui/tasks/model_setup.h"
 #include "zorva/ui/panels/detail/loupe_state.h"
 #include "zorva/ui/panels/faces/faces.h"
+#include "zorva/ui/panels/pumps.h"
 #include "zorva/ui/panels/notices/notices.h"
 #include "zorva/ui/panels/grid/browse_state.h"
 #include "zorva/ui/app/services.h"
@@ -244,6 +245,11 @@ public:
     // Face recognition's reading, model-list generation and the loupe's name hints.
     panels::faces::FaceState& faces() { return faces_; }
     const panels::faces::FaceState& faces() const { return faces_; }
+    // AI Denoise's pump reading, model-list generation and watched downloads.
+    panels::denoise::DenoiseState& denoise() { return denoise_; }
+    const panels::denoise::DenoiseState& denoise() const { return denoise_; }
+    // When the user last worked and last moved, which set the pumps' pace.
+    panels::Activity& activity() { return activity_; }
     // How fast the frames are drawn.
     FramePerf& perf() { return perf_; }
     const FramePerf& perf() const { return perf_; }
@@ -286,6 +292,8 @@ private:
     panels::detail::LoupeState loupe_;
     panels::grid::BrowseState browse_;
     panels::faces::FaceState faces_;
+    panels::denoise::DenoiseState denoise_;
+    panels::Activity activity_;
     FramePerf perf_;
     std::optional<std::uint64_t> title_generation_;
     std::vector<NamedRect> widget_registry_;

@@ -22,8 +22,4 @@ void detail_toggle(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, bo
 // `amount` is 0 while it is off.
 void detail_status(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, double amount);
 
-// The AI Denoise Model dialog's OK: installs or downloads the model `entry` once its terms are
-// `accepted`; why it cannot (always, until installing models is built).
-std::expected<nlohmann::json, std::string> install(ZorvaApp& app, const nlohmann::json& entry, bool accepted);
-
 }  // namespace zorva::ui::panels::denoise

@@ -26,6 +26,7 @@ class ZorvaApp;
 }
 namespace zorva::ui::kit {
 class Context;
+class Ui;
 }
 namespace zorva::ui::state {
 struct FaceEditor;
@@ -33,8 +34,8 @@ struct FaceEditor;
 
 namespace zorva::ui::panels::faces {
 
-// What the face scan last reported. The pump that asks the engine is not built yet: until it
-// is, the reading says the scan is inactive.
+// What the face scan last reported, with the pace it was last asked for and whether the window
+// had focus then.
 struct PumpReading {
     bool active = false;
     std::uint64_t indexed_faces = 0, pending_photos = 0, peak = 0;
@@ -74,6 +75,9 @@ struct FaceState {
     std::uint64_t generation = 0;
     std::optional<HintsCache> hints;
     people::PeopleState people;
+    // The model downloads started here, until they are installed or gone.
+    std::vector<std::string> downloads;
+    double next_run = 0;
 };
 
 // The hints of a "faces.suggest" answer's first photo; malformed entries are passed over.
@@ -100,12 +104,16 @@ Setup setup_of(const nlohmann::json& list);
 Setup setup(ZorvaApp& app, kit::Context& ctx);
 // The next step of a state: recognition turned on, or the settings opened on their faces tab.
 void take_step(ZorvaApp& app, kit::Context& ctx, Setup state);
+// A line with the next step while recognition is off or has no model; the state.
+Setup setup_banner(ZorvaApp& app, kit::Ui& ui);
+// The download dialog of the first listed face detector that is not installed, if any.
+void offer_detector(ZorvaApp& app);
 // Asks "faces.models.inspect" about the model at `path` and opens the dialog that adds it
 // with the answer; the answer, or the command's error text (no dialog then).
 std::expected<nlohmann::json, std::string> open_dialog(ZorvaApp& app, std::string_view path);
-// The face model dialog's OK: adds the model `entry` (from `source`) once its terms are
-// `accepted`; why it cannot (always, until installing models is built).
-std::expected<nlohmann::json, std::string> install(ZorvaApp& app, std::string_view source, const nlohmann::json& entry,
+// The face model dialog's OK, once its terms are `accepted`: downloads the model the `info`
+// describes, or installs the file at `path`; the command's answer or why not.
+std::expected<nlohmann::json, std::string> install(ZorvaApp& app, std::string_view path, const nlohmann::json& info,
                                                    bool accepted);
 
 namespace editor {
