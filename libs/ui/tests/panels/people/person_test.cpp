@@ -118,7 +118,7 @@ TEST(PersonPage, IsAskedOncePerCatalogChangeAndDirectlyOfTheEngine) {
     EXPECT_EQ(f.asked["faces.person"], first) << "kept while nothing changed";
     EXPECT_TRUE(f.sent_as("faces.person").empty()) << "not through the command runner";
     // More faces indexed: asked again, but at most once a second.
-    f.app.faces().reading.indexed_faces = 5;
+    f.scan_reads(5);
     f.frame();
     EXPECT_EQ(f.asked["faces.person"], first);
     f.wait(1.0);

@@ -231,7 +231,7 @@ TEST(UnnamedSection, TheListIsFetchedAgainOnlyAfterACatalogChangeOrThreeSecondsO
     f.frame();
     EXPECT_EQ(f.asked["faces.unnamed"], first);
     EXPECT_TRUE(f.sent_as("faces.unnamed").empty()) << "asked directly of the engine";
-    f.app.faces().reading.indexed_faces = 10;
+    f.scan_reads(10);
     f.wait(2.5);
     f.frame();
     EXPECT_EQ(f.asked["faces.unnamed"], first);
@@ -252,7 +252,7 @@ TEST(UnnamedSection, TheListIsFetchedAgainOnlyAfterACatalogChangeOrThreeSecondsO
 
     // Nothing listed yet while 3 photos wait: the scanning line, no button.
     f.answer("faces.unnamed", [](const json&) -> engine::cmd::Outcome { return json{{"total", 0}, {"ready", true}}; });
-    f.app.faces().reading.pending_photos = 3;
+    f.scan_reads(10, 3);
     f.app.run_typed("faces.setName", json{{"id", 5}, {"index", 0}, {"name", "Gus"}}).value();
     const auto scanning = zorva_test::shown_texts::laid_out_during([&] { f.frame(); });
     EXPECT_NE(std::ranges::find(scanning, "Looking through your photos… 3 left"), scanning.end());

@@ -25,8 +25,10 @@ struct Display;
 }
 namespace zorva::engine::export_ {
 struct Resize;
-struct Watermark;
 }  // namespace zorva::engine::export_
+namespace zorva::watermark {
+struct Watermark;
+}  // namespace zorva::watermark
 namespace zorva::ui {
 class ZorvaApp;
 }
@@ -63,7 +65,7 @@ public:
                   std::shared_ptr<const engine::display::Display> display);
 
     // The base with the mark drawn in for an output whose short edge is `short_edge`.
-    raster::Rgba8Image compose(const engine::export_::Watermark& mark, std::uint32_t short_edge) const;
+    raster::Rgba8Image compose(const watermark::Watermark& mark, std::uint32_t short_edge) const;
     // Every pixel of `compose`'s pictures is opaque.
     bool opaque() const { return opaque_; }
     bool made_of(const raster::Rgba8Image* base, const engine::display::Display* display) const {
@@ -81,7 +83,7 @@ private:
 std::shared_ptr<PreviewBase> watermark_preview_base(kit::Context& ctx);
 
 // The preview area for `size` (none: full size); nothing without a photo to export.
-void watermark_preview(ZorvaApp& app, kit::Ui& ui, const engine::export_::Watermark& mark,
+void watermark_preview(ZorvaApp& app, kit::Ui& ui, const watermark::Watermark& mark,
                        const std::optional<engine::export_::Resize>& size);
 
 }  // namespace zorva::ui::panels::dialogs
