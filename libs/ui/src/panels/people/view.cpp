@@ -143,6 +143,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     }
     const auto people = app.caches().people(app.session());
     header(app, ui, *people);
+    (void)faces::setup_banner(app, ui);
     const auto& library = app.session().library;
     const auto chips = engine::view::filter_chips(library.view.filter, library.catalog);
     chips::show(app, ui, chips);

@@ -44,6 +44,21 @@ TEST(PeopleView, TheDockAndTheCentralViewShowTheSameCards) {
     EXPECT_FALSE(shown(central_texts, "People is not available yet"));
 }
 
+TEST(PeopleView, TheSetUpBannerSitsBetweenTheHeaderAndTheUnnamedFaces) {
+    // No model installed: the banner's next step, under the title, above the unnamed section.
+    PeopleFrames f({{face_at(0.1)}});
+    f.answer("faces.models.list", [](const json&) -> engine::cmd::Outcome {
+        return json{{"dir", "/m"}, {"runtime", true}, {"embedder", "arc"}, {"enabled", true}, {"models", json::array()}};
+    });
+    f.wait(2.0);  // past the model list's reading
+    const auto texts = zorva_test::shown_texts::laid_out_during([&] { f.frame(); });
+    EXPECT_TRUE(shown(texts, "Face recognition needs a model to suggest names: a one-time download, in Settings."));
+    const auto step = f.widget("faces:setup");
+    const auto all = f.widget("unnamed:selectAll");
+    ASSERT_TRUE(step && all);
+    EXPECT_LT(step->y, all->y);
+}
+
 TEST(PeopleView, EmptyScreensSayWhereNamesComeFromOrWhichFiltersHideThem) {
     {
         PeopleFrames f(testing_support::PhotosFaces{{}});
