@@ -26,6 +26,7 @@ namespace {
 
 namespace st = slide_template;
 namespace fs = std::filesystem;
+using ::zorva::slideshow::playback::PlaybackSettings;
 
 constexpr std::string_view NO_FOLDER =
     "user templates need a settings folder, and this Kelvara Zorva has none (the web build, or ZORVA_CONFIG_DIR is "

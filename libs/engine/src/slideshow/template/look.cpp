@@ -54,7 +54,7 @@ Json SlideLook::sections() const {
 
 std::expected<SlideLook, base::ErrorCause> SlideLook::from_sections(const Json& doc) {
     SlideLook out;
-    auto playback = look_section<PlaybackSettings>(doc, "playback");
+    auto playback = look_section<::zorva::slideshow::playback::PlaybackSettings>(doc, "playback");
     if (!playback) return std::unexpected(std::move(playback.error()));
     auto layout = look_section<SlideSettings>(doc, "layout");
     if (!layout) return std::unexpected(std::move(layout.error()));
