@@ -17,8 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow/template.h"
 #include "zorva/engine/slideshow/templates.h"
+#include "zorva/slideshow/template.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ public:
         path_ = root_ / "slideshow-templates";
         fs::create_directory(path_);
         // The gallery wall's layout: a file of the size a saved one has.
-        const std::string look = zorva::engine::slide_template::builtins().at(1)->look.sections().at("layout").dump(2);
+        const std::string look = zorva::slideshow::templates::builtins().at(1)->look.sections().at("layout").dump(2);
         for (int i = 0; i < TEMPLATES; ++i) {
             const std::string name = fmt::format("Look {:04}", i);
             std::ofstream(path_ / (name + ".json"))

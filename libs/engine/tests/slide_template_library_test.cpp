@@ -12,13 +12,13 @@
 #include "library_samples.h"
 #include "shared_tools.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow/template.h"
 #include "zorva/engine/slideshow/templates.h"
+#include "zorva/slideshow/template.h"
 
 namespace slide_template_library {
 namespace {
 
-namespace st = zorva::engine::slide_template;
+namespace st = zorva::slideshow::templates;
 namespace fs = std::filesystem;
 using zorva::engine::Session;
 using zorva::engine::SlideTemplates;
@@ -48,7 +48,7 @@ protected:
         EXPECT_TRUE(r) << (r ? "" : r.error().message());
         return r.value_or(nullptr);
     }
-    st::SlideLook current() const { return st::SlideLook::of(s); }
+    st::SlideLook current() const { return zorva::engine::slide_look(s); }
 
     samples::LibraryDir dir;
     zorva_test::TempDir settings;
@@ -309,7 +309,7 @@ TEST_F(TemplateLibrary, WarningsOfALook) {
     ASSERT_TRUE(s.library.catalog.apply(samples::zo::RemovePhoto{samples::zm::PhotoId{2}}));
     st::SlideLook look;
     look.layout.background_image = 1;
-    EXPECT_TRUE(look.warnings(s).empty());
+    EXPECT_TRUE(zorva::engine::slide_look_warnings(look, s).empty());
     look.layout.background_image = 2;
     look.overlays.show_watermark = true;
     look.overlays.watermark.image = "  " + (settings / "no-logo.png").string() + " ";

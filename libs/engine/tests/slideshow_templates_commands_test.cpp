@@ -14,16 +14,16 @@
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow/template.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/engine/slideshow/templates.h"
+#include "zorva/slideshow/template.h"
 
 namespace slideshow_template_cmds {
 namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
-namespace st = zorva::engine::slide_template;
+namespace st = zorva::slideshow::templates;
 using zorva::engine::Session;
 using zorva::engine::SlideTemplates;
 
@@ -195,7 +195,7 @@ TEST_F(TemplateCommands, ExportedBuiltinsAreCanonicalAndImportBack) {
         EXPECT_EQ(SlideTemplates{s}.get(imported["id"].get<std::string>()).value()->look, t->look);
     }
     std::string checked;
-    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/template_canonical.py", paths, checked));
+    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_SOURCE_DIR) + "/libs/slideshow/tests/py/template_canonical.py", paths, checked));
     EXPECT_EQ(checked, "ok Plain Black\nok Gallery Wall\nok Edge to Edge\nok Cinema Wide\nok Shooting Data\n");
 
     // A user template exports as well, and "previous" once there is one.

@@ -4,6 +4,7 @@
 #include "zorva/json/record_codec.h"
 
 template struct zorva::json::Codec<zorva::slideshow::settings::SlideSettings>;
+template struct zorva::json::Codec<zorva::slideshow::playback::PlaybackSettings>;
 template struct zorva::json::Codec<zorva::slideshow::overlay::Placement>;
 template struct zorva::json::Codec<zorva::slideshow::overlay::IdentityPlate>;
 template struct zorva::json::Codec<zorva::slideshow::overlay::RatingStars>;

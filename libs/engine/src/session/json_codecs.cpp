@@ -41,7 +41,6 @@ template struct zorva::json::Codec<zorva::engine::ImportWarning>;
 template struct zorva::json::Codec<zorva::engine::import::CameraDefault>;
 template struct zorva::json::Codec<zorva::engine::segment::DownloadStatus>;
 template struct zorva::json::Codec<zorva::engine::import::ImportDefaults>;
-template struct zorva::json::Codec<zorva::engine::PlaybackSettings>;
 template struct zorva::json::Codec<zorva::engine::library::PrefsFile>;
 template struct zorva::json::Codec<zorva::engine::library::PresetsFile>;
 template struct zorva::json::Codec<zorva::engine::memory::Usage>;

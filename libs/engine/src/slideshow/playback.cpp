@@ -10,6 +10,8 @@ namespace zorva::engine::slideshow {
 
 namespace {
 
+using ::zorva::slideshow::playback::PlaybackSettings;
+
 constexpr std::uint64_t GOLDEN_GAMMA = 0x9E3779B97F4A7C15ull;
 constexpr std::uint64_t LAP_MULTIPLIER = 0xA0761D6478BD642Full;
 

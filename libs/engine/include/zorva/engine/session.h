@@ -316,7 +316,7 @@ public:
     std::function<std::uint64_t()> processors;
     std::optional<std::filesystem::path> slideshow_templates_dir;
     // The look the last settings-changing template apply replaced; never stored.
-    std::optional<slide_template::SlideLook> slide_look;
+    std::optional<::zorva::slideshow::templates::SlideLook> slide_look;
     bool auto_sync = false;
     bool desktop = false;  // set by the desktop program's start-up, which answers on its UI thread
     bool skip_sidecar = false;  // set by a command whose changes must stay out of sidecars
@@ -333,8 +333,8 @@ private:
     // The last background photo of a slide; made by the first composer that has one.
     std::shared_ptr<slide::BackdropSlot> backdrop_slot_;
     // The last template list and the folder stamp it was built from; none: build anew.
-    std::shared_ptr<const slide_template::Listing> templates_;
-    slide_template::Stamp templates_stamp_;
+    std::shared_ptr<const ::zorva::slideshow::templates::Listing> templates_;
+    ::zorva::slideshow::templates::Stamp templates_stamp_;
 
     Clock clock_;
     InstantClock instant_ = [] { return std::chrono::steady_clock::now(); };

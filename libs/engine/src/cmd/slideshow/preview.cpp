@@ -15,7 +15,6 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/files/write_checks.h"
 #include "zorva/slideshow/overlay/draw.h"
-#include "zorva/engine/slideshow/template.h"
 #include "zorva/engine/slideshow/title.h"
 #include "zorva/engine/slideshow/playback.h"
 #include "zorva/json/base64.h"
@@ -89,7 +88,7 @@ Outcome preview(Session& s, const Json& params) {
     const auto fail = [](std::string message) { return std::unexpected(bad(ID, std::move(message))); };
     const Json* tmpl = params.is_object() ? param(params, "template") : nullptr;
     std::optional<std::string> template_id;
-    slide_template::SlideLook look = slide_template::SlideLook::of(s);
+    ::zorva::slideshow::templates::SlideLook look = slide_look(s);
     if (given(tmpl)) {
         if (!tmpl->is_string()) return fail(fmt::format("`template` must be a template id, not {}", zorva::json::dump_text(*tmpl)));
         template_id = std::string(base::trim_white(tmpl->get_ref<const std::string&>()));

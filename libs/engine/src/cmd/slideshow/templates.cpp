@@ -9,17 +9,17 @@
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/files/write_checks.h"
-#include "zorva/engine/slideshow/template.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/engine/error.h"
 #include "zorva/engine/slideshow/templates.h"
+#include "zorva/slideshow/template.h"
 
 namespace zorva::engine::cmd::slideshow {
 
 namespace {
 
 using Json = nlohmann::json;
-namespace st = slide_template;
+namespace st = ::zorva::slideshow::templates;
 
 constexpr std::string_view LIST = "slideshow.templates.list", APPLY = "slideshow.templates.apply",
                            SAVE = "slideshow.templates.save", UPDATE = "slideshow.templates.update",
@@ -118,7 +118,7 @@ Outcome tpl_import(Session& s, const Json& params) {
     if (!imported) return std::unexpected(bad(IMPORT, base::ErrorCause::of(imported.error())));
     Json out = imported->saved->info();
     out["renamed"] = imported->renamed;
-    out["warnings"] = imported->saved->look.warnings(s);
+    out["warnings"] = slide_look_warnings(imported->saved->look, s);
     return out;
 }
 

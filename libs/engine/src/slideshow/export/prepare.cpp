@@ -24,6 +24,7 @@ namespace {
 
 namespace cs = ::zorva::slideshow::compose;
 using ::zorva::slideshow::settings::Aspect;
+using ::zorva::slideshow::playback::PlaybackSettings;
 
 // Halves away from zero.
 std::uint64_t plan_round(double v) { return static_cast<std::uint64_t>(std::max(std::round(v), 0.0)); }

@@ -17,15 +17,16 @@
 #include "zorva/engine/file_calls.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/library/opening.h"
-#include "zorva/engine/slideshow/template.h"
 #include "zorva/engine/slideshow/templates.h"
+#include "zorva/slideshow/template.h"
 
 namespace zorva::engine {
 
 namespace {
 
-namespace st = slide_template;
+namespace st = ::zorva::slideshow::templates;
 namespace fs = std::filesystem;
+using ::zorva::slideshow::playback::PlaybackSettings;
 
 constexpr std::string_view NO_FOLDER =
     "user templates need a settings folder, and this Kelvara Zorva has none (the web build, or ZORVA_CONFIG_DIR is "
@@ -161,14 +162,14 @@ bool SlideTemplates::stem_taken(const fs::path& folder, std::string_view stem, s
 }
 
 std::expected<std::vector<std::string>, EngineError> SlideTemplates::apply(const st::SlideLook& look) {
-    const st::SlideLook before = st::SlideLook::of(session_);
+    const st::SlideLook before = slide_look(session_);
     st::SlideLook next = look;
     next.playback.prepare_previews = before.playback.prepare_previews;
     next.playback = clamped(next.playback);
     next.layout = next.layout.sanitized();
     next.overlays = next.overlays.sanitized();
     next.titles = next.titles.sanitized();
-    auto warnings = next.warnings(session_);
+    auto warnings = slide_look_warnings(next, session_);
     if (next == before) return warnings;
     auto& prefs = session_.library.prefs;
     const auto put = [&prefs](const st::SlideLook& l) {
@@ -193,7 +194,7 @@ std::expected<st::Shared, EngineError> SlideTemplates::save(std::string_view nam
         return refused(K::Invalid, fmt::format("a template named \"{}\" (file {}.json) already exists: update it, or "
                                                "save under another name",
                                                target->name, target->stem));
-    const auto doc = st::doc(target->name, "", st::SlideLook::of(session_));
+    const auto doc = st::doc(target->name, "", slide_look(session_));
     if (auto written = st::write_json(stem_file(target->folder, target->stem), doc); !written)
         return refused(std::move(written.error()));
     session_.templates_.reset();
@@ -204,7 +205,7 @@ std::expected<st::Shared, EngineError> SlideTemplates::update(std::string_view i
     auto user = with_file(id);
     if (!user) return std::unexpected(std::move(user.error()));
     const auto& [t, path] = *user;
-    if (auto written = st::write_json(path, st::doc(t->name, t->description, st::SlideLook::of(session_))); !written)
+    if (auto written = st::write_json(path, st::doc(t->name, t->description, slide_look(session_))); !written)
         return refused(std::move(written.error()));
     session_.templates_.reset();
     return get(id);
@@ -248,7 +249,7 @@ std::expected<st::Shared, EngineError> SlideTemplates::remove(std::string_view i
     return t;
 }
 
-std::expected<st::Imported, EngineError> SlideTemplates::import_from(const fs::path& path) {
+std::expected<ImportedTemplate, EngineError> SlideTemplates::import_from(const fs::path& path) {
     auto parsed = st::read_file(path);
     if (!parsed) return refused(std::move(parsed.error()));
     if (!session_.slideshow_templates_dir) return refused(K::Unsupported, std::string(NO_FOLDER));
@@ -266,7 +267,7 @@ std::expected<st::Imported, EngineError> SlideTemplates::import_from(const fs::p
         session_.templates_.reset();
         auto saved = get("user:" + *stem);
         if (!saved) return std::unexpected(std::move(saved.error()));
-        return st::Imported{std::move(*saved), tried != name};
+        return ImportedTemplate{std::move(*saved), tried != name};
     }
     return refused(K::Invalid, fmt::format("too many templates named \"{}\"", name));
 }

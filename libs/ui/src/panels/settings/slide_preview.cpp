@@ -13,11 +13,11 @@
 #include "zorva/base/siphash.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow/template.h"
 #include "zorva/engine/slideshow/title.h"
 #include "zorva/engine/slideshow/slideshow.h"
 #include "zorva/json/write.h"
 #include "zorva/slideshow/compose.h"
+#include "zorva/slideshow/template.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/fonts.h"
@@ -35,7 +35,7 @@ namespace zorva::ui::panels::slide_layout {
 
 namespace {
 
-using engine::slide_template::SlideLook;
+using ::zorva::slideshow::templates::SlideLook;
 using engine::slideshow::Title;
 using render::Slot;
 using Aspect = ::zorva::slideshow::settings::Aspect;
@@ -127,7 +127,7 @@ void photo_preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, kit:
 }
 
 // The template pointed at in the templates list, when the session still has it.
-std::optional<engine::slide_template::Shared> hovered_template(ZorvaApp& app, const kit::Context& ctx) {
+std::optional<::zorva::slideshow::templates::Shared> hovered_template(ZorvaApp& app, const kit::Context& ctx) {
     const auto id = slide_templates::hovered(ctx);
     if (!id) return std::nullopt;
     auto found = engine::SlideTemplates{app.session()}.get(*id);
@@ -135,7 +135,7 @@ std::optional<engine::slide_template::Shared> hovered_template(ZorvaApp& app, co
     return std::move(*found);
 }
 
-void template_label(kit::Ui& ui, const theme::Tokens& tokens, const engine::slide_template::Template& t) {
+void template_label(kit::Ui& ui, const theme::Tokens& tokens, const ::zorva::slideshow::templates::Template& t) {
     const std::string text =
         slide_templates::message(i18n::language(), slide_templates::Message::TemplatePreview, slide_templates::display_name(t));
     settings::note(ui, text, tokens.accent);
@@ -232,7 +232,7 @@ void preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     kit::Context& ctx = ui.ctx();
     settings::heading(ui, tokens, "Preview");
     const auto shown_template = hovered_template(app, ctx);
-    const SlideLook look = shown_template ? (*shown_template)->look : SlideLook::of(app.session());
+    const SlideLook look = shown_template ? (*shown_template)->look : engine::slide_look(app.session());
     const double ratio = slide_ratio(look.layout.aspect, screen_aspect(app));
     const kit::Rect rect = ui.allocate_space({PREVIEW_WIDTH, preview_height(ratio)});
     widgets::register_widget(ctx, "slideshow:preview", rect);

@@ -9,7 +9,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow/template.h"
+#include "zorva/slideshow/template.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/layer.h"
@@ -57,7 +57,7 @@ bool template_command(ZorvaApp& app, std::string_view id, json params, Success s
 void template_export(ZorvaApp& app, const Template& t) {
     if (!app.services().save_slideshow_template) return;
     const std::string suggested =
-        engine::slide_template::file_stem(t.name).value_or(std::string("Slideshow Template")) + ".json";
+        ::zorva::slideshow::templates::file_stem(t.name).value_or(std::string("Slideshow Template")) + ".json";
     const auto path = app.services().save_slideshow_template(suggested);
     if (!path) return;
     template_command(app, "slideshow.templates.export", json{{"id", t.id}, {"path", *path}}, [](const json& reply) {

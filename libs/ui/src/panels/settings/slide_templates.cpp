@@ -11,7 +11,6 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow/template.h"
 #include "zorva/engine/slideshow/slideshow.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/fonts.h"
@@ -19,6 +18,7 @@
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
 #include "zorva/engine/slideshow/templates.h"
+#include "zorva/slideshow/template.h"
 
 namespace zorva::ui::panels::slide_templates {
 
@@ -180,7 +180,7 @@ void template_skipped(kit::Ui& ui, const theme::Tokens& tokens, const std::vecto
 void section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     settings::heading(ui, tokens, "Templates");
     const auto listing = engine::SlideTemplates{app.session()}.list();
-    const SlideLook current = SlideLook::of(app.session());
+    const SlideLook current = engine::slide_look(app.session());
     std::optional<std::string> hovered_now;
     group(ui, tokens.text_weak, "Built-in");
     bool any_user = false;

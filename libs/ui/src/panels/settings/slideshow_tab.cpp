@@ -28,7 +28,7 @@ namespace zorva::ui::panels::settings {
 namespace {
 
 using nlohmann::json;
-using engine::PlaybackSettings;
+using ::zorva::slideshow::playback::PlaybackSettings;
 
 constexpr std::string_view PLAYBACK_COMMAND = "slideshow.playback";
 constexpr float SLIDESHOW_SETTINGS_WIDTH = 480, SLIDESHOW_COLUMN_GAP = 12, SLIDESHOW_SECTION_GAP = 6;

@@ -14,7 +14,6 @@
 #include "fixtures/counted_renders.h"
 #include "panels/settings/slides_fixture.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow/template.h"
 #include "zorva/engine/slideshow/slideshow.h"
 #include "zorva/slideshow/compose.h"
 #include "zorva/ui/panels/settings/slide_preview.h"
@@ -31,7 +30,7 @@ namespace {
 
 using nlohmann::json;
 using testing_support::Slides;
-using engine::slide_template::SlideLook;
+using ::zorva::slideshow::templates::SlideLook;
 using engine::slideshow::Title;
 using Aspect = ::zorva::slideshow::settings::Aspect;
 namespace slide_layout = panels::slide_layout;
@@ -166,7 +165,7 @@ TEST(SlidePreview, ADragRendersOncePerSettlingAndEndsOnTheLastValueWhileAnotherP
     ASSERT_FALSE(renders_at.empty()) << "the settled margins rendered";
     for (std::size_t i = 1; i < renders_at.size(); ++i) EXPECT_GE(renders_at[i] - renders_at[i - 1], 0.15 - 1e-9);
     // The last render is of the margins let go at.
-    const SlideLook look = SlideLook::of(p.t.session());
+    const SlideLook look = engine::slide_look(p.t.session());
     const auto cap = panels::slideshow::source_cap(p.t.app.renderer().max_texture_side(), 0);
     const auto r = p.rect();
     const auto w = static_cast<std::uint64_t>(std::lround(r.width())), h = static_cast<std::uint64_t>(std::lround(r.height()));

@@ -16,9 +16,9 @@
 
 #include "panels/settings/slides_fixture.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow/template.h"
 #include "zorva/engine/slideshow/slideshow.h"
 #include "zorva/json/value_dump.h"
+#include "zorva/slideshow/template.h"
 #include "zorva/ui/panels/settings/slide_templates.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/engine/slideshow/templates.h"
@@ -30,7 +30,7 @@ using nlohmann::json;
 using testing_support::Sent;
 using testing_support::Slides;
 using testing_support::SlidesOnDisk;
-using engine::slide_template::SlideLook;
+using ::zorva::slideshow::templates::SlideLook;
 namespace fs = std::filesystem;
 namespace slide_templates = panels::slide_templates;
 
@@ -80,7 +80,7 @@ struct WithFolder : SlidesOnDisk {
 TEST(SlideTemplatesSection, ApplyMarksTheRowUntilOneSettingChangesAndThePreviousLookComesBack) {
     WithFolder w;
     Slides& t = w.t();
-    const SlideLook before = SlideLook::of(t.session());
+    const SlideLook before = engine::slide_look(t.session());
     EXPECT_FALSE(t.drawn("template:previous")) << "no template applied in this run yet";
     t.pause();
     ASSERT_TRUE(t.click(CINEMA));
@@ -101,7 +101,7 @@ TEST(SlideTemplatesSection, ApplyMarksTheRowUntilOneSettingChangesAndThePrevious
     EXPECT_EQ(w.menu_items(), std::vector<std::string>{"button:slideshowTemplateApply"});
     ASSERT_TRUE(t.click("button:slideshowTemplateApply"));
     EXPECT_EQ(t.take(), (std::vector<Sent>{{"slideshow.templates.apply", {{"id", "previous"}}}}));
-    EXPECT_EQ(SlideLook::of(t.session()), before);
+    EXPECT_EQ(engine::slide_look(t.session()), before);
     t.frame();
     EXPECT_FALSE(w.selected("Previous settings")) << "the previous look is never marked";
 }
@@ -250,8 +250,8 @@ TEST(SlideTemplatesSection, ImportSendsEveryChosenFileInOneFrameAndLeavesTheLast
     const fs::path outside = w.dir / "outside";
     fs::create_directories(outside);
     const auto write = [&](const std::string& file, const std::string& name) {
-        std::ofstream(outside / file) << engine::slide_template::text_of(
-            engine::slide_template::doc(name, "", SlideLook::of(t.session())));
+        std::ofstream(outside / file) << ::zorva::slideshow::templates::text_of(
+            ::zorva::slideshow::templates::doc(name, "", engine::slide_look(t.session())));
     };
     write("a.json", "North");
     write("b.json", "South");
@@ -294,8 +294,8 @@ TEST(SlideTemplatesSection, AnExportedTemplateImportedAgainHasTheSameLook) {
     };
     t.app.services().pick_slideshow_templates = [&] { return std::vector<std::string>{exported.string()}; };
     // A file whose name gives no file name of its own.
-    std::ofstream(w.templates / "odd.json") << engine::slide_template::text_of(
-        engine::slide_template::doc("???", "", SlideLook::of(t.session())));
+    std::ofstream(w.templates / "odd.json") << ::zorva::slideshow::templates::text_of(
+        ::zorva::slideshow::templates::doc("???", "", engine::slide_look(t.session())));
     t.settle();
     w.right_click("template:user:odd");
     ASSERT_TRUE(t.click("button:slideshowTemplateExport"));

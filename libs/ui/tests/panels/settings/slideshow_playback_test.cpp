@@ -24,17 +24,18 @@ using testing_support::Sent;
 using testing_support::Slides;
 using testing_support::SlidesOnDisk;
 using Rgb = std::array<std::uint8_t, 3>;
+using ::zorva::slideshow::playback::PlaybackSettings;
 
-engine::PlaybackSettings& playback(Slides& t) { return t.session().library.prefs.slideshow_playback; }
+PlaybackSettings& playback(Slides& t) { return t.session().library.prefs.slideshow_playback; }
 
 TEST(SlideshowPlayback, EachControlSendsItsOneKey) {
     struct Case {
         const char* name;
-        std::function<void(engine::PlaybackSettings&)> setup;
+        std::function<void(PlaybackSettings&)> setup;
         std::string widget;
         std::optional<json> sent;  // none: nothing is sent
     };
-    const auto fade = [](std::optional<Rgb> c) { return [c](engine::PlaybackSettings& p) { p.fade_color = c; }; };
+    const auto fade = [](std::optional<Rgb> c) { return [c](PlaybackSettings& p) { p.fade_color = c; }; };
     const std::vector<Case> cases{
         {"crossfade", fade(Rgb{0, 0, 0}), "button:settingsSlideshowFade-0", json{{"fadeColor", nullptr}}},
         {"black", fade(std::nullopt), "button:settingsSlideshowFade-1", json{{"fadeColor", "#000000"}}},
@@ -42,9 +43,9 @@ TEST(SlideshowPlayback, EachControlSendsItsOneKey) {
         {"colour", fade(std::nullopt), "button:settingsSlideshowFade-3", json{{"fadeColor", {64, 64, 64}}}},
         {"current choice", fade(Rgb{255, 255, 255}), "button:settingsSlideshowFade-2", std::nullopt},
         {"current colour", fade(Rgb{1, 2, 3}), "button:settingsSlideshowFade-3", std::nullopt},
-        {"random", [](engine::PlaybackSettings&) {}, "check:settings.slideshowRandom", json{{"randomOrder", true}}},
-        {"repeat", [](engine::PlaybackSettings&) {}, "check:settings.slideshowRepeat", json{{"repeat", false}}},
-        {"prepare", [](engine::PlaybackSettings&) {}, "check:settings.slideshowPrepare",
+        {"random", [](PlaybackSettings&) {}, "check:settings.slideshowRandom", json{{"randomOrder", true}}},
+        {"repeat", [](PlaybackSettings&) {}, "check:settings.slideshowRepeat", json{{"repeat", false}}},
+        {"prepare", [](PlaybackSettings&) {}, "check:settings.slideshowPrepare",
          json{{"preparePreviews", false}}},
     };
     for (const Case& c : cases) {
@@ -111,7 +112,7 @@ TEST(SlideshowPlayback, ADurationDragMovesTheSessionLiveAndSendsOnce) {
         const char* name;
         std::string slider;
         float from, to;  // shares of the track
-        std::function<double(const engine::PlaybackSettings&)> value;
+        std::function<double(const PlaybackSettings&)> value;
         json released;
     };
     // The slide's track is logarithmic: halfway is √(0.5 × 120) ≈ 7.7 s.

@@ -383,7 +383,7 @@ TEST(SlideshowStart, AnIntroShowsTheFirstPhotoSelected) {
 
 TEST(SlideshowSlides, WantedSlidesAndTheirPriorities) {
     auto made = Playback::create({zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}, zm::PhotoId{4}, zm::PhotoId{5}},
-                                 zm::PhotoId{2}, engine::PlaybackSettings{}, 1, 0.0);
+                                 zm::PhotoId{2}, ::zorva::slideshow::playback::PlaybackSettings{}, 1, 0.0);
     ASSERT_TRUE(made);
     Playback p = *made;
     EXPECT_EQ(wanted(p, 0), (std::vector<Wanted>{{photo(2), 100}, {photo(3), 97}, {photo(4), 96}}));
@@ -502,7 +502,7 @@ TEST(SlideshowControls, WokenByInputKeptWhileHoveredFadingAtTheEnd) {
 }
 
 TEST(SlideshowControls, TheCounter) {
-    Playback p = *Playback::create({zm::PhotoId{1}, zm::PhotoId{2}}, std::nullopt, engine::PlaybackSettings{}, 1, 0.0);
+    Playback p = *Playback::create({zm::PhotoId{1}, zm::PhotoId{2}}, std::nullopt, ::zorva::slideshow::playback::PlaybackSettings{}, 1, 0.0);
     EXPECT_EQ(counter_text(p), "1 / 2");
     p.phase = engine::slideshow::Phase::Intro;
     EXPECT_EQ(counter_text(p), "Intro");

@@ -59,7 +59,7 @@ struct PrefsFile : SharedPrefs {
     XmpPrefs xmp;
     std::optional<std::string> smart_previews_dir;
     std::optional<std::uint32_t> forget_local_days;  // none: 30
-    PlaybackSettings slideshow;
+    ::zorva::slideshow::playback::PlaybackSettings slideshow;
     bool hold_view = false;
     // The older name of "lastExport": read, never written.
     std::optional<json::Boxed> last_export_older;

@@ -94,7 +94,7 @@ struct LibraryPrefs : library::SharedPrefs {
     SidecarNaming sidecar_naming = SidecarNaming::Stem;
     std::optional<std::filesystem::path> smart_previews_dir;  // the library's own choice; none: the default
     std::uint32_t forget_local_days = 30;
-    PlaybackSettings slideshow_playback;
+    ::zorva::slideshow::playback::PlaybackSettings slideshow_playback;
 };
 
 // Hashes a text by its bytes, so that maps keyed by strings are looked up by views.

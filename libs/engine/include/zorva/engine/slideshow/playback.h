@@ -72,7 +72,8 @@ struct Playback {
     // not in the list) and wraps round to the photos before it; in random order the rest
     // follow shuffled from `seed`. Times are seconds on the caller's clock.
     static std::optional<Playback> create(std::vector<PhotoId> photos, std::optional<PhotoId> first,
-                                          const PlaybackSettings& settings, std::uint64_t seed, double now);
+                                          const ::zorva::slideshow::playback::PlaybackSettings& settings, std::uint64_t seed,
+                                          double now);
     // The intro and ending screens with their durations (clamped to 0.5 … 120 s; the slide
     // duration when not finite); once, right after `create`.
     Playback with_titles(std::optional<double> intro_seconds, std::optional<double> ending_seconds) &&;
@@ -113,7 +114,7 @@ struct Playback {
     std::optional<double> paused;         // clock time of the pause
     std::vector<PhotoId> photos;
     std::vector<std::size_t> order;  // indices into `photos`
-    PlaybackSettings settings;        // durations sanitised
+    ::zorva::slideshow::playback::PlaybackSettings settings;  // durations sanitised
     std::optional<Item> fading_from;
     std::optional<Item> waiting_for;
     std::size_t position = 0;

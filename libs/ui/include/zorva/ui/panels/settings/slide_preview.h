@@ -18,7 +18,7 @@ class ZorvaApp;
 namespace zorva::catalog::model {
 struct Photo;
 }
-namespace zorva::engine::slide_template {
+namespace zorva::slideshow::templates {
 struct SlideLook;
 }
 
@@ -44,14 +44,14 @@ std::uint64_t preview_long_side(std::uint64_t width, std::uint64_t height, std::
 // What the photo's slide depends on: the photo, the pixel size, the layout's pixels and, with
 // an overlay on, the overlays' and the photo's rating and metadata.
 std::uint64_t preview_key(const catalog::model::Photo& photo, std::uint64_t width, std::uint64_t height,
-                          const engine::slide_template::SlideLook& look);
+                          const ::zorva::slideshow::templates::SlideLook& look);
 // One debounce step for `key` at `now` under the memory `record`: none to ask now, else the
 // seconds still to wait (a repaint is asked for then). Waits only while `holding` (the slot
 // already shows this photo or a title screen).
 std::optional<double> preview_wait(kit::Context& ctx, kit::Id record, std::uint64_t key, double now, bool holding);
 // The intro or ending screen of `look` in `rect` at `width` × `height` pixels, and its hint.
 void title_preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, kit::Rect rect,
-                   const engine::slide_template::SlideLook& look, bool ending, std::uint64_t width,
+                   const ::zorva::slideshow::templates::SlideLook& look, bool ending, std::uint64_t width,
                    std::uint64_t height);
 
 }  // namespace zorva::ui::panels::slide_layout

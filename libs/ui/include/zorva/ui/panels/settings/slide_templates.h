@@ -20,15 +20,15 @@
 namespace zorva::ui {
 class ZorvaApp;
 }
-namespace zorva::engine::slide_template {
+namespace zorva::slideshow::templates {
 struct SlideLook;
 struct Template;
-}  // namespace zorva::engine::slide_template
+}  // namespace zorva::slideshow::templates
 
 namespace zorva::ui::panels::slide_templates {
 
-using engine::slide_template::SlideLook;
-using engine::slide_template::Template;
+using ::zorva::slideshow::templates::SlideLook;
+using ::zorva::slideshow::templates::Template;
 
 // An action waiting for the user: a rename with its edited text, or a delete to confirm.
 struct Pending {

@@ -9,14 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/error.h"
 #include "zorva/fsx/safe_write.h"
-#include "zorva/engine/slideshow/template.h"
+#include "zorva/slideshow/template.h"
 #include "zorva/fsx/read.h"
 #include "zorva/json/read.h"
 #include "zorva/json/value_dump.h"
+#include "../refuse.h"
 
-namespace zorva::engine::slide_template {
+namespace zorva::slideshow::templates {
 
 namespace {
 
@@ -138,4 +138,4 @@ std::expected<Parsed, base::ErrorCause> read_file(const std::filesystem::path& p
     return parsed;
 }
 
-}  // namespace zorva::engine::slide_template
+}  // namespace zorva::slideshow::templates

@@ -11,12 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/error.h"
-#include "zorva/engine/file_calls.h"
-#include "zorva/engine/slideshow/template.h"
+#include "zorva/fsx/calls.h"
+#include "zorva/slideshow/template.h"
 #include "zorva/fsx/read.h"
+#include "../refuse.h"
 
-namespace zorva::engine::slide_template {
+namespace zorva::slideshow::templates {
 
 namespace {
 
@@ -74,7 +74,7 @@ std::vector<Entry> template_files(const fs::path& folder, const std::string& sho
 }
 
 // One file of the folder as a template, or the problem it adds.
-std::expected<Template, base::ErrorCause> folder_template(const Entry& entry, const FileCalls& calls) {
+std::expected<Template, base::ErrorCause> folder_template(const Entry& entry, const fsx::FileCalls& calls) {
     constexpr std::string_view NOT_REGULAR = "not a regular file (a link or a folder)";
     const std::string stem = entry.name.substr(0, entry.name.size() - 5);
     if (file_stem(stem) != stem)
@@ -108,14 +108,14 @@ std::expected<Template, base::ErrorCause> folder_template(const Entry& entry, co
 
 }  // namespace
 
-Stamp stamp(const std::optional<fs::path>& folder, const FileCalls& calls) {
+Stamp stamp(const std::optional<fs::path>& folder, const fsx::FileCalls& calls) {
     if (!folder) return {};
     struct stat st {};
     if (calls.stat(*folder, st, true) != 0) return {folder, std::nullopt};
     return {folder, FolderTime{static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int64_t>(st.st_mtim.tv_nsec)}};
 }
 
-void read_dir(const fs::path& folder, Listing& listing, const FileCalls& calls) {
+void read_dir(const fs::path& folder, Listing& listing, const fsx::FileCalls& calls) {
     const std::string shown = base::to_valid_utf8(folder.native());
     struct Made {
         std::string key;
@@ -154,4 +154,4 @@ Shared Listing::by_name(std::string_view name) const {
     return user != templates.end() ? *user : *first;
 }
 
-}  // namespace zorva::engine::slide_template
+}  // namespace zorva::slideshow::templates

@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "zorva/engine/slideshow/template.h"
+#include "zorva/slideshow/template.h"
 
-namespace zorva::engine::slide_template {
+namespace zorva::slideshow::templates {
 
 namespace {
 
@@ -116,4 +116,4 @@ std::vector<Shared> builtins() {
     return out;
 }
 
-}  // namespace zorva::engine::slide_template
+}  // namespace zorva::slideshow::templates

@@ -1,8 +1,8 @@
 #pragma once
 // Slideshow templates: named slide looks kept as small JSON files ("zorva.slideshowTemplate",
-// version 1) in the settings folder's "slideshow-templates", and five built into the program.
-// The rules for template names and the file names made from them, the reading of one file
-// and of the folder, and the list of templates with its lookup by name.
+// version 1) in a templates folder, and five built into the program. The rules for template
+// names and the file names made from them, the reading and writing of one file, the reading
+// of the folder, and the list of templates with its lookup by name.
 
 #include <cstdint>
 #include <expected>
@@ -16,16 +16,13 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/base/error.h"
-#include "zorva/engine/slideshow/slideshow.h"
+#include "zorva/slideshow/look.h"
 
 namespace zorva::fsx {
 struct FileCalls;
 }
-namespace zorva::engine {
-using fsx::FileCalls;
-}
 
-namespace zorva::engine::slide_template {
+namespace zorva::slideshow::templates {
 
 inline constexpr std::string_view FORMAT = "zorva.slideshowTemplate";
 inline constexpr std::uint64_t VERSION = 1;
@@ -35,6 +32,20 @@ inline constexpr std::size_t MAX_DESCRIPTION = 500;
 inline constexpr std::size_t STEM_SOURCE = 64;  // characters of a name that make its file stem
 inline constexpr std::size_t MAX_ENTRIES = 20'000;  // folder entries examined
 inline constexpr std::size_t MAX_FILES = 1'000;     // template files listed
+
+// When the templates folder was last changed, to the nanosecond.
+struct FolderTime {
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    friend bool operator==(const FolderTime&, const FolderTime&) = default;
+};
+
+// What a listing of the templates folder was built from.
+struct Stamp {
+    std::optional<std::filesystem::path> folder;
+    std::optional<FolderTime> modified;
+    friend bool operator==(const Stamp&, const Stamp&) = default;
+};
 
 // One template file read.
 struct Parsed {
@@ -55,6 +66,8 @@ struct Template {
     // {"id", "name", "builtin", "group", "description" (when not empty), "path" (with a file)}.
     nlohmann::json info() const;
 };
+
+using Shared = std::shared_ptr<const Template>;
 
 struct Listing {
     std::vector<Shared> templates;  // the built-ins in their order, then user templates by name
@@ -86,10 +99,10 @@ std::expected<void, base::ErrorCause> write_json(const std::filesystem::path& pa
 std::expected<Parsed, base::ErrorCause> read_file(const std::filesystem::path& path);
 
 // The folder and its modification time (links followed); the time none when unreadable.
-Stamp stamp(const std::optional<std::filesystem::path>& folder, const FileCalls& calls);
+Stamp stamp(const std::optional<std::filesystem::path>& folder, const fsx::FileCalls& calls);
 // Appends the folder's user templates and the problems met on the way; never fails.
-void read_dir(const std::filesystem::path& folder, Listing& listing, const FileCalls& calls);
+void read_dir(const std::filesystem::path& folder, Listing& listing, const fsx::FileCalls& calls);
 // The five built-in templates, parsed afresh from the texts carried in the program.
 std::vector<Shared> builtins();
 
-}  // namespace zorva::engine::slide_template
+}  // namespace zorva::slideshow::templates

@@ -12,14 +12,14 @@
 
 #include "python_ref.h"
 #include "shared_tools.h"
-#include "zorva/engine/slideshow/template.h"
+#include "zorva/slideshow/template.h"
 #include "zorva/json/value_dump.h"
 
 namespace slide_template_files {
 namespace {
 
 using nlohmann::json;
-namespace st = zorva::engine::slide_template;
+namespace st = zorva::slideshow::templates;
 namespace fs = std::filesystem;
 
 const std::string HEAD = R"("format": "zorva.slideshowTemplate", "version": 1)";

@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "zorva/engine/slideshow/template.h"
+#include "zorva/slideshow/template.h"
 
 namespace slide_template_names {
 namespace {
 
-namespace st = zorva::engine::slide_template;
+namespace st = zorva::slideshow::templates;
 
 std::string repeat(std::string_view piece, std::size_t n) {
     std::string out;

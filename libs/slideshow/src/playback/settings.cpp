@@ -1,15 +1,18 @@
-#include "zorva/engine/error.h"
-#include "zorva/engine/slideshow/slideshow.h"
+#include "zorva/slideshow/playback.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <variant>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "zorva/json/value_dump.h"
+#include "../refuse.h"
 
-namespace zorva::engine {
+namespace zorva::slideshow::playback {
 
 namespace {
 
@@ -104,4 +107,4 @@ Json PlaybackSettings::to_json() const {
             {"randomOrder", random_order},     {"repeat", repeat},               {"preparePreviews", prepare_previews}};
 }
 
-}  // namespace zorva::engine
+}  // namespace zorva::slideshow::playback

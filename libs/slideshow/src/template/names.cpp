@@ -6,10 +6,10 @@
 #include <fmt/format.h>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/error.h"
-#include "zorva/engine/slideshow/template.h"
+#include "zorva/slideshow/template.h"
+#include "../refuse.h"
 
-namespace zorva::engine::slide_template {
+namespace zorva::slideshow::templates {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::optional<std::string> file_stem(std::string_view name) {
     return stem;
 }
 
-}  // namespace zorva::engine::slide_template
+}  // namespace zorva::slideshow::templates
