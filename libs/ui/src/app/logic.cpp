@@ -23,6 +23,7 @@
 #include "zorva/ui/tasks/auto_import.h"
 #include "zorva/ui/tasks/focus_scan.h"
 #include "zorva/ui/tasks/import.h"
+#include "zorva/ui/panels/faces/faces.h"
 #include "zorva/ui/panels/pumps.h"
 #include "zorva/ui/panels/slideshow/slideshow.h"
 #include "zorva/ui/tasks/recheck.h"
@@ -323,10 +324,11 @@ void ZorvaApp::open_paths(std::vector<std::string> paths) {
         std::string ext = std::filesystem::path(path).extension().string();
         for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         if (ext == ".onnx") {
-            // The face-model install dialog is not built yet: the first model file is named.
-            if (!face_model_seen)
-                toast_for(fmt::format("{} is not available yet", tr("Add Face Model…")),
-                          panels::toast::SHORT_SECONDS);
+            // The first model file opens the face-model install dialog; a file it cannot read is said.
+            if (!face_model_seen) {
+                if (auto opened = panels::faces::open_dialog(*this, path); !opened)
+                    toast_for(opened.error(), panels::toast::SHORT_SECONDS);
+            }
             face_model_seen = true;
             continue;
         }

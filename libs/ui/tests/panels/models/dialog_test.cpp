@@ -379,5 +379,38 @@ TEST(ModelInstall, AConfirmedDownloadIsAnnouncedOnceItHasArrived) {
     EXPECT_EQ(cancels, 1) << "the finished record is forgotten";
 }
 
+// Model files dropped on the window: the first opens its dialog; a file the engine cannot read
+// opens none and is said in a toast.
+TEST(ModelDialogHost, AModelFileDroppedOnTheWindowOpensItsDialog) {
+    const json info = {{"kind", "known"}, {"fileName", "arc.onnx"}, {"alreadyInstalled", false}};
+    const auto drop = [](ZorvaApp& app, std::vector<std::string> paths) {
+        testing_support::Gui gui(1280, 800);
+        shell::Frame frame;
+        frame.width = 1280;
+        frame.height = 800;
+        frame.dropped = std::move(paths);
+        app.logic(frame);
+    };
+    {
+        ZorvaApp app = testing_support::demo_app();
+        Commands commands(app);
+        commands.answers.emplace("faces.models.inspect", info);
+        drop(app, {"/m/arc.onnx", "/m/second.ONNX"});
+        ASSERT_TRUE(app.state().dialog);
+        EXPECT_EQ(*app.state().dialog, state::Dialog(kinds::FaceModel{"/m/arc.onnx", info, false}));
+        EXPECT_EQ(commands.sent, (std::vector<std::pair<std::string, json>>{{"faces.models.inspect", {{"path", "/m/arc.onnx"}}}}));
+        EXPECT_FALSE(app.state().runtime.toast);
+    }
+    {
+        ZorvaApp app = testing_support::demo_app();
+        Commands commands(app);
+        commands.answers.emplace("faces.models.inspect", std::unexpected(CommandError{"this build has no models folder"}));
+        drop(app, {"/m/arc.onnx"});
+        EXPECT_FALSE(app.state().dialog);
+        ASSERT_TRUE(app.state().runtime.toast);
+        EXPECT_EQ(app.state().runtime.toast->text, "this build has no models folder");
+    }
+}
+
 }  // namespace
 }  // namespace zorva::ui::model_dialog_tests
