@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine_samples.h"
 #include "python_ref.h"
 #include "shared_tools.h"
+#include "zorva/engine/cmd/faces/face_detect.h"
 #include "zorva/engine/cmd/faces/face_models.h"
 #include "zorva/engine/session.h"
 #include "zorva/faces/manifest/manifest.h"
@@ -28,6 +31,20 @@ namespace zm = zorva::catalog::model;
 namespace fm = zorva::engine::cmd::face_models;
 
 inline constexpr std::uint32_t DIM = 32;
+
+// A detector that finds one face in the middle of every picture.
+class OneFace final : public zorva::engine::cmd::face_detect::Detector {
+public:
+    std::expected<std::vector<zorva::engine::cmd::face_detect::Face>, zorva::base::ErrorCause> detect(
+        std::span<const std::uint8_t>, std::uint32_t, std::uint32_t,
+        const zorva::engine::cmd::face_detect::DetectOptions&) const override {
+        zorva::engine::cmd::face_detect::Face f;
+        f.box = {0.4, 0.3, 0.6, 0.7};
+        f.landmarks = {{{0.45, 0.4}, {0.55, 0.4}, {0.5, 0.5}, {0.46, 0.6}, {0.54, 0.6}}};
+        f.score = 0.9f;
+        return std::vector<zorva::engine::cmd::face_detect::Face>{f};
+    }
+};
 
 // The network's bytes for a seed; empty when the script failed (the failure is reported).
 inline std::string tiny_recogniser_bytes(int seed) {

@@ -21,7 +21,6 @@
 #include "face_recognize_fixture.h"
 #include "wait_until.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/cmd/faces/face_detect.h"
 #include "zorva/engine/cmd/faces/face_recogniser.h"
 #include "zorva/engine/faces/worker.h"
 #include "zorva/engine/library/opening.h"
@@ -31,25 +30,10 @@ namespace {
 
 using namespace face_recognize_fixture;
 namespace imp = zorva::engine::cmd::face_recognize::imp;
-namespace fd = zorva::engine::cmd::face_detect;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr std::uint64_t MIB = std::uint64_t{1} << 20;
-
-// Finds one face in the middle of every picture.
-class OneFace final : public fd::Detector {
-public:
-    std::expected<std::vector<fd::Face>, zorva::base::ErrorCause> detect(std::span<const std::uint8_t>, std::uint32_t,
-                                                                          std::uint32_t,
-                                                                          const fd::DetectOptions&) const override {
-        fd::Face f;
-        f.box = {0.4, 0.3, 0.6, 0.7};
-        f.landmarks = {{{0.45, 0.4}, {0.55, 0.4}, {0.5, 0.5}, {0.46, 0.6}, {0.54, 0.6}}};
-        f.score = 0.9f;
-        return std::vector<fd::Face>{f};
-    }
-};
 
 // One frame's call, wrapped as the command table's run is (the journal and sidecar marks).
 json pump(zorva::engine::Session& s, json params = json::object()) {

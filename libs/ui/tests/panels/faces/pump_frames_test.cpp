@@ -10,7 +10,6 @@
 #include "face_recognize_fixture.h"
 #include "wait_until.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/cmd/faces/face_detect.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/shell/shell.h"
 
@@ -18,22 +17,7 @@ namespace zorva::ui {
 namespace {
 
 using namespace face_recognize_fixture;
-namespace fd = zorva::engine::cmd::face_detect;
 using namespace std::chrono_literals;
-
-// One face in the middle of every picture.
-class OneFace final : public fd::Detector {
-public:
-    std::expected<std::vector<fd::Face>, zorva::base::ErrorCause> detect(std::span<const std::uint8_t>, std::uint32_t,
-                                                                          std::uint32_t,
-                                                                          const fd::DetectOptions&) const override {
-        fd::Face f;
-        f.box = {0.4, 0.3, 0.6, 0.7};
-        f.landmarks = {{{0.45, 0.4}, {0.55, 0.4}, {0.5, 0.5}, {0.46, 0.6}, {0.54, 0.6}}};
-        f.score = 0.9f;
-        return std::vector<fd::Face>{f};
-    }
-};
 
 TEST(FaceScanFrames, FramesCarryTheScanToItsEnd) {
     Faces held;
