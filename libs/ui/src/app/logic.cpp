@@ -327,7 +327,8 @@ void ZorvaApp::open_paths(std::vector<std::string> paths) {
             // The first model file opens the face-model install dialog; a file it cannot read is said.
             if (!face_model_seen) {
                 if (auto opened = panels::faces::open_dialog(*this, path); !opened)
-                    toast_for(opened.error(), panels::toast::SHORT_SECONDS);
+                    toast_for(shown_failure("faces.models.inspect", json{{"path", path}}, CommandError(opened.error())),
+                              panels::toast::SHORT_SECONDS);
             }
             face_model_seen = true;
             continue;

@@ -410,6 +410,16 @@ TEST(ModelDialogHost, AModelFileDroppedOnTheWindowOpensItsDialog) {
         ASSERT_TRUE(app.state().runtime.toast);
         EXPECT_EQ(app.state().runtime.toast->text, "this build has no models folder");
     }
+    {
+        // The engine's own refusal of a file that is not there, in the user's words.
+        ZorvaApp app = testing_support::demo_app();
+        drop(app, {"/nowhere/arc.onnx"});
+        EXPECT_FALSE(app.state().dialog);
+        ASSERT_TRUE(app.state().runtime.toast);
+        EXPECT_EQ(app.state().runtime.toast->text,
+                  "Inspect Face Model File didn't work for “arc.onnx”: it isn't there any more. Check that it "
+                  "wasn't moved, renamed or deleted, and that its disk is connected.");
+    }
 }
 
 }  // namespace
