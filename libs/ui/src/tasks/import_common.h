@@ -18,6 +18,10 @@ namespace zorva::ui {
 class ZorvaApp;
 }
 
+namespace zorva::engine {
+class Session;
+}
+
 namespace zorva::engine::import {
 struct Interrupted;
 }
@@ -61,6 +65,10 @@ std::string interrupted_notice(const engine::import::Interrupted& import);
 
 // The text in the UI's language shown for `seconds`.
 void toast_translated(ZorvaApp& app, std::string_view english, double seconds);
+
+// When the view's active photo is not among the photos it shows, selects the first of them (or
+// nothing) through the selection command, as any change of the selection.
+void keep_active_shown(engine::Session& s);
 
 // Starts a detached thread (named when a name is given) that quitting waits for; the
 // system's reason when it cannot.

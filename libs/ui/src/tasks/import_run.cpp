@@ -21,6 +21,7 @@
 #include "zorva/engine/import/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/read.h"
+#include "zorva/json/write.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/shell/shell.h"
@@ -99,6 +100,16 @@ std::shared_ptr<const std::atomic<bool>> ImportTask::worker_ended() const {
 void replace_task(ZorvaApp& app, ImportTask task) {
     app.imports().task.reset();
     app.imports().task.emplace(std::move(task));
+}
+
+void keep_active_shown(engine::Session& s) {
+    const auto& view = s.library.view;
+    const auto& list = s.visible();
+    if (view.active && std::find(list.begin(), list.end(), *view.active) != list.end()) return;
+    if (list.empty() && view.selection.empty() && !view.active) return;
+    const engine::view::Selection shown =
+        list.empty() ? engine::view::Selection{} : engine::view::Selection{{list.front()}, list.front()};
+    (void)s.execute("library.select", zorva::json::to_value(shown));
 }
 
 namespace {
@@ -232,31 +243,38 @@ void fold_result(ImportTask& task, ImportRun& run, const json& result) {
     if (!task.first) task.first = first_id(result, "restored");
 }
 
+// An automatic import keeps the selection the batch found, put back inside the batch's own
+// command (which moved it to the photos it added to an album) so that the command's end sees
+// no change. A restore, not a selection of the user's: the selection command would end an open
+// slider drag and drop the chosen mask at every batch. A local import keeps its active photo
+// among the folder's, a change of the view, made by the selection command.
+void put_back_view(engine::Session& s, const ImportTask& task) {
+    auto& view = s.library.view;
+    if (task.keep_selection) {
+        view.selection = task.keep_selection->ids;
+        view.active = task.keep_selection->active;
+    }
+    if (task.local && view.source.kind == engine::view::LibrarySource::Kind::Folder) keep_active_shown(s);
+}
+
 void commit_batch(ZorvaApp& app, ImportTask& task, zi::Prepared batch) {
     auto& session = app.session();
     auto& run = *task.run;
     const std::size_t items = batch.items.size();
     batch.revalidate_add(session.library.catalog, run.commit_job.calls);
+    // The selection the user has when the batch lands, not the one the import started with:
+    // a photo picked meanwhile stays picked.
+    if (task.is_auto) task.keep_selection = engine::view::Selection{session.library.view.selection, session.library.view.active};
     bool taken = false;
-    // The view is put back inside the command, so that the command's end sees the view the
-    // batch leaves (the photo it leaves gets its version, one the user stays on none).
-    const auto put_back_view = [&](engine::Session& s) {
-        auto& view = s.library.view;
-        if (task.keep_selection) {
-            view.selection = task.keep_selection->ids;
-            view.active = task.keep_selection->active;
-        }
-        if (task.local && view.source.kind == engine::view::LibrarySource::Kind::Folder) (void)s.keep_active_in_view();
-    };
     auto outcome = session.run_command("library.import", std::nullopt, [&](engine::Session& s) -> engine::cmd::Outcome {
         taken = true;
         auto report = zi::commit_prepared(s, run.commit_job, run.commit_job.import_time, std::move(batch));
         if (!report) {
-            put_back_view(s);
+            put_back_view(s, task);
             return std::unexpected(std::move(report.error()));
         }
         auto done = engine::cmd::library::import_batch_done(s, *report, run.album, run.album_name);
-        put_back_view(s);
+        put_back_view(s, task);
         return done;
     });
     // Refused before the commit ran: its placed files are taken back here.
@@ -268,10 +286,11 @@ void commit_batch(ZorvaApp& app, ImportTask& task, zi::Prepared batch) {
         task.failed += items;
         if (task.failures.size() < NAMED_FAILURES) task.failures.emplace_back(std::string(), outcome.error().message());
     }
-    // Within a command of its own, so that the photo the view leaves still gets its version.
+    // Within a command of its own, so that the photo the view leaves still gets its version;
+    // not a journal line, as the batch's own command is none.
     if (!taken)
         (void)session.run_command("library.select", std::nullopt, [&](engine::Session& s) -> engine::cmd::Outcome {
-            put_back_view(s);
+            put_back_view(s, task);
             return json::object();
         });
 }

@@ -53,7 +53,7 @@ void show_browsed(ZorvaApp& app, engine::view::Browse browsed) {
     (void)app.session().run_command("library.browse", std::nullopt, [&](engine::Session& s) -> engine::cmd::Outcome {
         s.library.view.browse = std::move(browsed);
         s.library.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Folder);
-        (void)s.keep_active_in_view();
+        keep_active_shown(s);
         return json::object();
     });
 }

@@ -330,5 +330,40 @@ TEST(ImportRun, AnAutoImportLeavesTheEditedPhotoTheUserIsOnAlone) {
     EXPECT_EQ(automatic_versions(f.app, *mine), versions);
 }
 
+// An automatic import into an album moves the selection to each batch's photos and back within
+// the batch's command: a slider drag the user holds meanwhile goes on, and a photo the user
+// picks between two batches stays picked.
+TEST(ImportRun, AnAutoImportLeavesAnOpenDragAndAPickMadeMeanwhile) {
+    ImportLibrary f;
+    ASSERT_TRUE(import::start_paths(f.app, texts(f.jpegs("two", 2))));
+    ASSERT_TRUE(f.import_done());
+    auto& session = f.app.session();
+    const auto mine = session.library.view.active;
+    ASSERT_TRUE(mine);
+    const auto other = std::find_if(session.library.catalog.photos().begin(), session.library.catalog.photos().end(),
+                                    [&](const auto& p) { return p.first != *mine; });
+    ASSERT_NE(other, session.library.catalog.photos().end());
+    const catalog::model::PhotoId picked = other->first;
+    ASSERT_TRUE(session.execute("develop.beginInteraction", json{{"label", "Exposure"}}));
+    ASSERT_TRUE(session.execute("develop.set", json{{"control", "light.exposure"}, {"value", 0.5}}));
+
+    ProbeGate gate;
+    gate.install(f.app, "IMG_1016");
+    auto automatic = task_of(f, f.jpegs("auto", 40), json{{"mode", "add"}, {"albumName", "Card"}});
+    automatic.is_auto = true;
+    import::replace_task(f.app, std::move(automatic));
+    ASSERT_TRUE(f.frames_until([&] { return f.app.imports().task && f.app.imports().task->imported == 16; }));
+    ASSERT_TRUE(session.library.interaction) << "the drag goes on";
+    EXPECT_EQ(session.library.interaction->photo, *mine);
+    EXPECT_EQ(session.library.view.active, mine);
+
+    ASSERT_TRUE(f.app.run_typed("library.select", json{{"ids", json::array({picked.value})}}));
+    gate.release();
+    ASSERT_TRUE(f.import_done());
+    EXPECT_EQ(f.photo_count(), 42u);
+    EXPECT_EQ(session.library.view.selection, std::vector{picked});
+    EXPECT_EQ(session.library.view.active, picked);
+}
+
 }  // namespace
 }  // namespace zorva::ui

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -266,6 +267,50 @@ TEST(ImportBrowse, TheEditedPhotoTheViewLeavesGetsItsVersion) {
     EXPECT_EQ(automatic(), before + 1);
     EXPECT_EQ(f.app.session().library.last_photo_left, mine);
     ASSERT_TRUE(f.frames_until([&] { return !f.app.imports().scan && !f.app.imports().task; }));
+}
+
+// Browsing another folder leaves the photo the user is dragging a slider on as a selection
+// command leaves it: the drag ends as one undo step of its own, then the photo gets its
+// automatic version.
+TEST(ImportBrowse, LeavesADraggedPhotoAsTheSelectionCommandDoes) {
+    struct Case {
+        const char* how;
+        std::function<void(ImportLibrary&)> leave;
+    };
+    const Case cases[] = {
+        {"the selection command",
+         [](ImportLibrary& f) { ASSERT_TRUE(f.app.run_typed("library.select", json{{"ids", json::array()}})); }},
+        {"browsing",
+         [](ImportLibrary& f) {
+             f.jpegs("walk", 2);
+             ASSERT_TRUE(import::browse(f.app, (f.photos / "walk").string(), std::nullopt));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ImportLibrary f;
+        add_in_place(f, f.jpegs("mine", 1));
+        auto& session = f.app.session();
+        const auto mine = session.library.view.active;
+        ASSERT_TRUE(mine);
+        const auto automatic = [&] {
+            const auto& versions = session.library.catalog.find_photo(*mine)->versions;
+            return std::count_if(versions.begin(), versions.end(), [](const auto& v) { return v.automatic; });
+        };
+        const auto versions = automatic();
+        const auto steps = session.library.stacks.undo.size();
+        ASSERT_TRUE(session.execute("develop.beginInteraction", json{{"label", "Exposure"}}));
+        ASSERT_TRUE(session.execute("develop.set", json{{"control", "light.exposure"}, {"value", 0.5}}));
+
+        c.leave(f);
+        EXPECT_NE(session.library.view.active, mine);
+        EXPECT_FALSE(session.library.interaction) << "the drag is over";
+        ASSERT_EQ(session.library.stacks.undo.size(), steps + 1);
+        EXPECT_EQ(session.library.stacks.undo.back().label, "Exposure");
+        EXPECT_EQ(automatic(), versions + 1);
+        EXPECT_EQ(session.library.last_photo_left, mine);
+        ASSERT_TRUE(f.frames_until([&] { return !f.app.imports().scan && !f.app.imports().task; }));
+    }
 }
 
 // ZORVA_DEVICE_ROOTS for the test's time.

@@ -13,6 +13,8 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/view/selection.h"
+#include "zorva/json/write.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/grid/grid.h"
@@ -155,12 +157,8 @@ std::expected<std::uint64_t, std::string> move_photos(ZorvaApp& app, const std::
     if (active && !shown(*active)) active = kept.empty() ? std::nullopt : std::optional(kept.front());
     // Through the selection command, so that the photo the view leaves gets its version.
     if (kept != view.selection || active != view.active) {
-        json ids = json::array();
-        for (const PhotoId id : kept) ids.push_back(id.value);
-        json select{{"ids", std::move(ids)}};
-        if (active) select["active"] = active->value;
         // The photos moved whatever the selection's answer, which the status shows.
-        (void)app.run_typed("library.select", std::move(select));
+        (void)app.run_typed("library.select", zorva::json::to_value(engine::view::Selection{std::move(kept), active}));
     }
     return count_in(done, "moved");
 }

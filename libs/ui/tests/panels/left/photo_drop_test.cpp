@@ -19,6 +19,7 @@
 #include "fixtures/sidebar_app.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/engine/library/opening.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -238,6 +239,22 @@ TEST(PhotoDrop, MovingPhotosKeepsTheSelectionInTheView) {
     }
 }
 
+// "photo.moveToFolder" answered by taking `moved` out of album 7 (which the view shows), as one
+// undo step "Move to Folder".
+void moves_out_of_album_7(SidebarApp& s, zm::PhotoId moved) {
+    auto& session = s.app.session();
+    testing_support::answer_commands(s.app, [&session, moved](std::string_view id, const json&)
+                                                -> std::optional<std::expected<json, CommandError>> {
+        if (id != "photo.moveToFolder") return std::nullopt;
+        std::vector<zm::PhotoId> kept;
+        for (const auto p : session.library.catalog.album(zm::AlbumId{7})->photos)
+            if (p != moved) kept.push_back(p);
+        if (!session.commit("Move to Folder", catalog::Op(catalog::ops::SetAlbumPhotos{zm::AlbumId{7}, kept})))
+            return std::unexpected(CommandError("not committed"));
+        return json{{"moved", 1}};
+    });
+}
+
 // The view's change after a move is a selection command: the edited photo it leaves gets its
 // automatic version, and Undo takes the move back.
 TEST(PhotoDrop, TheEditedPhotoAMoveTakesOutOfTheViewGetsItsVersion) {
@@ -252,16 +269,7 @@ TEST(PhotoDrop, TheEditedPhotoAMoveTakesOutOfTheViewGetsItsVersion) {
         return std::count_if(versions.begin(), versions.end(), [](const auto& v) { return v.automatic; });
     };
     const auto before = automatic();
-    // The move takes photo 1 out of the album the view shows, as one undo step.
-    testing_support::answer_commands(s.app, [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
-        if (id != "photo.moveToFolder") return std::nullopt;
-        std::vector<zm::PhotoId> kept;
-        for (const auto p : session.library.catalog.album(zm::AlbumId{7})->photos)
-            if (p != zm::PhotoId{1}) kept.push_back(p);
-        if (!session.commit("Move to Folder", catalog::Op(catalog::ops::SetAlbumPhotos{zm::AlbumId{7}, kept})))
-            return std::unexpected(CommandError("not committed"));
-        return json{{"moved", 1}};
-    });
+    moves_out_of_album_7(s, zm::PhotoId{1});
     ASSERT_TRUE(move_photos(s.app, std::vector<zm::PhotoId>{zm::PhotoId{1}}, "/photos/2026"));
     EXPECT_EQ(session.library.view.active, zm::PhotoId{4});
     EXPECT_EQ(session.library.last_photo_left, zm::PhotoId{1});
@@ -271,6 +279,34 @@ TEST(PhotoDrop, TheEditedPhotoAMoveTakesOutOfTheViewGetsItsVersion) {
     ASSERT_TRUE(s.app.run_typed("edit.undo", json::object()));
     const auto visible = session.visible_cloned();
     EXPECT_NE(std::find(visible.begin(), visible.end(), zm::PhotoId{1}), visible.end());
+}
+
+// A slider drag open on the photo a move takes out of the view ends as at any selection
+// change: one undo step of its own after the move's, so that Undo takes back the drag first.
+TEST(PhotoDrop, ADragOnThePhotoAMoveTakesOutOfTheViewEndsAsOneStep) {
+    SidebarApp s;
+    auto& session = s.app.session();
+    ASSERT_TRUE(session.execute("library.source", json{{"kind", "album"}, {"id", 7}}));
+    session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{4}};
+    session.library.view.active = zm::PhotoId{1};
+    const auto steps = session.library.stacks.undo.size();
+    const auto exposure = [&] { return engine::DevelopReads{session}.develop_of(zm::PhotoId{1}).value()->light.exposure; };
+    const auto start = exposure();
+    ASSERT_TRUE(session.execute("develop.beginInteraction", json{{"label", "Exposure"}}));
+    ASSERT_TRUE(session.execute("develop.set", json{{"control", "light.exposure"}, {"value", 0.5}}));
+    moves_out_of_album_7(s, zm::PhotoId{1});
+
+    ASSERT_TRUE(move_photos(s.app, std::vector<zm::PhotoId>{zm::PhotoId{1}}, "/photos/2026"));
+    EXPECT_EQ(session.library.view.active, zm::PhotoId{4});
+    EXPECT_FALSE(session.library.interaction);
+    std::vector<std::string> labels;
+    for (auto i = steps; i < session.library.stacks.undo.size(); ++i) labels.push_back(session.library.stacks.undo[i].label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Move to Folder", "Exposure"}));
+
+    ASSERT_TRUE(s.app.run_typed("edit.undo", json::object()));
+    EXPECT_EQ(exposure(), start);
+    ASSERT_EQ(session.library.stacks.undo.size(), steps + 1);
+    EXPECT_EQ(session.library.stacks.undo.back().label, "Move to Folder");
 }
 
 TEST(PhotoDrop, MovingPhotosHereShowsTheOutcome) {
