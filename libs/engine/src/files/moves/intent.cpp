@@ -163,116 +163,149 @@ void FileMoves::finish(std::uint64_t entry, bool nothing_left) {
         base::log::warn(INTENT_LOG, fmt::format("file moves: the record could not be updated: {}", written.error().message()));
 }
 
+namespace {
+
+// Setting right what a crash left of the record's moves: the warnings the library shows, and
+// the catalog's changes to follow the files, gathered over every move and applied at once.
+struct Reconciling {
+    Session& session;
+    rename::MoveFs& disk;
+    std::vector<std::string> warnings;
+    ops::Batch follow;
+
+    void warn(std::string text) {
+        base::log::warn(INTENT_LOG, text);
+        warnings.push_back(std::move(text));
+    }
+
+    // Hidden copies of an interrupted copy are never the only copy: the source stays until the
+    // copy is complete under its real name. An item under a temporary name goes back to the
+    // name it had.
+    void clear_leftovers(const rename::IntentEntry& entry, const rename::IntentMove& move) {
+        const auto rename_prefix = fmt::format(".bn-rename-{}", entry.pid);
+        const std::set<std::string> folders = {fs::path(move.from).parent_path().string(),
+                                               fs::path(move.to).parent_path().string()};
+        for (const auto& folder : folders)
+            for (const auto& left : temporaries_of(disk, folder, static_cast<pid_t>(entry.pid)))
+                if (!disk.remove_file(left)) warn(fmt::format("{} could not be removed; it was left as it is", left));
+        for (const auto& folder : folders)
+            for (const auto& left : hidden_of(disk, folder, rename_prefix)) {
+                if (!fs::path(left).filename().string().starts_with(rename_prefix)) continue;
+                std::string back = move.from;
+                if (!move.folder)
+                    if (auto version = disk.packet_version(left))
+                        for (const auto& packet : move.packets)
+                            if (packet.version == *version && !disk.exists(packet.path)) back = packet.path;
+                if (disk.exists(back) || !disk.rename_no_replace(left, back))
+                    warn(fmt::format("{} could not be given its name {} back; it was left as it is", left, back));
+            }
+    }
+
+    // Stopped between placing the new name and removing the old one: one file under two names,
+    // or a verified copy beside its original. The end the catalog knows stays; true when so.
+    bool drop_second_name(const rename::IntentMove& move) {
+        if (move.folder || !(disk.same_file(move.from, move.to) || disk.same_content(move.from, move.to))) return false;
+        const bool catalog_at_to = std::any_of(move.photos.begin(), move.photos.end(), [&](auto id) {
+            const auto* photo = session.library.catalog.find_photo(id);
+            return photo && path_of(*photo) && rename::same_path(*path_of(*photo), move.to);
+        });
+        const auto& extra = catalog_at_to ? move.from : move.to;
+        if (!disk.remove_file(extra)) warn(fmt::format("{} could not be removed; it was left as it is", extra));
+        return true;
+    }
+
+    // The catalog follows the item from where it was to where it is now.
+    void point(const rename::IntentMove& move, const std::string& was, const std::string& now) {
+        if (move.folder) {
+            for (auto& op : cmd::browse::folder_follow_ops(session.library.catalog, was, now)) follow.ops.push_back(std::move(op));
+            return;
+        }
+        for (const auto id : move.photos) {
+            const auto* photo = session.library.catalog.find_photo(id);
+            if (!photo) continue;
+            if (const auto path = path_of(*photo); path && rename::same_path(*path, was))
+                follow.ops.push_back(ops::SetFile{id, fs::path(now).filename().string(), catalog::model::Source::file(now)});
+        }
+    }
+
+    // The photo's sidecars still at the end it left go where it is now.
+    void carry_sidecars(const rename::IntentMove& move, const std::string& was, const std::string& now) {
+        for (const auto& packet : move.packets) {
+            const auto here = sidecar_at(packet.path, move.from, now);
+            const auto there = sidecar_at(packet.path, move.from, was);
+            if (!here || !there || !present(disk, *there)) continue;
+            if (present(disk, *here)) {
+                // The sidecar arrived and the old one was about to go: it goes unless another
+                // photo still has it.
+                if (!disk.same_file(*here, *there) && disk.same_content(*here, *there) && !disk.stem_sibling(*there) &&
+                    !disk.remove_file(*there))
+                    warn(fmt::format("{} could not be removed; it was left as it is", *there));
+                continue;
+            }
+            auto version = disk.packet_version(*there);
+            session.pending_sidecars.push_back({*there, *here, {{version ? std::optional(*version) : std::nullopt, *there}},
+                                                disk.stem_sibling(*there).has_value()});
+        }
+    }
+
+    void settle(const rename::IntentEntry& entry, const rename::IntentMove& move) {
+        clear_leftovers(entry, move);
+        const bool at_from = present(disk, move.from), at_to = present(disk, move.to);
+        if (at_from && at_to && drop_second_name(move)) return;
+        if (at_from == at_to) {
+            warn(fmt::format("an interrupted move of {} to {} left {}; it was left as it is", move.from, move.to,
+                             at_from ? "something at both places" : "nothing at either place"));
+            return;
+        }
+        const auto& now = at_to ? move.to : move.from;
+        const auto& was = at_to ? move.from : move.to;
+        point(move, was, now);
+        if (!move.folder) carry_sidecars(move, was, now);
+    }
+
+    // The followed files and the carried sidecars into the catalog.
+    void apply() {
+        if (!follow.ops.empty())
+            if (auto applied = session.apply_system(catalog::Op(std::move(follow))); !applied)
+                warn(fmt::format("the library could not follow the files of an interrupted move: {}",
+                                 applied.error().message()));
+        // The sidecars left at the old names go to their photos now: noted only in memory, they
+        // would stay behind for good once the library closed before another move.
+        if (!session.pending_sidecars.empty())
+            if (auto repaired = SidecarRepairs{session}.repair_sidecars_with(disk); !repaired)
+                warn(fmt::format("the sidecars of an interrupted move could not join their photos yet: {}",
+                                 repaired.error().message()));
+    }
+
+    void show_warnings() {
+        auto& shown = session.library.storage->warnings;
+        shown.insert(shown.end(), warnings.begin(), warnings.end());
+    }
+};
+
+std::string text_of(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
 void FileMoves::reconcile() {
     if (!session_.library.storage || !session_.library.storage->persistent) return;
     const auto record = session_.library.storage->folder / rename::INTENT_FILE;
     std::error_code ec;
     if (!fs::exists(record, ec)) return;
-    auto& disk = *session_.files;
-    std::vector<std::string> warnings;
-    const auto warn = [&](std::string text) {
-        base::log::warn(INTENT_LOG, text);
-        warnings.push_back(std::move(text));
-    };
-    std::string text;
-    {
-        std::ifstream in(record, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    auto entries = rename::parse_intent(text);
+    Reconciling reconciling{session_, *session_.files, {}, {}};
+    auto entries = rename::parse_intent(text_of(record));
     if (!entries) {
-        warn(fmt::format("{}: {}; it was left as it is", record.string(), entries.error().message));
-        session_.library.storage->warnings.insert(session_.library.storage->warnings.end(), warnings.begin(), warnings.end());
+        reconciling.warn(fmt::format("{}: {}; it was left as it is", record.string(), entries.error().message));
+        reconciling.show_warnings();
         return;
     }
-    ops::Batch follow;
-    const auto point = [&](const rename::IntentMove& move, const std::string& was, const std::string& now) {
-        if (move.folder) {
-            for (auto& op : cmd::browse::folder_follow_ops(session_.library.catalog, was, now)) follow.ops.push_back(std::move(op));
-            return;
-        }
-        for (const auto id : move.photos) {
-            const auto* photo = session_.library.catalog.find_photo(id);
-            if (!photo) continue;
-            if (const auto path = path_of(*photo); path && rename::same_path(*path, was))
-                follow.ops.push_back(
-                    ops::SetFile{id, fs::path(now).filename().string(), catalog::model::Source::file(now)});
-        }
-    };
-    for (const auto& entry : *entries) {
-        const auto rename_prefix = fmt::format(".bn-rename-{}", entry.pid);
-        for (const auto& move : entry.moves) {
-            std::set<std::string> folders = {fs::path(move.from).parent_path().string(),
-                                             fs::path(move.to).parent_path().string()};
-            // Hidden copies of an interrupted copy are never the only copy: the source stays
-            // until the copy is complete under its real name.
-            for (const auto& folder : folders)
-                for (const auto& left : temporaries_of(disk, folder, static_cast<pid_t>(entry.pid)))
-                    if (!disk.remove_file(left)) warn(fmt::format("{} could not be removed; it was left as it is", left));
-            // An item under a temporary name goes back to the name it had.
-            for (const auto& folder : folders)
-                for (const auto& left : hidden_of(disk, folder, rename_prefix)) {
-                    if (!fs::path(left).filename().string().starts_with(rename_prefix)) continue;
-                    std::string back = move.from;
-                    if (!move.folder)
-                        if (auto version = disk.packet_version(left))
-                            for (const auto& packet : move.packets)
-                                if (packet.version == *version && !disk.exists(packet.path)) back = packet.path;
-                    if (disk.exists(back) || !disk.rename_no_replace(left, back))
-                        warn(fmt::format("{} could not be given its name {} back; it was left as it is", left, back));
-                }
-            const bool at_from = present(disk, move.from), at_to = present(disk, move.to);
-            // Stopped between placing the new name and removing the old one: one file under two
-            // names, or a verified copy beside its original. The end the catalog knows stays.
-            if (at_from && at_to && !move.folder &&
-                (disk.same_file(move.from, move.to) || disk.same_content(move.from, move.to))) {
-                const bool catalog_at_to = std::any_of(move.photos.begin(), move.photos.end(), [&](auto id) {
-                    const auto* photo = session_.library.catalog.find_photo(id);
-                    return photo && path_of(*photo) && rename::same_path(*path_of(*photo), move.to);
-                });
-                const auto& extra = catalog_at_to ? move.from : move.to;
-                if (!disk.remove_file(extra)) warn(fmt::format("{} could not be removed; it was left as it is", extra));
-                continue;
-            }
-            if (at_from == at_to) {
-                warn(fmt::format("an interrupted move of {} to {} left {}; it was left as it is", move.from, move.to,
-                                 at_from ? "something at both places" : "nothing at either place"));
-                continue;
-            }
-            const auto& now = at_to ? move.to : move.from;
-            const auto& was = at_to ? move.from : move.to;
-            point(move, was, now);
-            if (move.folder) continue;
-            for (const auto& packet : move.packets) {
-                const auto here = sidecar_at(packet.path, move.from, now);
-                const auto there = sidecar_at(packet.path, move.from, was);
-                if (!here || !there || !present(disk, *there)) continue;
-                if (present(disk, *here)) {
-                    // The sidecar arrived and the old one was about to go: it goes unless
-                    // another photo still has it.
-                    if (!disk.same_file(*here, *there) && disk.same_content(*here, *there) &&
-                        !disk.stem_sibling(*there) && !disk.remove_file(*there))
-                        warn(fmt::format("{} could not be removed; it was left as it is", *there));
-                    continue;
-                }
-                auto version = disk.packet_version(*there);
-                session_.pending_sidecars.push_back({*there, *here,
-                                            {{version ? std::optional(*version) : std::nullopt, *there}},
-                                            disk.stem_sibling(*there).has_value()});
-            }
-        }
-    }
-    if (!follow.ops.empty())
-        if (auto applied = session_.apply_system(catalog::Op(std::move(follow))); !applied)
-            warn(fmt::format("the library could not follow the files of an interrupted move: {}",
-                             applied.error().message()));
-    // The sidecars left at the old names go to their photos now: noted only in memory, they
-    // would stay behind for good once the library closed before another move.
-    if (!session_.pending_sidecars.empty())
-        if (auto repaired = SidecarRepairs{session_}.repair_sidecars_with(disk); !repaired)
-            warn(fmt::format("the sidecars of an interrupted move could not join their photos yet: {}",
-                             repaired.error().message()));
-    session_.library.storage->warnings.insert(session_.library.storage->warnings.end(), warnings.begin(), warnings.end());
+    for (const auto& entry : *entries)
+        for (const auto& move : entry.moves) reconciling.settle(entry, move);
+    reconciling.apply();
+    reconciling.show_warnings();
     if (auto persisted = LibraryFiles{session_}.persist(); !persisted) return;
     if (auto written = rename::write_intent(session_.library.storage->folder, {}); !written)
         base::log::warn(INTENT_LOG, fmt::format("file moves: {}", written.error().message()));
