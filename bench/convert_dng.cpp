@@ -30,6 +30,8 @@
 #include "zorva/raw/dngwrite.h"
 #include "zorva/raw/probe.h"
 
+using zorva::engine::UndoSteps;
+
 namespace fs = std::filesystem;
 namespace zm = zorva::catalog::model;
 
@@ -81,7 +83,7 @@ void BM_ConvertCommand(benchmark::State& state) {
         state.PauseTiming();
         r.dir.stop_above(SCRATCH_CAP);
         fs::remove((*out)["converted"][0]["path"].get<std::string>());
-        if (!s.undo_step()) std::abort();
+        if (!UndoSteps{s}.undo()) std::abort();
         state.ResumeTiming();
     }
     state.counters["MP"] = static_cast<double>(WIDTH * HEIGHT) / 1e6;

@@ -19,6 +19,7 @@
 #include "scratch_dir.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/denoise/installed.h"
+#include "zorva/engine/denoise/work.h"
 #include "zorva/engine/session.h"
 
 namespace {
@@ -63,8 +64,8 @@ zorva::engine::Session& library() {
             if (id <= WANTED) p.develop = zm::SharedSettings(asked);
             if (!made.library.catalog.apply(zorva::catalog::ops::AddPhoto{std::move(p)})) std::exit(1);
         }
-        made.denoise_refresh_active(true);
-        const fs::path folder = *made.denoise_products_dir();
+        zorva::engine::DenoiseWork{made}.refresh_active(true);
+        const fs::path folder = *zorva::engine::DenoiseFacts{made}.products_dir();
         for (std::uint64_t id = 1; id <= PICTURES; ++id) {
             const auto* photo = made.library.catalog.find_photo(zm::PhotoId{id});
             put(folder / (zorva::engine::denoise::product_key(made.denoise.active->fingerprint, *photo) + ".bndn"), "");
@@ -100,7 +101,7 @@ void BM_Reindex(benchmark::State& state) {
     auto& s = library();
     for (auto _ : state) {
         s.library.sources.denoise_index.specs.clear();
-        s.denoise_reindex();
+        zorva::engine::DenoiseWork{s}.reindex();
         benchmark::DoNotOptimize(s.library.sources.denoise_index.specs.size());
     }
     state.counters["photos"] = static_cast<double>(PHOTOS);

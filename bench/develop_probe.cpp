@@ -20,6 +20,8 @@
 #include "zorva/pipeline/render.h"
 #include "zorva/pipeline/source.h"
 
+using zorva::engine::UndoSteps;
+
 namespace {
 
 namespace zm = zorva::catalog::model;
@@ -85,7 +87,7 @@ void against_render(benchmark::State& state, const char* command, const json& pa
     for (auto _ : state) {
         for (int k = 0; k < 30; ++k) {
             run.push_back(seconds_of([&] { benchmark::DoNotOptimize(s.execute(command, params)); }));
-            (void)s.undo_step();
+            (void)UndoSteps{s}.undo();
             bare.push_back(bare_render(s));
         }
     }
@@ -109,7 +111,7 @@ void BM_WbPickVersusOneCopy(benchmark::State& state) {
     for (auto _ : state) {
         for (int k = 0; k < 30; ++k) {
             run.push_back(seconds_of([&] { benchmark::DoNotOptimize(s.execute("develop.wbPick", {{"x", 0.3}, {"y", 0.7}})); }));
-            (void)s.undo_step();
+            (void)UndoSteps{s}.undo();
             copy.push_back(seconds_of([&] {
                 RgbImage copied = *source;
                 benchmark::DoNotOptimize(copied);

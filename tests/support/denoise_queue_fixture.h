@@ -31,6 +31,7 @@
 #include "zorva/base/thread_name.h"
 #include "zorva/denoise_core/run/runner.h"
 #include "zorva/engine/denoise/queue.h"
+#include "zorva/engine/denoise/work.h"
 #include "zorva/engine/session.h"
 
 namespace denoise_queue {
@@ -197,7 +198,7 @@ protected:
         for (const auto id : ids) samples::add(session, raw_photo(id, amount));
     }
     const zm::Photo& photo(std::uint64_t id) const { return *session.library.catalog.find_photo(PhotoId{id}); }
-    fs::path product_of(std::uint64_t id) const { return session.denoise_spec(photo(id))->spec.path; }
+    fs::path product_of(std::uint64_t id) const { return zorva::engine::DenoiseFacts{session}.spec(photo(id))->spec.path; }
 
     json run(std::string_view id, json params = json::object()) {
         auto out = session.execute(id, std::move(params));
@@ -213,7 +214,7 @@ protected:
         return out.error().message();
     }
     std::string state_of(std::uint64_t id) const {
-        const auto state = session.denoise_photo_state(PhotoId{id});
+        const auto state = zorva::engine::DenoiseFacts{session}.photo_state(PhotoId{id});
         using Kind = dn::PhotoState::Kind;
         switch (state.kind) {
             case Kind::notApplicable: return "notApplicable";
@@ -227,8 +228,8 @@ protected:
         return "idle";
     }
     void pump(dn::Pace pace = dn::Pace::Normal) {
-        session.denoise_pump(pace);
-        session.denoise_track();
+        zorva::engine::DenoiseWork{session}.pump(pace);
+        zorva::engine::DenoiseWork{session}.track();
     }
     // Lets the running job end and waits for its thread; the outcome is taken by the next pump.
     void finish() {

@@ -160,12 +160,12 @@ std::expected<std::string, EngineError> move_step(Session& session, std::vector<
     if (from.empty()) return std::unexpected(EngineError::Failed{nothing});
     auto step = std::move(from.back());
     from.pop_back();
-    auto done = session.apply_with_files(step);
+    auto done = UndoSteps{session}.apply_with_files(step);
     if (!done) {
         from.push_back(std::move(step));
         return std::unexpected(std::move(done.error()));
     }
-    session.show_undone(step);
+    UndoSteps{session}.show_undone(step);
     session.library.queued.push_back(step.inverse);
     std::optional<FolderMove> folder;
     if (step.folder) folder = FolderMove{step.folder->to, step.folder->from};
@@ -175,16 +175,17 @@ std::expected<std::string, EngineError> move_step(Session& session, std::vector<
 
 }  // namespace
 
-std::expected<std::string, EngineError> Session::undo_step() {
-    return move_step(*this, library.stacks.undo, library.stacks.redo, "nothing to undo");
+std::expected<std::string, EngineError> UndoSteps::undo() {
+    return move_step(session_, session_.library.stacks.undo, session_.library.stacks.redo, "nothing to undo");
 }
 
-std::expected<std::string, EngineError> Session::redo_step() {
-    return move_step(*this, library.stacks.redo, library.stacks.undo, "nothing to redo");
+std::expected<std::string, EngineError> UndoSteps::redo() {
+    return move_step(session_, session_.library.stacks.redo, session_.library.stacks.undo, "nothing to redo");
 }
 
-std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& step) {
-    auto& disk = *files;
+std::expected<catalog::Op, EngineError> UndoSteps::apply_with_files(UndoEntry& step) {
+    auto& disk = *session_.files;
+    const auto& storage = session_.library.storage;
     const auto check_sidecars = [&]() -> std::expected<void, EngineError> {
         for (const auto& move : step.sidecars)
             if (auto checked = move.validate_repair(disk); !checked) return std::unexpected(files_back(checked.error()));
@@ -194,7 +195,7 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
 
     const auto moves = file_moves(step.inverse);
     if (step.folder || !step.sidecars.empty() || !moves.empty()) {
-        if (auto repaired = SidecarRepairs{*this}.repair_sidecars_with(disk); !repaired)
+        if (auto repaired = SidecarRepairs{session_}.repair_sidecars_with(disk); !repaired)
             return std::unexpected(files_back(base::ErrorCause::of(repaired.error())));
     }
     if (auto checked = check_sidecars(); !checked) return std::unexpected(std::move(checked.error()));
@@ -205,47 +206,46 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
     const bool folder_moves = step.folder && !step.folder->from.empty() && !step.folder->to.empty();
     std::uint64_t folder_intent = 0;
     if (folder_moves) {
-        auto noted = FileMoves{*this}.note_folder(disk, step.folder->from, step.folder->to);
+        auto noted = FileMoves{session_}.note_folder(disk, step.folder->from, step.folder->to);
         if (!noted) return std::unexpected(std::move(noted.error()));
         folder_intent = *noted;
     }
     if (step.folder) {
         if (auto reason = cmd::browse::folder_on_disk(disk, step.folder->from, step.folder->to)) {
-            FileMoves{*this}.finish(folder_intent, true);
+            FileMoves{session_}.finish(folder_intent, true);
             return std::unexpected(EngineError::failed("can't move the folder back: " + reason->message, reason->kind));
         }
     }
     const auto folder_back = [&] {
         if (step.folder && !cmd::browse::folder_on_disk(disk, step.folder->to, step.folder->from))
-            FileMoves{*this}.finish(folder_intent, true);
+            FileMoves{session_}.finish(folder_intent, true);
     };
 
     std::uint64_t intent = 0;
     if (!moves.empty()) {
-        auto noted = FileMoves{*this}.note(disk, moves);
+        auto noted = FileMoves{session_}.note(disk, moves);
         if (!noted) {
             folder_back();
             return std::unexpected(std::move(noted.error()));
         }
         intent = *noted;
         auto moved = rename::move_all(disk, moves,
-                                      library.storage ? rename::noted_packets(library.storage->intents, intent)
-                                                      : rename::KnownPackets{});
-        FileMoves{*this}.settle(disk, moves);
+                                      storage ? rename::noted_packets(storage->intents, intent) : rename::KnownPackets{});
+        FileMoves{session_}.settle(disk, moves);
         if (!moved) {
             auto& failure = moved.error();
             step.sidecars.insert(step.sidecars.end(), failure.sidecars.begin(), failure.sidecars.end());
             if (failure.stuck.empty()) folder_back();
-            auto [message, inverses] = FileMoves{*this}.follow_stuck(step.inverse, failure, false);
+            auto [message, inverses] = FileMoves{session_}.follow_stuck(step.inverse, failure, false);
             step.follow_ops.insert(step.follow_ops.begin(), std::make_move_iterator(inverses.begin()),
                                    std::make_move_iterator(inverses.end()));
-            FileMoves{*this}.finish(intent, false);
+            FileMoves{session_}.finish(intent, false);
             return std::unexpected(files_back(message));
         }
     }
 
-    file_stage("commit");
-    auto applied = apply_catalog(step.inverse);
+    session_.file_stage("commit");
+    auto applied = session_.apply_catalog(step.inverse);
     if (!applied) {
         if (moves.empty()) {
             folder_back();
@@ -253,9 +253,9 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
         }
         const auto back = reversed(moves);
         auto moved_back = rename::move_all(disk, back);
-        FileMoves{*this}.settle(disk, back);
+        FileMoves{session_}.settle(disk, back);
         if (moved_back) {
-            FileMoves{*this}.finish(intent, true);
+            FileMoves{session_}.finish(intent, true);
             folder_back();
             return std::unexpected(std::move(applied.error()));
         }
@@ -265,17 +265,18 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
             applied.error().message() + "; the files could not all be moved back: " + moved_back.error().message,
             base::ErrorKind::Io));
     }
-    FileMoves{*this}.finish(intent, false);
-    FileMoves{*this}.finish(folder_intent, false);
-    if (step.folder) cmd::browse::follow_folder(*this, step.folder->from, step.folder->to);
+    FileMoves{session_}.finish(intent, false);
+    FileMoves{session_}.finish(folder_intent, false);
+    if (step.folder) cmd::browse::follow_folder(session_, step.folder->from, step.folder->to);
     if (step.follow_ops.empty()) return std::move(*applied);
     return with_follow_ops(std::move(*applied), step.follow_ops);
 }
 
-void Session::show_undone(const UndoEntry& step) {
+void UndoSteps::show_undone(const UndoEntry& step) {
     const auto p = single_photo(step.inverse, 0);
+    auto& library = session_.library;
     if (!p || library.view.active == p) return;
-    const auto& list = visible();
+    const auto& list = session_.visible();
     if (std::find(list.begin(), list.end(), *p) == list.end()) return;
     if (std::find(library.view.selection.begin(), library.view.selection.end(), *p) == library.view.selection.end())
         library.view.selection = {*p};
@@ -284,20 +285,21 @@ void Session::show_undone(const UndoEntry& step) {
     library.active_spot.reset();
 }
 
-void Session::merge_undo(std::size_t n, std::string_view label) {
-    if (n < 2 || n > library.stacks.undo.size()) return;
-    const auto first = library.stacks.undo.end() - static_cast<std::ptrdiff_t>(n);
-    if (std::any_of(first, library.stacks.undo.end(), [](const UndoEntry& step) {
+void UndoSteps::merge(std::size_t n, std::string_view label) {
+    auto& undo = session_.library.stacks.undo;
+    if (n < 2 || n > undo.size()) return;
+    const auto first = undo.end() - static_cast<std::ptrdiff_t>(n);
+    if (std::any_of(first, undo.end(), [](const UndoEntry& step) {
             return step.folder || !step.sidecars.empty() || !step.follow_ops.empty();
         }))
         return;
     ops::Batch batch;
-    for (auto it = library.stacks.undo.end(); it != first;) batch.ops.push_back(std::move((--it)->inverse));
-    library.stacks.undo.erase(first, library.stacks.undo.end());
-    library.stacks.undo.push_back({catalog::Op(std::move(batch)), std::string(label), {}, {}, std::nullopt});
+    for (auto it = undo.end(); it != first;) batch.ops.push_back(std::move((--it)->inverse));
+    undo.erase(first, undo.end());
+    undo.push_back({catalog::Op(std::move(batch)), std::string(label), {}, {}, std::nullopt});
 }
 
-std::vector<rename::FileMove> Session::file_moves(const catalog::Op& op) const {
+std::vector<rename::FileMove> UndoSteps::file_moves(const catalog::Op& op) const {
     // The last file setting of each photo counts, in the order the photos first appear.
     std::vector<catalog::model::PhotoId> order;
     std::map<catalog::model::PhotoId, std::optional<std::string>> new_paths;
@@ -310,7 +312,8 @@ std::vector<rename::FileMove> Session::file_moves(const catalog::Op& op) const {
     std::vector<rename::FileMove> moves;
     std::set<std::string> used;
     for (const auto id : order)
-        if (auto move = rename::file_move_of(id, new_paths, library.catalog, used)) moves.push_back(std::move(*move));
+        if (auto move = rename::file_move_of(id, new_paths, session_.library.catalog, used))
+            moves.push_back(std::move(*move));
     return moves;
 }
 

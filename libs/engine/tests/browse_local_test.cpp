@@ -16,6 +16,8 @@
 #include "zorva/engine/library/smart.h"
 #include "zorva/json/value_dump.h"
 
+using zorva::engine::UndoSteps;
+
 namespace browse_local {
 namespace {
 
@@ -322,7 +324,7 @@ TEST(BrowseLocal, AddingLocalPhotosIsOneUndoStep) {
     EXPECT_EQ(t.ok("photo.addToLibrary", json::object()), json({{"added", 0}}));
     EXPECT_EQ(t.s.library.stacks.undo.size(), undo + 1);
     EXPECT_EQ(manifest(t.folder()), files_before);
-    ASSERT_TRUE(t.s.undo_step());
+    ASSERT_TRUE(UndoSteps{t.s}.undo());
     EXPECT_TRUE(t.s.library.catalog.find_photo(a)->local);
     EXPECT_TRUE(t.s.library.catalog.find_photo(b)->local);
     EXPECT_EQ(manifest(t.folder()), files_before);

@@ -5,6 +5,8 @@
 #include "library_samples.h"
 #include "zorva/engine/session.h"
 
+using zorva::engine::UndoSteps;
+
 namespace {
 
 using nlohmann::json;
@@ -32,7 +34,7 @@ TEST(CommandErrorKinds, NothingToUndoADiskFailureAndAMissingFeatureDiffer) {
          "command `edit.undo` is not available right now: nothing to undo"},
         {"nothing_to_undo_stepped",
          [&]() -> std::expected<json, EngineError> {
-             if (auto r = s.undo_step(); !r) return std::unexpected(r.error());
+             if (auto r = UndoSteps{s}.undo(); !r) return std::unexpected(r.error());
              return nullptr;
          },
          Code::Failed, ErrorKind::Invalid, "nothing to undo"},

@@ -24,6 +24,8 @@
 #include "zorva/raw/dngwrite.h"
 #include "zorva/raw/probe.h"
 
+using zorva::engine::UndoSteps;
+
 namespace convert_dng {
 namespace {
 
@@ -149,13 +151,13 @@ TEST_F(ConvertDng, MasterAndVirtualCopiesRelinkInOneStepAndUndoPointsThemBack) {
     const auto& step = s.library.stacks.undo.back();
     EXPECT_EQ(step.label, "Convert 1 Photo to DNG");
 
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     for (std::uint64_t id : {1, 2, 3}) {
         const auto* now = s.library.catalog.find_photo(zm::PhotoId{id});
         EXPECT_TRUE(*now == *before.at(zm::PhotoId{id})) << id;
     }
     EXPECT_TRUE(fs::exists(dng));  // the DNG stays for redo
-    ASSERT_TRUE(s.redo_step());
+    ASSERT_TRUE(UndoSteps{s}.redo());
     for (std::uint64_t id : {1, 2, 3}) EXPECT_EQ(link_of(s, id), "IMG.dng " + dng + " DNG") << id;
 }
 

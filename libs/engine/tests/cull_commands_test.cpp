@@ -11,6 +11,8 @@
 #include "zorva/engine/develop/edits.h"
 #include "zorva/engine/render/photo_sources.h"
 
+using zorva::engine::UndoSteps;
+
 namespace cull_commands {
 namespace {
 
@@ -380,7 +382,7 @@ TEST(Analyze, RejectAndPickFlags) {
         // One undo step gives back every analysis and flag.
         ASSERT_EQ(shoot.s.library.stacks.undo.size(), 1u);
         EXPECT_EQ(shoot.s.library.stacks.undo.back().label, "Assisted Culling");
-        ASSERT_TRUE(shoot.s.undo_step());
+        ASSERT_TRUE(UndoSteps{shoot.s}.undo());
         EXPECT_TRUE(shoot.s.library.catalog == before);
     }
 }

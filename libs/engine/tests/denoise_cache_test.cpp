@@ -21,7 +21,11 @@
 #include "zorva/denoise_core/product/product.h"
 #include "zorva/engine/denoise/cache.h"
 #include "zorva/engine/denoise/settings.h"
+#include "zorva/engine/denoise/work.h"
 #include "zorva/engine/session.h"
+
+using zorva::engine::DenoiseFacts;
+using zorva::engine::DenoiseWork;
 
 namespace denoise_cache {
 namespace {
@@ -57,7 +61,7 @@ protected:
     void SetUp() override {
         library.open(session);
         session.denoise.models_dir = models.path();
-        products = *session.denoise_products_dir();
+        products = *DenoiseFacts{session}.products_dir();
         fs::create_directories(products);
     }
 
@@ -126,15 +130,15 @@ TEST_F(CacheFolder, TheBudgetHoldsToTheByteAtEveryStoredSize) {
         for (const auto& p : {old, middle, newest}) put(p);
         const std::uint64_t generation = session.denoise.generation;
 
-        session.denoise_evict(std::nullopt);
+        DenoiseWork{session}.evict(std::nullopt);
         EXPECT_EQ(left(), pictures({"old", "middle", "new"})) << "exactly at the budget";
-        EXPECT_EQ(session.denoise_cache_usage(), (std::pair<std::uint64_t, std::uint64_t>{3, b.bytes}));
+        EXPECT_EQ(DenoiseFacts{session}.cache_usage(), (std::pair<std::uint64_t, std::uint64_t>{3, b.bytes}));
         EXPECT_EQ(session.denoise.generation, generation);
 
         fs::resize_file(file(newest), b.bytes / 2 + 1);
-        session.denoise_evict(std::nullopt);
+        DenoiseWork{session}.evict(std::nullopt);
         EXPECT_EQ(left(), pictures({"middle", "new"})) << "one byte over: the oldest alone";
-        EXPECT_EQ(session.denoise_cache_usage(),
+        EXPECT_EQ(DenoiseFacts{session}.cache_usage(),
                   (std::pair<std::uint64_t, std::uint64_t>{2, b.bytes - b.bytes / 4 + 1}));
         EXPECT_EQ(session.denoise.generation, generation + 1);
     }
@@ -197,7 +201,7 @@ TEST_F(CacheFolder, EvictionSparesProtectedPicturesAndTheKeptOne) {
         SCOPED_TRACE(c.name);
         for (const auto& p : c.folder) put(p);
         const std::uint64_t generation = session.denoise.generation;
-        session.denoise_evict(c.keep ? std::optional{products / (std::string(*c.keep) + ".bndn")} : std::nullopt);
+        DenoiseWork{session}.evict(c.keep ? std::optional{products / (std::string(*c.keep) + ".bndn")} : std::nullopt);
         EXPECT_EQ(left(), c.left);
         EXPECT_EQ(session.denoise.generation, generation + 1);
         // A photo whose picture went is no longer ready, and loads again without it.
@@ -226,11 +230,11 @@ TEST_F(CacheFolder, AWantedPhotoWhosePictureWentIsQueuedAgain) {
     put({"wanted", GiB, 0, Held::On});
     put({"newer", GiB, 1, Held::On});
     const std::vector<PhotoId> wanted = {photos.at("wanted")};
-    EXPECT_EQ(session.denoise_enqueue(wanted, false, false), 0u) << "ready: nothing to make";
+    EXPECT_EQ(DenoiseWork{session}.enqueue(wanted, false, false), 0u) << "ready: nothing to make";
 
-    session.denoise_evict(std::nullopt);
+    DenoiseWork{session}.evict(std::nullopt);
     EXPECT_EQ(left(), pictures({"newer"}));
-    EXPECT_EQ(session.denoise_enqueue(wanted, false, false), 1u);
+    EXPECT_EQ(DenoiseWork{session}.enqueue(wanted, false, false), 1u);
     EXPECT_EQ(session.denoise.queue, std::deque<PhotoId>{photos.at("wanted")});
 }
 
@@ -257,18 +261,18 @@ TEST_F(CacheFolder, OnlyRegularFilesNamedLikePicturesCount) {
     EXPECT_EQ(listed[0].path, products / "real.bndn");
     EXPECT_EQ(listed[0].bytes, 100u);
     EXPECT_EQ(listed[0].modified, BASE);
-    EXPECT_EQ(session.denoise_cache_usage(), (std::pair<std::uint64_t, std::uint64_t>{1, 100}));
+    EXPECT_EQ(DenoiseFacts{session}.cache_usage(), (std::pair<std::uint64_t, std::uint64_t>{1, 100}));
 
     // Even far over a budget that the rest alone would break, only the picture goes.
     fs::resize_file(products / "leftover.tmp", 2 * GiB);
     budget(0);
     put({"big", GiB, 1});
-    session.denoise_evict(std::nullopt);
+    DenoiseWork{session}.evict(std::nullopt);
     auto expected = others;
     expected.insert("big.bndn");
     EXPECT_EQ(left(), expected);
 
-    EXPECT_EQ(session.denoise_clear(), (std::pair<std::uint64_t, std::uint64_t>{1, GiB}));
+    EXPECT_EQ(DenoiseWork{session}.clear(), (std::pair<std::uint64_t, std::uint64_t>{1, GiB}));
     EXPECT_EQ(left(), others);
     EXPECT_TRUE(fs::exists(products / "folder.bndn" / "inside.bndn"));
     EXPECT_TRUE(fs::exists(outside));
@@ -286,7 +290,7 @@ TEST_F(CacheFolder, ClearStopsTheWorkAndLeavesTheJobToThePump) {
     state.refreshed_at = std::chrono::steady_clock::now();
     state.reindex_due = false;
 
-    EXPECT_EQ(session.denoise_clear(), (std::pair<std::uint64_t, std::uint64_t>{2, 340}));
+    EXPECT_EQ(DenoiseWork{session}.clear(), (std::pair<std::uint64_t, std::uint64_t>{2, 340}));
     EXPECT_TRUE(left().empty());
     ASSERT_TRUE(state.running) << "the job stays until the pump takes its outcome";
     EXPECT_TRUE(progress->cancel.load());
@@ -308,11 +312,11 @@ TEST(DenoiseCacheWithoutLibrary, NothingToCountEvictOrDeleteButTheWorkStillStops
     session.denoise.queue = {PhotoId{1}};
     session.denoise.failures[PhotoId{1}] = dn::Failure{"key", "why", false};
 
-    EXPECT_EQ(session.denoise_products_dir(), std::nullopt);
-    EXPECT_EQ(session.denoise_cache_usage(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
-    session.denoise_evict(std::nullopt);
+    EXPECT_EQ(DenoiseFacts{session}.products_dir(), std::nullopt);
+    EXPECT_EQ(DenoiseFacts{session}.cache_usage(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
+    DenoiseWork{session}.evict(std::nullopt);
     EXPECT_EQ(session.denoise.generation, 0u);
-    EXPECT_EQ(session.denoise_clear(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
+    EXPECT_EQ(DenoiseWork{session}.clear(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
     EXPECT_TRUE(progress->cancel.load());
     EXPECT_TRUE(session.denoise.queue.empty());
     EXPECT_TRUE(session.denoise.failures.empty());
@@ -324,9 +328,9 @@ TEST_F(CacheFolder, AnUnreadableFolderCountsAsEmpty) {
     std::ofstream(products) << "a file where the folder should be";
     budget(0);
     EXPECT_TRUE(dn::products_in(products).empty());
-    EXPECT_EQ(session.denoise_cache_usage(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
-    session.denoise_evict(std::nullopt);
-    EXPECT_EQ(session.denoise_clear(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
+    EXPECT_EQ(DenoiseFacts{session}.cache_usage(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
+    DenoiseWork{session}.evict(std::nullopt);
+    EXPECT_EQ(DenoiseWork{session}.clear(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
     EXPECT_TRUE(fs::is_regular_file(products));
 }
 

@@ -26,12 +26,16 @@
 #include "zorva/engine/denoise/export_step.h"
 #include "zorva/engine/denoise/make.h"
 #include "zorva/engine/denoise/queue.h"
+#include "zorva/engine/denoise/work.h"
 #include "zorva/engine/develop/edits.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/export/prepare.h"
 #include "zorva/engine/files/read.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
+
+using zorva::engine::DenoiseFacts;
+using zorva::engine::DenoiseWork;
 
 namespace denoise_export {
 namespace {
@@ -116,7 +120,7 @@ protected:
     }
     // The picture's path and key under the chosen model.
     std::pair<fs::path, std::string> product_of(PhotoId id) const {
-        const auto job = session.denoise_job_spec(*session.library.catalog.find_photo(id), 1);
+        const auto job = DenoiseFacts{session}.job_spec(*session.library.catalog.find_photo(id), 1);
         return {job->product, job->key};
     }
 };
@@ -222,7 +226,7 @@ TEST_F(DenoisedExport, WithoutAModelOrALibraryOnDiskTheExportStopsBeforeRenderin
         SCOPED_TRACE(c.name);
         const PhotoId photo = add_raw(1, denoise_stand_in::flat_dng(zorva::raw::Cfa::bayer_static("RGGB")), 50);
         c.arrange();
-        session.denoise_refresh_active(true);
+        DenoiseWork{session}.refresh_active(true);
         const auto batch = prepare(photo);
         ASSERT_FALSE(batch);
         EXPECT_EQ(batch.error().message, c.error);
@@ -237,7 +241,7 @@ TEST_F(DenoisedExport, AnExportBesideTheQueuesJobOnOnePhotoDecodesOnce) {
     const PhotoId photo = add_raw(1, denoise_stand_in::flat_dng(zorva::raw::Cfa::bayer_static("RGGB")), 50);
     auto batch = prepare(photo);
     ASSERT_TRUE(batch) << batch.error();
-    auto job = session.denoise_job_spec(*session.library.catalog.find_photo(photo), 2);
+    auto job = DenoiseFacts{session}.job_spec(*session.library.catalog.find_photo(photo), 2);
     ASSERT_TRUE(job);
 
     std::atomic<bool> entered{false};

@@ -25,7 +25,10 @@
 #include "zorva/denoise_core/manifest/manifest.h"
 #include "zorva/engine/cmd/denoise/models.h"
 #include "zorva/engine/denoise/make.h"
+#include "zorva/engine/denoise/work.h"
 #include "zorva/engine/session.h"
+
+using zorva::engine::DenoiseWork;
 
 namespace denoise_models {
 namespace {
@@ -335,7 +338,7 @@ TEST_F(DenoiseModels, TestRecordsTheOutcomeOnlyInAnObjectRecord) {
     installed(models, "beta", std::nullopt);
     installed(models, "gamma", json::array());
     put(models / "settings.json", R"({"runOn": "cpu"})");
-    session.denoise_refresh_active(true);
+    DenoiseWork{session}.refresh_active(true);
     use_loader(fake_loader());
     EXPECT_EQ(ok("denoise.models.test", {{"id", "alpha"}}),
               (json{{"id", "alpha"}, {"ok", true}, {"result", {{"ok", true}, {"runOn", "cpu"}}}}));

@@ -9,9 +9,13 @@
 #include "zorva/engine/files/fs.h"
 #include "zorva/denoise_core/product/product.h"
 #include "zorva/engine/denoise/installed.h"
+#include "zorva/engine/denoise/work.h"
 #include "zorva/engine/develop/edits.h"
 #include "zorva/engine/library/stores.h"
 #include "zorva/engine/session/activity.h"
+
+using zorva::engine::DenoiseFacts;
+using zorva::engine::DenoiseWork;
 
 namespace denoise_queue {
 namespace {
@@ -62,7 +66,7 @@ TEST_F(Queue, APhotoTurnedOnIsMadeInTheBackgroundUntilReady) {
     EXPECT_EQ(pumped["downloading"], false);
     EXPECT_EQ(state_of(1), "running");
     now += std::chrono::milliseconds(1500);
-    EXPECT_EQ(session.denoise_running_json()["seconds"], 1.5);
+    EXPECT_EQ(DenoiseFacts{session}.running_json()["seconds"], 1.5);
     const auto& progress = *session.denoise.running->progress;
     EXPECT_EQ(run("denoise.status", {{"id", 1}})["photo"],
               (json{{"state", "running"}, {"done", progress.done.load()}, {"total", progress.total.load()}}));
@@ -148,7 +152,7 @@ TEST_F(Queue, TheJobRunsOnItsOwnThreadAndWhatEscapesTheMakerIsAFailure) {
     }
 
     // The job's body as the thread runs it, with a loader that throws.
-    dn::JobSpec job = *session.denoise_job_spec(photo(1), 1);
+    dn::JobSpec job = *DenoiseFacts{session}.job_spec(photo(1), 1);
     job.product = photos_dir / "other.bndn";
     job.key = std::string(32, 'a');
     job.slot = std::make_shared<dn::ModelSlot>();
@@ -171,8 +175,8 @@ TEST_F(Queue, TheFirstPumpIndexesThePicturesOnDiskByTheirNamesAlone) {
     add_raws({1, 2, 3});
     auto jpeg = samples::photo(4);
     samples::add(session, jpeg);
-    session.denoise_refresh_active(true);
-    const fs::path folder = *session.denoise_products_dir();
+    DenoiseWork{session}.refresh_active(true);
+    const fs::path folder = *DenoiseFacts{session}.products_dir();
     // Not pictures at all: only the names are read.
     for (std::uint64_t id : {1, 2}) put(product_of(id), "not read");
     put(folder / (dn::product_key(session.denoise.active->fingerprint, photo(4)) + ".bndn"), "a JPEG's");
@@ -209,7 +213,7 @@ TEST_F(Queue, RemovingTheChosenModelForgetsItsWork) {
     const auto progress = session.denoise.running->progress;
     session.denoise.failures[PhotoId{3}] = {"k", "why", false};
     put(product_of(3), "made before");
-    session.library.sources.denoise_index.specs[PhotoId{3}] = session.denoise_spec(photo(3))->spec;
+    session.library.sources.denoise_index.specs[PhotoId{3}] = DenoiseFacts{session}.spec(photo(3))->spec;
 
     put(models_dir / "settings.json", "{}");
     now += std::chrono::seconds(2);
@@ -245,7 +249,7 @@ TEST_F(Queue, TheSameModelFileChosenAgainKeepsItsNetworkAndWork) {
 TEST_F(Queue, PhotosPutAtTheFrontComeInReverseAndQueuedOnesKeepTheirPlace) {
     add_raws({1, 2, 3, 4, 5}, 50);
     samples::add(session, samples::photo(9));
-    session.denoise_refresh_active(true);
+    DenoiseWork{session}.refresh_active(true);
     struct Case {
         const char* name;
         std::vector<PhotoId> photos;
@@ -259,7 +263,7 @@ TEST_F(Queue, PhotosPutAtTheFrontComeInReverseAndQueuedOnesKeepTheirPlace) {
         {"no such photo, a JPEG, twice", ids({7, 9, 5, 5}), false, 1, ids({4, 3, 1, 2, 5})},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(session.denoise_enqueue(c.photos, c.front, false), c.added) << c.name;
+        EXPECT_EQ(DenoiseWork{session}.enqueue(c.photos, c.front, false), c.added) << c.name;
         EXPECT_EQ(queue(), c.queue) << c.name;
     }
     EXPECT_EQ(state_of(2), "queued 3");
@@ -277,7 +281,7 @@ TEST_F(Queue, ThePumpQueuesThePhotosLookedAtUnlessAutoIsOff) {
     add_raws({4});  // no Denoise amount
     session.library.view.active = PhotoId{3};
     session.library.view.selection = ids({1, 4, 2, 3});
-    session.denoise_refresh_active(true);
+    DenoiseWork{session}.refresh_active(true);
     struct Case {
         const char* settings;
         std::vector<PhotoId> queue;
@@ -287,7 +291,7 @@ TEST_F(Queue, ThePumpQueuesThePhotosLookedAtUnlessAutoIsOff) {
     };
     for (const auto& c : cases) {
         put(models_dir / "settings.json", c.settings);
-        session.denoise_refresh_active(true);
+        DenoiseWork{session}.refresh_active(true);
         session.denoise.queue.clear();
         pump(dn::Pace::Pause);
         EXPECT_EQ(queue(), c.queue) << c.settings;
@@ -295,7 +299,7 @@ TEST_F(Queue, ThePumpQueuesThePhotosLookedAtUnlessAutoIsOff) {
 
     // With "auto" off, a current picture on disk still makes a wanted photo ready.
     put(models_dir / "settings.json", R"({"model": "m1", "auto": false})");
-    session.denoise_refresh_active(true);
+    DenoiseWork{session}.refresh_active(true);
     session.denoise.queue = {PhotoId{1}};
     pump();
     finish();
@@ -357,7 +361,7 @@ TEST_F(Queue, AnUnsupportedPhotoIsNotTriedAgainUntilItsKeyChangesOrARetry) {
 }
 
 TEST_F(Queue, TheQueueHoldsAtMostFiveThousand) {
-    session.denoise_refresh_active(true);
+    DenoiseWork{session}.refresh_active(true);
     std::vector<PhotoId> all;
     for (std::uint64_t id = 1; id <= 5002; ++id) {
         auto p = zm::Photo::create(PhotoId{id}, zm::Source::file("/p/" + std::to_string(id) + ".dng"),
@@ -366,8 +370,8 @@ TEST_F(Queue, TheQueueHoldsAtMostFiveThousand) {
         samples::add(session, std::move(p));
         all.push_back(PhotoId{id});
     }
-    EXPECT_EQ(session.denoise_enqueue(std::span(all).first(4999), false, false), 4999U);
-    EXPECT_EQ(session.denoise_enqueue(std::span(all).subspan(4999), false, false), 1U);
+    EXPECT_EQ(DenoiseWork{session}.enqueue(std::span(all).first(4999), false, false), 4999U);
+    EXPECT_EQ(DenoiseWork{session}.enqueue(std::span(all).subspan(4999), false, false), 1U);
     EXPECT_EQ(session.denoise.queue.size(), dn::QUEUE_LIMIT);
     EXPECT_EQ(session.denoise.queue.back(), PhotoId{5000});
 }
@@ -412,7 +416,7 @@ TEST_F(Queue, ACancelledJobReadsRunningUntilItsOutcomeIsTaken) {
     gate->set(false);
     run("denoise.queue", {{"ids", {1, 2}}});
     pump();
-    EXPECT_EQ(session.denoise_cancel(std::nullopt, false), 1U);
+    EXPECT_EQ(DenoiseWork{session}.cancel(std::nullopt, false), 1U);
     EXPECT_EQ(state_of(1), "running");
     EXPECT_EQ(queue(), ids({2})) << "only the running job stops";
     finish();
@@ -454,18 +458,18 @@ TEST_F(Queue, WithoutALibraryFolderNothingIsQueuedAndPhotosReadFailed) {
     bare.denoise.loader = session.denoise.loader;
     samples::add(bare, raw_photo(1, 50));
     bare.library.view.active = PhotoId{1};
-    bare.denoise_pump(dn::Pace::Normal);
+    DenoiseWork{bare}.pump(dn::Pace::Normal);
     EXPECT_TRUE(bare.denoise.active);
     EXPECT_TRUE(bare.denoise.queue.empty());
     EXPECT_FALSE(bare.denoise.running);
-    const auto state = bare.denoise_photo_state(PhotoId{1});
+    const auto state = DenoiseFacts{bare}.photo_state(PhotoId{1});
     EXPECT_EQ(state.kind, dn::PhotoState::Kind::failed);
     EXPECT_EQ(state.reason, "AI Denoise keeps its pictures in the library folder, and this session has none.");
     EXPECT_TRUE(state.unsupported);
-    EXPECT_EQ(bare.denoise_enqueue(ids({1}), true, false), 0U);
-    EXPECT_FALSE(bare.denoise_spec(*bare.library.catalog.find_photo(PhotoId{1})));
-    EXPECT_EQ(bare.denoise_running_json(), json(nullptr));
-    EXPECT_EQ(bare.denoise_device(), (json{{"kind", "none"}}));
+    EXPECT_EQ(DenoiseWork{bare}.enqueue(ids({1}), true, false), 0U);
+    EXPECT_FALSE(DenoiseFacts{bare}.spec(*bare.library.catalog.find_photo(PhotoId{1})));
+    EXPECT_EQ(DenoiseFacts{bare}.running_json(), json(nullptr));
+    EXPECT_EQ(DenoiseFacts{bare}.device(), (json{{"kind", "none"}}));
 }
 
 }  // namespace

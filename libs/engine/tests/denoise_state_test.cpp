@@ -16,7 +16,11 @@
 #include "shared_tools.h"
 #include "zorva/engine/denoise/gpu_setup.h"
 #include "zorva/engine/denoise/making.h"
+#include "zorva/engine/denoise/work.h"
 #include "zorva/engine/session.h"
+
+using zorva::engine::DenoiseFacts;
+using zorva::engine::DenoiseWork;
 
 namespace denoise_state {
 namespace {
@@ -95,14 +99,14 @@ protected:
 
 TEST_F(DenoiseRefresh, PicksTheChosenModelAndKeepsItWhileItsFingerprintHolds) {
     auto& state = session.denoise;
-    session.denoise_refresh_active(false);
+    DenoiseWork{session}.refresh_active(false);
     EXPECT_FALSE(state.active) << "no models folder";
 
     state.models_dir = models();
     install(models(), "m1", 1000);
     install(models(), "m2", 10);
     choose("m1");
-    session.denoise_refresh_active(true);
+    DenoiseWork{session}.refresh_active(true);
     ASSERT_TRUE(state.active);
     EXPECT_EQ(state.active->id, "m1");
     EXPECT_EQ(state.active->fingerprint, "m1@:1000");
@@ -113,7 +117,7 @@ TEST_F(DenoiseRefresh, PicksTheChosenModelAndKeepsItWhileItsFingerprintHolds) {
     // Within two seconds an unforced refresh looks at nothing.
     choose("m2");
     now += std::chrono::milliseconds(1999);
-    session.denoise_refresh_active(false);
+    DenoiseWork{session}.refresh_active(false);
     EXPECT_EQ(state.active->id, "m1");
     EXPECT_EQ(state.settings.model, "m1");
 
@@ -122,7 +126,7 @@ TEST_F(DenoiseRefresh, PicksTheChosenModelAndKeepsItWhileItsFingerprintHolds) {
     state.reindex_due = false;
     const auto progress = start_job(state);
     now += std::chrono::seconds(2);
-    session.denoise_refresh_active(false);
+    DenoiseWork{session}.refresh_active(false);
     EXPECT_EQ(state.active->slot, slot);
     EXPECT_TRUE(state.running);
     EXPECT_FALSE(progress->cancel.load());
@@ -131,7 +135,7 @@ TEST_F(DenoiseRefresh, PicksTheChosenModelAndKeepsItWhileItsFingerprintHolds) {
 
     // A network file of another size is another model: new slot, its work dropped.
     put(models() / "m1" / "model.onnx", std::string(1001, 'y'));
-    session.denoise_refresh_active(true);
+    DenoiseWork{session}.refresh_active(true);
     EXPECT_EQ(state.active->fingerprint, "m1@:1001");
     EXPECT_NE(state.active->slot, slot);
     EXPECT_TRUE(progress->cancel.load());
@@ -142,22 +146,22 @@ TEST_F(DenoiseRefresh, PicksTheChosenModelAndKeepsItWhileItsFingerprintHolds) {
 
     for (const char* chosen : {"m3", "Upper"}) {
         choose("m2");
-        session.denoise_refresh_active(true);
+        DenoiseWork{session}.refresh_active(true);
         EXPECT_EQ(state.active->id, "m2");
         choose(chosen);
-        session.denoise_refresh_active(true);
+        DenoiseWork{session}.refresh_active(true);
         EXPECT_FALSE(state.active) << chosen << " is not installed";
     }
 }
 
 TEST(DenoiseProducts, TheFolderInsideALibraryOnDisk) {
     Session session;
-    EXPECT_EQ(session.denoise_products_dir(), std::nullopt);
+    EXPECT_EQ(DenoiseFacts{session}.products_dir(), std::nullopt);
     const samples::LibraryDir library;
     library.open(session, false);
-    EXPECT_EQ(session.denoise_products_dir(), std::nullopt);
+    EXPECT_EQ(DenoiseFacts{session}.products_dir(), std::nullopt);
     library.open(session);
-    EXPECT_EQ(session.denoise_products_dir(), library.path() / "denoise");
+    EXPECT_EQ(DenoiseFacts{session}.products_dir(), library.path() / "denoise");
 }
 
 bool being_made(const fs::path& product) {

@@ -8,6 +8,10 @@
 
 #include "denoise_queue_fixture.h"
 #include "zorva/engine/denoise/make_error.h"
+#include "zorva/engine/denoise/work.h"
+
+using zorva::engine::DenoiseFacts;
+using zorva::engine::DenoiseWork;
 
 namespace denoise_queue {
 namespace {
@@ -109,7 +113,7 @@ TEST_F(Commands, SettingsAreCheckedInOrderAndWrittenWhole) {
 
     // Choosing where the network runs lets the card be tried again and loads the model anew.
     put(models_dir / "m1" / dn::GPU_SETUP_MARKER, "left behind\n");
-    session.denoise_refresh_active(true);
+    DenoiseWork{session}.refresh_active(true);
     {
         std::lock_guard held(session.denoise.active->slot->lock);
         session.denoise.active->slot->model = model;
@@ -254,7 +258,7 @@ TEST_F(Commands, QueueTakesIdsOrAScope) {
 
     // A failure is skipped unless "retry" is exactly true.
     session.denoise.queue.clear();
-    session.denoise.failures[PhotoId{1}] = {session.denoise_spec(photo(1))->key, "why", false};
+    session.denoise.failures[PhotoId{1}] = {DenoiseFacts{session}.spec(photo(1))->key, "why", false};
     EXPECT_EQ(run("denoise.queue", {{"ids", {1}}, {"retry", "yes"}})["added"], 0);
     EXPECT_EQ(run("denoise.queue", {{"ids", {1}}, {"retry", true}})["added"], 1);
 

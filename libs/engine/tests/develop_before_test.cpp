@@ -14,6 +14,8 @@
 #include "zorva/engine/develop/edits.h"
 #include "zorva/engine/render/jobs.h"
 
+using zorva::engine::UndoSteps;
+
 namespace {
 
 namespace zm = zorva::catalog::model;
@@ -118,7 +120,7 @@ TEST(BeforeAfter, CopyBeforeToAfterWithoutEntryIsTheImportState) {
     EXPECT_EQ(exposure_of(s), 0);
     EXPECT_EQ(photo(s, 1).history.back().label, "Copy Before to After");
     EXPECT_EQ(s.library.stacks.undo.size(), steps + 1);
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     EXPECT_EQ(exposure_of(s), 3);
 }
 

@@ -17,6 +17,8 @@
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 
+using zorva::engine::UndoSteps;
+
 namespace {
 
 namespace cmd = zorva::engine::cmd;
@@ -321,7 +323,7 @@ TEST(DevelopSet, NamedPhotosChangeInOneStep) {
     ASSERT_EQ(s.library.queued.size(), 1u);
     EXPECT_EQ(s.library.queued[0].tag(), "batch");
     EXPECT_EQ(photo(s, 4).history.back().label, controls::find("light.exposure")->label);
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     EXPECT_EQ(doc(s, 4).light.exposure, 0.0);
     EXPECT_EQ(doc(s, 7).light.exposure, 0.0);
 }
@@ -410,7 +412,7 @@ TEST(DevelopUpdateProcess, NamedPhotosSkipTheEnabledTest) {
     EXPECT_EQ(doc(s, 1).process.number, 2u);
     EXPECT_EQ(doc(s, 1).light.exposure, 0.3);
     EXPECT_EQ(s.library.stacks.undo.back().label, "Update to Current Process");
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     EXPECT_EQ(doc(s, 1).process.number, 1u);
 }
 
@@ -489,7 +491,7 @@ TEST(DevelopHistory, RestoreMovesTheCursorAndAnEditDropsLaterSteps) {
     ok(s, "history.previous", json::object());
     ok(s, "history.previous", json::object());
     EXPECT_EQ(photo(s, 1).history_cursor, 0u);
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     EXPECT_EQ(photo(s, 1).history_cursor, 1u);
     EXPECT_EQ(doc(s, 1).light.exposure, 2.0);
 
@@ -510,7 +512,7 @@ TEST(DevelopHistory, ClearKeepsOneStepAndCanBeUndone) {
     EXPECT_EQ(photo(s, 1).history[0].settings, before.develop);
     EXPECT_EQ(photo(s, 1).history_cursor, std::nullopt);
     EXPECT_EQ(photo(s, 1).develop, before.develop);
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     EXPECT_EQ(photo(s, 1).history, before.history);
     EXPECT_EQ(photo(s, 1).history_cursor, before.history_cursor);
 }

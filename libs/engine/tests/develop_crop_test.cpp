@@ -17,6 +17,8 @@
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
+using zorva::engine::UndoSteps;
+
 namespace {
 
 namespace zm = zorva::catalog::model;
@@ -328,9 +330,9 @@ TEST(CropProperties, InsideTheImageLockedRatiosAndExactUndo) {
                 const double lo = std::min(pw, ph), hi = std::max(pw, ph);
                 EXPECT_NEAR(pixel_ratio(geometry.rect, W, H), W >= H ? hi / lo : lo / hi, 1e-9 * hi / lo);
             }
-            ASSERT_TRUE(s.undo_step());
+            ASSERT_TRUE(UndoSteps{s}.undo());
             EXPECT_EQ(zorva::json::to_text(doc(s, 1)), before);
-            ASSERT_TRUE(s.redo_step());
+            ASSERT_TRUE(UndoSteps{s}.redo());
         }
     }
 }

@@ -11,6 +11,8 @@
 #include "zorva/engine/develop/edits.h"
 #include "zorva/json/value_dump.h"
 
+using zorva::engine::UndoSteps;
+
 namespace {
 
 namespace zm = zorva::catalog::model;
@@ -57,7 +59,7 @@ TEST(Interaction, ADragOfAHundredMovesIsOneStep) {
     EXPECT_DOUBLE_EQ(photo(s, 1).develop->light.exposure, 1.0);
     EXPECT_EQ(photo(s, 1).edited, std::string(Session::FIXED_TIME));
 
-    ASSERT_EQ(s.undo_step().value(), "Exposure");
+    ASSERT_EQ(UndoSteps{s}.undo().value(), "Exposure");
     EXPECT_EQ(photo(s, 1).develop, samples::photo(1).develop);
     EXPECT_EQ(photo(s, 1).history.size(), history);
     EXPECT_EQ(photo(s, 1).edited, std::nullopt);
@@ -111,7 +113,7 @@ TEST(Interaction, BeginNeedsAnActivePhotoAndEndsTheOneBefore) {
 TEST(Interaction, UndoCommandEndsTheDragRedoLeavesItOpen) {
     auto s = plain_session_of(1);
     ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{1}, with_exposure(s, 1, 0.3), "Exposure"));
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
 
     ASSERT_TRUE(zorva::engine::DevelopEdits{s}.begin_interaction("Exposure"));
     ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{1}, with_exposure(s, 1, 0.6), "Exposure"));
@@ -203,7 +205,7 @@ TEST(AutoSync, CarriesOnlyWhatChangedToTheOtherSelectedPhotos) {
             EXPECT_TRUE(photo(s, id).develop->spots.empty()) << c.name << " photo " << id;
             EXPECT_EQ(photo(s, id).history.size(), synced ? 1u : 0u) << c.name << " photo " << id;
         }
-        ASSERT_TRUE(s.undo_step()) << c.name;
+        ASSERT_TRUE(UndoSteps{s}.undo()) << c.name;
         for (std::uint64_t id = 1; id <= 4; ++id)
             EXPECT_EQ(photo(s, id).develop, samples::photo(id).develop) << c.name << " photo " << id;
     }

@@ -19,6 +19,8 @@
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 
+using zorva::engine::UndoSteps;
+
 namespace {
 
 namespace zm = zorva::catalog::model;
@@ -81,8 +83,8 @@ TEST(PresetApply, ThePresetIdIsNeverTakenForAPhoto) {
     EXPECT_DOUBLE_EQ(doc(s, 3).light.exposure, 2.0);
     ok(s, "preset.apply", {{"id", "3"}, {"ids", {50}}});
     EXPECT_EQ(s.library.stacks.undo.size(), 3u);
-    ASSERT_TRUE(s.undo_step());
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     EXPECT_DOUBLE_EQ(doc(s, 2).light.exposure, 0.0);
     EXPECT_DOUBLE_EQ(doc(s, 3).light.exposure, 0.0);
 }

@@ -16,6 +16,8 @@
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 
+using zorva::engine::UndoSteps;
+
 namespace {
 
 namespace dev = zorva::engine::cmd::develop;
@@ -147,7 +149,7 @@ TEST(DevelopPaste, OneUndoStepRestoresEveryTarget) {
     ok(s, "develop.paste", json::object());
     for (std::uint64_t id = 2; id <= 4; ++id) EXPECT_EQ(doc(s, id).light.exposure, 0.1);
     ASSERT_EQ(s.library.stacks.undo.size(), 1u);
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     for (std::uint64_t id = 1; id <= 4; ++id) {
         EXPECT_EQ(doc(s, id).hash64(), hashes[id - 1]);
         EXPECT_EQ(photo(s, id).history.size(), 0u);
@@ -381,7 +383,7 @@ TEST(DevelopAutoSync, ASetCarriesOnlyTheChangedKeysToTheSelection) {
     for (std::uint64_t id : {1, 2, 3}) EXPECT_DOUBLE_EQ(doc(s, id).light.exposure, 1.5);
     EXPECT_DOUBLE_EQ(doc(s, 3).light.contrast, 3);  // not changed on the active photo
     EXPECT_EQ(s.library.stacks.undo.size(), 1u);
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     EXPECT_DOUBLE_EQ(doc(s, 3).light.exposure, 0.3);
 }
 

@@ -22,6 +22,8 @@
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 
+using zorva::engine::UndoSteps;
+
 // Named, so its aliases (zj is the journal here) never meet another file's in a batched unit.
 namespace develop_walk_tests {
 namespace {
@@ -202,10 +204,10 @@ TEST(DevelopWalk, EveryStepCountedAndEverythingUndoneAndRedone) {
         const auto end = state_of(s.library.catalog);
         const auto steps = s.library.stacks.undo.size();
 
-        for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(s.undo_step());
-        EXPECT_FALSE(s.undo_step());
+        for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(UndoSteps{s}.undo());
+        EXPECT_FALSE(UndoSteps{s}.undo());
         EXPECT_TRUE(state_of(s.library.catalog) == start);
-        for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(s.redo_step());
+        for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(UndoSteps{s}.redo());
         EXPECT_TRUE(state_of(s.library.catalog) == end);
     }
     EXPECT_GT(drag_moves, 12u);
@@ -239,7 +241,7 @@ TEST(DevelopWalkOnDisk, ReopeningGivesTheCatalogInMemory) {
         persist(s, library.journal);
         EXPECT_TRUE(same_photos(open_library(temp.path()).catalog, s.library.catalog));
 
-        while (s.undo_step()) persist(s, library.journal);
+        while (UndoSteps{s}.undo()) persist(s, library.journal);
         EXPECT_TRUE(same_photos(open_library(temp.path()).catalog, s.library.catalog));
     }
 }

@@ -21,6 +21,8 @@
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 
+using zorva::engine::UndoSteps;
+
 namespace duplicate_cmd {
 namespace {
 
@@ -254,13 +256,13 @@ TEST_F(Duplicate, OrdinaryAlbumsAndTheQuickCollectionTakeItSmartAlbumsAndFolders
     EXPECT_EQ(library_cmds::numbers(s.library.view.selection), (std::vector<std::uint64_t>{3, 4}));
     EXPECT_EQ(library_cmds::active_of(s), std::optional<std::uint64_t>(4));
     const auto after = s.library.catalog.to_snapshot();
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     const auto undone = zorva::json::parse_text(s.library.catalog.to_snapshot());
     auto was = zorva::json::parse_text(before);
     was["next_photo"] = undone["next_photo"];  // ids once given are not given again
     EXPECT_EQ(undone, was);
     EXPECT_TRUE(fs::exists(dir / "a-copy.CR2"));  // the files stay
-    ASSERT_TRUE(s.redo_step());
+    ASSERT_TRUE(UndoSteps{s}.redo());
     EXPECT_EQ(s.library.catalog.to_snapshot(), after);
 }
 

@@ -10,6 +10,8 @@
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 
+using zorva::engine::UndoSteps;
+
 namespace {
 
 namespace cmd = zorva::engine::cmd;
@@ -337,9 +339,9 @@ TEST(UndoCommands, ARefusedStepStaysOnTop) {
     EXPECT_EQ(s.library.stacks.undo.size(), 1u);
     EXPECT_TRUE(s.library.stacks.redo.empty());
     EXPECT_TRUE(s.library.queued.empty());
-    EXPECT_EQ(s.undo_step().error(), EngineError(zorva::catalog::CatalogError::no_such_photo({5})));
+    EXPECT_EQ(UndoSteps{s}.undo().error(), EngineError(zorva::catalog::CatalogError::no_such_photo({5})));
     s.library.stacks.undo.clear();
-    EXPECT_EQ(s.undo_step().error(), EngineError(EngineError::Failed{"nothing to undo"}));
+    EXPECT_EQ(UndoSteps{s}.undo().error(), EngineError(EngineError::Failed{"nothing to undo"}));
 }
 
 // ---- the activity commands ----

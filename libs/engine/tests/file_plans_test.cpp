@@ -11,6 +11,8 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/files/file_moves.h"
 
+using zorva::engine::UndoSteps;
+
 namespace {
 
 using zorva::engine::SidecarRepairs;
@@ -88,10 +90,10 @@ TEST(ApplyFilePlans, LabelsCountThePhotosWhoseRecordChanged) {
         EXPECT_EQ(c.disk->names(), (std::vector<std::string>{"/a/X.jpg", "/a/X.xmp"})) << k.name;
         for (std::uint64_t id = 1; id <= k.photos; ++id) EXPECT_EQ(c.path_of(id), "/a/X.jpg") << k.name;
 
-        ASSERT_TRUE(c.s.undo_step()) << k.name;
+        ASSERT_TRUE(UndoSteps{c.s}.undo()) << k.name;
         EXPECT_EQ(c.disk->names(), (std::vector<std::string>{"/a/IMG_1.jpg", "/a/IMG_1.xmp"})) << k.name;
         EXPECT_EQ(c.path_of(1), "/a/IMG_1.jpg") << k.name;
-        ASSERT_TRUE(c.s.redo_step()) << k.name;
+        ASSERT_TRUE(UndoSteps{c.s}.redo()) << k.name;
         EXPECT_EQ(c.path_of(1), "/a/X.jpg") << k.name;
     }
 }
@@ -157,7 +159,7 @@ TEST(ApplyFilePlans, FailuresRollBackOrLeaveAStepThatFollowsTheFiles) {
             EXPECT_TRUE(c.disk->exists(photo->source.as_file()->path)) << k.name << ": the library points at the file";
         // The step's undo first finishes its sidecars, then gives every name back.
         c.disk->failing.clear();
-        ASSERT_TRUE(c.s.undo_step()) << k.name;
+        ASSERT_TRUE(UndoSteps{c.s}.undo()) << k.name;
         EXPECT_TRUE(c.s.library.stacks.undo.empty()) << k.name;
         for (const auto& p : k.photos) EXPECT_TRUE(c.disk->exists(p)) << k.name << " " << p;
         EXPECT_EQ(c.disk->contents(), before) << k.name;

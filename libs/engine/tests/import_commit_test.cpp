@@ -19,6 +19,8 @@
 #include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 
+using zorva::engine::UndoSteps;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -162,7 +164,7 @@ TEST(ImportCommit, ARestoredPhotoIsRelinkedOnlyWhenItsFileIsGone) {
     EXPECT_EQ(one->source.as_file()->path, "/card/a.jpg");
     EXPECT_EQ(one->file_name, "a.jpg");
     EXPECT_EQ(two->source.as_file()->path, kept.string());
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     EXPECT_TRUE(s.library.catalog.find_photo(zm::PhotoId{1})->deleted) << "one step undoes both";
     EXPECT_EQ(s.library.catalog.find_photo(zm::PhotoId{1})->source.as_file()->path, (tmp / "lib/1.jpg").string());
 }
@@ -185,7 +187,7 @@ TEST(ImportCommit, AFreshImportReplacesDeletedPhotos) {
     EXPECT_TRUE(std::holds_alternative<zo::RemovePhoto>(batch.ops[0].value));
     EXPECT_TRUE(std::holds_alternative<zo::RemovePhoto>(batch.ops[1].value));
     EXPECT_TRUE(std::holds_alternative<zo::AddPhoto>(batch.ops[2].value));
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     EXPECT_TRUE(s.library.catalog.find_photo(zm::PhotoId{1}));
     EXPECT_TRUE(s.library.catalog.find_photo(zm::PhotoId{2}));
 }

@@ -25,6 +25,8 @@
 #include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 
+using zorva::engine::UndoSteps;
+
 namespace lightroom_apply_tests {
 namespace {
 
@@ -256,12 +258,12 @@ TEST_F(AppliedCatalog, OneUndoStepCoversThePhotoImport) {
     ASSERT_EQ(s_.library.stacks.undo.size(), mark_ + 1);
     EXPECT_EQ(s_.library.stacks.undo.back().label, lc::APPLY_LABEL);
     const Catalog after = s_.library.catalog;
-    const auto undone = s_.undo_step();
+    const auto undone = UndoSteps{s_}.undo();
     ASSERT_TRUE(undone) << undone.error().message();
     EXPECT_EQ(*undone, lc::APPLY_LABEL);
     EXPECT_TRUE(s_.library.catalog == with_counters_of(before_, s_.library.catalog));
     EXPECT_EQ(s_.library.stacks.undo.size(), mark_);
-    const auto redone = s_.redo_step();
+    const auto redone = UndoSteps{s_}.redo();
     ASSERT_TRUE(redone) << redone.error().message();
     EXPECT_TRUE(s_.library.catalog == after);
 }

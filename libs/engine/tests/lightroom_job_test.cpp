@@ -28,6 +28,8 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/library/opening.h"
 
+using zorva::engine::UndoSteps;
+
 namespace lightroom_job_tests {
 namespace {
 
@@ -258,7 +260,7 @@ TEST_F(CatalogJob, OneUndoStepTheIndexAndTheArchive) {
     EXPECT_EQ(out, "7 3 ['photos', 'collections']\n");
     expect_catalog_unchanged();
 
-    ASSERT_TRUE(s_.undo_step());
+    ASSERT_TRUE(UndoSteps{s_}.undo());
     auto start = before;
     while (start.next_photo() < s_.library.catalog.next_photo()) start.alloc_photo_id();
     while (start.next_album() < s_.library.catalog.next_album()) start.alloc_album_id();
@@ -390,7 +392,7 @@ TEST_F(CatalogJobInSteps, InBatchesTheSameLibraryAsInOne) {
         // One undo step, which takes the whole import back.
         ASSERT_EQ(other.library.stacks.undo.size(), steps + 1);
         EXPECT_EQ(other.library.stacks.undo.back().label, lc::APPLY_LABEL);
-        ASSERT_TRUE(other.undo_step());
+        ASSERT_TRUE(UndoSteps{other}.undo());
         EXPECT_TRUE(other.library.catalog == counted(start, other.library.catalog));
     }
 }
@@ -421,7 +423,7 @@ TEST_F(CatalogJobInSteps, StoppedAfterTheFirstBatch) {
 
     ASSERT_EQ(s_.library.stacks.undo.size(), steps + 1);
     EXPECT_EQ(s_.library.stacks.undo.back().label, lc::APPLY_LABEL);
-    ASSERT_TRUE(s_.undo_step());
+    ASSERT_TRUE(UndoSteps{s_}.undo());
     EXPECT_TRUE(s_.library.catalog == counted(start, s_.library.catalog));
 }
 

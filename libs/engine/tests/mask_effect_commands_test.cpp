@@ -11,6 +11,8 @@
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
+using zorva::engine::UndoSteps;
+
 namespace {
 
 namespace fx = zorva::engine::cmd::mask_effects;
@@ -105,9 +107,9 @@ TEST(MaskEffectCommands, ApplyToOneMaskAllOrGivenIds) {
     s.library.prefs.mask_effects.edit()[0].adjust.exposure = -1;
     ok(s, "mask.applyEffect", {{"name", "Bright"}, {"id", 2}});
     EXPECT_DOUBLE_EQ(find(s, 2)->adjust.exposure, -1.0);
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     EXPECT_DOUBLE_EQ(find(s, 2)->adjust.exposure, 0.75);
-    ASSERT_TRUE(s.redo_step());
+    ASSERT_TRUE(UndoSteps{s}.redo());
     EXPECT_DOUBLE_EQ(find(s, 2)->adjust.exposure, -1.0);
 }
 
@@ -133,7 +135,7 @@ TEST(MaskEffectCommands, ApplyToTheSameNamedMasksOfTheSelectedPhotos) {
     EXPECT_DOUBLE_EQ(masks_of(s, 5)[0].adjust.exposure, 1.25);
     EXPECT_EQ(s.library.prefs.mask_tool_effects.at("linear"), "Bright") << "the active photo's mask kinds only";
     EXPECT_FALSE(s.library.prefs.mask_tool_effects.contains("brush"));
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     EXPECT_DOUBLE_EQ(find(s, 2)->adjust.exposure, 0.75);
     EXPECT_DOUBLE_EQ(masks_of(s, 3)[0].adjust.exposure, 0.0);
     EXPECT_DOUBLE_EQ(masks_of(s, 5)[0].adjust.exposure, 0.0);

@@ -21,6 +21,8 @@
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 
+using zorva::engine::UndoSteps;
+
 namespace missing_find {
 namespace {
 
@@ -247,7 +249,7 @@ TEST(FindMissingCommand, RelinksInOneUndoStepAndSkipsWhatChangedSince) {
     EXPECT_EQ(shelf.s.library.stacks.undo.back().label, "Find Missing Photos");
 
     // Undo puts the old, missing path back and touches no file.
-    ASSERT_TRUE(shelf.s.undo_step());
+    ASSERT_TRUE(UndoSteps{shelf.s}.undo());
     EXPECT_EQ(shelf.path_of(2), (shelf.tmp / "old/IMG_2.jpg").string());
     EXPECT_TRUE(fs::exists(shelf.tmp / "search/renamed.jpg"));
 
@@ -345,7 +347,7 @@ TEST(RelinkCommand, PointsAPhotoAtItsFileOnlyWhenNoOtherPhotoOwnsIt) {
     EXPECT_EQ(shelf.path_of(2), (shelf.tmp / "free/IMG_2.jpg").string());
     EXPECT_EQ(shelf.s.library.catalog.find_photo(zm::PhotoId{2})->content_hash, hash_of(shelf.tmp / "free/IMG_2.jpg"));
     EXPECT_EQ(shelf.s.library.stacks.undo.back().label, "Relink Photo");
-    ASSERT_TRUE(shelf.s.undo_step());
+    ASSERT_TRUE(UndoSteps{shelf.s}.undo());
     EXPECT_EQ(shelf.path_of(2), (shelf.tmp / "old/IMG_2.jpg").string());
     EXPECT_TRUE(fs::exists(shelf.tmp / "free/IMG_2.jpg")) << "undo moves no file";
 

@@ -11,6 +11,8 @@
 #include "zorva/engine/cmd/library/organize.h"
 #include "zorva/json/value_dump.h"
 
+using zorva::engine::UndoSteps;
+
 namespace {
 
 using namespace library_cmds;
@@ -80,11 +82,11 @@ Json records(const zorva::catalog::Catalog& c) {
 // Undo restores the catalog as it was before, redo as it was after.
 void expect_undo_redo(Session& s, const zorva::catalog::Catalog& before, std::string_view label) {
     const Json after = records(s.library.catalog);
-    auto undone = s.undo_step();
+    auto undone = UndoSteps{s}.undo();
     ASSERT_TRUE(undone);
     EXPECT_EQ(*undone, label);
     EXPECT_TRUE(records(s.library.catalog) == records(before)) << label;
-    ASSERT_TRUE(s.redo_step());
+    ASSERT_TRUE(UndoSteps{s}.redo());
     EXPECT_TRUE(records(s.library.catalog) == after) << label;
 }
 

@@ -21,6 +21,8 @@
 #include "zorva/json/write.h"
 #include "zorva/engine/develop/profiles.h"
 
+using zorva::engine::UndoSteps;
+
 namespace query_commands {
 namespace {
 
@@ -255,7 +257,7 @@ TEST(LibraryState, DescribesTheView) {
 
     ASSERT_TRUE(s.commit("Rating", zo::SetRating{zm::PhotoId{1}, 3}));
     ASSERT_TRUE(s.commit("Flag", zo::SetFlag{zm::PhotoId{2}, zm::Flag::Pick}));
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     s.library.view.selection = {zm::PhotoId{2}, zm::PhotoId{1}};
     s.library.view.active = zm::PhotoId{1};
     s.library.active_mask = 3;

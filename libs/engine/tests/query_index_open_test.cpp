@@ -16,6 +16,8 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/library/opening.h"
 
+using zorva::engine::UndoSteps;
+
 namespace {
 
 namespace zc = zorva::catalog;
@@ -69,10 +71,10 @@ TEST(QueryIndexAtOpen, BuiltInTheBackgroundThenKeptByCommitUndoAndRedo) {
     retitled.keywords = {"Travel|France", "Beach"};
     ASSERT_TRUE(s.commit("Retitle", zo::SetMeta{zm::PhotoId{7}, retitled}));
     expect_as_built_and_walked(s.library.catalog);
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     EXPECT_EQ(s.library.catalog.find_photo(zm::PhotoId{7})->meta.title, "Beach walk");
     expect_as_built_and_walked(s.library.catalog);
-    ASSERT_TRUE(s.redo_step());
+    ASSERT_TRUE(UndoSteps{s}.redo());
     EXPECT_EQ(s.library.catalog.find_photo(zm::PhotoId{7})->meta.title, "Town beach at dusk");
     expect_as_built_and_walked(s.library.catalog);
 }

@@ -23,6 +23,8 @@
 #include "zorva/engine/render/photo_sources.h"
 #include "zorva/json/value_dump.h"
 
+using zorva::engine::UndoSteps;
+
 namespace reload_cmd {
 namespace {
 
@@ -122,9 +124,9 @@ TEST(Reload, ResizedJpegReloadsItsSizePixelsAndHashInOneStep) {
     EXPECT_EQ((*new_picture)->height(), 180u);
 
     const auto after = photo_of(s, 1);
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     EXPECT_TRUE(photo_of(s, 1) == before);
-    ASSERT_TRUE(s.redo_step());
+    ASSERT_TRUE(UndoSteps{s}.redo());
     EXPECT_TRUE(photo_of(s, 1) == after);
     // In step again: nothing more to do.
     EXPECT_EQ(reload(s, Json::object()), zorva::json::parse_text(R"({"reloaded": []})"));
@@ -343,7 +345,7 @@ TEST(Reload, VirtualCopiesFollowTheFileButKeepTheirOwnMetadata) {
     EXPECT_EQ(photo_of(s, 5).meta.camera, "");
     EXPECT_EQ(photo_of(s, 2).width, 6000u);
 
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     EXPECT_EQ(s.library.catalog.to_snapshot(), before);
 }
 

@@ -93,7 +93,7 @@ TEST(RenameSteps, SessionFileMovesOfAnOperation) {
     zo::Batch inner{{set_file(3, "/b/3.jpg"), set_file(1, "/c/1.jpg")}};
     zo::Batch batch{{set_file(1, "/b/1.jpg"), set_file(2, "/d/1.jpg"), zo::SetRating{zm::PhotoId{3}, 2},
                      catalog::Op(std::move(inner))}};
-    EXPECT_EQ(s.file_moves(catalog::Op(std::move(batch))),
+    EXPECT_EQ(UndoSteps{s}.file_moves(catalog::Op(std::move(batch))),
               (std::vector<rename::FileMove>{{"/a/1.jpg", "/c/1.jpg"}, {"/a/3.jpg", "/b/3.jpg"}}))
         << "photo 1's later setting counts; photo 2 shares its old path and gives no second move";
 }

@@ -12,6 +12,8 @@
 #include "zorva/engine/library/opening.h"
 #include "zorva/segment/remote.h"
 
+using zorva::engine::UndoSteps;
+
 namespace segment_session_tests {
 namespace {
 
@@ -117,7 +119,7 @@ TEST_F(PollTest, EachStoredResultIsOneStepUnderItsLabel) {
         EXPECT_EQ(last_label(), row.label);
         EXPECT_EQ(polled.detail, zm::PhotoId{1});
         row.check(*this);
-        ASSERT_TRUE(session.undo_step());
+        ASSERT_TRUE(UndoSteps{session}.undo());
     }
 }
 

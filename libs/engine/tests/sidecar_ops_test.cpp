@@ -18,6 +18,8 @@
 #include "zorva/engine/files/sidecar_read.h"
 #include "zorva/engine/files/sidecars.h"
 
+using zorva::engine::UndoSteps;
+
 namespace sidecar_ops {
 namespace {
 
@@ -119,7 +121,7 @@ TEST(SidecarOps, WhatExiftoolWroteBecomesOneBatch) {
     ASSERT_TRUE(s.commit("Read Metadata from File", untimed.op));
     EXPECT_EQ(s.library.catalog.find_photo(zm::PhotoId{1})->rating, 4);
     EXPECT_EQ(s.library.catalog.find_photo(zm::PhotoId{1})->captured, "2024-05-01T10:00:00");
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     EXPECT_EQ(s.library.catalog.find_photo(zm::PhotoId{1})->captured, std::nullopt);
 }
 

@@ -12,6 +12,8 @@
 #include "zorva/engine/files/sync.h"
 #include "zorva/json/value_dump.h"
 
+using zorva::engine::UndoSteps;
+
 namespace sync_commands {
 namespace {
 
@@ -88,7 +90,7 @@ TEST(SyncCommands, ATreeChangedWithShellTools) {
     EXPECT_TRUE(desk.id_at(desk.at("\xC3\xA9t\xC3\xA9.jpg")));
     EXPECT_EQ(manifest(root), files_before);
 
-    ASSERT_EQ(desk.s.undo_step().value_or("?"), "Synchronize Folder");
+    ASSERT_EQ(UndoSteps{desk.s}.undo().value_or("?"), "Synchronize Folder");
     EXPECT_EQ(sync_samples::catalog_but_next_id(desk.s.library.catalog), sync_samples::catalog_but_next_id(before));
 }
 

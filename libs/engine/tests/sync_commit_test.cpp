@@ -13,6 +13,8 @@
 #include "zorva/json/value_dump.h"
 #include "zorva/engine/library/opening.h"
 
+using zorva::engine::UndoSteps;
+
 namespace sync_commit {
 namespace {
 
@@ -89,7 +91,7 @@ TEST(SyncCommit, CountsAndOneFoldedStep) {
             EXPECT_EQ(c.desk.s.library.stacks.commit_count, commits);
             continue;
         }
-        EXPECT_EQ(c.desk.s.undo_step().value_or("?"), "Synchronize Folder");
+        EXPECT_EQ(UndoSteps{c.desk.s}.undo().value_or("?"), "Synchronize Folder");
         if (row.imported == 0)
             EXPECT_TRUE(c.desk.s.library.catalog == c.before);
         else
@@ -158,7 +160,7 @@ TEST(SyncCommit, AnUndoMidwayLeavesEveryStepItsOwnLabel) {
     auto steps = c.steps(std::move(job->work));
     ASSERT_EQ(steps.size(), 2u);
     job->commit.apply(c.desk.s, std::move(steps[0]));
-    ASSERT_EQ(c.desk.s.undo_step().value_or("?"), "Relink Moved Photos");
+    ASSERT_EQ(UndoSteps{c.desk.s}.undo().value_or("?"), "Relink Moved Photos");
     job->commit.apply(c.desk.s, std::move(steps[1]));
     const auto report = std::move(job->commit).finish(c.desk.s);
     EXPECT_EQ(report.relinked, 2u);

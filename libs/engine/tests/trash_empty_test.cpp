@@ -29,6 +29,8 @@
 #include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 
+using zorva::engine::UndoSteps;
+
 namespace trash_empty {
 namespace {
 
@@ -99,7 +101,7 @@ TEST(EmptyTrash, WithoutDeletingFilesIsOneUndoStepAndTouchesNoFile) {
         EXPECT_FALSE(shelf.holds(1));
         ASSERT_EQ(shelf.s.library.stacks.undo.size(), 1u);
         EXPECT_EQ(shelf.s.library.stacks.undo.back().label, "Empty Recently Deleted");
-        ASSERT_TRUE(shelf.s.undo_step());
+        ASSERT_TRUE(UndoSteps{shelf.s}.undo());
         EXPECT_TRUE(shelf.holds(1));
         EXPECT_TRUE(shelf.s.library.catalog.find_photo(zm::PhotoId{1})->deleted);
     }

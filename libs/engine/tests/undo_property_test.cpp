@@ -10,6 +10,8 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/develop/edits.h"
 
+using zorva::engine::UndoSteps;
+
 namespace {
 
 namespace zm = zorva::catalog::model;
@@ -34,8 +36,8 @@ public:
 
     void step() {
         switch (pick(12)) {
-            case 0: (void)s_.undo_step(); break;
-            case 1: (void)s_.redo_step(); break;
+            case 0: (void)UndoSteps{s_}.undo(); break;
+            case 1: (void)UndoSteps{s_}.redo(); break;
             case 2: commit("Rating", zo::SetRating{photo(), static_cast<std::uint8_t>(pick(6))}); break;
             case 3: commit("Flag", zo::SetFlag{photo(), pick(2) ? zm::Flag::Pick : zm::Flag::Reject}); break;
             case 4: commit("Label", zo::SetLabel{photo(), pick(2) ? std::optional(zm::ColorLabel::Blue) : std::nullopt}); break;
@@ -139,9 +141,9 @@ TEST(UndoProperty, UndoAllGivesTheStartRedoAllTheEndReplayTheCurrent) {
         const Catalog end_before_undo = s.library.catalog;
         const auto redo_before = s.library.stacks.redo.size();
 
-        while (!s.library.stacks.undo.empty()) ASSERT_TRUE(s.undo_step()) << "seed " << seed;
+        while (!s.library.stacks.undo.empty()) ASSERT_TRUE(UndoSteps{s}.undo()) << "seed " << seed;
         EXPECT_TRUE(s.library.catalog == with_counters_of(start, s.library.catalog)) << "seed " << seed;
-        while (s.library.stacks.redo.size() > redo_before) ASSERT_TRUE(s.redo_step()) << "seed " << seed;
+        while (s.library.stacks.redo.size() > redo_before) ASSERT_TRUE(UndoSteps{s}.redo()) << "seed " << seed;
         EXPECT_TRUE(s.library.catalog == end_before_undo) << "seed " << seed;
 
         Catalog replayed = start;

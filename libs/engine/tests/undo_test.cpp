@@ -14,6 +14,8 @@
 #include "zorva/catalog/journal/journal.h"
 #include "zorva/engine/session.h"
 
+using zorva::engine::UndoSteps;
+
 namespace {
 
 namespace zm = zorva::catalog::model;
@@ -57,7 +59,7 @@ TEST(Commit, OneStepQueuedAndCountedRedoEmptied) {
     auto s = with_photos({1});
     ASSERT_TRUE(s.commit("Rating", rating(1, 3)));
     ASSERT_TRUE(s.commit("Rating", rating(1, 4)));
-    ASSERT_EQ(s.undo_step().value(), "Rating");
+    ASSERT_EQ(UndoSteps{s}.undo().value(), "Rating");
     ASSERT_EQ(s.library.stacks.redo.size(), 1u);
     const auto queued_before = s.library.queued.size();
     // A commit that changes nothing visible still empties the redo stack.
@@ -72,9 +74,9 @@ TEST(Commit, OneStepQueuedAndCountedRedoEmptied) {
 TEST(Commit, RefusedChangesNeitherStackQueueNorCount) {
     auto s = with_photos({1});
     ASSERT_TRUE(s.commit("Rating", rating(1, 3)));
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     ASSERT_TRUE(s.commit("Rating", rating(1, 2)));
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     const auto undo = s.library.stacks.undo.size();
     const auto redo = s.library.stacks.redo.size();
     const auto queued = s.library.queued;
@@ -118,8 +120,8 @@ TEST(Commit, ThousandAndFirstDropsTheOldestKeepingItsSidecarMoves) {
     EXPECT_EQ(s.pending_sidecars, (std::vector<rename::SidecarMove>{{"/p/1.xmp", "/q/1.xmp"}}));
     EXPECT_EQ(s.library.stacks.commit_count, 1001u);
     // Steps going back from the redo stack are not capped again.
-    ASSERT_TRUE(s.undo_step());
-    ASSERT_TRUE(s.redo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
+    ASSERT_TRUE(UndoSteps{s}.redo());
     EXPECT_EQ(s.library.stacks.undo.size(), 1000u);
     EXPECT_EQ(s.library.stacks.commit_count, 1001u);
 }
@@ -128,8 +130,8 @@ TEST(Commit, DiscardedRedoStepsHandOverTheirSidecarMoves) {
     auto s = with_photos({1});
     ASSERT_TRUE(s.commit("A", rating(1, 1)));
     ASSERT_TRUE(s.commit("B", rating(1, 2)));
-    ASSERT_TRUE(s.undo_step());
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     s.library.stacks.redo[0].sidecars = {{"a", "b"}};
     s.library.stacks.redo[1].sidecars = {{"c", "d"}};
     ASSERT_TRUE(s.commit("C", rating(1, 3)));
@@ -147,7 +149,7 @@ TEST(Commit, WithFolderCarriesTheFolderChangeOnlyWhenItSucceeds) {
 TEST(ApplySystem, QueuesWithoutAStepAndRefusesWhatCannotBeStored) {
     auto s = with_photos({1});
     ASSERT_TRUE(s.commit("A", rating(1, 1)));
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     ASSERT_TRUE(s.apply_system(zo::SetAsShotWb{zm::PhotoId{1}, std::pair{5200.0, 3.0}}));
     EXPECT_EQ(s.library.queued.back(), (zo::Op(zo::SetAsShotWb{zm::PhotoId{1}, std::pair{5200.0, 3.0}})));
     EXPECT_TRUE(s.library.stacks.undo.empty());
@@ -168,12 +170,12 @@ TEST(ApplySystem, QueuesWithoutAStepAndRefusesWhatCannotBeStored) {
 
 TEST(UndoRedo, EmptyStacksAndTheJournalHoldingBothWays) {
     auto s = with_photos({1});
-    EXPECT_EQ(s.undo_step().error().message(), "nothing to undo");
-    EXPECT_EQ(s.redo_step().error().message(), "nothing to redo");
+    EXPECT_EQ(UndoSteps{s}.undo().error().message(), "nothing to undo");
+    EXPECT_EQ(UndoSteps{s}.redo().error().message(), "nothing to redo");
     ASSERT_TRUE(s.commit("Rating", rating(1, 4)));
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     EXPECT_EQ(rating_of(s, 1), 0);
-    ASSERT_EQ(s.redo_step().value(), "Rating");
+    ASSERT_EQ(UndoSteps{s}.redo().value(), "Rating");
     EXPECT_EQ(rating_of(s, 1), 4);
     EXPECT_EQ(s.library.queued, (std::vector<zo::Op>{rating(1, 4), rating(1, 0), rating(1, 4)}));
 }
@@ -202,23 +204,23 @@ TEST(MergeUndo, FoldsNewestFirstAndRefusesWhatItMayNot) {
         auto copy = s.library.stacks;
         r.prepare(s);
         const auto prepared = s.library.stacks.undo;
-        s.merge_undo(r.n, "Merged");
+        UndoSteps{s}.merge(r.n, "Merged");
         EXPECT_EQ(s.library.stacks.undo.size(), stacks_before) << r.name;
         EXPECT_EQ(s.library.stacks.undo.back().label, prepared.back().label) << r.name;
         s.library.stacks = copy;
     }
 
     ASSERT_TRUE(s.commit("D", rating(2, 4)));
-    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(UndoSteps{s}.undo());
     const auto queued = s.library.queued.size();
-    s.merge_undo(3, "Synchronize");
+    UndoSteps{s}.merge(3, "Synchronize");
     ASSERT_EQ(s.library.stacks.undo.size(), 1u);
     EXPECT_EQ(s.library.stacks.undo[0].label, "Synchronize");
     EXPECT_EQ(s.library.stacks.undo[0].inverse, zo::Op(zo::Batch{{rating(1, 1), rating(2, 0), rating(1, 0)}}));
     EXPECT_EQ(s.library.stacks.redo.size(), 1u);
     EXPECT_EQ(s.library.queued.size(), queued);
     EXPECT_EQ(s.library.stacks.commit_count, 4u);
-    ASSERT_EQ(s.undo_step().value(), "Synchronize");
+    ASSERT_EQ(UndoSteps{s}.undo().value(), "Synchronize");
     EXPECT_EQ(rating_of(s, 1), 0);
     EXPECT_EQ(rating_of(s, 2), 0);
 }
@@ -279,7 +281,7 @@ TEST(ShowUndone, BringsTheUndonePhotoIntoView) {
         s.library.view.active = zm::PhotoId{*c.active};
         s.library.active_mask = 3;
         s.library.active_spot = 2;
-        ASSERT_TRUE(s.undo_step()) << c.name;
+        ASSERT_TRUE(UndoSteps{s}.undo()) << c.name;
         std::vector<std::uint64_t> selection;
         for (auto id : s.library.view.selection) selection.push_back(id.value);
         EXPECT_EQ(selection, c.want_selection) << c.name;
@@ -392,10 +394,10 @@ struct FileCase {
 TEST(UndoWithFiles, MovesThePhotoFileThenTheCatalog) {
     FileCase f;
     f.push_move("/q/1.jpg");
-    ASSERT_EQ(f.s.undo_step().value(), "Move Photos");
+    ASSERT_EQ(UndoSteps{f.s}.undo().value(), "Move Photos");
     EXPECT_EQ(f.path_of(1), "/q/1.jpg");
     EXPECT_EQ(f.disk->files, (std::set<std::string>{"/q/1.jpg", "/p/2.jpg"}));
-    ASSERT_TRUE(f.s.redo_step());
+    ASSERT_TRUE(UndoSteps{f.s}.redo());
     EXPECT_EQ(f.path_of(1), "/p/1.jpg");
     EXPECT_EQ(f.disk->files, (std::set<std::string>{"/p/1.jpg", "/p/2.jpg"}));
 }
@@ -446,7 +448,7 @@ TEST(UndoWithFiles, EveryFailureLeavesTheStepOnTopWithItsText) {
         f.push_move("/q/1.jpg", refused ? std::vector<zo::Op>{rating(9, 1)} : std::vector<zo::Op>{});
         c.prepare(f);
         const auto label = f.s.library.stacks.undo.back().label;
-        auto r = f.s.undo_step();
+        auto r = UndoSteps{f.s}.undo();
         ASSERT_FALSE(r) << c.name;
         EXPECT_EQ(r.error().message(), c.message) << c.name;
         ASSERT_EQ(f.s.library.stacks.undo.size(), 1u) << c.name;
@@ -463,7 +465,7 @@ TEST(UndoWithFiles, RefusedCatalogPutsTheMovedFilesBackAndTheFolderToo) {
     const auto made = (temp / "q").string();
     f.push_move("/q/1.jpg", {rating(9, 1)});
     f.s.library.stacks.undo.back().folder = FolderMove{"", made};
-    ASSERT_FALSE(f.s.undo_step());
+    ASSERT_FALSE(UndoSteps{f.s}.undo());
     EXPECT_EQ(f.disk->photo_renames(), (std::vector<rename::FileMove>{{"/p/1.jpg", "/q/1.jpg"}, {"/q/1.jpg", "/p/1.jpg"}}));
     EXPECT_EQ(f.disk->files, (std::set<std::string>{"/p/1.jpg", "/p/2.jpg"}));
     EXPECT_FALSE(f.disk->folders.contains(made)) << "the folder made for the step is removed again";
@@ -478,7 +480,7 @@ TEST(UndoWithFiles, FilesThatStayMovedArePointedAtAndFollowedOnTheRetry) {
     // Photo 1's file goes over and can't come back; photo 2's never moves.
     f.disk->fail_from["/p/2.jpg"] = "busy";
     f.disk->fail_from["/q/1.jpg"] = "busy";
-    auto r = f.s.undo_step();
+    auto r = UndoSteps{f.s}.undo();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(),
               "can't move the files back: rename /p/2.jpg: busy; /q/1.jpg could not be moved back to /p/1.jpg: "
@@ -494,11 +496,11 @@ TEST(UndoWithFiles, FilesThatStayMovedArePointedAtAndFollowedOnTheRetry) {
     EXPECT_EQ(step.follow_ops[0], (zo::Op(zo::SetFile{zm::PhotoId{1}, "1.jpg", zm::Source::file("/p/1.jpg")})));
 
     // The retry moves only what is left and folds the follow-up in.
-    ASSERT_TRUE(f.s.undo_step());
+    ASSERT_TRUE(UndoSteps{f.s}.undo());
     EXPECT_EQ(f.disk->photo_renames().back(), (rename::FileMove{"/p/2.jpg", "/q/2.jpg"}));
     EXPECT_EQ(f.path_of(1), "/q/1.jpg");
     EXPECT_EQ(f.path_of(2), "/q/2.jpg");
-    ASSERT_TRUE(f.s.redo_step());
+    ASSERT_TRUE(UndoSteps{f.s}.redo());
     EXPECT_EQ(f.path_of(1), "/p/1.jpg");
     EXPECT_EQ(f.path_of(2), "/p/2.jpg");
 }
@@ -510,10 +512,10 @@ TEST(UndoWithFiles, SidecarsOfAFailedBatchAreCompletedOnTheRetry) {
     f.s.library.stacks.undo.back().sidecars = {{"/p/1.xmp", "/q/1.xmp"}};
     f.disk->files.insert("/p/1.xmp");
     f.disk->fail_from["/p/1.jpg"] = "busy";
-    ASSERT_FALSE(f.s.undo_step());
+    ASSERT_FALSE(UndoSteps{f.s}.undo());
     EXPECT_EQ(f.disk->files, (std::set<std::string>{"/p/1.jpg", "/p/2.jpg", "/q/1.xmp"}))
         << "the sidecar went ahead of its photo";
-    ASSERT_TRUE(f.s.undo_step());
+    ASSERT_TRUE(UndoSteps{f.s}.undo());
     EXPECT_EQ(f.disk->files, (std::set<std::string>{"/q/1.jpg", "/p/2.jpg", "/q/1.xmp"}));
     EXPECT_EQ(f.path_of(1), "/q/1.jpg");
 }
@@ -523,11 +525,11 @@ TEST(UndoWithFiles, FolderChangeSwapsAtEachMoveBetweenTheStacks) {
     f.s.library.stacks.undo.push_back(UndoEntry{rating(1, 0), "Rename Folder", {}, {}, FolderMove{"/lib/B", "/lib/A"}});
     f.s.library.view.browse = zorva::engine::view::Browse{"/lib/B/day", true};
     f.disk->folders = {"/lib", "/lib/B"};
-    ASSERT_TRUE(f.s.undo_step());
+    ASSERT_TRUE(UndoSteps{f.s}.undo());
     EXPECT_EQ(f.disk->folders, (std::set<std::string>{"/lib", "/lib/A"}));
     EXPECT_EQ(f.s.library.stacks.redo.back().folder, (FolderMove{"/lib/A", "/lib/B"}));
     EXPECT_EQ(f.s.library.view.browse->path, "/lib/A/day");
-    ASSERT_TRUE(f.s.redo_step());
+    ASSERT_TRUE(UndoSteps{f.s}.redo());
     EXPECT_EQ(f.disk->folders, (std::set<std::string>{"/lib", "/lib/B"}));
     EXPECT_EQ(f.s.library.stacks.undo.back().folder, (FolderMove{"/lib/B", "/lib/A"}));
     EXPECT_EQ(f.s.library.view.browse->path, "/lib/B/day");
@@ -561,7 +563,7 @@ TEST(UndoWithFiles, OnTheRealDiskTheFilesGoOverAndBack) {
     UndoEntry step{zo::Op(std::move(batch)), "Move Photos"};
     step.sidecars = {{(p / "1.xmp").string(), (q / "1.xmp").string()}};
     s.library.stacks.undo.push_back(std::move(step));
-    ASSERT_EQ(s.undo_step().value(), "Move Photos");
+    ASSERT_EQ(UndoSteps{s}.undo().value(), "Move Photos");
     const auto path_now = [&] { return s.library.catalog.find_photo(zm::PhotoId{1})->source.as_file()->path; };
     EXPECT_EQ(path_now(), (q / "1.jpg").string());
     EXPECT_EQ(read_all(q / "1.jpg"), "the photo");
@@ -569,7 +571,7 @@ TEST(UndoWithFiles, OnTheRealDiskTheFilesGoOverAndBack) {
     EXPECT_FALSE(fs::exists(p / "1.jpg"));
     EXPECT_FALSE(fs::exists(p / "1.xmp"));
 
-    ASSERT_TRUE(s.redo_step());
+    ASSERT_TRUE(UndoSteps{s}.redo());
     EXPECT_EQ(path_now(), (p / "1.jpg").string());
     EXPECT_EQ(read_all(p / "1.jpg"), "the photo");
     EXPECT_EQ(read_all(p / "1.xmp"), "<x:xmpmeta/>") << "the sidecar goes with its photo";

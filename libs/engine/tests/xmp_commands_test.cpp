@@ -20,6 +20,8 @@
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 
+using zorva::engine::UndoSteps;
+
 namespace xmp_commands {
 namespace {
 
@@ -158,7 +160,7 @@ TEST(XmpRead, OneUndoStepForThePhotosReadAndFailuresBesideThem) {
 
     ASSERT_EQ(desk.s.library.stacks.undo.size(), 1u);
     EXPECT_EQ(desk.s.library.stacks.undo.back().label, "Read Metadata from File");
-    ASSERT_TRUE(desk.s.undo_step());
+    ASSERT_TRUE(UndoSteps{desk.s}.undo());
     EXPECT_EQ(desk.s.library.catalog, before);
 }
 

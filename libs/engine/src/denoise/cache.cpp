@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "zorva/engine/denoise/settings.h"
+#include "zorva/engine/denoise/work.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::denoise {
@@ -54,8 +55,8 @@ namespace zorva::engine {
 
 namespace fs = std::filesystem;
 
-std::pair<std::uint64_t, std::uint64_t> Session::denoise_cache_usage() const {
-    const auto folder = denoise_products_dir();
+std::pair<std::uint64_t, std::uint64_t> DenoiseFacts::cache_usage() const {
+    const auto folder = products_dir();
     if (!folder) return {0, 0};
     std::uint64_t files = 0, bytes = 0;
     for (const auto& listed : denoise::products_in(*folder)) {
@@ -65,21 +66,21 @@ std::pair<std::uint64_t, std::uint64_t> Session::denoise_cache_usage() const {
     return {files, bytes};
 }
 
-void Session::denoise_evict(const std::optional<fs::path>& keep) {
-    if (!denoise.models_dir) return;
+void DenoiseWork::evict(const std::optional<fs::path>& keep) {
+    if (!session_.denoise.models_dir) return;
     // Read each time, so that a changed budget holds from the next picture on.
-    const std::uint64_t budget = denoise::read_settings(*denoise.models_dir).cache_budget_bytes();
-    const auto folder = denoise_products_dir();
+    const std::uint64_t budget = denoise::read_settings(*session_.denoise.models_dir).cache_budget_bytes();
+    const auto folder = facts().products_dir();
     if (!folder) return;
     auto pictures = denoise::products_in(*folder);
     std::uint64_t sum = 0;
     for (const auto& listed : pictures) sum += listed.bytes;
     if (sum <= budget) return;
 
-    DenoiseIndex& index = library.sources.denoise_index;
+    DenoiseIndex& index = session_.library.sources.denoise_index;
     std::set<fs::path> protected_paths;
     for (const PhotoId id : index.ids()) {
-        const catalog::model::Photo* photo = library.catalog.find_photo(id);
+        const catalog::model::Photo* photo = session_.library.catalog.find_photo(id);
         if (photo && photo->develop->denoise_amount() > 0) protected_paths.insert(index.spec(id)->path);
     }
     denoise::eviction_order(pictures, protected_paths);
@@ -98,17 +99,17 @@ void Session::denoise_evict(const std::optional<fs::path>& keep) {
     for (const PhotoId id : index.ids()) {
         if (!deleted.contains(fs::path(index.spec(id)->path))) continue;
         index.specs.erase(id);
-        library.sources.forget(id);
+        session_.library.sources.forget(id);
     }
-    ++denoise.generation;
+    ++session_.denoise.generation;
 }
 
-std::pair<std::uint64_t, std::uint64_t> Session::denoise_clear() {
+std::pair<std::uint64_t, std::uint64_t> DenoiseWork::clear() {
     // The job ends through the pump, which takes its outcome.
-    if (denoise.running && denoise.running->progress) denoise.running->progress->cancel.store(true);
-    denoise.queue.clear();
+    if (session_.denoise.running && session_.denoise.running->progress) session_.denoise.running->progress->cancel.store(true);
+    session_.denoise.queue.clear();
     std::uint64_t files = 0, bytes = 0;
-    if (const auto folder = denoise_products_dir()) {
+    if (const auto folder = facts().products_dir()) {
         for (const auto& listed : denoise::products_in(*folder)) {
             std::error_code error;
             if (!fs::remove(listed.path, error) || error) continue;
@@ -116,11 +117,11 @@ std::pair<std::uint64_t, std::uint64_t> Session::denoise_clear() {
             bytes += listed.bytes;
         }
     }
-    denoise.failures.clear();
+    session_.denoise.failures.clear();
     // The next refresh re-reads the settings and models; the next pump re-indexes, dropping
     // what was indexed of the deleted pictures.
-    denoise.refreshed_at.reset();
-    denoise.reindex_due = true;
+    session_.denoise.refreshed_at.reset();
+    session_.denoise.reindex_due = true;
     return {files, bytes};
 }
 

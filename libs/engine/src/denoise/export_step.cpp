@@ -9,6 +9,7 @@
 #include "zorva/base/processors.h"
 #include "zorva/engine/denoise/make.h"
 #include "zorva/engine/denoise/queue.h"
+#include "zorva/engine/denoise/work.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::denoise {
@@ -38,22 +39,22 @@ ExportCheck export_step(JobSpec job, std::string name) {
 
 namespace zorva::engine {
 
-std::expected<std::optional<files::DenoiseSpec>, EngineError> Session::denoise_for_export(const catalog::model::Photo& photo) {
-    denoise_refresh_active(false);
+std::expected<std::optional<files::DenoiseSpec>, EngineError> DenoiseWork::for_export(const catalog::model::Photo& photo) {
+    refresh_active(false);
     // Without a chosen model the export says so rather than quietly leaving the noise in.
-    if (!denoise.active)
+    if (!session_.denoise.active)
         return std::unexpected(EngineError::failed(
             fmt::format("{}: Denoise is on for this photo but no denoise model is chosen; choose one in Settings, or "
                         "set Denoise to 0",
                         photo.file_name),
             base::ErrorKind::NotFound));
-    if (!denoise_products_dir())
+    if (!facts().products_dir())
         return std::unexpected(EngineError::failed(
             fmt::format("{}: Denoise needs a library on disk to keep its pictures in", photo.file_name),
             base::ErrorKind::Unsupported));
     // An indexed picture of another key leaves the index.
-    denoise_check_photo(photo.id);
-    auto job = denoise_job_spec(photo, denoise::pace_threads(denoise::Pace::Full, base::usable_processors(), std::nullopt));
+    check_photo(photo.id);
+    auto job = facts().job_spec(photo, denoise::pace_threads(denoise::Pace::Full, base::usable_processors(), std::nullopt));
     if (!job) return std::optional<files::DenoiseSpec>{};
     files::DenoiseSpec spec{job->product.string(), job->key, {}};
     spec.check = denoise::export_step(std::move(*job), photo.file_name);

@@ -15,6 +15,7 @@
 #include "zorva/engine/denoise/cache.h"
 #include "zorva/engine/denoise/installed.h"
 #include "zorva/engine/denoise/make.h"
+#include "zorva/engine/denoise/work.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::denoise {
@@ -72,12 +73,12 @@ std::vector<PhotoId> denoise_wanted(const Session& session) {
 
 }  // namespace
 
-void Session::denoise_reindex() {
-    auto& state = denoise;
+void DenoiseWork::reindex() {
+    auto& state = session_.denoise;
     state.reindex_due = false;
-    state.reindexed_at = {library.catalog.op_count(), instant_()};
+    state.reindexed_at = {session_.library.catalog.op_count(), session_.instant()};
     std::map<PhotoId, files::DenoiseSpec> found;
-    const auto products = denoise_products_dir();
+    const auto products = facts().products_dir();
     if (products && state.active) {
         std::set<std::string, std::less<>> stems;
         for (const auto& file : dn::products_in(*products)) {
@@ -85,21 +86,21 @@ void Session::denoise_reindex() {
             if (base::is_valid_utf8(stem)) stems.insert(std::move(stem));
         }
         if (!stems.empty())
-            for (const auto& [id, photo] : library.catalog.photos()) {
+            for (const auto& [id, photo] : session_.library.catalog.photos()) {
                 if (!dn::candidate(*photo) || (state.running && state.running->photo == id)) continue;
                 std::string key = dn::product_key(state.active->fingerprint, *photo);
                 if (!stems.contains(key)) continue;
                 found[id] = files::DenoiseSpec{(*products / (key + dn::PRODUCT_EXTENSION)).string(), key, {}};
             }
     }
-    auto& index = library.sources.denoise_index.specs;
+    auto& index = session_.library.sources.denoise_index.specs;
     bool changed = false;
     for (auto it = index.begin(); it != index.end();) {
         if (found.contains(it->first)) {
             ++it;
             continue;
         }
-        library.sources.forget(it->first);
+        session_.library.sources.forget(it->first);
         it = index.erase(it);
         changed = true;
     }
@@ -107,23 +108,23 @@ void Session::denoise_reindex() {
         const auto entry = index.find(id);
         if (entry != index.end() && entry->second.key == spec.key) continue;
         index[id] = std::move(spec);
-        library.sources.forget(id);
+        session_.library.sources.forget(id);
         changed = true;
     }
     if (changed) ++state.generation;
 }
 
-void Session::denoise_pump(dn::Pace pace) {
-    auto& state = denoise;
-    cmd::denoise::finish_downloads(*this);
-    denoise_refresh_active(false);
+void DenoiseWork::pump(dn::Pace pace) {
+    auto& state = session_.denoise;
+    cmd::denoise::finish_downloads(session_);
+    refresh_active(false);
 
-    const auto now = instant_();
-    const bool indexed = !library.sources.denoise_index.specs.empty();
+    const auto now = session_.instant();
+    const bool indexed = !session_.library.sources.denoise_index.specs.empty();
     if (state.reindex_due ||
-        (indexed && (!state.reindexed_at || (state.reindexed_at->first != library.catalog.op_count() &&
+        (indexed && (!state.reindexed_at || (state.reindexed_at->first != session_.library.catalog.op_count() &&
                                              now - state.reindexed_at->second > std::chrono::seconds(2)))))
-        denoise_reindex();
+        reindex();
 
     if (state.running) {
         std::optional<dn::Outcome> outcome;
@@ -137,8 +138,8 @@ void Session::denoise_pump(dn::Pace pace) {
             state.running.reset();
             if (std::holds_alternative<dn::Outcome::Done>(outcome->how)) {
                 ++state.made;
-                denoise_check_photo(job.photo);
-                denoise_evict(job.product);
+                check_photo(job.photo);
+                evict(job.product);
             } else if (const auto* failed = std::get_if<dn::Outcome::Failed>(&outcome->how)) {
                 state.failures[job.photo] = dn::Failure{job.key, failed->why, failed->unsupported};
             }
@@ -146,36 +147,36 @@ void Session::denoise_pump(dn::Pace pace) {
         }
     }
 
-    if (!state.active || !denoise_products_dir()) return;
+    if (!state.active || !facts().products_dir()) return;
 
-    const auto wanted = denoise_wanted(*this);
-    for (const PhotoId id : wanted) denoise_check_photo(id);
+    const auto wanted = denoise_wanted(session_);
+    for (const PhotoId id : wanted) check_photo(id);
     if (state.settings.auto_make.value_or(true)) {
-        const auto active = library.view.active;
+        const auto active = session_.library.view.active;
         std::vector<PhotoId> others, looked_at;
         for (const PhotoId id : wanted) (active && id == *active ? looked_at : others).push_back(id);
-        denoise_enqueue(others, false, false);
-        denoise_enqueue(looked_at, true, false);
+        enqueue(others, false, false);
+        enqueue(looked_at, true, false);
     }
 
     if (pace == dn::Pace::Pause || state.running) return;
-    const std::uint64_t processors_now = processors ? processors() : base::usable_processors();
+    const std::uint64_t processors_now = session_.processors ? session_.processors() : base::usable_processors();
     const std::uint32_t threads = dn::pace_threads(pace, processors_now, state.settings.threads);
     while (!state.queue.empty()) {
         const PhotoId id = state.queue.front();
         state.queue.pop_front();
-        const auto* photo = library.catalog.find_photo(id);
-        if (!photo || !dn::candidate(*photo) || library.sources.denoise_index.spec(id)) continue;
-        auto job = denoise_job_spec(*photo, threads);
+        const auto* photo = session_.library.catalog.find_photo(id);
+        if (!photo || !dn::candidate(*photo) || session_.library.sources.denoise_index.spec(id)) continue;
+        auto job = facts().job_spec(*photo, threads);
         if (!job) continue;
         if (denoise_core::product::is_current(job->product, job->key)) {
-            denoise_check_photo(id);
+            check_photo(id);
             continue;
         }
         dn::Running running;
         running.key = job->key;
         running.product = job->product;
-        running.started = instant_();
+        running.started = session_.instant();
         running.photo = id;
         auto body = [job = std::move(*job), progress = running.progress, slot = running.outcome] {
             dn::run_job(job, *progress, *slot);
@@ -195,14 +196,14 @@ void Session::denoise_pump(dn::Pace pace) {
     }
 }
 
-void Session::denoise_track() {
-    auto& state = denoise;
+void DenoiseWork::track() {
+    auto& state = session_.denoise;
     if (!state.running && (state.queue.empty() || !state.active)) {
         state.task.reset();
         return;
     }
     if (!state.task) {
-        state.task.emplace(activity.start("denoise", "AI Denoise"));
+        state.task.emplace(session_.activity.start("denoise", "AI Denoise"));
         state.task->set_unit(Unit::percent);
     }
     if (!state.running) {
@@ -211,7 +212,7 @@ void Session::denoise_track() {
     }
     const auto& progress = *state.running->progress;
     state.task->progress(progress.done.load(), progress.total.load());
-    const auto* photo = library.catalog.find_photo(state.running->photo);
+    const auto* photo = session_.library.catalog.find_photo(state.running->photo);
     state.task->detail(photo ? std::string_view(photo->file_name) : std::string_view());
 }
 

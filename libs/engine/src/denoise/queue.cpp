@@ -8,6 +8,7 @@
 #include "zorva/denoise_core/product/product.h"
 #include "zorva/engine/denoise/cache.h"
 #include "zorva/engine/denoise/installed.h"
+#include "zorva/engine/denoise/work.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::denoise {
@@ -23,20 +24,20 @@ namespace zorva::engine {
 
 namespace dn = denoise;
 
-std::optional<dn::PhotoSpec> Session::denoise_spec(const catalog::model::Photo& photo) const {
-    const auto products = denoise_products_dir();
-    if (!products || !denoise.active) return std::nullopt;
-    std::string key = dn::product_key(denoise.active->fingerprint, photo);
+std::optional<dn::PhotoSpec> DenoiseFacts::spec(const catalog::model::Photo& photo) const {
+    const auto products = products_dir();
+    if (!products || !session_.denoise.active) return std::nullopt;
+    std::string key = dn::product_key(session_.denoise.active->fingerprint, photo);
     files::DenoiseSpec spec{(*products / (key + dn::PRODUCT_EXTENSION)).string(), key, {}};
     return dn::PhotoSpec{std::move(spec), std::move(key)};
 }
 
-std::optional<dn::JobSpec> Session::denoise_job_spec(const catalog::model::Photo& photo, std::uint32_t threads) const {
+std::optional<dn::JobSpec> DenoiseFacts::job_spec(const catalog::model::Photo& photo, std::uint32_t threads) const {
     const auto* file = photo.source.as_file();
     if (!file) return std::nullopt;
-    auto spec = denoise_spec(photo);
+    auto spec = this->spec(photo);
     if (!spec) return std::nullopt;
-    const auto& active = *denoise.active;
+    const auto& active = *session_.denoise.active;
     dn::JobSpec job;
     job.manifest = active.manifest;
     job.source = file->path;
@@ -44,27 +45,27 @@ std::optional<dn::JobSpec> Session::denoise_job_spec(const catalog::model::Photo
     job.key = std::move(spec->key);
     job.model = active.model;
     job.slot = active.slot;
-    job.loader = denoise.loader;
-    if (media.file_reader)
+    job.loader = session_.denoise.loader;
+    if (session_.media.file_reader)
         job.reader = std::make_shared<const dn::Reader>(
-            [files = media.file_reader](const std::string& path) -> std::expected<std::string, base::ErrorCause> {
+            [files = session_.media.file_reader](const std::string& path) -> std::expected<std::string, base::ErrorCause> {
                 auto bytes = files->call(path);
                 if (!bytes) return std::unexpected(std::move(bytes.error()));
                 return std::string(bytes->begin(), bytes->end());
             });
     job.threads = threads;
-    job.run_on = denoise.settings.run_on_choice();
+    job.run_on = session_.denoise.settings.run_on_choice();
     return job;
 }
 
-void Session::denoise_check_photo(PhotoId id) {
-    auto& state = denoise;
+void DenoiseWork::check_photo(PhotoId id) {
+    auto& state = session_.denoise;
     if (state.running && state.running->photo == id) return;
-    const auto* photo = library.catalog.find_photo(id);
+    const auto* photo = session_.library.catalog.find_photo(id);
     if (!photo) return;
-    const auto spec = denoise_spec(*photo);
+    const auto spec = facts().spec(*photo);
     if (!spec) return;
-    auto& index = library.sources.denoise_index.specs;
+    auto& index = session_.library.sources.denoise_index.specs;
     if (const auto found = index.find(id); found != index.end()) {
         if (found->second.key == spec->key) return;
         index.erase(found);
@@ -75,22 +76,22 @@ void Session::denoise_check_photo(PhotoId id) {
             return;
         index[id] = spec->spec;
     }
-    library.sources.forget(id);
+    session_.library.sources.forget(id);
     ++state.generation;
 }
 
-std::size_t Session::denoise_enqueue(std::span<const PhotoId> photos, bool front, bool retry) {
-    denoise_refresh_active(false);
-    auto& state = denoise;
-    if (!state.active || !denoise_products_dir()) return 0;
+std::size_t DenoiseWork::enqueue(std::span<const PhotoId> photos, bool front, bool retry) {
+    refresh_active(false);
+    auto& state = session_.denoise;
+    if (!state.active || !facts().products_dir()) return 0;
     std::size_t added = 0;
     for (const PhotoId id : photos) {
-        const auto* photo = library.catalog.find_photo(id);
-        if (!photo || !dn::candidate(*photo) || library.sources.denoise_index.spec(id) ||
+        const auto* photo = session_.library.catalog.find_photo(id);
+        if (!photo || !dn::candidate(*photo) || session_.library.sources.denoise_index.spec(id) ||
             std::ranges::find(state.queue, id) != state.queue.end() || (state.running && state.running->photo == id) ||
             state.queue.size() >= dn::QUEUE_LIMIT)
             continue;
-        const auto spec = denoise_spec(*photo);
+        const auto spec = facts().spec(*photo);
         if (!spec) continue;
         if (retry) {
             state.failures.erase(id);
@@ -107,8 +108,8 @@ std::size_t Session::denoise_enqueue(std::span<const PhotoId> photos, bool front
     return added;
 }
 
-std::size_t Session::denoise_cancel(std::optional<PhotoId> photo, bool all) {
-    auto& state = denoise;
+std::size_t DenoiseWork::cancel(std::optional<PhotoId> photo, bool all) {
+    auto& state = session_.denoise;
     std::size_t cancelled = 0;
     if (state.running && (!photo || state.running->photo == *photo)) {
         state.running->progress->cancel.store(true);

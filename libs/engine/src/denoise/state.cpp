@@ -6,6 +6,7 @@
 
 #include "zorva/engine/denoise/installed.h"
 #include "zorva/engine/denoise/make.h"
+#include "zorva/engine/denoise/work.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::denoise {
@@ -57,9 +58,9 @@ void State::library_changed() {
 
 namespace zorva::engine {
 
-void Session::denoise_refresh_active(bool force) {
-    auto& state = denoise;
-    const auto now = instant_();
+void DenoiseWork::refresh_active(bool force) {
+    auto& state = session_.denoise;
+    const auto now = session_.instant();
     if (state.refreshed_at && now - *state.refreshed_at < std::chrono::seconds(2) && !force) return;
     state.refreshed_at = now;
     state.settings = state.models_dir ? denoise::read_settings(*state.models_dir) : denoise::Settings{};
@@ -84,14 +85,14 @@ void Session::denoise_refresh_active(bool force) {
     state.reindex_due = true;
 }
 
-void Session::denoise_reload() {
-    denoise.reindex_due = true;
-    denoise_refresh_active(true);
+void DenoiseWork::reload() {
+    session_.denoise.reindex_due = true;
+    refresh_active(true);
 }
 
-std::optional<std::filesystem::path> Session::denoise_products_dir() const {
-    if (!library.storage || !library.storage->persistent) return std::nullopt;
-    return library.storage->folder / "denoise";
+std::optional<std::filesystem::path> DenoiseFacts::products_dir() const {
+    if (!session_.library.storage || !session_.library.storage->persistent) return std::nullopt;
+    return session_.library.storage->folder / "denoise";
 }
 
 }  // namespace zorva::engine

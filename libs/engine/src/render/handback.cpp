@@ -7,6 +7,7 @@
 
 #include "zorva/base/log.h"
 #include "zorva/engine/export/prepare.h"
+#include "zorva/engine/denoise/work.h"
 #include "zorva/engine/session/memory.h"
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/render/keys.h"
@@ -41,7 +42,7 @@ std::expected<RenderJob, EngineError> RenderJobs::for_export(PhotoId id, std::ui
     if (!job) return std::unexpected(EngineError::from(base::ErrorCause{base::ErrorKind::NotFound, std::string(NO_SUCH_PHOTO)}));
     const Photo& photo = *session_.library.catalog.find_photo(id);
     if (job->settings->denoise_amount() > 0 && session_.media.pair_loader && exportable_raw(photo)) {
-        auto step = session_.denoise_for_export(photo);
+        auto step = DenoiseWork{session_}.for_export(photo);
         if (!step) return std::unexpected(std::move(step.error()));
         if (*step) {
             // The photo's own file, read on the worker after the step has made its picture.

@@ -139,7 +139,7 @@ std::string summary(ZorvaApp& app, const ImportTask& t) {
 void finish(ZorvaApp& app, ImportTask task) {
     auto& session = app.session();
     const std::uint64_t depth = undo_depth(app);
-    session.merge_undo(depth > task.undo_mark ? depth - task.undo_mark : 0, undo_label(task));
+    engine::UndoSteps{session}.merge(depth > task.undo_mark ? depth - task.undo_mark : 0, undo_label(task));
 
     if (task.is_auto || task.local) {
         if (!task.warnings.empty())

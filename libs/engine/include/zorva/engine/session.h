@@ -189,18 +189,7 @@ public:
     // Asked before a background finding is applied; an error it answers refuses the finding
     // as the catalog would. Empty in the program (tests make the catalog refuse with it).
     std::function<std::optional<EngineError>(const catalog::Op&)> system_refusal;
-    // The label of the step applied, or "nothing to undo" / "nothing to redo".
-    std::expected<std::string, EngineError> undo_step();
-    std::expected<std::string, EngineError> redo_step();
-    // Folds the newest n undo steps into one, unless one of them has files to move.
-    void merge_undo(std::size_t n, std::string_view label);
-    // A step's files, folder and catalog operation applied; the step keeps what a
-    // failure left to do.
-    std::expected<catalog::Op, EngineError> apply_with_files(UndoEntry& step);
-    // Brings the one photo of an undone or redone step into view.
-    void show_undone(const UndoEntry& step);
-    // The photo-file moves the operation's setFile operations imply.
-    std::vector<rename::FileMove> file_moves(const catalog::Op& op) const;
+    // Undoing and redoing the steps: UndoSteps (undo.h).
 
     // ---- photo files ----
     // Called at the points where a crash must leave the library recoverable ("intent",
@@ -227,46 +216,7 @@ public:
 
     // ---- the process's parts, which outlast any library ----
     denoise::State denoise;
-    // Re-reads the denoise settings and installed models (at most every 2 seconds unless
-    // forced) and re-picks the active model; another model, or the same one with another
-    // fingerprint, stops the running job and empties the queue and the failures.
-    void denoise_refresh_active(bool force);
-    // After the models or their settings changed: re-picks the active model now and has the
-    // next pump re-index the pictures.
-    void denoise_reload();
-    // The "denoise" folder of the open library's folder; none without a library on disk.
-    std::optional<std::filesystem::path> denoise_products_dir() const;
-    // One frame's denoise work: takes finished downloads and jobs in, keeps the index of ready
-    // pictures in step with the folder, queues the photos looked at, starts at most one job.
-    void denoise_pump(denoise::Pace pace);
-    // The "AI Denoise" activity entry, after a pump.
-    void denoise_track();
-    // How many of the photos joined the queue (at the front: in reverse order).
-    std::size_t denoise_enqueue(std::span<const PhotoId> photos, bool front, bool retry);
-    // Queue entries removed, plus one when the running job was told to stop.
-    std::size_t denoise_cancel(std::optional<PhotoId> photo, bool all);
-    // The photo's picture under the active model; none without a library folder or a model.
-    std::optional<denoise::PhotoSpec> denoise_spec(const catalog::model::Photo& photo) const;
-    std::optional<denoise::JobSpec> denoise_job_spec(const catalog::model::Photo& photo, std::uint32_t threads) const;
-    // Makes the index agree with the folder for one photo.
-    void denoise_check_photo(PhotoId photo);
-    // Lists the folder and indexes the pictures of candidate photos, reading no file.
-    void denoise_reindex();
-    denoise::PhotoState denoise_photo_state(PhotoId photo) const;
-    // Null, or {photo, done, total, seconds}.
-    nlohmann::json denoise_running_json() const;
-    // Where the active model's loaded network runs; {"kind": "none"} when none is loaded.
-    nlohmann::json denoise_device() const;
-    // The pictures in the folder and their bytes.
-    std::pair<std::uint64_t, std::uint64_t> denoise_cache_usage() const;
-    // Deletes pictures over the budget, never `keep`.
-    void denoise_evict(const std::optional<std::filesystem::path>& keep);
-    // Stops the work and deletes every picture: how many and their bytes.
-    std::pair<std::uint64_t, std::uint64_t> denoise_clear();
-    // The export's denoise step for a raw photo with a Denoise amount: a spec whose check makes
-    // or finds the picture on the export's worker, none to export without denoise, or why the
-    // export cannot start.
-    std::expected<std::optional<files::DenoiseSpec>, EngineError> denoise_for_export(const catalog::model::Photo& photo);
+    // Its work and what it reads of it: DenoiseWork, DenoiseFacts (denoise/work.h).
     faces_index::FacesState faces;
     // Where face models are installed; none: this build has nowhere to keep them. The folder
     // need not exist: readers take it for empty, writers create it.

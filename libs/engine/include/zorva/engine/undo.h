@@ -2,11 +2,15 @@
 // One undo or redo step: the operation that reverses it, its label, and what it still has
 // to do on disk.
 
+#include <cstddef>
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zorva/catalog/ops/op.h"
+#include "zorva/engine/error.h"
 #include "zorva/engine/files/rename.h"
 
 namespace zorva::engine {
@@ -31,5 +35,30 @@ struct UndoEntry {
 
 // The one photo an operation concerns (batches opened up to 8 deep), or none.
 std::optional<catalog::model::PhotoId> single_photo(const catalog::ops::Op& op, std::size_t depth);
+
+class Session;
+
+// The session's undo and redo stacks worked with the files their steps moved. Use it for one
+// call, `UndoSteps{session}.undo()`; committing a step is the session's (`Session::commit`).
+class UndoSteps {
+public:
+    explicit UndoSteps(Session& session) : session_(session) {}
+
+    // The label of the step applied, or "nothing to undo" / "nothing to redo".
+    std::expected<std::string, EngineError> undo();
+    std::expected<std::string, EngineError> redo();
+    // Folds the newest n undo steps into one, unless one of them has files to move.
+    void merge(std::size_t n, std::string_view label);
+    // A step's files, folder and catalog operation applied; the step keeps what a
+    // failure left to do.
+    std::expected<catalog::Op, EngineError> apply_with_files(UndoEntry& step);
+    // Brings the one photo of an undone or redone step into view.
+    void show_undone(const UndoEntry& step);
+    // The photo-file moves the operation's setFile operations imply.
+    std::vector<rename::FileMove> file_moves(const catalog::Op& op) const;
+
+private:
+    Session& session_;
+};
 
 }  // namespace zorva::engine

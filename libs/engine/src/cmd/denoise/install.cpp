@@ -18,6 +18,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/denoise/installed.h"
 #include "zorva/engine/denoise/settings.h"
+#include "zorva/engine/denoise/work.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/session/memory.h"
 #include "zorva/fsx/calls.h"
@@ -257,7 +258,7 @@ Outcome activate_install(Session& session, const json& answer, std::shared_ptr<M
         settings.model = id;
         if (auto written = dn::write_settings(*dir, settings); !written) return std::unexpected(as_message(written.error()));
     }
-    session.denoise_reload();
+    DenoiseWork{session}.reload();
     if (auto& active = session.denoise.active; active && active->id == id && active->slot) {
         std::lock_guard held(active->slot->lock);
         active->slot->model = std::move(loaded);

@@ -13,6 +13,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/denoise/installed.h"
 #include "zorva/engine/denoise/settings.h"
+#include "zorva/engine/denoise/work.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::denoise {
@@ -82,7 +83,7 @@ json row(const DenoiserManifest& m, const std::optional<std::string>& host, bool
 EngineError fail(std::string_view context, const base::ErrorCause& error) { return as_message(prefixed(context, error)); }
 
 Outcome list(Session& session, const json&) {
-    session.denoise_refresh_active(true);
+    DenoiseWork{session}.refresh_active(true);
     const auto& dir = session.denoise.models_dir;
     const dn::Settings settings = dir ? dn::read_settings(*dir) : dn::Settings{};
     const dn::KnownTable& table = session.denoise.seams->known;
@@ -92,7 +93,7 @@ Outcome list(Session& session, const json&) {
             if (table.find(model.manifest.id)) continue;
             rows.push_back(row(model.manifest, std::nullopt, settings.model == model.manifest.id, model.accepted));
         }
-    const auto products = session.denoise_products_dir();
+    const auto products = DenoiseFacts{session}.products_dir();
     return json{{"dir", dir ? json(dir->string()) : json(nullptr)},
                 {"productsDir", products ? json(products->string()) : json(nullptr)},
                 {"model", or_null(settings.model)},
@@ -153,7 +154,7 @@ Outcome select(Session& session, const json& params) {
     dn::Settings settings = dn::read_settings(*dir);
     settings.model = id;
     if (auto written = dn::write_settings(*dir, settings); !written) return std::unexpected(as_message(written.error()));
-    session.denoise_reload();
+    DenoiseWork{session}.reload();
     return json{{"model", or_null(id)}};
 }
 
@@ -180,7 +181,7 @@ Outcome remove(Session& session, const json& params) {
         if (auto written = dn::write_settings(*dir, settings); !written)
             return std::unexpected(as_message(written.error()));
     }
-    session.denoise_reload();
+    DenoiseWork{session}.reload();
     return json{{"removed", id}, {"model", or_null(settings.model)}};
 }
 

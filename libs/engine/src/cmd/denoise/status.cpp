@@ -8,6 +8,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/denoise/make_error.h"
 #include "zorva/engine/denoise/settings.h"
+#include "zorva/engine/denoise/work.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::cmd::denoise {
@@ -31,29 +32,29 @@ json photo_state_json(const dn::PhotoState& state) {
 
 json status_json(Session& session, std::optional<catalog::model::PhotoId> photo) {
     const auto& state = session.denoise;
-    const auto products = session.denoise_products_dir();
-    const auto [files, bytes] = session.denoise_cache_usage();
+    const auto products = DenoiseFacts{session}.products_dir();
+    const auto [files, bytes] = DenoiseFacts{session}.cache_usage();
     json out = {
         {"enabled", state.active.has_value()},
         {"model", state.active ? json{{"id", state.active->id}, {"name", state.active->manifest.name}} : json(nullptr)},
         {"runtime", true},
         {"productsDir", products ? json(products->string()) : json(nullptr)},
         {"queued", state.queue.size()},
-        {"running", session.denoise_running_json()},
+        {"running", DenoiseFacts{session}.running_json()},
         {"ready", session.library.sources.denoise_index.specs.size()},
         {"made", state.made},
         {"auto", state.settings.auto_make.value_or(true)},
         {"runOn", dn::run_on_text(state.settings.run_on_choice())},
-        {"device", session.denoise_device()},
+        {"device", DenoiseFacts{session}.device()},
         {"cache", {{"files", files}, {"bytes", bytes}, {"limitBytes", state.settings.cache_budget_bytes()}}},
         {"generation", state.generation},
     };
-    if (photo) out["photo"] = photo_state_json(session.denoise_photo_state(*photo));
+    if (photo) out["photo"] = photo_state_json(DenoiseFacts{session}.photo_state(*photo));
     return out;
 }
 
 Outcome status(Session& session, const json& params) {
-    session.denoise_refresh_active(false);
+    DenoiseWork{session}.refresh_active(false);
     std::optional<catalog::model::PhotoId> photo;
     if (const json* id = param(params, "id"))
         if (const auto number = whole_number(*id)) photo = catalog::model::PhotoId{*number};
@@ -107,8 +108,8 @@ Outcome settings(Session& session, const json& params) {
             state.active->slot->model.reset();
         }
     }
-    session.denoise_reload();
-    session.denoise_evict(std::nullopt);
+    DenoiseWork{session}.reload();
+    DenoiseWork{session}.evict(std::nullopt);
     return json{{"auto", settings.auto_make.value_or(true)},
                 {"cacheGb", settings.cache_budget_bytes() >> 30},
                 {"threads", settings.threads ? json(*settings.threads) : json(nullptr)},
@@ -116,7 +117,7 @@ Outcome settings(Session& session, const json& params) {
 }
 
 Outcome clear(Session& session, const json&) {
-    const auto [files, bytes] = session.denoise_clear();
+    const auto [files, bytes] = DenoiseWork{session}.clear();
     return json{{"deleted", files}, {"bytes", bytes}};
 }
 
@@ -127,11 +128,11 @@ Outcome pump(Session& session, const json& params) {
         if (*text == "light") pace = dn::Pace::Light;
         if (*text == "full") pace = dn::Pace::Full;
     }
-    session.denoise_pump(pace);
-    session.denoise_track();
+    DenoiseWork{session}.pump(pace);
+    DenoiseWork{session}.track();
     const auto& state = session.denoise;
     return json{{"active", state.active.has_value()},
-                {"running", session.denoise_running_json()},
+                {"running", DenoiseFacts{session}.running_json()},
                 {"queued", state.queue.size()},
                 {"ready", session.library.sources.denoise_index.specs.size()},
                 {"generation", state.generation},

@@ -9,6 +9,7 @@
 
 #include "zorva/engine/cmd/denoise/work.h"
 #include "zorva/engine/cmd/params.h"
+#include "zorva/engine/denoise/work.h"
 #include "zorva/engine/develop/edits.h"
 #include "zorva/engine/session.h"
 
@@ -62,7 +63,7 @@ Outcome toggle(Session& session, const json& params) {
     double amount = amount_before;
     if (wanted) {
         if (!std::isfinite(amount)) return std::unexpected(bad(TOGGLE_ID, "the photo has an invalid Denoise amount"));
-        session.denoise_refresh_active(true);
+        DenoiseWork{session}.refresh_active(true);
         if (!session.denoise.active)
             return std::unexpected(bad(TOGGLE_ID, "AI Denoise needs a model: install one in Settings > AI Denoise"));
         if (amount <= 0 && !on_before) amount = FIRST_AMOUNT;
@@ -80,19 +81,19 @@ Outcome toggle(Session& session, const json& params) {
     }
     if (wanted) {
         const PhotoId one[] = {id};
-        session.denoise_enqueue(one, true, false);
+        DenoiseWork{session}.enqueue(one, true, false);
     } else {
-        session.denoise_cancel(id, false);
+        DenoiseWork{session}.cancel(id, false);
     }
     return json{{"id", id.value}, {"enabled", wanted}, {"amount", amount}};
 }
 
 Outcome queue(Session& session, const json& params) {
-    session.denoise_refresh_active(true);
+    DenoiseWork{session}.refresh_active(true);
     if (!session.denoise.active)
         return std::unexpected(bad(QUEUE_ID, "no denoise model is chosen: install one first (`denoise.models.download` "
                                              "or `denoise.models.install`)"));
-    if (!session.denoise_products_dir())
+    if (!DenoiseFacts{session}.products_dir())
         return std::unexpected(
             bad(QUEUE_ID, "denoise keeps its pictures in the library's folder: open a library on disk first"));
 
@@ -117,7 +118,7 @@ Outcome queue(Session& session, const json& params) {
         }
     }
     const json* retry = param(params, "retry");
-    const std::size_t added = session.denoise_enqueue(photos, false, retry && *retry == true);
+    const std::size_t added = DenoiseWork{session}.enqueue(photos, false, retry && *retry == true);
     json out = status_json(session, std::nullopt);
     out["added"] = added;
     return out;
@@ -127,7 +128,7 @@ Outcome cancel(Session& session, const json& params) {
     const auto photo = photo_id(params);
     bool all = !photo;
     if (const json* value = param(params, "all"); value && value->is_boolean()) all = value->get<bool>();
-    return json{{"cancelled", session.denoise_cancel(photo, all)}};
+    return json{{"cancelled", DenoiseWork{session}.cancel(photo, all)}};
 }
 
 }  // namespace zorva::engine::cmd::denoise

@@ -185,7 +185,7 @@ Outcome import_photos(Session& s, const Json& params) {
     const auto imported = report_ids(*out, "imported");
     const auto restored = report_ids(*out, "restored");
     const auto steps = std::min<std::uint64_t>(s.library.stacks.commit_count - commits_before, s.library.stacks.undo.size());
-    s.merge_undo(static_cast<std::size_t>(steps), import_undo_label(imported.size(), restored.size()));
+    UndoSteps{s}.merge(static_cast<std::size_t>(steps), import_undo_label(imported.size(), restored.size()));
     const auto& first = !imported.empty() ? imported : restored;
     if (!first.empty()) {
         s.library.view.selection = {first.front()};

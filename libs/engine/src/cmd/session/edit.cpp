@@ -11,13 +11,13 @@ constexpr std::string_view EDIT_MENU[] = {"Edit"};
 
 Outcome undo(Session& session, const nlohmann::json&) {
     if (auto ended = DevelopEdits{session}.end_interaction(); !ended) return std::unexpected(std::move(ended.error()));
-    auto label = session.undo_step();
+    auto label = UndoSteps{session}.undo();
     if (!label) return std::unexpected(std::move(label.error()));
     return nlohmann::json{{"undone", std::move(*label)}};
 }
 
 Outcome redo(Session& session, const nlohmann::json&) {
-    auto label = session.redo_step();
+    auto label = UndoSteps{session}.redo();
     if (!label) return std::unexpected(std::move(label.error()));
     return nlohmann::json{{"redone", std::move(*label)}};
 }

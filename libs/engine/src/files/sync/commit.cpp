@@ -107,7 +107,7 @@ SyncReport SyncCommit::finish(Session& s) && {
     std::size_t fold = 0;
     if (s.library.token == token_ && !interleaved_ && has_steps_ && undo.size() == undo_length_)
         fold = static_cast<std::size_t>(std::min<std::uint64_t>(undo.size(), steps_added_));
-    if (fold >= 2) s.merge_undo(fold, SYNC_FOLDED);
+    if (fold >= 2) UndoSteps{s}.merge(fold, SYNC_FOLDED);
     if (fold == 1 && !undo.empty()) undo.back().label = std::string(SYNC_FOLDED);
     return std::move(report_);
 }

@@ -361,7 +361,7 @@ std::expected<BatchedApply, EngineError> BatchedApply::start(Session& session, C
     // The photo import's steps are the start of the import's own.
     const std::size_t steps = session.library.stacks.undo.size();
     const std::size_t since = steps >= st->input.undo_mark ? steps - st->input.undo_mark : 0;
-    session.merge_undo(since, APPLY_LABEL);
+    UndoSteps{session}.merge(since, APPLY_LABEL);
     st->own_step = since > 0;
     st->undo_after = session.library.stacks.undo.size();
     st->ops_after = session.library.catalog.op_count();

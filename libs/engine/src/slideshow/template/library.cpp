@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <system_error>
 
@@ -44,17 +43,6 @@ std::string lower(std::string_view text) { return base::to_lower(text); }
 std::string shown(const fs::path& path) { return base::to_valid_utf8(path.native()); }
 
 fs::path stem_file(const fs::path& folder, std::string_view stem) { return folder / (std::string(stem) + ".json"); }
-
-// The playback durations brought into range, the fade no longer than the slide.
-PlaybackSettings clamped(PlaybackSettings p) {
-    double& slide = p.slide_duration;
-    if (!std::isfinite(slide)) slide = 4.0;
-    slide = std::clamp(slide, PlaybackSettings::MIN_SLIDE, PlaybackSettings::MAX_SLIDE);
-    double& fade = p.fade_duration;
-    if (!std::isfinite(fade)) fade = 1.0;
-    fade = std::min(std::clamp(fade, 0.0, PlaybackSettings::MAX_FADE), slide);
-    return p;
-}
 
 // The name, the folder and the stem a saved or renamed template gets, or the refusal.
 struct Target {
@@ -165,7 +153,7 @@ std::expected<std::vector<std::string>, EngineError> SlideTemplates::apply(const
     const st::SlideLook before = slide_look(session_);
     st::SlideLook next = look;
     next.playback.prepare_previews = before.playback.prepare_previews;
-    next.playback = clamped(next.playback);
+    next.playback = next.playback.sanitized();
     next.layout = next.layout.sanitized();
     next.overlays = next.overlays.sanitized();
     next.titles = next.titles.sanitized();

@@ -6,6 +6,7 @@
 
 // The engine's denoise tests' session: the stand-in model, its gate and the DNG photos.
 #include "denoise_queue_fixture.h"
+#include "zorva/engine/denoise/work.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/shell/shell.h"
 
@@ -35,7 +36,7 @@ protected:
     }
     std::string state(std::uint64_t id) {
         using Kind = engine::denoise::PhotoState::Kind;
-        const auto s = engine().denoise_photo_state(PhotoId{id});
+        const auto s = engine::DenoiseFacts{engine()}.photo_state(PhotoId{id});
         return s.kind == Kind::ready ? "ready" : s.kind == Kind::running ? "running" : s.kind == Kind::queued ? "queued" : "other";
     }
 };

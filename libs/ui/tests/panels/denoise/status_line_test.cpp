@@ -12,6 +12,7 @@
 #include "denoise_queue_fixture.h"
 #include "imgui_headless.h"
 #include "shown_texts_checked.h"
+#include "zorva/engine/denoise/work.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/denoise/detail.h"
 #include "zorva/ui/theme/theme.h"
@@ -44,8 +45,8 @@ protected:
     }
     engine::Session& engine() { return app->session(); }
     void pump(denoise_queue::dn::Pace pace = denoise_queue::dn::Pace::Normal) {
-        engine().denoise_pump(pace);
-        engine().denoise_track();
+        engine::DenoiseWork{engine()}.pump(pace);
+        engine::DenoiseWork{engine()}.track();
     }
     json run(std::string_view id, json params) {
         auto out = engine().execute(id, std::move(params));
@@ -174,7 +175,7 @@ TEST_F(StatusLine, AFailureTryingAgainCannotMendAndNoModelAreMuted) {
     pump();
     finish();
     pump(denoise_queue::dn::Pace::Pause);
-    ASSERT_EQ(engine().denoise_photo_state(PhotoId{3}).kind, engine::denoise::PhotoState::Kind::failed);
+    ASSERT_EQ(engine::DenoiseFacts{engine()}.photo_state(PhotoId{3}).kind, engine::denoise::PhotoState::Kind::failed);
     EXPECT_EQ(line(3, tokens.text_weak),
               "Only Bayer raw files can be denoised (this one has another sensor layout or is already demosaiced).");
 

@@ -208,7 +208,7 @@ TEST(CropFrames, ADragIsOneUndoStep) {
     EXPECT_EQ(f.app.session().library.stacks.undo.size(), steps + 1);
     EXPECT_GT(f.settings().crop.geometry.rect.x0, 0.15) << "the left edge moved right";
     EXPECT_DOUBLE_EQ(f.settings().crop.geometry.rect.x1, 0.9);
-    ASSERT_TRUE(f.app.session().undo_step());
+    ASSERT_TRUE(engine::UndoSteps{f.app.session()}.undo());
     EXPECT_DOUBLE_EQ(f.settings().crop.geometry.rect.x0, 0.1);
 }
 

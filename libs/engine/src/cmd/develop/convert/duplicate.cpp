@@ -112,7 +112,7 @@ Outcome duplicate(Session& s, const Json& params) {
         if (auto done = s.commit(DUPLICATE_LABEL, std::move(op)); !done) return std::unexpected(std::move(done.error()));
         made.push_back(new_id);
     }
-    s.merge_undo(made.size(), DUPLICATE_LABEL);
+    UndoSteps{s}.merge(made.size(), DUPLICATE_LABEL);
     if (!made.empty()) {
         s.library.view.selection = made;
         s.library.view.active = made.back();

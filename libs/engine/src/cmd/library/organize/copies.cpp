@@ -99,7 +99,7 @@ Outcome virtual_copy(Session& s, const Json& params) {
         if (auto done = s.commit(COPY_LABEL, std::move(op)); !done) return std::unexpected(std::move(done.error()));
         made.push_back(copy_id);
     }
-    s.merge_undo(made.size(), COPY_LABEL);
+    UndoSteps{s}.merge(made.size(), COPY_LABEL);
     if (!made.empty()) {
         s.library.view.selection = made;
         s.library.view.active = made.back();
