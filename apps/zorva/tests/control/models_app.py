@@ -76,8 +76,11 @@ def denoise_model(folder, tile):
 def write_dng(path, width=2400, height=1600):
     """A 16-bit RGGB mosaic as a DNG (python3-tifffile), large enough to take the tiny model
     some hundred tiles."""
-    import numpy as np
-    import tifffile
+    try:
+        import numpy as np
+        import tifffile
+    except ImportError as e:
+        fail(f"{e.name} is missing (python3-numpy, python3-tifffile: scripts/install-deps)")
     y, x = np.mgrid[0:height, 0:width]
     rng = np.random.default_rng(5)
     mosaic = ((x * 23 + y * 41) % 40000 + 2000 + rng.integers(0, 600, size=x.shape)).astype(np.uint16)
