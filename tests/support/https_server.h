@@ -32,6 +32,8 @@ struct Reply {
     std::string end = "close";
     // The test's own file at `first` swapped for a link to `second` just before the answer.
     std::optional<std::pair<std::filesystem::path, std::filesystem::path>> link;
+    // After this many body bytes the answer waits for `TestServer::release`.
+    std::optional<std::uint64_t> hold;
 };
 
 // Every byte of `bytes` kept: controls, quotes and bytes above 0x7F as \u00XX (read back as Latin-1).
@@ -130,6 +132,7 @@ public:
             if (!r.file.empty()) json += ",\"file\":" + json_text(r.file.string()) + ",\"from\":" + std::to_string(r.from);
             if (r.cut) json += ",\"cut\":" + std::to_string(*r.cut);
             if (r.link) json += ",\"link\":[" + json_text(r.link->first.string()) + "," + json_text(r.link->second.string()) + "]";
+            if (r.hold) json += ",\"hold\":" + std::to_string(*r.hold);
             json += "}";
         }
         expect_ok(command(json + "]}"));
@@ -153,6 +156,8 @@ public:
         return log;
     }
 
+    // Held answers go on; until `reset`, later ones are not held.
+    void release() { expect_ok(command("{\"op\":\"release\"}")); }
     void reset() { expect_ok(command("{\"op\":\"reset\"}")); }
 
     // One command line and its one answer line (without the line feed).

@@ -17,13 +17,16 @@ standard output; it ends when its input ends. Commands:
                               in D (a "Range: bytes=N-" request gets 206), else 404.
   {"op": "log"}               answers "log C H1 H2 ...": C connections accepted, then each
                               request head received (hexadecimal), in arrival order.
-  {"op": "reset"}             forgets the queue, the files folder and the log.
+  {"op": "release"}           lets every held response go on (see "hold").
+  {"op": "reset"}             forgets the queue, the files folder and the log, and holds again.
 
 A response R: "head" (text sent as is), "body" (text), "repeat": [text, count] (the body as
 that text repeated), "file" with "from" (the body from that offset of a file), "cut" (close
 after this many body bytes), "end": "close" (with the TLS closing alert, the default),
 "unclean" (closed without it) or "stall" (held open, silent, until the client leaves);
-"link": [path, target] replaces the test's file at path with a link to target before answering.
+"link": [path, target] replaces the test's file at path with a link to target before answering;
+"hold": N sends the first N body bytes, then waits for "release" before the rest (a transfer a
+test can watch half done, and end there by stopping the server).
 Texts are taken byte for byte as Latin-1.
 """
 import json
@@ -38,6 +41,7 @@ import warnings
 warnings.simplefilter("ignore", DeprecationWarning)  # TLS 1.1, offered on purpose
 
 lock = threading.Lock()
+released = threading.Event()
 state = {"queue": [], "root": None, "heads": [], "connections": 0, "certs": None}
 
 
@@ -146,11 +150,19 @@ def serve(conn, context):
             os.symlink(target, path)
         conn.sendall(r.get("head", "").encode("latin-1"))
         left = r.get("cut")
+        hold = r.get("hold")
+        sent = 0
         for piece in body_chunks(r):
             if left is not None:
                 piece = piece[:left]
                 left -= len(piece)
-            conn.sendall(piece)
+            if hold is not None and sent <= hold < sent + len(piece):
+                conn.sendall(piece[:hold - sent])
+                released.wait()
+                conn.sendall(piece[hold - sent:])
+            else:
+                conn.sendall(piece)
+            sent += len(piece)
             if left == 0:
                 break
         end = "unclean" if left == 0 else r.get("end", "close")
@@ -216,9 +228,13 @@ def main():
         elif op == "log":
             with lock:
                 answer = " ".join(["log", str(state["connections"])] + [h.hex() for h in state["heads"]])
+        elif op == "release":
+            released.set()
+            answer = "ok"
         elif op == "reset":
             with lock:
                 state.update(queue=[], root=None, heads=[], connections=0)
+            released.clear()
             answer = "ok"
         else:
             answer = "unknown command " + op

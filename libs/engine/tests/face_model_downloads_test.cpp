@@ -11,6 +11,7 @@
 
 #include "face_model_files.h"
 #include "https_server.h"
+#include "served_folder.h"
 #include "model_downloads_support.h"
 #include "shared_tools.h"
 #include "zorva/engine/cmd/faces/face_models.h"
@@ -29,36 +30,29 @@ using nlohmann::json;
 using zorva_engine_test::eventually;
 using zorva_test::Reply;
 
-class FaceModelDownloads : public ::testing::Test {
+class FaceModelDownloads : public zorva_test::ServedSuite {
 protected:
     static void SetUpTestSuite() {
-        server_ = std::make_unique<zorva_test::TestServer>();
-        port_ = server_->listen("localhost");
-        files_ = std::make_unique<zorva_test::TempDir>();
-        fs::copy_file(model_file("recogniser", 11), files_->path() / "recogniser.onnx");
-        fs::copy_file(model_file("constant"), files_->path() / "constant.onnx");
-    }
-    static void TearDownTestSuite() {
-        server_.reset();
-        files_.reset();
+        ServedSuite::SetUpTestSuite();
+        fs::copy_file(model_file("recogniser", 11), served_->folder() / "recogniser.onnx");
+        fs::copy_file(model_file("constant"), served_->folder() / "constant.onnx");
     }
     void SetUp() override {
-        ASSERT_TRUE(server_ && server_->running());
-        server_->reset();
-        server_->files(files_->path());
-        s_ = zorva_engine_test::session_with_transfer(zorva_engine_test::anchored_face_transfer(server_->ca_pem()));
+        ServedSuite::SetUp();
+        if (HasFatalFailure()) return;
+        s_ = zorva_engine_test::session_with_transfer(zorva_engine_test::anchored_face_transfer(served_->ca_pem()));
         s_ = std::move(s_).with_clock([] { return std::string("2027-01-01T10:00:00"); });
         s_.face_models_dir = models_;
         json wrong = item("wrong", "recogniser.onnx");
-        wrong["sha256"] = sha256_of(files_->path() / "constant.onnx");  // the server sends another file
+        wrong["sha256"] = sha256_of(served_->folder() / "constant.onnx");  // the server sends another file
         fs::create_directories(models_);
         zorva_test::write_text(models_ / "catalog.json",
                                json{{"models", {item("served", "recogniser.onnx"), item("flat", "constant.onnx"), wrong}}}.dump());
     }
 
-    static std::string host() { return "127.0.0.1:" + std::to_string(port_); }
+    static std::string host() { return served_->host(); }
     static json item(const std::string& id, const std::string& file) {
-        return face_model_files::catalog_item(id, files_->path() / file, "https://" + host() + "/m/" + file);
+        return face_model_files::catalog_item(id, served_->folder() / file, served_->url(file));
     }
     json ok(std::string_view id, const json& params = json::object()) {
         auto r = s_.execute(id, params);
@@ -81,10 +75,6 @@ protected:
         EXPECT_EQ(ok("faces.models.download", {{"id", id}, {"acknowledged", true}}), (json{{"started", id}, {"from", host()}}));
     }
     bool staging_empty() const { return fs::is_empty(models_ / ".downloads"); }
-
-    static inline std::unique_ptr<zorva_test::TestServer> server_;
-    static inline std::unique_ptr<zorva_test::TempDir> files_;
-    static inline std::uint16_t port_ = 0;
 
     zorva_test::TempDir dir_;
     fs::path models_ = dir_.path() / "models";
@@ -119,7 +109,7 @@ TEST_F(FaceModelDownloads, ADownloadIsRefusedUntilItsModelCanBeFetchedAndItsLice
         EXPECT_EQ(refusal("faces.models.download", c.params), c.message);
     }
     EXPECT_EQ(ok("faces.models.downloads"), (json{{"running", false}, {"downloads", json::array()}}));
-    EXPECT_EQ(server_->log().connections, 0);
+    EXPECT_EQ(served_->server().log().connections, 0);
     // The list names where each catalog model comes from.
     const json list = ok("faces.models.list");
     for (const auto& row : list["models"])
@@ -127,8 +117,8 @@ TEST_F(FaceModelDownloads, ADownloadIsRefusedUntilItsModelCanBeFetchedAndItsLice
 }
 
 TEST_F(FaceModelDownloads, ARunningDownloadShowsItsBytesRefusesASecondStartAndCanBeCancelled) {
-    const std::string bytes = zorva_test::read_text(files_->path() / "recogniser.onnx");
-    server_->script({Reply{.head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(bytes.size()) + "\r\n\r\n",
+    const std::string bytes = zorva_test::read_text(served_->folder() / "recogniser.onnx");
+    served_->server().script({Reply{.head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(bytes.size()) + "\r\n\r\n",
                            .body = bytes.substr(0, 20'000),
                            .end = "stall"}});
     start("served");
@@ -161,7 +151,7 @@ TEST_F(FaceModelDownloads, AnArrivedModelIsInstalledChosenAndSwitchedOnByTheDown
     const json r = ok("faces.models.downloads");
     EXPECT_EQ(r, (json{{"running", false}, {"downloads", {{{"id", "served"}, {"state", "installed"}, {"from", host()}}}}}));
     EXPECT_EQ(fm::read_settings(models_), (fm::FaceSettings{.enabled = true, .embedder = "served"}));
-    EXPECT_EQ(sha256_of(models_ / "served" / "model.onnx"), sha256_of(files_->path() / "recogniser.onnx"));
+    EXPECT_EQ(sha256_of(models_ / "served" / "model.onnx"), sha256_of(served_->folder() / "recogniser.onnx"));
     EXPECT_TRUE(staging_empty());
     const json record = zorva::json::parse_text(zorva_test::read_text(models_ / "served" / "installed.json"));
     EXPECT_EQ(record["fileName"], "recogniser.onnx");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "https_server.h"
+#include "served_folder.h"
 #include "model_downloads_support.h"
 #include "shared_tools.h"
 #include "zorva/denoise_core/manifest/known.h"
@@ -26,28 +27,17 @@ std::string sha256sum(const fs::path& file) {
     return r.output.substr(0, 64);
 }
 
-class ServedModelDownloads : public ::testing::Test {
+class ServedModelDownloads : public zorva_test::ServedSuite {
 protected:
     static void SetUpTestSuite() {
-        server_ = std::make_unique<zorva_test::TestServer>();
-        port_ = server_->listen("localhost");
-        files_ = std::make_unique<zorva_test::TempDir>();
+        ServedSuite::SetUpTestSuite();
         std::string bytes(SIZE, '\0');
         for (std::size_t i = 0; i < SIZE; ++i) bytes[i] = static_cast<char>((i * 131 + i / 977) & 0xFF);
-        zorva_test::write_text(files_->path() / "model.onnx", bytes);
-        digest_ = sha256sum(files_->path() / "model.onnx");
-    }
-    static void TearDownTestSuite() {
-        server_.reset();
-        files_.reset();
-    }
-    void SetUp() override {
-        ASSERT_TRUE(server_ && server_->running());
-        server_->reset();
-        server_->files(files_->path());
+        zorva_test::write_text(served_->folder() / "model.onnx", bytes);
+        digest_ = sha256sum(served_->folder() / "model.onnx");
     }
 
-    static std::string address() { return "https://127.0.0.1:" + std::to_string(port_) + "/m/model.onnx"; }
+    static std::string address() { return served_->url("model.onnx"); }
     static zorva::faces::known::Download entry(std::string digest = digest_) {
         return {"test-model", address(), "model.onnx", std::move(digest), SIZE};
     }
@@ -65,14 +55,11 @@ protected:
     fs::path staged() const { return dir_.path() / ".downloads" / "model.onnx"; }
     bool staging_empty() const { return fs::is_empty(dir_.path() / ".downloads"); }
 
-    static inline std::unique_ptr<zorva_test::TestServer> server_;
-    static inline std::unique_ptr<zorva_test::TempDir> files_;
-    static inline std::uint16_t port_ = 0;
     static inline std::string digest_;
 
     zorva_test::TempDir dir_;
     engine::Activity activity_;
-    face_download::Downloads downloads_{zorva_engine_test::anchored_face_transfer(server_->ca_pem())};
+    face_download::Downloads downloads_{zorva_engine_test::anchored_face_transfer(served_->ca_pem())};
 };
 
 TEST_F(ServedModelDownloads, RunningThenDoneWithTheVerifiedFile) {
@@ -80,21 +67,21 @@ TEST_F(ServedModelDownloads, RunningThenDoneWithTheVerifiedFile) {
     EXPECT_TRUE(std::holds_alternative<face_download::Running>(downloads_.record("test-model")->get()));
     ASSERT_TRUE(becomes("done"));
     EXPECT_EQ(sha256sum(staged()), digest_);
-    const auto log = server_->log();
+    const auto log = served_->server().log();
     ASSERT_EQ(log.heads.size(), 1u);
     EXPECT_TRUE(log.heads[0].starts_with("GET /m/model.onnx HTTP/1.1\r\n")) << log.heads[0];
     EXPECT_TRUE(eventually([&] { return activity_.list().empty(); }));
 }
 
 TEST_F(ServedModelDownloads, ACutTransferIsResumed) {
-    server_->script({Reply{.head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(SIZE) + "\r\n\r\n",
-                           .file = files_->path() / "model.onnx",
+    served_->server().script({Reply{.head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(SIZE) + "\r\n\r\n",
+                           .file = served_->folder() / "model.onnx",
                            .cut = 100'000,
                            .end = "unclean"}});
     ASSERT_TRUE(downloads_.start(entry(), dir_.path(), activity_, "Test model"));
     ASSERT_TRUE(becomes("done")) << failure();
     EXPECT_EQ(sha256sum(staged()), digest_);
-    const auto log = server_->log();
+    const auto log = served_->server().log();
     ASSERT_EQ(log.heads.size(), 2u);
     EXPECT_NE(log.heads[1].find("Range: bytes=100000-"), std::string::npos) << log.heads[1];
 }
@@ -114,13 +101,13 @@ TEST_F(ServedModelDownloads, ADigestThatIsNotHexadecimalFailsBeforeAnyRequest) {
         ASSERT_TRUE(becomes("failed"));
         EXPECT_EQ(failure(), "invalid download: invalid file size or SHA-256");
     }
-    EXPECT_EQ(server_->log().connections, 0);
+    EXPECT_EQ(served_->server().log().connections, 0);
 }
 
 TEST_F(ServedModelDownloads, CancelFromTheActivityListStopsAStalledTransfer) {
     // The first bytes, then silence with the connection held open.
-    const std::string first = zorva_test::read_text(files_->path() / "model.onnx").substr(0, 20'000);
-    server_->script({Reply{.head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(SIZE) + "\r\n\r\n",
+    const std::string first = zorva_test::read_text(served_->folder() / "model.onnx").substr(0, 20'000);
+    served_->server().script({Reply{.head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(SIZE) + "\r\n\r\n",
                            .body = first,
                            .end = "stall"}});
     ASSERT_TRUE(downloads_.start(entry(), dir_.path(), activity_, "Test model"));
@@ -142,21 +129,21 @@ TEST_F(ServedModelDownloads, CancelFromTheActivityListStopsAStalledTransfer) {
 
 TEST_F(ServedModelDownloads, AStagedFileAlreadyVerifiedIsDoneWithoutARequest) {
     fs::create_directories(staged().parent_path());
-    fs::copy_file(files_->path() / "model.onnx", staged());
+    fs::copy_file(served_->folder() / "model.onnx", staged());
     ASSERT_TRUE(downloads_.start(entry(), dir_.path(), activity_, "Test model"));
     ASSERT_TRUE(becomes("done"));
-    EXPECT_EQ(server_->log().connections, 0);
+    EXPECT_EQ(served_->server().log().connections, 0);
 }
 
 TEST_F(ServedModelDownloads, DenoiseModelsComeFromTheirFullAddress) {
-    engine::model_download::Downloads denoise(zorva_engine_test::anchored_denoise_transfer(server_->ca_pem()));
+    engine::model_download::Downloads denoise(zorva_engine_test::anchored_denoise_transfer(served_->ca_pem()));
     const zorva::denoise_core::known::Download record{"nind", address() + "?rev=1", "model.onnx", digest_, SIZE,
                                                        std::nullopt};
     ASSERT_TRUE(denoise.start(record, dir_.path(), activity_, "NIND"));
     ASSERT_TRUE(eventually([&] { return !denoise.running(); }));
     ASSERT_EQ(denoise.finished().size(), 1u);
     EXPECT_EQ(sha256sum(staged()), digest_);
-    const auto log = server_->log();
+    const auto log = served_->server().log();
     ASSERT_EQ(log.heads.size(), 1u);
     EXPECT_TRUE(log.heads[0].starts_with("GET /m/model.onnx?rev=1 HTTP/1.1\r\n")) << log.heads[0];
 }

@@ -13,6 +13,7 @@
 
 #include "engine_samples.h"
 #include "https_server.h"
+#include "served_folder.h"
 #include "shared_tools.h"
 #include "wait_until.h"
 #include "zorva/base/log_capture.h"
@@ -55,27 +56,21 @@ struct Served {
 const Served FILES[] = {{"vocab.json", 3'000}, {"merges.txt", 2'000}, {"model.safetensors", 200'000}};
 constexpr std::uint64_t TOTAL = 205'000;
 
-class ModelDownload : public ::testing::Test {
+class ModelDownload : public zorva_test::ServedSuite {
 protected:
     static void SetUpTestSuite() {
-        server_ = std::make_unique<zorva_test::TestServer>();
-        tls_port_ = server_->listen("localhost");
-        plain_port_ = server_->listen("");
-        files_ = std::make_unique<zorva_test::TempDir>();
+        ServedSuite::SetUpTestSuite();
+        tls_port_ = served_->port();
+        plain_port_ = served_->server().listen("");
         unsigned seed = 1;
-        for (const Served& f : FILES) zorva_test::write_text(files_->path() / f.name, content(f.size, seed++));
-    }
-    static void TearDownTestSuite() {
-        server_.reset();
-        files_.reset();
+        for (const Served& f : FILES) zorva_test::write_text(served_->folder() / f.name, content(f.size, seed++));
     }
     void SetUp() override {
-        ASSERT_TRUE(server_ && server_->running());
-        server_->reset();
-        server_->files(files_->path());
+        ServedSuite::SetUp();
+        if (HasFatalFailure()) return;
         seg_.model_dir = dir_.path() / "sam3";
         seg_.download_files = specs(true);
-        seg_.download_options.trust_pem = server_->ca_pem();
+        seg_.download_options.trust_pem = served_->ca_pem();
     }
     void TearDown() override {
         seg_.cancel_download();
@@ -89,20 +84,20 @@ protected:
         std::vector<fetch::FileSpec> out;
         for (const Served& f : FILES) {
             fetch::FileSpec spec{f.name, f.size, f.size, std::nullopt};
-            if (digests) spec.sha256 = fetch::sha256_file(files_->path() / f.name).value();
+            if (digests) spec.sha256 = fetch::sha256_file(served_->folder() / f.name).value();
             out.push_back(spec);
         }
         return out;
     }
     static Reply whole(const std::string& name) {
-        const auto size = fs::file_size(files_->path() / name);
+        const auto size = fs::file_size(served_->folder() / name);
         return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n", {}, {},
-                files_->path() / name};
+                served_->folder() / name};
     }
     // The first `sent` bytes of the file, then the connection held open and silent.
     static Reply stalled(const std::string& name, std::uint64_t sent) {
         Reply r = whole(name);
-        r.body = zorva_test::read_text(files_->path() / name).substr(0, sent);
+        r.body = zorva_test::read_text(served_->folder() / name).substr(0, sent);
         r.file.clear();
         r.end = "stall";
         return r;
@@ -124,12 +119,10 @@ protected:
     }
     void expect_model_in_place() const {
         for (const Served& f : FILES)
-            EXPECT_EQ(zorva_test::read_text(*seg_.model_dir / f.name), zorva_test::read_text(files_->path() / f.name))
+            EXPECT_EQ(zorva_test::read_text(*seg_.model_dir / f.name), zorva_test::read_text(served_->folder() / f.name))
                 << f.name;
     }
 
-    static inline std::unique_ptr<zorva_test::TestServer> server_;
-    static inline std::unique_ptr<zorva_test::TempDir> files_;
     static inline std::uint16_t tls_port_ = 0, plain_port_ = 0;
 
     EnvVar remote_{"ZORVA_SAM3_REMOTE", std::nullopt};
@@ -142,7 +135,7 @@ protected:
 
 TEST_F(ModelDownload, ProgressCancelAndResume) {
     const zorva::base::log::Capture log;
-    server_->script({stalled("vocab.json", 1'000)});
+    served_->server().script({stalled("vocab.json", 1'000)});
     ASSERT_EQ(seg_.start_download(activity_), true);
     ASSERT_TRUE(reaches(1'000));
 
@@ -192,7 +185,7 @@ TEST_F(ModelDownload, ProgressCancelAndResume) {
     expect_model_in_place();
     EXPECT_TRUE(seg_.installed());
     EXPECT_EQ(seg_.require_model(), *seg_.model_dir);
-    const auto heads = server_->log().heads;
+    const auto heads = served_->server().log().heads;
     ASSERT_GE(heads.size(), 2u);
     EXPECT_TRUE(heads[1].starts_with("GET /m/vocab.json ")) << heads[1];
     EXPECT_TRUE(has_header(heads[1], "Range: bytes=1000-")) << heads[1];
@@ -214,7 +207,7 @@ TEST_F(ModelDownload, ProgressCancelAndResume) {
 // Without a published digest a partial file proves nothing: the next start fetches it whole.
 TEST_F(ModelDownload, AFileWithoutADigestStartsAgainFromZero) {
     seg_.download_files = specs(false);
-    server_->script({stalled("vocab.json", 1'000)});
+    served_->server().script({stalled("vocab.json", 1'000)});
     ASSERT_EQ(seg_.start_download(activity_), true);
     ASSERT_TRUE(reaches(1'000));
     // Cancelled from its activity row this time: the row and the download share one flag.
@@ -228,7 +221,7 @@ TEST_F(ModelDownload, AFileWithoutADigestStartsAgainFromZero) {
     ASSERT_TRUE(ends());
     EXPECT_TRUE(seg_.download_status().finished);
     expect_model_in_place();
-    const auto heads = server_->log().heads;
+    const auto heads = served_->server().log().heads;
     ASSERT_GE(heads.size(), 2u);
     EXPECT_TRUE(heads[1].starts_with("GET /m/vocab.json ")) << heads[1];
     EXPECT_EQ(heads[1].find("Range:"), std::string::npos) << heads[1];
@@ -251,9 +244,8 @@ TEST_F(ModelDownload, TheTokenGoesOnlyToTheStartingHostOverHttps) {
             },
             std::chrono::seconds(30), std::chrono::milliseconds(5)));
         shown.push_back(zorva::json::to_text(seg_.download_status()));
-        const auto heads = server_->log().heads;
-        server_->reset();
-        server_->files(files_->path());
+        const auto heads = served_->server().log().heads;
+        EXPECT_TRUE(served_->fresh());
         return heads;
     };
     struct Head {
@@ -272,7 +264,7 @@ TEST_F(ModelDownload, TheTokenGoesOnlyToTheStartingHostOverHttps) {
     };
 
     // From the https mirror: redirected to another host, then to http, which is refused.
-    server_->script({
+    served_->server().script({
         whole("vocab.json"),
         redirect(base("127.0.0.1") + "/elsewhere/merges.txt"),
         whole("merges.txt"),
@@ -343,7 +335,7 @@ TEST_F(ModelDownload, RefusedStarts) {
         EXPECT_FALSE(seg_.download_status().running);
         EXPECT_TRUE(activity_.list().empty());
     }
-    EXPECT_EQ(server_->log().connections, 0);
+    EXPECT_EQ(served_->server().log().connections, 0);
 }
 
 TEST_F(ModelDownload, MirrorsInOrder) {
@@ -383,8 +375,8 @@ TEST_F(ModelDownload, TheCommandsStartWatchAndCancelIt) {
     engine::Session s;
     s.segmenter.model_dir = dir_.path() / "sam3";
     s.segmenter.download_files = specs(true);
-    s.segmenter.download_options.trust_pem = server_->ca_pem();
-    server_->script({stalled("vocab.json", 1'000)});
+    s.segmenter.download_options.trust_pem = served_->ca_pem();
+    served_->server().script({stalled("vocab.json", 1'000)});
     const auto status = [&] {
         const auto r = s.execute("segment.model.status", json::object());
         EXPECT_TRUE(r);

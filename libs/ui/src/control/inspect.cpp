@@ -141,7 +141,9 @@ json inspect(ZorvaApp& app) {
     out["copied"] = app.last_copied() ? json(*app.last_copied()) : json(nullptr);
     out["notices"] = app.prompts().notices;
     out["quitPrompt"] = app.prompts().quit ? json(app.prompts().quit->message) : json(nullptr);
-    out["faceScan"] = {{"pace", "normal"}, {"focused", true}, {"pending", 0}, {"indexed", 0}};
+    const auto& scan = app.faces().reading;
+    out["faceScan"] = {{"pace", scan.pace}, {"focused", scan.focused}, {"pending", scan.pending_photos},
+                       {"indexed", scan.indexed_faces}};
     out["unsaved"] = unsaved(app);
     out["libraryProblem"] = app.library_problem() ? app.library_problem()->to_json() : json(nullptr);
     out["scan"] = app.imports().scan ? app.imports().scan->status() : json(nullptr);

@@ -22,6 +22,7 @@ void Context::begin_frame(const std::vector<shell::Event>& events, double time) 
     actions_now_.swap(actions_);
     actions_.clear();
     widgets_used_ = 0;
+    hover_texts_.clear();
     focus_order_last_.swap(focus_order_);
     focus_order_.clear();
     cursor_ = CursorIcon::Default;
@@ -80,6 +81,8 @@ void Context::end_frame() {
     widgets_.resize(widgets_used_);
     finished_widgets_.swap(widgets_);
     widgets_used_ = 0;
+    finished_hover_texts_.swap(hover_texts_);
+    hover_texts_.clear();
     repaint_after_ = repaint_after_next_;
     static constexpr ImGuiMouseCursor CURSORS[] = {
         ImGuiMouseCursor_Arrow,      ImGuiMouseCursor_Hand,       ImGuiMouseCursor_TextInput, ImGuiMouseCursor_Hand,

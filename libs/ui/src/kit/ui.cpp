@@ -397,6 +397,7 @@ void Ui::on_hover_text(const Response& response, std::string_view text) {
     if (!response.hovered() || !response.enabled) return;
     // Drawn with the toolkit's own font: characters it lacks yet (" › ") are queued.
     note_drawn(text);
+    ctx_->note_hover_text(text);
     ImGui::BeginTooltip();
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::EndTooltip();
@@ -405,6 +406,7 @@ void Ui::on_hover_text(const Response& response, std::string_view text) {
 void Ui::on_disabled_hover_text(const Response& response, std::string_view text) {
     if (!response.hovered() || response.enabled) return;
     note_drawn(text);
+    ctx_->note_hover_text(text);
     ImGui::BeginTooltip();
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::EndTooltip();
@@ -413,6 +415,7 @@ void Ui::on_disabled_hover_text(const Response& response, std::string_view text)
 void Ui::on_hover_text_beside(const Response& response, std::string_view text, Rect keep, Beside side) {
     if (!response.hovered() || !response.enabled) return;
     note_drawn(text);
+    ctx_->note_hover_text(text);
     const ImGuiStyle& style = ImGui::GetStyle();
     const float wrap = ImGui::GetFontSize() * 26;
     const ImVec2 text_size = ImGui::CalcTextSize(text.data(), text.data() + text.size(), false, wrap);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/theme/theme.h"
@@ -13,9 +15,14 @@ std::optional<bool> labelled_box(kit::Ui& ui, std::string_view name, std::string
     constexpr float HEIGHT = 24, BOX = 14;
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const kit::Galley g =
-        kit::Galley::layout(shown, {.size = 13, .family = strong ? theme::SEMIBOLD_FAMILY : kit::PROPORTIONAL_FAMILY});
-    const kit::Rect rect = ui.allocate_space({BOX + 8 + g.size().x, HEIGHT});
+    kit::TextLayout font{.size = 13, .family = strong ? theme::SEMIBOLD_FAMILY : kit::PROPORTIONAL_FAMILY};
+    kit::Galley g = kit::Galley::layout(shown, font);
+    // A label wider than the room left wraps there rather than running past the edge.
+    if (const float room = ui.available_width() - BOX - 8; room > 0 && g.size().x > room) {
+        font.wrap_width = room;
+        g = kit::Galley::layout(shown, font);
+    }
+    const kit::Rect rect = ui.allocate_space({BOX + 8 + g.size().x, std::max(HEIGHT, g.size().y + 8)});
     const kit::Response r = ui.interact(rect, named_id(ui, name), kit::Sense::click_only());
     ctx.register_widget({r.id, kit::Role::CheckBox, std::string(shown), std::nullopt, checked, r.enabled, std::nullopt,
                          rect});

@@ -101,6 +101,19 @@ TEST(Inspect, EveryKeyIsThereWithNullsForWhatIsAbsent) {
     expect_sorted_everywhere(zorva::json::dump_text(reply));
 }
 
+TEST(Inspect, TheFaceScanIsTheFacePumpsLastReading) {
+    auto app = demo_app();
+    auto& reading = app.faces().reading;
+    reading.pace = "light";
+    reading.focused = false;
+    reading.pending_photos = 30;
+    reading.indexed_faces = 500;
+    reading.peak = 120;
+    const json reply = reply_of(app, "ui.inspect");
+    ASSERT_EQ(reply["ok"], true);
+    EXPECT_EQ(reply["result"]["faceScan"], (json{{"pace", "light"}, {"focused", false}, {"pending", 30}, {"indexed", 500}}));
+}
+
 TEST(Inspect, TheSelectedMaskIsItsIdOrNull) {
     auto app = demo_app();
     const struct {

@@ -124,6 +124,35 @@ TEST_F(OneLine, CutsTheEndInCharactersAndKeepsOneRow) {
     }
 }
 
+// A check box's label wider than the room left wraps inside it instead of running past the
+// edge (where a dialog's window clips it); one that fits keeps its single row.
+TEST_F(OneLine, ACheckBoxLabelWrapsWithinTheRoomLeft) {
+    const std::string long_label = "I have read these terms and accept them for my own use";
+    const struct {
+        const char* what;
+        std::string label;
+        float room;
+        bool wraps;
+    } cases[] = {
+        {"a short label", "Option", 300, false},
+        {"a long label in a narrow column", long_label, 300, true},
+        {"the same label with room for it", long_label, 800, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kit::Context ctx;
+        ctx.begin_frame({}, 1);
+        kit::Ui ui(ctx, kit::Painter(headless.fresh_list()), {{0, 0}, {c.room, 600}}, kit::Id::of("rows"));
+        (void)check_box(ui, "check:terms", c.label, false, {}, false);
+        const Registry taken = take_registry(ctx);
+        ctx.end_frame();
+        ASSERT_EQ(taken.size(), 1u);
+        const kit::Rect rect = taken[0].rect;
+        EXPECT_LE(rect.max.x, c.room + 0.01f);
+        EXPECT_EQ(rect.height() > 24, c.wraps) << rect.height();
+    }
+}
+
 // A widget registered by name keeps its press when another comes above it between the press
 // and the release: the one moved into its place under the pointer takes no click.
 TEST_F(OneLine, ANamedWidgetKeepsItsPressWhenAnotherComesAbove) {

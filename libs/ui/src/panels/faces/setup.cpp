@@ -80,7 +80,7 @@ Setup setup_banner(ZorvaApp& app, kit::Ui& ui) {
     const theme::Tokens tokens = theme::tokens(ui.ctx());
     ui.frame({.margin = kit::Margin{12, 12, 6, 6}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
         f.horizontal_wrapped([&](kit::Ui& line) {
-            models::text(line, text, tokens.text_weak, {.size = 12.5f});
+            models::text(line, text, tokens.text_weak, {.size = 12.5f, .min_height = models::button_height(button)});
             if (models::button(line, "faces:setup", button).clicked()) take_step(app, line.ctx(), state);
         });
     });

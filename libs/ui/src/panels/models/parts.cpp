@@ -20,7 +20,7 @@ namespace zorva::ui::panels::models {
 namespace {
 
 // The toolkit button's inner margin at each side.
-constexpr float BUTTON_PAD_X = 8;
+constexpr float BUTTON_PAD_X = 8, BUTTON_PAD_Y = 4;
 constexpr float BAR_HEIGHT = 16;
 
 }  // namespace
@@ -30,8 +30,8 @@ kit::Response text(kit::Ui& ui, std::string_view shown, kit::Color32 colour, Loo
         shown, {.size = look.size,
                 .family = look.semibold ? theme::SEMIBOLD_FAMILY : kit::PROPORTIONAL_FAMILY,
                 .wrap_width = look.wrap ? std::max(ui.available_width(), 1.0f) : std::numeric_limits<float>::infinity()});
-    const auto [rect, r] = ui.allocate_exact_size(g.size(), kit::Sense::hover());
-    ui.painter().galley(rect.min, g, colour);
+    const auto [rect, r] = ui.allocate_exact_size({g.size().x, std::max(g.size().y, look.min_height)}, kit::Sense::hover());
+    ui.painter().galley({rect.min.x, rect.min.y + (rect.height() - g.size().y) / 2}, g, colour);
     ui.ctx().register_widget({r.id, kit::Role::Label, std::string(shown), std::nullopt, false, true, std::nullopt, rect});
     return r;
 }
@@ -42,6 +42,8 @@ kit::Response button(kit::Ui& ui, std::string_view name, std::string_view shown)
     widgets::register_widget(ui.ctx(), std::string(name), r.rect);
     return r;
 }
+
+float button_height(std::string_view shown) { return kit::Galley::layout(shown).size().y + 2 * BUTTON_PAD_Y; }
 
 float buttons_width(const kit::Ui& ui, const std::vector<std::string>& shown) {
     float width = 0;

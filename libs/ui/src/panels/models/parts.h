@@ -22,6 +22,7 @@ struct Look {
     float size = 13;
     bool semibold = false;
     bool wrap = true;
+    float min_height = 0;  // taller than its lines: they are centred in it
 };
 
 // `text` as given, laid out to the width left (one line when not wrapping).
@@ -31,6 +32,8 @@ kit::Response text(kit::Ui& ui, std::string_view text, kit::Color32 colour, Look
 // comes from the name, so buttons coming and going beside it keep their presses.
 kit::Response button(kit::Ui& ui, std::string_view name, std::string_view shown);
 
+// The height of `button` showing `shown`, for a text beside it to be centred on.
+float button_height(std::string_view shown);
 // The buttons' width as `button` draws them side by side.
 float buttons_width(const kit::Ui& ui, const std::vector<std::string>& shown);
 

@@ -19,6 +19,7 @@
 #include "engine_samples.h"
 #include "fixtures/form_frames.h"
 #include "https_server.h"
+#include "served_folder.h"
 #include "shared_tools.h"
 #include "wait_until.h"
 #include "zorva/engine/models.h"
@@ -283,32 +284,30 @@ std::string content(std::size_t n, unsigned seed) {
 }
 
 TEST(SamModelDialogFrames, TheDownloadRunsFromTheDialogOnlyWhenAsked) {
-    zorva_test::TestServer server;
-    ASSERT_TRUE(server.running());
-    const std::uint16_t port = server.listen("localhost");
-    ASSERT_NE(port, 0);
-    zorva_test::TempDir served;
+    zorva_test::ServedFolder served;
+    ASSERT_TRUE(served.running());
+    ASSERT_NE(served.port(), 0);
+    zorva_test::TestServer& server = served.server();
     const std::vector<std::pair<std::string, std::size_t>> files = {
         {"vocab.json", 3'000}, {"merges.txt", 2'000}, {"model.safetensors", 60'000}};
     std::vector<zorva::fetch::FileSpec> specs;
     unsigned seed = 1;
     for (const auto& [name, size] : files) {
-        zorva_test::write_text(served.path() / name, content(size, seed++));
+        zorva_test::write_text(served.folder() / name, content(size, seed++));
         // With its digest: a partial file is kept, and asked for from where it stopped.
-        specs.push_back({name, size, size, zorva::fetch::sha256_file(served.path() / name).value()});
+        specs.push_back({name, size, size, zorva::fetch::sha256_file(served.folder() / name).value()});
     }
-    server.files(served.path());
     // The first answer stops after 1000 bytes and holds the line: the download runs until cancelled.
     server.script({{"HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n",
-                    zorva_test::read_text(served.path() / "vocab.json").substr(0, 1000), {}, {}, 0, std::nullopt,
+                    zorva_test::read_text(served.folder() / "vocab.json").substr(0, 1000), {}, {}, 0, std::nullopt,
                     "stall"}});
 
-    Segment seg("https://localhost:" + std::to_string(port) + "/m");
+    Segment seg("https://localhost:" + std::to_string(served.port()) + "/m");
     FormFrames f;
     seg.use(f);
     auto& segmenter = f.app.session().segmenter;
     segmenter.download_files = specs;
-    segmenter.download_options.trust_pem = server.ca_pem();
+    segmenter.download_options.trust_pem = served.ca_pem();
     f.open(WAITING_OBJECT);
     EXPECT_EQ(panels::dialogs::shown_title(f.app, *f.app.state().dialog), "Download the SAM 3 Model?");
     EXPECT_EQ(ok_label(f), "Download");
@@ -341,7 +340,7 @@ TEST(SamModelDialogFrames, TheDownloadRunsFromTheDialogOnlyWhenAsked) {
         return f.shows_text(INSTALLED);
     })) << zorva::json::to_value(segmenter.download_status()).dump();
     for (const auto& [name, size] : files)
-        EXPECT_EQ(zorva_test::read_text(seg.folder() / name), zorva_test::read_text(served.path() / name)) << name;
+        EXPECT_EQ(zorva_test::read_text(seg.folder() / name), zorva_test::read_text(served.folder() / name)) << name;
     const auto heads = server.log().heads;
     ASSERT_GE(heads.size(), 2u);
     EXPECT_NE(heads[1].find("\r\nRange: bytes=1000-"), std::string::npos) << heads[1];

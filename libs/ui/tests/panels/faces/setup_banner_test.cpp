@@ -81,6 +81,9 @@ TEST(FaceSetupBanner, TheNextStepForEachState) {
         if (!button) continue;
         EXPECT_TRUE(b.shows(*c.text));
         EXPECT_TRUE(b.shows(*c.button));
+        const auto* line = b.app.kit().widget(*c.text);
+        ASSERT_NE(line, nullptr);
+        EXPECT_FLOAT_EQ(line->rect.center().y, button->rect.center().y) << "the text stands level with its button";
         b.sent.clear();
         b.frame(Alone::click_on(*button));
         EXPECT_NE(std::ranges::find(b.sent, c.step), b.sent.end()) << c.step;

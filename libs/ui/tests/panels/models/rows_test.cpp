@@ -17,6 +17,8 @@
 #include "fixtures/engine_answers.h"
 #include "panels/settings/tabs_fixture.h"
 #include "zorva/engine/session.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/shell/shell.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
 
@@ -215,6 +217,74 @@ TEST(ModelRows, DownloadOpensTheTermsAndOpenPageTheModelsPage) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->model.get()["download"], "arc");
     EXPECT_FALSE(dialog->terms_accepted);
+}
+
+// The hover texts of the buttons that leave for elsewhere, read from the toolkit's record of
+// the frame's tooltips with the pointer resting on each: the face rows' one template in every
+// language, AI Denoise's in the language's own with its units.
+TEST(ModelRows, DownloadAndOpenPageSayWhatTheyDoOnHover) {
+    using i18n::Locale;
+    struct Case {
+        const char* what;
+        bool denoise;
+        json model, record;
+        Locale language;
+        std::string button, hover;
+    };
+    const json failed = {{"id", "arc"}, {"state", "failed"}};
+    const json nind = {{"id", "nind"}, {"name", "NIND"}, {"sizeBytes", 10'000'000}, {"downloadHost", "h.example"},
+                       {"source", "https://nind.example"}};
+    const std::string open_page = "Opens the model's own page in your browser, to read about it or get the file yourself.";
+    const Case cases[] = {
+        {"a recognition model", false, face_model("arc", "embedder"), nullptr, Locale::English, "faces:download:arc",
+         "Shows the model's terms, then downloads 10 MB from models.example and installs it, starts using it. Nothing "
+         "else is sent."},
+        {"a detector starts nothing", false, face_model("yunet", "detector"), nullptr, Locale::English,
+         "faces:download:yunet",
+         "Shows the model's terms, then downloads 10 MB from models.example and installs it. Nothing else is sent."},
+        {"Try again says the same", false, face_model("arc", "embedder"), failed, Locale::English, "faces:download:arc",
+         "Shows the model's terms, then downloads 10 MB from models.example and installs it, starts using it. Nothing "
+         "else is sent."},
+        {"no size", false, face_model("arc", "embedder", {{"sizeBytes", nullptr}}), nullptr, Locale::English,
+         "faces:download:arc",
+         "Shows the model's terms, then downloads  from models.example and installs it, starts using it. Nothing else is "
+         "sent."},
+        {"a face row in French keeps its one template", false, face_model("arc", "embedder"), nullptr, Locale::French,
+         "faces:download:arc",
+         "Shows the model's terms, then downloads 10 MB from models.example and installs it, starts using it. Nothing "
+         "else is sent."},
+        {"AI Denoise", true, nind, nullptr, Locale::English, "denoise:download:nind",
+         "Shows the model's terms, then downloads 10 MB from h.example, installs it and starts using it. Nothing else is "
+         "sent."},
+        {"AI Denoise in Czech", true, nind, nullptr, Locale::Czech, "denoise:download:nind",
+         "Zobrazí podmínky modelu, poté stáhne 10 MB z h.example, nainstaluje jej a začne používat. Nic dalšího se "
+         "neodesílá."},
+        {"AI Denoise in French, in its units", true, nind, nullptr, Locale::French, "denoise:download:nind",
+         "Affiche les conditions du modèle, puis télécharge 10 Mo depuis h.example, l’installe et commence à l’utiliser. "
+         "Aucune autre donnée n’est envoyée."},
+        {"a face model's page", false, face_model("arc", "embedder", {{"source", "https://arc.example"}}), nullptr,
+         Locale::English, "faces:get:arc", open_page},
+        {"an AI Denoise model's page", true, nind, nullptr, Locale::English, "denoise:get:nind", open_page},
+    };
+    // English again however the loop ends.
+    const struct English {
+        ~English() { i18n::set_language(Locale::English); }
+    } english;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        i18n::set_language(c.language);
+        const json models = json::array({c.model});
+        ModelTab tab(c.denoise ? "denoise" : "faces", c.denoise ? denoise_list(models) : faces_list(models));
+        if (!c.record.is_null()) tab.downloads = json::array({c.record});
+        tab.tabs.settle();
+        EXPECT_TRUE(tab.tabs.app.kit().hover_texts().empty()) << "nothing shows before the pointer rests on a button";
+        const auto* button = tab.tabs.find(c.button);
+        ASSERT_NE(button, nullptr);
+        const kit::Pos2 at = button->rect.center();
+        tab.tabs.frame({shell::PointerMoved{at.x, at.y}});
+        tab.tabs.frame();
+        EXPECT_EQ(tab.tabs.app.kit().hover_texts(), std::vector<std::string>{c.hover});
+    }
 }
 
 TEST(ModelTabs, TheDenoiseListIsReadAgainWhenItsGenerationMoves) {

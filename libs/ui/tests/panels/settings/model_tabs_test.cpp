@@ -90,11 +90,6 @@ constexpr const char* FACES_NO_FOLDER =
 constexpr const char* DENOISE_NO_FOLDER =
     "This build has nowhere to keep denoise models, so AI Denoise is not available. (The desktop app has.)";
 
-bool tooltip_shown() {
-    const ImGuiWindow* w = ImGui::FindWindowByName("##Tooltip_00");
-    return w && w->Active;
-}
-
 json faces_list(json changes = json::object()) {
     json list = {{"dir", "/models/faces"},
                  {"enabled", false},
@@ -162,7 +157,9 @@ TEST(SettingsModelTabs, WhatTheFacesReadingShows) {
         EXPECT_EQ(box->enabled, c.switch_enabled);
         f.frame(Alone::hover_on(*f.alone.find("check:settings.facesEnabled")));
         for (int i = 0; i < 40; ++i) f.frame();
-        EXPECT_EQ(tooltip_shown(), !c.switch_enabled) << "a box that cannot be ticked says why";
+        EXPECT_EQ(f.app.kit().hover_texts(), c.switch_enabled ? std::vector<std::string>{}
+                                                              : std::vector<std::string>{"Choose a model below (Use) to start."})
+            << "a box that cannot be ticked says why";
         for (const auto& text : c.shown) EXPECT_TRUE(f.shows(text)) << text;
         for (const auto& text : c.hidden) EXPECT_FALSE(f.shows(text)) << text;
     }
@@ -196,12 +193,14 @@ TEST(SettingsModelTabs, DeviceLinesNameWhereEachStageRuns) {
                         {"recognition", {{"checking", false}, {"why", "  the software adapter is slower"}}}}}}));
     EXPECT_TRUE(f.shows("Not loaded yet"));
     EXPECT_TRUE(f.shows("CPU"));
-    for (const auto& [stage, reason] : {std::pair{"faces:device:recognition", true}, std::pair{"faces:device:detection", false}}) {
+    for (const auto& [stage, reason] : {std::pair{"faces:device:recognition", "The software adapter is slower."},
+                                        std::pair{"faces:device:detection", ""}}) {
         const auto* line = f.alone.find(stage);
         ASSERT_NE(line, nullptr) << stage;
         f.frame(Alone::hover_on(*line));
         for (int i = 0; i < 40; ++i) f.frame();
-        EXPECT_EQ(tooltip_shown(), reason) << stage << ": only a stage on the CPU for a reason tells it";
+        EXPECT_EQ(f.app.kit().hover_texts(), *reason ? std::vector<std::string>{reason} : std::vector<std::string>{})
+            << stage << ": only a stage on the CPU for a reason tells it, as a sentence";
     }
 
     Tab checking("faces", faces_list({{"gpu", {{"detection", {{"checking", true}}}, {"recognition", {{"device", "Radeon 780M"}}}}}}));

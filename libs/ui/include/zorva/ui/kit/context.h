@@ -1,15 +1,16 @@
 #pragma once
 // The toolkit's state across frames: the input of the frame, interaction (which widget holds
 // the pointer, which has keyboard focus), typed temporary memory by id (never saved), the
-// frame pass counter, the pointer cursor, the clipboard, repaint requests and the list of
+// frame pass counter, the pointer cursor, the clipboard, repaint requests, the list of
 // widgets drawn in a frame with their role, label, value, state and range (what the control
-// channel and tests read in place of an accessibility tree).
+// channel and tests read in place of an accessibility tree) and the frame's hover texts.
 
 #include <any>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -158,6 +159,10 @@ public:
     // The widgets of the last finished frame, in drawing order.
     const std::vector<WidgetInfo>& widgets() const { return finished_widgets_; }
     const WidgetInfo* widget(std::string_view label) const;
+    // The hover texts shown as tooltips in the frame, in order; `hover_texts` gives those of
+    // the last finished frame, as `widgets` does its widgets.
+    void note_hover_text(std::string_view text) { hover_texts_.emplace_back(text); }
+    const std::vector<std::string>& hover_texts() const { return finished_hover_texts_; }
 
     // ---- platform --------------------------------------------------------------------
     void set_cursor(CursorIcon icon) { cursor_ = icon; }
@@ -202,6 +207,7 @@ private:
     // for their text storage.
     std::vector<WidgetInfo> widgets_, finished_widgets_;
     std::size_t widgets_used_ = 0;
+    std::vector<std::string> hover_texts_, finished_hover_texts_;
     CursorIcon cursor_ = CursorIcon::Default;
     std::string copied_;
     std::optional<double> repaint_after_, repaint_after_next_;
