@@ -65,8 +65,8 @@ void draw_mask_marks(kit::Context& ctx, kit::Painter& painter, const MaskPlan& p
     }
 }
 
-void draw_object_dots(kit::Painter& painter, const MaskPlan& plan) {
-    for (const ObjectDot& dot : plan.dots) {
+void draw_object_dots(kit::Painter& painter, std::span<const ObjectDot> dots) {
+    for (const ObjectDot& dot : dots) {
         painter.circle_filled(dot.at, 5, dot.exclude ? Color32{230, 60, 60, 255} : Color32{40, 200, 90, 255});
         painter.circle_stroke(dot.at, 5, {1.5f, WHITE});
     }

@@ -1,8 +1,8 @@
 #include "zorva/ui/panels/detail/mask_plan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <utility>
 
 #include "zorva/develop/mask.h"
 #include "zorva/engine/models.h"
@@ -46,20 +46,6 @@ void list_handles(const MaskMarks& m, std::vector<MaskHandle>& out) {
     if (m.pin) out.push_back({m.mask, m.component, mask_handle::PIN, *m.pin});
 }
 
-// The selected mask's object selections: the clicks being computed for a component in place
-// of its stored ones.
-void object_dots(const CanvasMap& map, const Mask& mask, const engine::segment::PendingClicks* computing,
-                 std::vector<ObjectDot>& out) {
-    const bool ours = computing && computing->mask == mask.id;
-    for (std::size_t i = 0; i < mask.components.size(); ++i) {
-        const auto* object = std::get_if<MaskShape::Object>(&mask.components[i].shape.value);
-        if (!object) continue;
-        const bool pending = ours && computing->component == i;
-        for (const auto& p : pending ? computing->include : object->hint) out.push_back({map.screen(p.x, p.y), false});
-        for (const auto& p : pending ? computing->exclude : object->exclude) out.push_back({map.screen(p.x, p.y), true});
-    }
-}
-
 }  // namespace
 
 std::optional<geom::Point> pin_of(const MaskShape& shape) {
@@ -79,7 +65,6 @@ std::optional<geom::Point> pin_of(const MaskShape& shape) {
 MaskPlan mask_plan(const CanvasMap& map, std::span<const Mask> masks, const MaskPlanInputs& in) {
     MaskPlan plan;
     plan.pins_drawn = !(in.overlay == state::ToolOverlay::Auto && in.painting);
-    bool dotted = false;  // the first mask of the selected id shows its points
     for (const Mask& mask : masks) {
         const bool selected = in.selected == mask.id;
         for (std::size_t c = 0; c < mask.components.size(); ++c) {
@@ -94,9 +79,24 @@ MaskPlan mask_plan(const CanvasMap& map, std::span<const Mask> masks, const Mask
             list_handles(m, plan.handles);
             plan.marks.push_back(std::move(m));
         }
-        if (selected && !std::exchange(dotted, true)) object_dots(map, mask, in.computing, plan.dots);
     }
     return plan;
+}
+
+std::vector<ObjectDot> object_dots(const CanvasMap& map, std::span<const Mask> masks, std::optional<std::uint32_t> selected,
+                                   const engine::segment::PendingClicks* computing) {
+    std::vector<ObjectDot> out;
+    const auto mask = std::find_if(masks.begin(), masks.end(), [&](const Mask& m) { return selected == m.id; });
+    if (mask == masks.end()) return out;
+    const bool ours = computing && computing->mask == mask->id;
+    for (std::size_t i = 0; i < mask->components.size(); ++i) {
+        const auto* object = std::get_if<MaskShape::Object>(&mask->components[i].shape.value);
+        if (!object) continue;
+        const bool pending = ours && computing->component == i;
+        for (const auto& p : pending ? computing->include : object->hint) out.push_back({map.screen(p.x, p.y), false});
+        for (const auto& p : pending ? computing->exclude : object->exclude) out.push_back({map.screen(p.x, p.y), true});
+    }
+    return out;
 }
 
 }  // namespace zorva::ui::panels::detail

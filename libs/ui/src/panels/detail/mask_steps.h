@@ -22,7 +22,7 @@ namespace zorva::ui::panels::detail {
 // and pin registered.
 void draw_mask_marks(kit::Context& ctx, kit::Painter& painter, const MaskPlan& plan);
 // The object selections' points.
-void draw_object_dots(kit::Painter& painter, const MaskPlan& plan);
+void draw_object_dots(kit::Painter& painter, std::span<const ObjectDot> dots);
 
 // The brush's rings around the pointer (the inner one where its feather starts), the pointer
 // itself hidden.

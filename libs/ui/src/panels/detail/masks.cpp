@@ -17,18 +17,16 @@ namespace zorva::ui::panels::detail {
 
 namespace {
 
-// What the plan reads of the app: the selection, the pins' settings and liveness, the stroke
-// under way and the segmenter's clicks of the photo shown.
+// What the plan reads of the app: the selection, the pins' settings and liveness, and the
+// stroke under way.
 MaskPlanInputs plan_inputs_of(const ZorvaApp& app, const kit::Response& response, const CanvasMap& map) {
     const auto& st = app.state();
-    const auto& running = app.session().segmenter.pending_clicks;
     const auto& held = app.loupe().gesture;
     return {.selected = app.session().library.active_mask,
             .pins = st.mask_pins,
             .overlay = st.tool_overlay,
             .live = pins_live(app, response, map.rect),
-            .painting = held && std::holds_alternative<gesture::MaskStroke>(*held),
-            .computing = running && app.session().active() == running->photo ? &*running : nullptr};
+            .painting = held && std::holds_alternative<gesture::MaskStroke>(*held)};
 }
 
 }  // namespace
@@ -43,7 +41,10 @@ void mask_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
     const MaskPlan plan = mask_plan(map, masks, plan_inputs_of(app, response, map));
     draw_mask_marks(ctx, painter, plan);
     mask_keys(app, ui, map, masks, plan);
-    draw_object_dots(painter, plan);
+    // The keys may have chosen another mask: its object points show at once.
+    const auto& running = app.session().segmenter.pending_clicks;
+    const bool ours = running && app.session().active() == running->photo;
+    draw_object_dots(painter, object_dots(map, masks, app.session().library.active_mask, ours ? &*running : nullptr));
     const std::string& tool = app.state().tool;
     if (tool == "brush") {
         const float radius = brush_radius(app, map);

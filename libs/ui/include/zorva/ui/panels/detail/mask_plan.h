@@ -1,7 +1,7 @@
 #pragma once
 // The masking tool's marks for one frame, worked out from the masks, the canvas and a few
-// settings alone: where the selected mask's gradient lines, outlines and handles lie, each
-// shape's pin, and the points of the selected mask's object selections. The frame draws them
+// settings alone: where the selected mask's gradient lines, outlines and handles lie and each
+// shape's pin; and the points of the selected mask's object selections. The frame draws them
 // and answers the pointer and keys from this plan.
 
 #include <cstddef>
@@ -51,20 +51,23 @@ struct MaskPlanInputs {
     state::ToolOverlay overlay = state::ToolOverlay::Auto;
     bool live = false;  // the pins are live (pointer over the canvas, a drag, a handle's focus)
     bool painting = false;  // a brush stroke is under way
-    // The clicks the segmenter is still working on, when they are of the photo shown.
-    const engine::segment::PendingClicks* computing = nullptr;
 };
 
 struct MaskPlan {
     std::vector<MaskMarks> marks;
     // Every handle and pin in the order drawn: what the pointer and the keys find.
     std::vector<MaskHandle> handles;
-    std::vector<ObjectDot> dots;
     // The pins are listed but not drawn while a stroke is painted with the overlay on Auto.
     bool pins_drawn = true;
 };
 
 MaskPlan mask_plan(const CanvasMap& map, std::span<const develop::settings::Mask> masks, const MaskPlanInputs& in);
+
+// The points of the selected mask's object selections; a component's clicks the segmenter is
+// still working on (`computing`, when they are of the photo shown) in place of its stored ones.
+std::vector<ObjectDot> object_dots(const CanvasMap& map, std::span<const develop::settings::Mask> masks,
+                                   std::optional<std::uint32_t> selected,
+                                   const engine::segment::PendingClicks* computing);
 
 // Where a shape's pin sits, in normalised coordinates: a radial's centre, a linear's midpoint,
 // a brush's first painting stroke's start.
