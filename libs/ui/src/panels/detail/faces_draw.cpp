@@ -37,7 +37,6 @@ void draw_box_label(kit::Painter& painter, const BoxPlan& p) {
 
 }  // namespace
 
-// The outline, the handles (lit under the pointer), the remove cross and the label.
 void draw_box(kit::Painter& painter, const BoxPlan& p, const BoxInput& in) {
     painter.rect_stroke(p.rect.expand(1), 0, {1, black(190)});
     painter.rect_stroke(p.rect, 0, {1, WHITE});

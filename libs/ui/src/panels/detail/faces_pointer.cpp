@@ -39,7 +39,6 @@ BoxInput take_box_pointer(kit::Ui& ui, const BoxPlan& p) {
     return in;
 }
 
-// A handle's pointer shape, and the resize it drags.
 void answer_handles(kit::Context& ctx, const BoxesFrame& f, const BoxPlan& p, const BoxInput& in, Action& action) {
     for (std::uint8_t n = 0; n < 8; ++n) {
         if (!in.handles[n]) continue;
@@ -64,7 +63,6 @@ void answer_cross(kit::Ui& ui, const BoxPlan& p, const BoxInput& in, Action& act
     if (in.cross->clicked()) action = Remove{p.index};
 }
 
-// A face's label opens its name field, filled with its name or suggestion.
 void label_opens_field(const FaceBoxTools& tools, kit::Ui& ui, const BoxPlan& p, const kit::Response& label,
                        const meta::Region& region, const catalog::model::Photo& photo) {
     ui.on_hover_text(label, tr("Click to name this face"));
@@ -73,7 +71,6 @@ void label_opens_field(const FaceBoxTools& tools, kit::Ui& ui, const BoxPlan& p,
     tools.editor = state::FaceEditor{std::move(prefill), photo.id.value, p.index, true};
 }
 
-// The name field under the label: a name, a cancel or the set-up's next step.
 void name_field(const FaceBoxTools& tools, kit::Context& ctx, const BoxesFrame& f, const BoxPlan& p, Action& action) {
     auto& editor = tools.editor;
     const auto* hint = p.hint;
@@ -90,7 +87,6 @@ void name_field(const FaceBoxTools& tools, kit::Context& ctx, const BoxesFrame& 
     }
 }
 
-// One action a frame, for the active photo.
 void run_action(const FaceBoxTools& tools, kit::Context& ctx, const Action& action, const catalog::model::Photo& photo,
                 faces::Setup setup) {
     const std::uint64_t id = photo.id.value;
