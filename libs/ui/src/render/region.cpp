@@ -104,7 +104,12 @@ std::optional<Window> window_for(std::uint64_t width, std::uint64_t height, cons
 }
 
 std::uint64_t texture_cap(std::uint32_t preview_limit) {
-    return preview_limit == 0 ? 8192 : std::clamp<std::uint64_t>(preview_limit, 512, 8192);
+    return preview_limit == 0 ? 8192 : std::clamp<std::uint64_t>(preview_limit, MIN_TEXTURE_SIDE, 8192);
+}
+
+std::uint64_t window_cap(std::uint64_t max_texture) {
+    const auto steps = static_cast<std::uint64_t>(STEP);
+    return std::min<std::uint64_t>(6144, std::max<std::uint64_t>(steps, max_texture / steps * steps));
 }
 
 std::uint64_t region_cap(std::uint32_t preview_limit) {
@@ -113,7 +118,7 @@ std::uint64_t region_cap(std::uint32_t preview_limit) {
 
 Plan plan(const state::AppSettings& settings, const PlanInputs& in) {
     const std::uint32_t limit = settings.preview_limit;
-    const std::uint64_t t = std::clamp<std::uint64_t>(in.max_texture, 512, texture_cap(limit));
+    const std::uint64_t t = std::clamp<std::uint64_t>(in.max_texture, MIN_TEXTURE_SIDE, texture_cap(limit));
     const std::uint64_t s_long = std::max<std::uint64_t>(in.source_long, 8);
     const double canvas = std::isfinite(in.canvas_long) ? std::max(in.canvas_long, 8.0) : 8.0;
     const double displayed = std::isfinite(in.displayed_long) ? std::max(in.displayed_long, 8.0) : canvas;

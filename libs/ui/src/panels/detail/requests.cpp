@@ -230,7 +230,7 @@ std::array<std::optional<PhotoId>, 2> neighbours_of(engine::Session& session, Ph
 void prefetch_neighbours(ZorvaApp& app, const FrameRequest& f, const RenderContext& c) {
     const auto& st = app.state();
     const auto neighbours = neighbours_of(app.session(), f.photo);
-    const std::uint64_t cap = std::min(std::max<std::uint64_t>(c.limit, 512), region::texture_cap(st.settings.preview_limit));
+    const std::uint64_t cap = std::min(std::max(c.limit, region::MIN_TEXTURE_SIDE), region::texture_cap(st.settings.preview_limit));
     for (std::uint8_t k = 0; k < 2; ++k) {
         if (!neighbours[k]) continue;
         const auto other = app.session().library.catalog.photo(*neighbours[k]);
@@ -254,7 +254,7 @@ void request_others(ZorvaApp& app, const FrameRequest& f, const RenderContext& c
     auto& r = app.renderer();
     const auto& hover = app.loupe().hover_preview;
     const double before_side = static_cast<double>(
-        std::min<std::uint64_t>({c.plan.render, std::max<std::uint64_t>(c.limit, 512), engine::MediaCache::PREVIEW_SIDE}));
+        std::min<std::uint64_t>({c.plan.render, std::max(c.limit, region::MIN_TEXTURE_SIDE), engine::MediaCache::PREVIEW_SIDE}));
     const auto [bw, bh] = sized(before_side, f.aspect);
     if (hover && !c.dragging) {
         if (auto job = engine::RenderJobs{app.session()}.preview(f.photo, bw, bh, c.apply_crop, *hover->settings)) {
@@ -292,7 +292,7 @@ FullImage full_image(const FrameRequest& f, const RenderContext& c) {
     const auto [fw, fh] = f.aspect >= 1 ? std::pair{side, std::max<std::uint64_t>(std::llround(side / f.aspect), 1)}
                                         : std::pair{std::max<std::uint64_t>(std::llround(side * f.aspect), 1), side};
     return {fw, fh, proof_part ^ c.settings_hash ^ std::rotl(c.overlay.key(), 17),
-            std::min<std::uint64_t>(6144, std::max<std::uint64_t>(256, c.limit / 256 * 256))};
+            region::window_cap(c.limit)};
 }
 
 // The window of the full-size image a view shows, in its pixels.

@@ -86,27 +86,33 @@ void straighten_overlay(const LineTools& tools, kit::Ui& ui, const kit::Response
     if (!held) tools.tool.clear();
 }
 
-void upright_guide_editor(const LineTools& tools, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
-                          const pipeline::geometry::Frame& frame, const develop::settings::DevelopSettings& settings) {
-    kit::Context& ctx = ui.ctx();
-    kit::Painter painter = ui.painter().with_clip_rect(map.rect.expand(8));
+std::vector<std::array<Pos2, 2>> upright_guides_on_screen(const CanvasMap& map, const pipeline::geometry::Frame& frame,
+                                                          const develop::settings::DevelopSettings& settings) {
     const auto on_screen = [&](const geom::Point& corrected) {
         const geom::Point shown = frame.corrected_to_transformed(corrected);
         return map.screen(shown.x, shown.y);
     };
-    for (std::size_t i = 0; i < settings.geometry.guides.size(); ++i) {
-        const auto& [first, second] = settings.geometry.guides[i];
-        const Pos2 a = on_screen(first), b = on_screen(second);
+    std::vector<std::array<Pos2, 2>> out;
+    for (const auto& [first, second] : settings.geometry.guides) out.push_back({on_screen(first), on_screen(second)});
+    return out;
+}
+
+void upright_guide_editor(const LineTools& tools, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
+                          const pipeline::geometry::Frame& frame, const develop::settings::DevelopSettings& settings) {
+    kit::Context& ctx = ui.ctx();
+    kit::Painter painter = ui.painter().with_clip_rect(map.rect.expand(8));
+    const auto guides = upright_guides_on_screen(map, frame, settings);
+    for (std::size_t i = 0; i < guides.size(); ++i) {
+        const auto& [a, b] = guides[i];
         widgets::register_widget(ctx, fmt::format("uprightGuide:{}", i),
                                  {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}});
         guide_line(painter, a, b);
     }
+    // The guide being drawn: from its press, along the pointer, sent when let go.
     const auto drawing = [&] { return tools.gesture ? std::get_if<gesture::UprightGuide>(&*tools.gesture) : nullptr; };
     if (response.hovered() || drawing()) ctx.set_cursor(kit::CursorIcon::Crosshair);
     const auto at = interaction_pos(ctx, response);
-    if (response.drag_started() && at) {
-        tools.gesture = gesture::UprightGuide{map.norm(at->x, at->y)};
-    }
+    if (response.drag_started() && at) tools.gesture = gesture::UprightGuide{map.norm(at->x, at->y)};
     const auto* guide = drawing();
     if (!guide || !at) return;
     const NormPoint start = guide->start;

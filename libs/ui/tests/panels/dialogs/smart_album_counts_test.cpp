@@ -37,7 +37,7 @@
 #include "zorva/ui/state/state.h"
 #include "fixtures/engine_answers.h"
 
-namespace zorva::ui {
+namespace zorva::ui::smart_album_counts {
 namespace {
 
 using nlohmann::json;
@@ -264,4 +264,4 @@ TEST(SmartAlbumCounts, ConfirmingSendsTrimmedNamesAndRefusesAProblem) {
 }
 
 }  // namespace
-}  // namespace zorva::ui
+}  // namespace zorva::ui::smart_album_counts

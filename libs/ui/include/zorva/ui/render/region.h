@@ -59,6 +59,10 @@ struct Window {
     bool operator==(const Window&) const = default;
 };
 
+// The shortest side a render's texture is allowed, whatever the display's or the preview
+// limit's.
+inline constexpr std::uint64_t MIN_TEXTURE_SIDE = 512;
+
 // The part of a width × height image to render around the visible rectangle: a margin of
 // whole 256-pixel steps, edges on that grid, at most `largest` a side.
 std::optional<Window> window_for(std::uint64_t width, std::uint64_t height, const Visible& visible,
@@ -86,6 +90,9 @@ Plan plan(const state::AppSettings& settings, const PlanInputs& inputs);
 // The longest texture side the preview limit lets a render have: 512 … 8192, 8192 when it is
 // automatic (0).
 std::uint64_t texture_cap(std::uint32_t preview_limit);
+// The longest side of a region's window on a display whose largest texture side is
+// `max_texture`: whole 256-pixel steps of it, 256 … 6144.
+std::uint64_t window_cap(std::uint64_t max_texture);
 // The longest side of a render from the preview limit on: the preview level's side when the
 // limit is automatic (0).
 std::uint64_t region_cap(std::uint32_t preview_limit);

@@ -119,8 +119,6 @@ std::shared_ptr<softpaint::ImageRgba> colour_image(const raster::Rgba8Image& str
 
 class Renderer {
 public:
-    template <class V>
-    using SlotMap = std::unordered_map<Slot, V, SlotHash>;
     using Pool = preview::pool::JobPool<Slot, Finished>;
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -260,6 +258,9 @@ public:
 private:
     // Tests look at and plant the bookkeeping through it (tests/fixtures/renderer_probe.h).
     friend struct RendererProbe;
+
+    template <class V>
+    using SlotMap = std::unordered_map<Slot, V, SlotHash>;
 
     std::unique_ptr<Pool> pool;
     SlotMap<Requested> requested;

@@ -4,6 +4,7 @@
 // red-eye tool, and the dispatch of a frame's canvas input to the tool the right panel and
 // the UI state's "tool" choose.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -71,6 +73,10 @@ void straighten_overlay(const LineTools& tools, kit::Ui& ui, const kit::Response
 // The crop angle (degrees, two decimals) that levels a line from `a` to `b` on screen.
 double straighten_angle(Pos2 a, Pos2 b);
 
+// The photo's upright guides on screen: each line's two ends, from the corrected image through
+// the shown geometry and the canvas.
+std::vector<std::array<Pos2, 2>> upright_guides_on_screen(const CanvasMap& map, const pipeline::geometry::Frame& frame,
+                                                          const develop::settings::DevelopSettings& settings);
 // The upright guides of the photo, and a new one drawn by dragging.
 void upright_guide_editor(const LineTools& tools, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
                           const pipeline::geometry::Frame& frame, const develop::settings::DevelopSettings& settings);
