@@ -187,9 +187,11 @@ const std::vector<Shape>& shapes() {
         {"text_3_chars", text("bea"), "p.id IN (SELECT rowid FROM texts WHERE texts MATCH '\"bea\"')"},
         {"rating", rating(), "p.rating >= 4"},
         {"keyword", keyword(), keyword_sql("travel")},
+        // The rule's year is 365.25 days (31,557,600 s); SQLite's "-5 years" steps back five
+        // calendar years, a quarter of a day later, and would leave out the photos between.
         {"smart_album_5_rules", smart_album(),
          "p.rating >= 2 AND p.id IN (SELECT photo_id FROM keyword_levels WHERE level = 'spain') AND p.camera LIKE "
-         "'%canon%' AND p.iso <= 1600 AND p.captured >= strftime('%Y-%m-%dT%H:%M:%S', 'now', '-5 years')"},
+         "'%canon%' AND p.iso <= 1600 AND p.captured >= strftime('%Y-%m-%dT%H:%M:%S', 'now', '-157788000 seconds')"},
         {"search_words", words(), "p.rating > 2 AND " + keyword_sql("family") + " AND p.iso < 800"},
         {"everything", zq::Filter{}, ""},
     };
