@@ -7,9 +7,9 @@
 // statement of SQLite holding the same rows in memory, with an FTS5 trigram table over the
 // search texts and B-tree indexes on the filtered and sorted columns (each statement and
 // its query plan printed once). The filter_only cases time the walk's matching alone.
-// index_build times building the index at open; index_update_after_retitle one photo's
-// retitle told to the index. The memory counters give the index's bytes and the bytes of
-// SQLite's FTS5 table and indexes.
+// index_build times building the index at open (not destroying it: an open keeps it);
+// index_update_after_retitle one photo's retitle told to the index. The memory counters give
+// the index's bytes and the bytes of SQLite's FTS5 table and indexes.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <random>
 #include <string>
@@ -385,14 +386,18 @@ std::vector<std::pair<zm::PhotoId, const zm::Photo*>> listed(std::size_t n) {
     return out;
 }
 
-// The index of the records as a library open builds it.
+// The index of the records as a library open builds it. An open keeps the index it builds,
+// so destroying it is left out of the time.
 void index_build(benchmark::State& state, std::size_t n) {
     const auto list = listed(n);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        auto index = zi::QueryIndex::build(list);
-        bytes = index.memory_bytes();
-        benchmark::DoNotOptimize(&index);
+        std::optional<zi::QueryIndex> index = zi::QueryIndex::build(list);
+        bytes = index->memory_bytes();
+        benchmark::DoNotOptimize(&*index);
+        state.PauseTiming();
+        index.reset();
+        state.ResumeTiming();
     }
     state.counters["index_MB"] = static_cast<double>(bytes) / 1e6;
     state.counters["sqlite_index_MB"] = static_cast<double>(sqlite_index_bytes(sqlite_library(n))) / 1e6;
