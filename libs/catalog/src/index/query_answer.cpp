@@ -400,6 +400,11 @@ void keep_where(const State& s, Slots& slots, query::detail::Reads reads, Test&&
     slots.resize(kept);
 }
 
+// A kept order from this many slots up is read in stretches of about this many side by side
+// on the shared pool, when many photos are taken from it.
+constexpr std::size_t ORDER_IN_STRETCHES = std::size_t{1} << 16;
+constexpr std::size_t ORDER_STRETCH = std::size_t{1} << 15;
+
 // Candidates from this many up have their texts checked in stretches side by side on the
 // shared pool: a word typed into a large library leaves hundreds of thousands of candidates,
 // more than one thread checks within a frame.
@@ -504,14 +509,29 @@ std::vector<model::PhotoId> QueryIndex::query(const query::Filter& filter, const
     std::vector<std::uint64_t> bits((s.photos.size() + 63) / 64, 0);
     for (const std::uint32_t slot : slots) bits[slot / 64] |= std::uint64_t{1} << (slot % 64);
     const auto& order = s.orders[static_cast<std::size_t>(sort.key)];
-    const auto take = [&](std::uint32_t slot) {
-        if ((bits[slot / 64] >> (slot % 64)) & 1u) out.push_back(model::PhotoId{s.ids[slot]});
+    // The ids of the marked slots of the order's [from, to), in the sort's direction.
+    const auto take = [&](std::size_t from, std::size_t to, std::vector<model::PhotoId>& into) {
+        const auto one = [&](std::uint32_t slot) {
+            if ((bits[slot / 64] >> (slot % 64)) & 1u) into.push_back(model::PhotoId{s.ids[slot]});
+        };
+        if (sort.ascending) {
+            for (std::size_t i = from; i < to; ++i) one(order[i]);
+        } else {
+            for (std::size_t i = to; i > from; --i) one(order[i - 1]);
+        }
     };
-    if (sort.ascending) {
-        for (const std::uint32_t slot : order) take(slot);
-    } else {
-        for (auto it = order.rbegin(); it != order.rend(); ++it) take(*it);
+    const std::size_t n = order.size();
+    if (n < ORDER_IN_STRETCHES) {
+        take(0, n, out);
+        return out;
     }
+    // A large library's order read in stretches side by side, joined in the sort's direction.
+    const std::size_t stretches = std::min<std::size_t>(n / ORDER_STRETCH, 64);
+    const auto start = [&](std::size_t k) { return sort.ascending ? n * k / stretches : n * (stretches - k - 1) / stretches; };
+    const auto end = [&](std::size_t k) { return sort.ascending ? n * (k + 1) / stretches : n * (stretches - k) / stretches; };
+    std::vector<std::vector<model::PhotoId>> parts(stretches);
+    (void)base::par_for(stretches, [&](std::size_t k) { take(start(k), end(k), parts[k]); });
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
     return out;
 }
 
