@@ -20,6 +20,9 @@ inline std::unexpected<CatalogError> refuse(CatalogError e) { return std::unexpe
 struct CatalogAccess {
     Catalog& c;
 
+    // The records in id order (made once, kept until a photo comes or goes).
+    static const index::PhotoList& listed(const Catalog& catalog) { return catalog.indexes().photo_list(catalog.photos_); }
+
     // Photo operations (apply_photos.cpp).
     Applied on(ops::AddPhoto& op);
     Applied on(ops::RemovePhoto& op);
