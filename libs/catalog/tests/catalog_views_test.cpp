@@ -110,9 +110,10 @@ TEST(CatalogGroupings, StacksDatesAndPeople) {
     EXPECT_EQ(zc::query::people(f.catalog), people);
 }
 
-// The catalog's date runs find each photo of the list however its ids were handed out: from
-// 1 with none missing, with gaps (photos removed), starting late, beside an id it doesn't hold;
-// the runs are those of finding each photo in the catalog one at a time.
+// The catalog's date runs, walking or through its query index, find each photo of the list
+// however its ids were handed out: from 1 with none missing, with gaps (photos removed),
+// starting late, beside an id it doesn't hold; the runs are those of finding each photo in the
+// catalog one at a time.
 TEST(CatalogDateRuns, FindEveryPhotoWhateverItsIds) {
     const std::vector<std::pair<const char*, std::vector<std::uint64_t>>> layouts{
         {"from 1, none missing", {1, 2, 3, 4, 5, 6}},
@@ -135,9 +136,12 @@ TEST(CatalogDateRuns, FindEveryPhotoWhateverItsIds) {
         listed.push_back(zm::PhotoId{ids.back() + 1});  // not held: no date
         auto stack_of = [](zm::PhotoId) -> std::optional<zm::StackId> { return std::nullopt; };
         auto find = [&](zm::PhotoId id) { return catalog.find_photo(id); };
-        for (const auto group : {zc::dates::GroupBy::Day, zc::dates::GroupBy::Year}) {
-            EXPECT_EQ(zc::dates::date_runs(catalog, listed, zc::query::SortKey::CaptureDate, group),
-                      zc::dates::date_runs(find, stack_of, listed, zc::query::SortKey::CaptureDate, group));
+        for (const bool indexed : {false, true}) {
+            if (indexed) catalog.build_query_index();
+            ASSERT_EQ(catalog.query_index_ready(), indexed);
+            for (const auto group : {zc::dates::GroupBy::Day, zc::dates::GroupBy::Year})
+                EXPECT_EQ(zc::dates::date_runs(catalog, listed, zc::query::SortKey::CaptureDate, group),
+                          zc::dates::date_runs(find, stack_of, listed, zc::query::SortKey::CaptureDate, group));
         }
     }
 }

@@ -109,9 +109,7 @@ std::vector<DateGroup> date_groups(const Catalog& catalog) { return date_groups(
 std::vector<DateRun> date_runs(const Catalog& catalog, std::span<const model::PhotoId> ids, query::SortKey key,
                                GroupBy group, std::size_t until) {
     auto stack_of = [&catalog](model::PhotoId id) { return catalog.stack_id_of(id); };
-    // A new result list in a large library: found in the records' list rather than down the map.
-    const auto& list = CatalogAccess::listed(catalog);
-    auto find = [&list](model::PhotoId id) { return catalog::detail::listed_photo(list, id); };
+    auto find = CatalogAccess::finder(catalog);
     return date_runs(find, stack_of, ids, key, group, until);
 }
 
