@@ -427,7 +427,7 @@ void keep_texts(const State& s, Slots& slots, Test&& test) {
         return kept - from;
     };
     const std::size_t n = slots.size();
-    if (n < CHECKED_IN_STRETCHES) {
+    if (n < CHECKED_IN_STRETCHES || base::concurrency() == 1) {
         slots.resize(keep_in(0, n));
         return;
     }
@@ -521,8 +521,15 @@ std::vector<model::PhotoId> QueryIndex::query(const query::Filter& filter, const
         }
     };
     const std::size_t n = order.size();
-    if (n < ORDER_IN_STRETCHES) {
-        take(0, n, out);
+    if (n < ORDER_IN_STRETCHES || base::concurrency() == 1) {
+        const auto one = [&](std::uint32_t slot) {
+            if ((bits[slot / 64] >> (slot % 64)) & 1u) out.push_back(model::PhotoId{s.ids[slot]});
+        };
+        if (sort.ascending) {
+            for (const std::uint32_t slot : order) one(slot);
+        } else {
+            for (auto it = order.rbegin(); it != order.rend(); ++it) one(*it);
+        }
         return out;
     }
     // A large library's order read in stretches side by side, joined in the sort's direction.
@@ -530,7 +537,10 @@ std::vector<model::PhotoId> QueryIndex::query(const query::Filter& filter, const
     const auto start = [&](std::size_t k) { return sort.ascending ? n * k / stretches : n * (stretches - k - 1) / stretches; };
     const auto end = [&](std::size_t k) { return sort.ascending ? n * (k + 1) / stretches : n * (stretches - k) / stretches; };
     std::vector<std::vector<model::PhotoId>> parts(stretches);
-    (void)base::par_for(stretches, [&](std::size_t k) { take(start(k), end(k), parts[k]); });
+    (void)base::par_for(stretches, [&](std::size_t k) {
+        parts[k].reserve((end(k) - start(k)) * slots.size() / n + 64);  // about its share
+        take(start(k), end(k), parts[k]);
+    });
     for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
     return out;
 }
