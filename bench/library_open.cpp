@@ -12,7 +12,9 @@
 // warm, so each ratio compares runs made under the same load; the warm open's processor
 // time (all threads) is beside it. Peak memory is the process's peak resident size during
 // the open; memory per photo is the resident growth the opened catalog keeps, over the
-// photos.
+// photos. The warm open is then followed by the query index's build, as a session starts it
+// once the catalog is open: the "indexed" counters give the open with it (its time, its
+// ratio to the warm read, the peak and the memory kept with the index).
 //
 // The libraries are built in a child process, so that building leaves nothing resident
 // here. Files go to ./bench-library-files (the current folder's disk).
@@ -227,6 +229,7 @@ void BM_OpenLibrary(benchmark::State& state) {
     }
     double best_store_read = 1e300, best_cold_read = 1e300, best_warm_read = 1e300, best_cold_open = 1e300, best_warm_open = 1e300;
     double peak = 0, per_photo = 0, best_warm_cpu = 1e300;
+    double best_index = 1e300, best_indexed_open = 1e300, peak_indexed = 0, per_photo_indexed = 0;
     for (auto _ : state) {
         drop_library(dir);
         auto t0 = Clock::now();
@@ -267,6 +270,19 @@ void BM_OpenLibrary(benchmark::State& state) {
             peak = std::max(peak, status_bytes("VmHWM") - before);
             per_photo = (status_bytes("VmRSS") - before) / static_cast<double>(photos);
             if (!cold) state.SetIterationTime(ms / 1000);
+            if (!cold) {
+                const auto i0 = Clock::now();
+                opened->catalog.build_query_index();
+                const double index_ms = ms_since(i0);
+                if (!opened->catalog.query_index_ready()) {
+                    state.SkipWithError("the query index was not built");
+                    return;
+                }
+                best_index = std::min(best_index, index_ms);
+                best_indexed_open = std::min(best_indexed_open, ms + index_ms);
+                peak_indexed = std::max(peak_indexed, status_bytes("VmHWM") - before);
+                per_photo_indexed = (status_bytes("VmRSS") - before) / static_cast<double>(photos);
+            }
             benchmark::DoNotOptimize(opened);
         }
     }
@@ -281,6 +297,11 @@ void BM_OpenLibrary(benchmark::State& state) {
     state.counters["warm_ratio"] = best_warm_open / best_warm_read;
     state.counters["peak_open_MB"] = peak / 1e6;
     state.counters["kept_B_per_photo"] = per_photo;
+    state.counters["index_build_ms"] = best_index;
+    state.counters["indexed_open_warm_ms"] = best_indexed_open;
+    state.counters["indexed_warm_ratio"] = best_indexed_open / best_warm_read;
+    state.counters["indexed_peak_open_MB"] = peak_indexed / 1e6;
+    state.counters["indexed_kept_B_per_photo"] = per_photo_indexed;
 }
 
 BENCHMARK(BM_OpenLibrary)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

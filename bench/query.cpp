@@ -7,9 +7,9 @@
 // statement of SQLite holding the same rows in memory, with an FTS5 trigram table over the
 // search texts and B-tree indexes on the filtered and sorted columns (each statement and
 // its query plan printed once). The filter_only cases time the walk's matching alone.
-// index_build times building the index at open; index_update_after_retitle one photo's
-// retitle told to the index. The memory counters give the index's bytes and the bytes of
-// SQLite's FTS5 table and indexes.
+// index_build times building the index at open (not destroying it: an open keeps it);
+// index_update_after_retitle one photo's retitle told to the index. The memory counters give
+// the index's bytes and the bytes of SQLite's FTS5 table and indexes.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <random>
 #include <string>
@@ -187,9 +188,11 @@ const std::vector<Shape>& shapes() {
         {"text_3_chars", text("bea"), "p.id IN (SELECT rowid FROM texts WHERE texts MATCH '\"bea\"')"},
         {"rating", rating(), "p.rating >= 4"},
         {"keyword", keyword(), keyword_sql("travel")},
+        // The rule's year is 365.25 days (31,557,600 s); SQLite's "-5 years" steps back five
+        // calendar years, a quarter of a day later, and would leave out the photos between.
         {"smart_album_5_rules", smart_album(),
          "p.rating >= 2 AND p.id IN (SELECT photo_id FROM keyword_levels WHERE level = 'spain') AND p.camera LIKE "
-         "'%canon%' AND p.iso <= 1600 AND p.captured >= strftime('%Y-%m-%dT%H:%M:%S', 'now', '-5 years')"},
+         "'%canon%' AND p.iso <= 1600 AND p.captured >= strftime('%Y-%m-%dT%H:%M:%S', 'now', '-157788000 seconds')"},
         {"search_words", words(), "p.rating > 2 AND " + keyword_sql("family") + " AND p.iso < 800"},
         {"everything", zq::Filter{}, ""},
     };
@@ -383,14 +386,18 @@ std::vector<std::pair<zm::PhotoId, const zm::Photo*>> listed(std::size_t n) {
     return out;
 }
 
-// The index of the records as a library open builds it.
+// The index of the records as a library open builds it. An open keeps the index it builds,
+// so destroying it is left out of the time.
 void index_build(benchmark::State& state, std::size_t n) {
     const auto list = listed(n);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        auto index = zi::QueryIndex::build(list);
-        bytes = index.memory_bytes();
-        benchmark::DoNotOptimize(&index);
+        std::optional<zi::QueryIndex> index = zi::QueryIndex::build(list);
+        bytes = index->memory_bytes();
+        benchmark::DoNotOptimize(&*index);
+        state.PauseTiming();
+        index.reset();
+        state.ResumeTiming();
     }
     state.counters["index_MB"] = static_cast<double>(bytes) / 1e6;
     state.counters["sqlite_index_MB"] = static_cast<double>(sqlite_index_bytes(sqlite_library(n))) / 1e6;

@@ -110,6 +110,42 @@ TEST(CatalogGroupings, StacksDatesAndPeople) {
     EXPECT_EQ(zc::query::people(f.catalog), people);
 }
 
+// The catalog's date runs, walking or through its query index, find each photo of the list
+// however its ids were handed out: from 1 with none missing, with gaps (photos removed),
+// starting late, beside an id it doesn't hold; the runs are those of finding each photo in the
+// catalog one at a time.
+TEST(CatalogDateRuns, FindEveryPhotoWhateverItsIds) {
+    const std::vector<std::pair<const char*, std::vector<std::uint64_t>>> layouts{
+        {"from 1, none missing", {1, 2, 3, 4, 5, 6}},
+        {"gaps", {1, 2, 5, 6, 9, 40}},
+        {"starting late", {7, 8, 9, 10}},
+        {"one photo", {3}},
+    };
+    const std::vector<std::string> days{"2024-05-17T10:00:00", "2024-05-18T09:00:00", "2023-01-02T00:00:00"};
+    for (const auto& [name, ids] : layouts) {
+        SCOPED_TRACE(name);
+        zc::Catalog catalog;
+        std::vector<zm::PhotoId> listed;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            zm::Photo p = zm::Photo::create(zm::PhotoId{ids[i]}, zm::Source::file("/p/" + std::to_string(ids[i]) + ".jpg"),
+                                            std::to_string(ids[i]) + ".jpg", "JPG", 10, 10, "2025-01-01T00:00:00");
+            p.captured = days[i % days.size()];
+            ASSERT_TRUE(catalog.apply(ops::AddPhoto{std::move(p)}));
+            listed.insert(listed.begin(), zm::PhotoId{ids[i]});  // newest first, as the grid shows them
+        }
+        listed.push_back(zm::PhotoId{ids.back() + 1});  // not held: no date
+        auto stack_of = [](zm::PhotoId) -> std::optional<zm::StackId> { return std::nullopt; };
+        auto find = [&](zm::PhotoId id) { return catalog.find_photo(id); };
+        for (const bool indexed : {false, true}) {
+            if (indexed) catalog.build_query_index();
+            ASSERT_EQ(catalog.query_index_ready(), indexed);
+            for (const auto group : {zc::dates::GroupBy::Day, zc::dates::GroupBy::Year})
+                EXPECT_EQ(zc::dates::date_runs(catalog, listed, zc::query::SortKey::CaptureDate, group),
+                          zc::dates::date_runs(find, stack_of, listed, zc::query::SortKey::CaptureDate, group));
+        }
+    }
+}
+
 TEST(CatalogForgetLocal, BatchesApplyAndUndo) {
     CatalogFixture f;
     for (std::uint64_t id = 1; id <= 4500; ++id)

@@ -310,6 +310,36 @@ TEST(QueryIndex, SetsHeldAsBitsEndingEarlyAnswerAsTheWalk) {
     }
 }
 
+// A library large enough that a word's many candidates are checked, and an order read, in
+// stretches side by side: texts that hold every three-byte run of a word without the word, or
+// a two-byte word's bytes apart, scattered among those that hold it, so that every stretch
+// keeps some and drops some; each order read up and down.
+TEST(QueryIndex, LargeLibrariesCheckedAndReadInStretchesAnswerAsTheWalk) {
+    static const std::vector<std::string> TITLES{"Sunset at the Beach", "Teach the beam", "beach", "Old town",
+                                                 "own a wner", "b e", "Be"};
+    Rng rng(71);
+    zc::Catalog catalog;
+    for (std::uint64_t id = 1; id <= 70000; ++id) {
+        zm::Photo p = random_photo(rng, id);
+        p.meta.title = pick(rng, TITLES);
+        (void)catalog.apply(zo::AddPhoto{std::move(p)});
+    }
+    const zc::Catalog walked = catalog;
+    catalog.build_query_index();
+    const std::vector<zq::Sort> sorts{zq::Sort{}, zq::Sort{.key = zq::SortKey::FileName, .ascending = true},
+                                      zq::Sort{.key = zq::SortKey::Rating, .ascending = false}};
+    for (const std::string text : {"", "beach", "be", "owner", "beach eos", "each", "rating:>2 beam"}) {
+        zq::Filter f;
+        f.text = text;
+        for (std::size_t k = 0; k < sorts.size(); ++k) {
+            SCOPED_TRACE(::testing::Message() << "text '" << text << "', sort " << k);
+            const auto answer = catalog.query(f, sorts[k]);
+            EXPECT_EQ(answer, walked.query(f, sorts[k]));
+            EXPECT_EQ(catalog.count(f), answer.size());
+        }
+    }
+}
+
 // Libraries large enough that, however the build splits them among threads, a text held by
 // most photos, one held by a scattered few, one held twice by a photo, a rare word in two
 // texts of a photo and names each held once all come in long runs, beside file sizes of

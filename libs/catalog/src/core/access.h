@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "zorva/catalog/catalog.h"
+#include "zorva/catalog/index/query_index.h"
 
 namespace zorva::catalog {
 
@@ -19,6 +20,14 @@ inline std::unexpected<CatalogError> refuse(CatalogError e) { return std::unexpe
 
 struct CatalogAccess {
     Catalog& c;
+
+    // A lookup of records by id: through the query index's table once it is ready, else down
+    // the map (for the many lookups of a new result list in a large library).
+    static auto finder(const Catalog& catalog) {
+        return [&catalog, index = catalog.ready_index()](PhotoId id) {
+            return index ? index->find(id) : catalog.find_photo(id);
+        };
+    }
 
     // Photo operations (apply_photos.cpp).
     Applied on(ops::AddPhoto& op);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "catalog_walk.h"
+#include "core/access.h"
 #include "utf8_scan.h"
 #include "zorva/catalog/dates/dates.h"
 #include "zorva/catalog/stacks/iso_seconds.h"
@@ -108,7 +109,8 @@ std::vector<DateGroup> date_groups(const Catalog& catalog) { return date_groups(
 std::vector<DateRun> date_runs(const Catalog& catalog, std::span<const model::PhotoId> ids, query::SortKey key,
                                GroupBy group, std::size_t until) {
     auto stack_of = [&catalog](model::PhotoId id) { return catalog.stack_id_of(id); };
-    return date_runs(catalog::detail::find_of(catalog), stack_of, ids, key, group, until);
+    auto find = CatalogAccess::finder(catalog);
+    return date_runs(find, stack_of, ids, key, group, until);
 }
 
 }  // namespace zorva::catalog::dates

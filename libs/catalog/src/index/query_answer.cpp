@@ -9,6 +9,7 @@
 #include "query/search_word.h"
 #include "rules/prepared_rules.h"
 #include "utf8_scan.h"
+#include "zorva/base/parallel.h"
 #include "zorva/catalog/model/album.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/query/catalog_context.h"
@@ -399,6 +400,51 @@ void keep_where(const State& s, Slots& slots, query::detail::Reads reads, Test&&
     slots.resize(kept);
 }
 
+// A kept order from this many slots up is read in stretches of about this many side by side
+// on the shared pool, when many photos are taken from it.
+constexpr std::size_t ORDER_IN_STRETCHES = std::size_t{1} << 16;
+constexpr std::size_t ORDER_STRETCH = std::size_t{1} << 15;
+
+// Candidates from this many up have their texts checked in stretches side by side on the
+// shared pool: a word typed into a large library leaves hundreds of thousands of candidates,
+// more than one thread checks within a frame.
+constexpr std::size_t CHECKED_IN_STRETCHES = 8192;
+constexpr std::size_t STRETCH = 4096;
+
+// The slots whose searched text passes `test`, in their order. The index's own copy of the
+// texts: one fetch a candidate, none of the records.
+template <class Test>
+void keep_texts(const State& s, Slots& slots, Test&& test) {
+    constexpr std::size_t AHEAD = 8;
+    // Keeps those of [from, to) at the start of the stretch; how many.
+    const auto keep_in = [&](std::size_t from, std::size_t to) {
+        std::size_t kept = from;
+        for (std::size_t i = from; i < to; ++i) {
+            if (i + 2 * AHEAD < to) __builtin_prefetch(&s.texts[slots[i + 2 * AHEAD]]);
+            if (i + AHEAD < to) __builtin_prefetch(s.texts[slots[i + AHEAD]].data());
+            if (test(std::string_view(s.texts[slots[i]]))) slots[kept++] = slots[i];
+        }
+        return kept - from;
+    };
+    const std::size_t n = slots.size();
+    if (n < CHECKED_IN_STRETCHES || base::concurrency() == 1) {
+        slots.resize(keep_in(0, n));
+        return;
+    }
+    const std::size_t stretches = std::min<std::size_t>(n / STRETCH, 64);
+    const auto start = [&](std::size_t k) { return n * k / stretches; };
+    std::vector<std::size_t> kept(stretches);
+    (void)base::par_for(stretches, [&](std::size_t k) { kept[k] = keep_in(start(k), start(k + 1)); });
+    // Each stretch's kept slots moved up behind the last one's, in order.
+    std::size_t at = kept[0];
+    for (std::size_t k = 1; k < stretches; ++k) {
+        const auto from = slots.begin() + static_cast<std::ptrdiff_t>(start(k));
+        std::copy(from, from + static_cast<std::ptrdiff_t>(kept[k]), slots.begin() + static_cast<std::ptrdiff_t>(at));
+        at += kept[k];
+    }
+    slots.resize(at);
+}
+
 // The held photos that `keep` still passes joined to the slots of a filter's photos.
 Slots with_held(const State& s, Slots out, const query::CatalogContext& catalog,
                 const std::unordered_set<model::PhotoId>& held, const query::Filter* keep) {
@@ -435,18 +481,10 @@ Slots chosen(const State& s, const query::Filter& filter, const query::CatalogCo
         keep_where(s, out, check.reads(), [&](const model::Photo& p) { return check.matches(p, catalog); });
     }
     if (!plan.checked_words().empty()) {
-        // The index's own copy of the texts: one fetch a candidate, none of the records.
-        constexpr std::size_t AHEAD = 8;
         const auto& words = plan.checked_words();
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            if (i + 2 * AHEAD < out.size()) __builtin_prefetch(&s.texts[out[i + 2 * AHEAD]]);
-            if (i + AHEAD < out.size()) __builtin_prefetch(s.texts[out[i + AHEAD]].data());
-            const std::string_view text = s.texts[out[i]];
-            if (std::all_of(words.begin(), words.end(), [&](const std::string& w) { return text.find(w) != text.npos; }))
-                out[kept++] = out[i];
-        }
-        out.resize(kept);
+        keep_texts(s, out, [&](std::string_view text) {
+            return std::all_of(words.begin(), words.end(), [&](const std::string& w) { return text.find(w) != text.npos; });
+        });
     }
     return with_held(s, std::move(out), catalog, held, keep);
 }
@@ -471,14 +509,39 @@ std::vector<model::PhotoId> QueryIndex::query(const query::Filter& filter, const
     std::vector<std::uint64_t> bits((s.photos.size() + 63) / 64, 0);
     for (const std::uint32_t slot : slots) bits[slot / 64] |= std::uint64_t{1} << (slot % 64);
     const auto& order = s.orders[static_cast<std::size_t>(sort.key)];
-    const auto take = [&](std::uint32_t slot) {
-        if ((bits[slot / 64] >> (slot % 64)) & 1u) out.push_back(model::PhotoId{s.ids[slot]});
+    // The ids of the marked slots of the order's [from, to), in the sort's direction.
+    const auto take = [&](std::size_t from, std::size_t to, std::vector<model::PhotoId>& into) {
+        const auto one = [&](std::uint32_t slot) {
+            if ((bits[slot / 64] >> (slot % 64)) & 1u) into.push_back(model::PhotoId{s.ids[slot]});
+        };
+        if (sort.ascending) {
+            for (std::size_t i = from; i < to; ++i) one(order[i]);
+        } else {
+            for (std::size_t i = to; i > from; --i) one(order[i - 1]);
+        }
     };
-    if (sort.ascending) {
-        for (const std::uint32_t slot : order) take(slot);
-    } else {
-        for (auto it = order.rbegin(); it != order.rend(); ++it) take(*it);
+    const std::size_t n = order.size();
+    if (n < ORDER_IN_STRETCHES || base::concurrency() == 1) {
+        const auto one = [&](std::uint32_t slot) {
+            if ((bits[slot / 64] >> (slot % 64)) & 1u) out.push_back(model::PhotoId{s.ids[slot]});
+        };
+        if (sort.ascending) {
+            for (const std::uint32_t slot : order) one(slot);
+        } else {
+            for (auto it = order.rbegin(); it != order.rend(); ++it) one(*it);
+        }
+        return out;
     }
+    // A large library's order read in stretches side by side, joined in the sort's direction.
+    const std::size_t stretches = std::min<std::size_t>(n / ORDER_STRETCH, 64);
+    const auto start = [&](std::size_t k) { return sort.ascending ? n * k / stretches : n * (stretches - k - 1) / stretches; };
+    const auto end = [&](std::size_t k) { return sort.ascending ? n * (k + 1) / stretches : n * (stretches - k) / stretches; };
+    std::vector<std::vector<model::PhotoId>> parts(stretches);
+    (void)base::par_for(stretches, [&](std::size_t k) {
+        parts[k].reserve((end(k) - start(k)) * slots.size() / n + 64);  // about its share
+        take(start(k), end(k), parts[k]);
+    });
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
     return out;
 }
 

@@ -430,6 +430,11 @@ void QueryIndex::repoint(model::PhotoId id, const model::Photo* record) {
     if (it != s_->slot_of.end()) s_->photos[it->second] = record;
 }
 
+const model::Photo* QueryIndex::find(model::PhotoId id) const {
+    const auto it = s_->slot_of.find(id.value);
+    return it == s_->slot_of.end() ? nullptr : s_->photos[it->second];
+}
+
 std::size_t QueryIndex::size() const { return s_->live(); }
 
 std::size_t QueryIndex::memory_bytes() const {

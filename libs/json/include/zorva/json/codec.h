@@ -187,12 +187,16 @@ struct Codec<std::vector<T>> {
         if (!kind) return fail(kind.error());
         if (*kind != Kind::Array) return fail(invalid_type(s.found(), "a sequence"));
         out.clear();
-        return s.for_each_element([&](std::size_t, Source& e) -> Result<void> {
+        auto all = s.for_each_element([&](std::size_t, Source& e) -> Result<void> {
             T value{};
             if (auto r = Codec<T>::read(e, value); !r) return r;
             out.push_back(std::move(value));
             return {};
         });
+        // What is read is mostly kept (a library's records for the whole session): the room
+        // that growing by doubling left would stay unused beside every list.
+        if (all && out.capacity() - out.size() > out.size() / 8) out.shrink_to_fit();
+        return all;
     }
 };
 

@@ -74,6 +74,9 @@ public:
         const std::unordered_set<model::PhotoId>& held, const query::Filter& keep) const;
     std::size_t count(const query::Filter& filter, const query::CatalogContext& catalog) const;
 
+    // The record kept under the id, or null.
+    const model::Photo* find(model::PhotoId id) const;
+
     std::size_t size() const;
     // The bytes the index takes beyond the records.
     std::size_t memory_bytes() const;
