@@ -129,7 +129,8 @@ std::size_t present_software(Window& w, const ImDrawData& data, std::span<const 
     const PixelRect whole{0, 0, fw, fh};
     PixelRect bounds;
     for (const PixelRect& r : damage) bounds = bounding(bounds, r);
-    const bool kept = w.last.width == width && w.last.height == height && !w.last.pixels.empty();
+    const bool kept =
+        !w.whole_frames && w.last.width == width && w.last.height == height && !w.last.pixels.empty();
     if (kept && bounds.empty()) return 0;  // read again: the picture kept is the one shown
     auto prims = imgui_frame::primitives_of(data, FONT_TEXTURE);
     const float ppp = data.FramebufferScale.x;
@@ -496,6 +497,7 @@ std::string gl_renderer_note(const Window& w) {
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const std::string renderer = name ? name : "an unnamed renderer";
     if (!software_opengl()) return "OpenGL (" + renderer + ")";
+    if (w.whole_frames) return "OpenGL on the software rasteriser " + renderer + ", whole frames (asked for)";
     if (!w.in_part)
         return "OpenGL on the software rasteriser " + renderer + ", whole frames (no frame could be kept)";
     return "OpenGL on the software rasteriser " + renderer + ", drawing only what changed and " +
@@ -544,7 +546,8 @@ std::expected<void, std::string> open_window(Opened& opened, const WindowOptions
         glfwSwapInterval(1);
         if (!ImGui_ImplOpenGL3_Init("#version 330")) return std::unexpected("the OpenGL renderer could not start");
         opened.gl_backend = true;
-        w.in_part = software_opengl();
+        w.whole_frames = options.whole_frames;
+        w.in_part = !w.whole_frames && software_opengl();
         if (w.in_part) {
             // Made with the window, among the textures it starts with (a new size makes it again).
             int fbw = 0, fbh = 0;
@@ -559,6 +562,7 @@ std::expected<void, std::string> open_window(Opened& opened, const WindowOptions
         w.xwindow = glfwGetX11Window(w.handle);
         if (!w.display || !w.xwindow) return std::unexpected("the software renderer found no X11 window");
         w.gc = XCreateGC(w.display, w.xwindow, 0, nullptr);
+        w.whole_frames = options.whole_frames;
         upload_font(w, io);
         w.renderer_note = "the software painter";
     }
@@ -665,6 +669,15 @@ void show_gl(Window& w, ImDrawData& data, std::span<const PixelRect> damage, con
     const bool in_part = w.in_part && w.kept.whole_frames >= PartFrames::WHOLE_FRAMES_FIRST;
     if (w.in_part && !in_part) ++w.kept.whole_frames;
     std::optional<std::vector<PixelRect>> drawn;
+    const bool resized = w.presented_size != std::pair{fw, fh};
+    // Mesa's software driver looks at the window's size again only after a swap: a window
+    // that presents by rectangles would draw its first frame at a new size into a back buffer
+    // of the size before (shifted by the rows it grew or shrank). While the back buffer holds
+    // the frame on screen, swapping it first shows the same pixels.
+    if (resized && w.kept.in_back && w.kept.holds_frame) {
+        glfwSwapBuffers(w.handle);
+        w.kept.holds_frame = false;
+    }
     if (in_part) {
         drawn = draw_part(w.kept, data, damage, fw, fh, clear, [](ImDrawData& d) { ImGui_ImplOpenGL3_RenderDrawData(&d); });
         if (!drawn) w.in_part = false;
@@ -679,7 +692,6 @@ void show_gl(Window& w, ImDrawData& data, std::span<const PixelRect> damage, con
     // framebuffer is copied to the back buffer and swapped. The first frame at a new size is
     // swapped too: until a swap the driver copies rectangles as from a back buffer of the size
     // before, which a window grown meanwhile refuses (an X error that ends the program).
-    const bool resized = w.presented_size != std::pair{fw, fh};
     const bool by_parts = drawn && w.kept.in_back && !resized;
     if (drawn && !w.kept.in_back) copy_to_back(w.kept, std::span(&whole, 1), fh);
     if (reading) {

@@ -142,6 +142,7 @@ struct Window {
     std::vector<ImTextureID> written_textures;  // since the last frame's record (null: any)
     // On a software OpenGL, a frame draws only what changed (`kept` holds the frame before).
     bool in_part = false;
+    bool whole_frames = false;  // WindowOptions::whole_frames
     PartFrames kept;
     SubBuffers sub_buffers;  // presents only the damage, where the context can
     std::pair<int, int> presented_size;  // the framebuffer's when the last frame was presented

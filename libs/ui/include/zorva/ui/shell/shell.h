@@ -30,6 +30,10 @@ struct WindowOptions {
     bool maximized = false;
     bool visible = true;  // hidden windows draw all the same (tests)
     softpaint::ImageRgba icon;  // straight alpha; none when empty
+    // Every frame drawn whole and swapped, every texture write made straight from the caller's
+    // pixels: the plain drawing that frames drawn and presented in part are held to (tests
+    // compare the two).
+    bool whole_frames = false;
 };
 
 struct Modifiers {
