@@ -264,6 +264,14 @@ void gl_write_part(UploadBuffers& buffers, std::size_t x, std::size_t y, std::si
 // undefined).
 void gl_write_whole(UploadBuffers& buffers, std::size_t width, std::size_t height, const void* rgba);
 
+// ---- the opaque pictures' drawing (opaque_pictures.cpp) ----
+// The opaque pictures' program, made once from the first toolkit program it is offered (none
+// when it cannot be made).
+const Window::PictureProgram& ensure_picture_program(Window& w, GLuint toolkit);
+// Before the frame is rendered: the callbacks that find the toolkit's program, then warm the
+// pictures' program.
+void prepare_picture_program(Window& w, const ImGuiIO& io);
+
 // ---- presenting frames drawn in part (present_gl.cpp) ----
 SubBuffers sub_buffers_of_current_context();
 // Puts those rectangles of the back buffer on screen; the bytes copied.
