@@ -216,6 +216,15 @@ struct Opened {
         window_system.close();
         window.viewports.clear();
         current = nullptr;
+        close_window();
+        for (GLFWcursor* c : window.cursors)
+            if (c) glfwDestroyCursor(c);
+        if (window_system_keepers > 0) leave_as_started();
+        else glfwTerminate();
+    }
+
+    // The window, its GUI context and its renderer's state.
+    void close_window() {
         if (gl_backend) {
             if (window.picture_program.name) glDeleteProgram(window.picture_program.name);
             window.kept.release();
@@ -224,11 +233,14 @@ struct Opened {
         }
         if (imgui) ImGui::DestroyContext();
         if (window.gc) XFreeGC(window.display, window.gc);
-        for (GLFWcursor* c : window.cursors)
-            if (c) glfwDestroyCursor(c);
         if (window.handle) glfwDestroyWindow(window.handle);
-        if (window_system_keepers > 0) leave_as_started();
-        else glfwTerminate();
+        gl_backend = imgui = false;
+        window.gc = nullptr;
+        window.handle = nullptr;
+        window.picture_program = {};
+        window.kept = {};
+        window.sub_buffers = {};
+        window.in_part = false;
     }
 
     // A kept window system, as the next run would find a fresh one: not holding this run's
@@ -366,9 +378,8 @@ softpaint::ImageRgba read_back(int fw, int fh) {
 
 namespace {
 
-// On a software rasteriser OpenGL is kept: drawing and presenting only what changed, it puts a
-// frame on screen sooner than the software painter, which paints on the same processors
-// (bench_softpaint's frame, and bench_develop_slider's).
+// How OpenGL draws here, for the log and System Info: on a software rasteriser, whether it
+// draws and presents only what changed.
 std::string gl_renderer_note(const Window& w) {
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const std::string renderer = name ? name : "an unnamed renderer";
@@ -377,8 +388,7 @@ std::string gl_renderer_note(const Window& w) {
     if (!w.in_part)
         return "OpenGL on the software rasteriser " + renderer + ", whole frames (no frame could be kept)";
     return "OpenGL on the software rasteriser " + renderer + ", drawing only what changed and " +
-           (w.sub_buffers ? "presenting only that (GLX_MESA_copy_sub_buffer)" : "swapping whole frames") +
-           ": faster there than the software painter";
+           (w.sub_buffers ? "presenting only that (GLX_MESA_copy_sub_buffer)" : "swapping whole frames");
 }
 
 // Opens the window, its GUI context and its renderer's state.
@@ -443,6 +453,25 @@ std::expected<void, std::string> open_window(Opened& opened, const WindowOptions
         w.renderer_note = "the software painter";
     }
     base::log::info("zorva_ui", "window: drawn with " + w.renderer_note);
+    return {};
+}
+
+// On a software OpenGL the faster of the two renderers with damage draws the window, when the
+// options ask for that choice: the window opened for OpenGL opens again for the painter.
+std::expected<void, std::string> choose_on_software_rasteriser(Opened& opened, const WindowOptions& options) {
+    Window& w = opened.window;
+    if (w.renderer != Renderer::glow || !options.software_rasteriser_choice || !software_opengl()) return {};
+    int fw = 0, fh = 0;
+    glfwGetFramebufferSize(w.handle, &fw, &fh);
+    const auto times = time_damaged_frame(fw, fh);
+    if (!times) return {};
+    const auto [painter, reason] = options.software_rasteriser_choice(times->opengl_ms, times->painter_ms);
+    base::log::info("zorva_ui", "window: on a software rasteriser, drawn with " + reason);
+    if (painter) {
+        opened.close_window();
+        if (auto open = open_window(opened, options, Renderer::software); !open) return open;
+    }
+    w.renderer_note += "; chosen: " + reason;
     return {};
 }
 
@@ -642,6 +671,7 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
     window_system.open();
     Window& w = opened.window;
     if (auto open = open_window(opened, options, renderer); !open) return open;
+    if (auto chosen = choose_on_software_rasteriser(opened, options); !chosen) return chosen;
     current = &w;
     set_callbacks(w);
     w.facts = read_window_facts(w.handle);

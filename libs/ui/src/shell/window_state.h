@@ -272,6 +272,14 @@ const Window::PictureProgram& ensure_picture_program(Window& w, GLuint toolkit);
 // pictures' program.
 void prepare_picture_program(Window& w, const ImGuiIO& io);
 
+// ---- the two renderers timed on a software OpenGL (renderer_trial.cpp) ----
+struct TrialTimes {
+    double opengl_ms = 0, painter_ms = 0;
+};
+// With the window's context current: OpenGL's and the software painter's time for a frame's
+// damage at that size; none when either could not draw.
+std::optional<TrialTimes> time_damaged_frame(int fw, int fh);
+
 // ---- presenting frames drawn in part (present_gl.cpp) ----
 SubBuffers sub_buffers_of_current_context();
 // Puts those rectangles of the back buffer on screen; the bytes copied.

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct WindowOptions {
     // pixels: the plain drawing that frames drawn and presented in part are held to (tests
     // compare the two).
     bool whole_frames = false;
+    // On a software OpenGL, given OpenGL's and the software painter's time for the damaged
+    // part of the same frame (in milliseconds): whether the painter draws the window instead,
+    // and why (the log and System Info say it). None: OpenGL stays, untimed.
+    std::function<std::pair<bool, std::string>(double opengl_ms, double painter_ms)> software_rasteriser_choice;
 };
 
 struct Modifiers {
