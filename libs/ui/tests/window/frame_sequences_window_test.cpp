@@ -261,15 +261,6 @@ TEST(FrameSequences, TheLoupesFramesPresentedInPartAreTheFramesDrawnWhole) {
 }
 
 
-// A thumbnail of the photo's shape, in a hue of its own.
-void give_ramp(ZorvaApp& app, catalog::model::PhotoId id) {
-    const std::size_t w = id.value % 2 == 1 ? 12 : 8, h = 8;
-    raster::PixelVec<raster::Rgba8> px(w * h);
-    for (std::size_t i = 0; i < px.size(); ++i)
-        px[i] = {static_cast<std::uint8_t>(60 + 20 * (i % w)), static_cast<std::uint8_t>(id.value * 5), 140, 255};
-    testing_support::give_thumbnail(app, id, raster::Rgba8Image(w, h, std::move(px)));
-}
-
 TEST(FrameSequences, HoveringTheGridPresentsTheCellsWhoseLookChanged) {
     constexpr std::uint64_t PHOTOS = 40;
     const auto make = [] {
@@ -279,7 +270,7 @@ TEST(FrameSequences, HoveringTheGridPresentsTheCellsWhoseLookChanged) {
         return Made(held, &held->app);
     };
     const auto setup = [](ZorvaApp& a) {
-        for (std::uint64_t id = 1; id <= PHOTOS; ++id) give_ramp(a, catalog::model::PhotoId{id});
+        for (std::uint64_t id = 1; id <= PHOTOS; ++id) testing_support::give_ramp(a, catalog::model::PhotoId{id});
     };
     // The first cell's area in pixels, as the hover step found it.
     auto cell_area = std::make_shared<double>(0);
