@@ -6,6 +6,11 @@
 //
 // Counters: ms, the best run of each (other work on a shared machine only ever adds time),
 // and x_llvmpipe, the painter's best over llvmpipe's. Target: within 2× of llvmpipe.
+//
+//   damaged    the part of the frame a change of its Exposure slider damages (the slider's row,
+//              700 × 24 pixels) drawn again by each, as a window drawing only what changed
+//              draws it: software_part_ms, llvmpipe_part_ms (finished, not read back), and the
+//              window renderer libs/gpu's rule picks by them on a software rasteriser (label).
 // Needs a display with GLX:
 //
 //   tests/support/with-xvfb -screen 0 1920x1200x24 -- build/libs/ui/bench_softpaint
@@ -16,6 +21,7 @@
 #include <limits>
 
 #include "imgui_oracle_frame.h"
+#include "zorva/gpu/backend.h"
 
 namespace {
 
@@ -48,6 +54,32 @@ void BM_softpaint_vs_llvmpipe(benchmark::State& state) {
     state.SetLabel(oracle.renderer());
 }
 BENCHMARK(BM_softpaint_vs_llvmpipe)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_damaged(benchmark::State& state) {
+    Oracle oracle;
+    if (!oracle.error().empty()) {
+        state.SkipWithError(oracle.error().c_str());
+        return;
+    }
+    // The "Library" panel's Exposure slider row.
+    constexpr int X0 = 44, Y0 = 112, X1 = 744, Y1 = 136;
+    (void)oracle.draw_gl();
+    double best_soft = std::numeric_limits<double>::infinity(), best_gl = best_soft;
+    for (auto _ : state) {
+        double t = seconds();
+        auto soft = oracle.draw_software_part(X0, Y0, X1, Y1);
+        best_soft = std::min(best_soft, seconds() - t);
+        benchmark::DoNotOptimize(soft.pixels.data());
+        t = seconds();
+        oracle.draw_gl_part(X0, Y0, X1, Y1);
+        best_gl = std::min(best_gl, seconds() - t);
+    }
+    state.counters["software_part_ms"] = best_soft * 1e3;
+    state.counters["llvmpipe_part_ms"] = best_gl * 1e3;
+    const auto verdict = zorva::gpu::backend::software_rasteriser_choice({best_gl * 1e3, best_soft * 1e3});
+    state.SetLabel(verdict.renderer.name());
+}
+BENCHMARK(BM_damaged)->Name("damaged")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -213,6 +214,44 @@ public:
     softpaint::ImageRgba draw_software(unsigned threads = 0) {
         const auto prims = zorva::ui::imgui_frame::primitives_of(*ImGui::GetDrawData(), font_);
         return softpaint::paint(prims, textures_, WIDTH, HEIGHT, CLEAR, 1.0f, threads);
+    }
+
+    // The frame's part within [x0, x1) × [y0, y1) (pixels from the top left) drawn again over
+    // the frame OpenGL drew last, as a window drawing only what changed does: cleared in a
+    // scissor box, every clip narrowed to it; finished, not read back.
+    void draw_gl_part(int x0, int y0, int x1, int y1) {
+        ImDrawData& data = *ImGui::GetDrawData();
+        std::vector<ImVec4> clips;
+        for (int i = 0; i < data.CmdListsCount; ++i)
+            for (ImDrawCmd& cmd : data.CmdLists[i]->CmdBuffer) {
+                clips.push_back(cmd.ClipRect);
+                cmd.ClipRect = {std::max(cmd.ClipRect.x, static_cast<float>(x0)), std::max(cmd.ClipRect.y, static_cast<float>(y0)),
+                                std::min(cmd.ClipRect.z, static_cast<float>(x1)), std::min(cmd.ClipRect.w, static_cast<float>(y1))};
+            }
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glViewport(0, 0, WIDTH, HEIGHT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0, HEIGHT - y1, x1 - x0, y1 - y0);
+        glClearColor(CLEAR.r / 255.0f, CLEAR.g / 255.0f, CLEAR.b / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(&data);
+        glDisable(GL_SCISSOR_TEST);
+        glFinish();
+        std::size_t at = 0;
+        for (int i = 0; i < data.CmdListsCount; ++i)
+            for (ImDrawCmd& cmd : data.CmdLists[i]->CmdBuffer) cmd.ClipRect = clips[at++];
+    }
+
+    // The same part painted by the software painter, every clip narrowed to it.
+    softpaint::ImageRgba draw_software_part(int x0, int y0, int x1, int y1) {
+        auto prims = zorva::ui::imgui_frame::primitives_of(*ImGui::GetDrawData(), font_);
+        for (auto& prim : prims) {
+            prim.min_x = std::max(prim.min_x, static_cast<float>(x0));
+            prim.min_y = std::max(prim.min_y, static_cast<float>(y0));
+            prim.max_x = std::min(prim.max_x, static_cast<float>(x1));
+            prim.max_y = std::min(prim.max_y, static_cast<float>(y1));
+        }
+        return softpaint::paint(prims, textures_, WIDTH, HEIGHT, CLEAR, 1.0f);
     }
 
 private:

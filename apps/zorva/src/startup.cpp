@@ -255,7 +255,14 @@ window_gpu::Choice choose_renderers(const LaunchOptions& options, const std::opt
 // 14-16: the window, until its loop ends.
 LoopOutcome run_window(LaunchState launch, const window_gpu::WindowRenderer& chosen) {
     const auto started = launch.started;
-    const auto window = window_options(launch);
+    auto window = window_options(launch);
+    // A renderer the environment names stays; else, on a software rasteriser, the one faster
+    // with damage draws.
+    if (!gpu::backend::forced_window_renderer(env("ZORVA_GPU_BACKEND")))
+        window.software_rasteriser_choice = [](double opengl_ms, double painter_ms) {
+            const auto verdict = gpu::backend::software_rasteriser_choice({opengl_ms, painter_ms});
+            return std::pair{verdict.renderer == gpu::backend::WindowRenderer::software(), verdict.reason};
+        };
     const auto renderer = chosen.kind == window_gpu::WindowRenderer::Kind::software ? ui::shell::Renderer::software
                                                                                      : ui::shell::Renderer::glow;
     std::expected<void, std::string> outcome;

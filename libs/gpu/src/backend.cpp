@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 
@@ -258,6 +259,22 @@ Armed arm(std::string_view label) {
 
 std::string init_label(Backends backends) {
     return fmt::format("device and kernel creation (backends {})", backends.text());
+}
+
+}  // namespace zorva::gpu::backend
+
+namespace zorva::gpu::backend {
+
+SoftwareRasteriserVerdict software_rasteriser_choice(const DamagedFrameTimes& times) {
+    const bool measured = std::isfinite(times.opengl_ms) && std::isfinite(times.painter_ms) && times.opengl_ms >= 0 &&
+                          times.painter_ms >= 0;
+    if (!measured) return {WindowRenderer::direct_gl(), "OpenGL: the two renderers could not be timed"};
+    const std::string figures =
+        fmt::format("{:.1f} ms a damaged frame by OpenGL, {:.1f} ms by the software painter", times.opengl_ms,
+                    times.painter_ms);
+    if (times.opengl_ms <= times.painter_ms)
+        return {WindowRenderer::direct_gl(), "OpenGL, faster with damage than the software painter (" + figures + ")"};
+    return {WindowRenderer::software(), "the software painter, faster than OpenGL with damage (" + figures + ")"};
 }
 
 }  // namespace zorva::gpu::backend

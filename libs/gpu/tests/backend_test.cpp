@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
@@ -235,5 +236,33 @@ TEST(Markers, WrittenWholeAndReadTrimmed) {
     EXPECT_THAT(refused.error().message, testing::HasSubstr("a folder"));
 }
 
+
+TEST(SoftwareRasteriserChoiceTest, TheFasterWithDamageDrawsTheWindow) {
+    struct Case {
+        const char* name;
+        DamagedFrameTimes times;
+        WindowRenderer renderer;
+        const char* reason;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {"OpenGL faster", {2.5, 7.25}, WindowRenderer::direct_gl(),
+         "OpenGL, faster with damage than the software painter (2.5 ms a damaged frame by OpenGL, 7.2 ms by the "
+         "software painter)"},
+        {"a tie keeps OpenGL", {3, 3}, WindowRenderer::direct_gl(),
+         "OpenGL, faster with damage than the software painter (3.0 ms a damaged frame by OpenGL, 3.0 ms by the "
+         "software painter)"},
+        {"the painter faster", {9.04, 4}, WindowRenderer::software(),
+         "the software painter, faster than OpenGL with damage (9.0 ms a damaged frame by OpenGL, 4.0 ms by the "
+         "software painter)"},
+        {"an untimed painter", {2, nan}, WindowRenderer::direct_gl(), "OpenGL: the two renderers could not be timed"},
+        {"a negative time", {-1, 4}, WindowRenderer::direct_gl(), "OpenGL: the two renderers could not be timed"},
+    };
+    for (const auto& c : cases) {
+        const auto verdict = software_rasteriser_choice(c.times);
+        EXPECT_EQ(verdict.renderer, c.renderer) << c.name;
+        EXPECT_EQ(verdict.reason, c.reason) << c.name;
+    }
+}
 }  // namespace
 }  // namespace zorva::gpu::backend

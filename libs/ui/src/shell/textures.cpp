@@ -44,10 +44,32 @@ GLint gl_filter(softpaint::Filter f) { return f == softpaint::Filter::nearest ? 
 
 GLuint gl_name(void* texture) { return static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture)); }
 
-void gl_whole(Rgba image) { gl_write_whole(current->uploads, image.width, image.height, image.bytes); }
+// A window of whole frames writes from the caller's pixels, by none of the buffers' steps.
+void gl_whole(Rgba image) {
+    if (!current->whole_frames) return gl_write_whole(current->uploads, image.width, image.height, image.bytes);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, image.bytes);
+}
 
 void gl_part(std::size_t x, std::size_t y, Rgba image) {
-    gl_write_part(current->uploads, x, y, image.width, image.height, image.bytes);
+    if (!current->whole_frames) return gl_write_part(current->uploads, x, y, image.width, image.height, image.bytes);
+    if (image.width == 0 || image.height == 0 || !image.bytes) return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(image.width),
+                    static_cast<GLsizei>(image.height), GL_RGBA, GL_UNSIGNED_BYTE, image.bytes);
+}
+
+// The painter's texture with `part` written at (x, y), as a new whole picture.
+std::shared_ptr<softpaint::ImageRgba> pasted(const softpaint::ImageRgba& into, std::size_t x, std::size_t y,
+                                             const softpaint::ImageRgba& part) {
+    auto out = std::make_shared<softpaint::ImageRgba>(into);
+    for (std::size_t row = 0; row < part.height && y + row < out->height; ++row)
+        for (std::size_t col = 0; col < part.width && x + col < out->width; ++col)
+            out->pixels[(y + row) * out->width + x + col] = part.pixels[row * part.width + col];
+    return out;
 }
 
 void* create(Rgba image, softpaint::TextureOptions options) {
@@ -119,7 +141,10 @@ void update_texture(void* texture, std::size_t x, std::size_t y, const softpaint
     const auto* existing = current->textures.texture(key);
     if (!existing) return;
     softpaint::TexturesDelta delta;
-    delta.set.push_back({key, {painter_copy(rgba_of(premultiplied)), existing->options, std::pair{x, y}}});
+    if (current->whole_frames && existing->image)
+        delta.set.push_back({key, {pasted(*existing->image, x, y, premultiplied), existing->options, std::nullopt}});
+    else
+        delta.set.push_back({key, {painter_copy(rgba_of(premultiplied)), existing->options, std::pair{x, y}}});
     current->textures.apply(std::move(delta));
 }
 

@@ -129,7 +129,8 @@ std::size_t present_software(Window& w, const ImDrawData& data, std::span<const 
     const PixelRect whole{0, 0, fw, fh};
     PixelRect bounds;
     for (const PixelRect& r : damage) bounds = bounding(bounds, r);
-    const bool kept = w.last.width == width && w.last.height == height && !w.last.pixels.empty();
+    const bool kept =
+        !w.whole_frames && w.last.width == width && w.last.height == height && !w.last.pixels.empty();
     if (kept && bounds.empty()) return 0;  // read again: the picture kept is the one shown
     auto prims = imgui_frame::primitives_of(data, FONT_TEXTURE);
     const float ppp = data.FramebufferScale.x;
@@ -215,6 +216,15 @@ struct Opened {
         window_system.close();
         window.viewports.clear();
         current = nullptr;
+        close_window();
+        for (GLFWcursor* c : window.cursors)
+            if (c) glfwDestroyCursor(c);
+        if (window_system_keepers > 0) leave_as_started();
+        else glfwTerminate();
+    }
+
+    // The window, its GUI context and its renderer's state.
+    void close_window() {
         if (gl_backend) {
             if (window.picture_program.name) glDeleteProgram(window.picture_program.name);
             window.kept.release();
@@ -223,11 +233,14 @@ struct Opened {
         }
         if (imgui) ImGui::DestroyContext();
         if (window.gc) XFreeGC(window.display, window.gc);
-        for (GLFWcursor* c : window.cursors)
-            if (c) glfwDestroyCursor(c);
         if (window.handle) glfwDestroyWindow(window.handle);
-        if (window_system_keepers > 0) leave_as_started();
-        else glfwTerminate();
+        gl_backend = imgui = false;
+        window.gc = nullptr;
+        window.handle = nullptr;
+        window.picture_program = {};
+        window.kept = {};
+        window.sub_buffers = {};
+        window.in_part = false;
     }
 
     // A kept window system, as the next run would find a fresh one: not holding this run's
@@ -362,145 +375,20 @@ softpaint::ImageRgba read_back(int fw, int fh) {
 
 }  // namespace
 
-// ---- the opaque pictures' program -------------------------------------------------------
 
 namespace {
 
-GLuint compiled(GLenum kind, const char* source) {
-    const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok == GL_TRUE) return shader;
-    glDeleteShader(shader);
-    return 0;
-}
-
-// The toolkit's vertex stage without the colour, and the texel as it is: an untinted opaque
-// picture comes out the same, and llvmpipe shades each pixel for less.
-Window::PictureProgram picture_program(GLuint toolkit) {
-    static constexpr const char* VERTEX =
-        "#version 330\n"
-        "uniform mat4 ProjMtx;\n"
-        "in vec2 Position;\n"
-        "in vec2 UV;\n"
-        "out vec2 Frag_UV;\n"
-        "void main() { Frag_UV = UV; gl_Position = ProjMtx * vec4(Position.xy, 0, 1); }\n";
-    static constexpr const char* FRAGMENT =
-        "#version 330\n"
-        "uniform sampler2D Texture;\n"
-        "in vec2 Frag_UV;\n"
-        "layout (location = 0) out vec4 Out_Color;\n"
-        "void main() { Out_Color = texture(Texture, Frag_UV.st); }\n";
-    const GLint position = glGetAttribLocation(toolkit, "Position"), uv = glGetAttribLocation(toolkit, "UV");
-    const GLuint vertex = compiled(GL_VERTEX_SHADER, VERTEX), fragment = compiled(GL_FRAGMENT_SHADER, FRAGMENT);
-    GLuint program = 0;
-    if (position >= 0 && uv >= 0 && vertex && fragment) {
-        program = glCreateProgram();
-        glAttachShader(program, vertex);
-        glAttachShader(program, fragment);
-        // The toolkit's vertex array feeds it.
-        glBindAttribLocation(program, static_cast<GLuint>(position), "Position");
-        glBindAttribLocation(program, static_cast<GLuint>(uv), "UV");
-        glLinkProgram(program);
-        GLint ok = GL_FALSE;
-        glGetProgramiv(program, GL_LINK_STATUS, &ok);
-        if (ok != GL_TRUE) {
-            glDeleteProgram(program);
-            program = 0;
-        }
-    }
-    if (vertex) glDeleteShader(vertex);
-    if (fragment) glDeleteShader(fragment);
-    if (!program) return {};
-    // The sampler stays on unit 0 for the program's life.
-    GLint was = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &was);
-    glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "Texture"), 0);
-    glUseProgram(static_cast<GLuint>(was));
-    return {program, position, uv, glGetUniformLocation(program, "ProjMtx")};
-}
-
-// Made once, from the first toolkit program it is offered.
-const Window::PictureProgram& ensure_picture_program(Window& w, GLuint toolkit) {
-    if (!std::exchange(w.picture_program_tried, true)) w.picture_program = picture_program(toolkit);
-    return w.picture_program;
-}
-
-// A draw-list callback: the toolkit's program is the current one while it draws.
-void note_toolkit_program(const ImDrawList*, const ImDrawCmd*) {
-    GLint program = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    if (current && program > 0) current->toolkit_program = static_cast<GLuint>(program);
-}
-
-// The frame's part in making the opaque pictures' program (the shell makes it after the first
-// frame is shown). llvmpipe compiles a program's stages for its state at the first draw, some
-// of them every time the process starts: a picture of no area in the frame after has that
-// done there, not in the first frame that shows a picture.
-void prepare_picture_program(Window& w, const ImGuiIO& io) {
-    ImDrawList* background = ImGui::GetBackgroundDrawList();
-    if (!w.picture_program_tried && !w.toolkit_program) {
-        background->AddCallback(note_toolkit_program, nullptr);
-    } else if (w.picture_program.name && !std::exchange(w.picture_program_warm, true)) {
-        background->AddCallback(imgui_frame::opaque_picture, nullptr);
-        background->AddImage(io.Fonts->TexID, {0, 0}, {0, 0});
-        background->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
-    }
-}
-
-}  // namespace
-}  // namespace zorva::ui::shell
-
-namespace zorva::ui::imgui_frame {
-
-void opaque_copy(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }
-
-void opaque_picture(const ImDrawList* list, const ImDrawCmd* cmd) {
-    opaque_copy(list, cmd);
-    using shell::current;
-    if (!current) return;
-    // The toolkit's program is the current one here: its vertex layout and projection are ours.
-    GLint toolkit = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &toolkit);
-    if (toolkit <= 0) return;
-    const auto program = static_cast<GLuint>(toolkit);
-    const auto& picture = shell::ensure_picture_program(*current, program);
-    if (!picture.name) return;
-    // Another window's toolkit program may place its inputs elsewhere.
-    if (glGetAttribLocation(program, "Position") != picture.position || glGetAttribLocation(program, "UV") != picture.uv)
-        return;
-    float projection[16];
-    glGetUniformfv(program, glGetUniformLocation(program, "ProjMtx"), projection);
-    glUseProgram(picture.name);
-    glUniformMatrix4fv(picture.projection, 1, GL_FALSE, projection);
-}
-
-void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
-    glBlendEquation(GL_FUNC_ADD);
-    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-}
-
-}  // namespace zorva::ui::imgui_frame
-
-namespace zorva::ui::shell {
-
-namespace {
-
-// On a software rasteriser OpenGL is kept: drawing and presenting only what changed, it puts a
-// frame on screen sooner than the software painter, which paints on the same processors
-// (bench_softpaint's frame, and bench_develop_slider's).
+// How OpenGL draws here, for the log and System Info: on a software rasteriser, whether it
+// draws and presents only what changed.
 std::string gl_renderer_note(const Window& w) {
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const std::string renderer = name ? name : "an unnamed renderer";
     if (!software_opengl()) return "OpenGL (" + renderer + ")";
+    if (w.whole_frames) return "OpenGL on the software rasteriser " + renderer + ", whole frames (asked for)";
     if (!w.in_part)
         return "OpenGL on the software rasteriser " + renderer + ", whole frames (no frame could be kept)";
     return "OpenGL on the software rasteriser " + renderer + ", drawing only what changed and " +
-           (w.sub_buffers ? "presenting only that (GLX_MESA_copy_sub_buffer)" : "swapping whole frames") +
-           ": faster there than the software painter";
+           (w.sub_buffers ? "presenting only that (GLX_MESA_copy_sub_buffer)" : "swapping whole frames");
 }
 
 // Opens the window, its GUI context and its renderer's state.
@@ -544,7 +432,8 @@ std::expected<void, std::string> open_window(Opened& opened, const WindowOptions
         glfwSwapInterval(1);
         if (!ImGui_ImplOpenGL3_Init("#version 330")) return std::unexpected("the OpenGL renderer could not start");
         opened.gl_backend = true;
-        w.in_part = software_opengl();
+        w.whole_frames = options.whole_frames;
+        w.in_part = !w.whole_frames && software_opengl();
         if (w.in_part) {
             // Made with the window, among the textures it starts with (a new size makes it again).
             int fbw = 0, fbh = 0;
@@ -559,10 +448,30 @@ std::expected<void, std::string> open_window(Opened& opened, const WindowOptions
         w.xwindow = glfwGetX11Window(w.handle);
         if (!w.display || !w.xwindow) return std::unexpected("the software renderer found no X11 window");
         w.gc = XCreateGC(w.display, w.xwindow, 0, nullptr);
+        w.whole_frames = options.whole_frames;
         upload_font(w, io);
         w.renderer_note = "the software painter";
     }
     base::log::info("zorva_ui", "window: drawn with " + w.renderer_note);
+    return {};
+}
+
+// On a software OpenGL the faster of the two renderers with damage draws the window, when the
+// options ask for that choice: the window opened for OpenGL opens again for the painter.
+std::expected<void, std::string> choose_on_software_rasteriser(Opened& opened, const WindowOptions& options) {
+    Window& w = opened.window;
+    if (w.renderer != Renderer::glow || !options.software_rasteriser_choice || !software_opengl()) return {};
+    int fw = 0, fh = 0;
+    glfwGetFramebufferSize(w.handle, &fw, &fh);
+    const auto times = time_damaged_frame(fw, fh);
+    if (!times) return {};
+    const auto [painter, reason] = options.software_rasteriser_choice(times->opengl_ms, times->painter_ms);
+    base::log::info("zorva_ui", "window: on a software rasteriser, drawn with " + reason);
+    if (painter) {
+        opened.close_window();
+        if (auto open = open_window(opened, options, Renderer::software); !open) return open;
+    }
+    w.renderer_note += "; chosen: " + reason;
     return {};
 }
 
@@ -665,6 +574,15 @@ void show_gl(Window& w, ImDrawData& data, std::span<const PixelRect> damage, con
     const bool in_part = w.in_part && w.kept.whole_frames >= PartFrames::WHOLE_FRAMES_FIRST;
     if (w.in_part && !in_part) ++w.kept.whole_frames;
     std::optional<std::vector<PixelRect>> drawn;
+    const bool resized = w.presented_size != std::pair{fw, fh};
+    // Mesa's software driver looks at the window's size again only after a swap: a window
+    // that presents by rectangles would draw its first frame at a new size into a back buffer
+    // of the size before (shifted by the rows it grew or shrank). While the back buffer holds
+    // the frame on screen, swapping it first shows the same pixels.
+    if (resized && w.kept.in_back && w.kept.holds_frame) {
+        glfwSwapBuffers(w.handle);
+        w.kept.holds_frame = false;
+    }
     if (in_part) {
         drawn = draw_part(w.kept, data, damage, fw, fh, clear, [](ImDrawData& d) { ImGui_ImplOpenGL3_RenderDrawData(&d); });
         if (!drawn) w.in_part = false;
@@ -679,7 +597,6 @@ void show_gl(Window& w, ImDrawData& data, std::span<const PixelRect> damage, con
     // framebuffer is copied to the back buffer and swapped. The first frame at a new size is
     // swapped too: until a swap the driver copies rectangles as from a back buffer of the size
     // before, which a window grown meanwhile refuses (an X error that ends the program).
-    const bool resized = w.presented_size != std::pair{fw, fh};
     const bool by_parts = drawn && w.kept.in_back && !resized;
     if (drawn && !w.kept.in_back) copy_to_back(w.kept, std::span(&whole, 1), fh);
     if (reading) {
@@ -754,6 +671,7 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
     window_system.open();
     Window& w = opened.window;
     if (auto open = open_window(opened, options, renderer); !open) return open;
+    if (auto chosen = choose_on_software_rasteriser(opened, options); !chosen) return chosen;
     current = &w;
     set_callbacks(w);
     w.facts = read_window_facts(w.handle);

@@ -142,6 +142,7 @@ struct Window {
     std::vector<ImTextureID> written_textures;  // since the last frame's record (null: any)
     // On a software OpenGL, a frame draws only what changed (`kept` holds the frame before).
     bool in_part = false;
+    bool whole_frames = false;  // WindowOptions::whole_frames
     PartFrames kept;
     SubBuffers sub_buffers;  // presents only the damage, where the context can
     std::pair<int, int> presented_size;  // the framebuffer's when the last frame was presented
@@ -262,6 +263,22 @@ void gl_write_part(UploadBuffers& buffers, std::size_t x, std::size_t y, std::si
 // New storage for the bound 2D texture at that size, written from those pixels (none: left
 // undefined).
 void gl_write_whole(UploadBuffers& buffers, std::size_t width, std::size_t height, const void* rgba);
+
+// ---- the opaque pictures' drawing (opaque_pictures.cpp) ----
+// The opaque pictures' program, made once from the first toolkit program it is offered (none
+// when it cannot be made).
+const Window::PictureProgram& ensure_picture_program(Window& w, GLuint toolkit);
+// Before the frame is rendered: the callbacks that find the toolkit's program, then warm the
+// pictures' program.
+void prepare_picture_program(Window& w, const ImGuiIO& io);
+
+// ---- the two renderers timed on a software OpenGL (renderer_trial.cpp) ----
+struct TrialTimes {
+    double opengl_ms = 0, painter_ms = 0;
+};
+// With the window's context current: OpenGL's and the software painter's time for a frame's
+// damage at that size; none when either could not draw.
+std::optional<TrialTimes> time_damaged_frame(int fw, int fh);
 
 // ---- presenting frames drawn in part (present_gl.cpp) ----
 SubBuffers sub_buffers_of_current_context();

@@ -21,4 +21,13 @@ inline void give_thumbnail(ZorvaApp& app, catalog::model::PhotoId id, raster::Rg
     probe(app.renderer()).thumbs[id] = render::ThumbNote{app.session().library.catalog.photo(id), engine::thumb_bucket(256), 1, false};
 }
 
+// A thumbnail of a ramp in a hue of the photo's own (portrait for every third id).
+inline void give_ramp(ZorvaApp& app, catalog::model::PhotoId id) {
+    const std::size_t w = id.value % 3 == 0 ? 8 : 12, h = 8;
+    raster::PixelVec<raster::Rgba8> px(w * h);
+    for (std::size_t i = 0; i < px.size(); ++i)
+        px[i] = {static_cast<std::uint8_t>(60 + 20 * (i % w)), static_cast<std::uint8_t>(id.value * 3), 140, 255};
+    give_thumbnail(app, id, raster::Rgba8Image(w, h, std::move(px)));
+}
+
 }  // namespace zorva::ui::testing_support

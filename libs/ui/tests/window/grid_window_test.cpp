@@ -47,15 +47,6 @@ engine::Session library() {
     return s;
 }
 
-// A thumbnail of the photo's shape, in a hue of its own.
-void give_ramp(ZorvaApp& app, zm::PhotoId id) {
-    const std::size_t w = id.value % 3 == 0 ? 8 : 12, h = 8;
-    raster::PixelVec<raster::Rgba8> px(w * h);
-    for (std::size_t i = 0; i < px.size(); ++i)
-        px[i] = {static_cast<std::uint8_t>(60 + 20 * (i % w)), static_cast<std::uint8_t>(id.value * 3), 140, 255};
-    testing_support::give_thumbnail(app, id, raster::Rgba8Image(w, h, std::move(px)));
-}
-
 TEST(GridWindow, PlainCellsLeftToTheClearShowTheSame) {
     for (const auto renderer : {shell::Renderer::glow, shell::Renderer::software}) {
         SCOPED_TRACE(renderer == shell::Renderer::glow ? "glow" : "software");
@@ -80,7 +71,7 @@ TEST(GridWindow, PlainCellsLeftToTheClearShowTheSame) {
             [&](kit::Ui& ui, std::size_t step) {
                 if (step == 0)
                     for (std::uint64_t id = 1; id <= 80; ++id)
-                        if (id != 33) give_ramp(app, zm::PhotoId{id});  // 33: not there yet
+                        if (id != 33) testing_support::give_ramp(app, zm::PhotoId{id});  // 33: not there yet
                 // Into the third day, its header and rows cut by the top.
                 app.browse().grid_scroll = 275.5;
                 if (step == 3) leave_background_to_clear(ui.ctx(), BACKGROUND);

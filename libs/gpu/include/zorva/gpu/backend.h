@@ -112,6 +112,20 @@ std::vector<WindowRenderer> window_renderer_order(std::optional<WindowRenderer> 
                                                   std::optional<WindowRenderer> failed, Backends available,
                                                   bool direct_gl_allowed, bool software_allowed = false);
 
+// What a software rasteriser's OpenGL and the software painter each took to draw and put on
+// screen the damaged part of the same frame, in milliseconds.
+struct DamagedFrameTimes {
+    double opengl_ms = 0;
+    double painter_ms = 0;
+};
+// The window renderer for a software rasteriser: OpenGL while it is as fast with damage as the
+// painter, else the painter; and why, for the log and System Info.
+struct SoftwareRasteriserVerdict {
+    WindowRenderer renderer;
+    std::string reason;
+};
+SoftwareRasteriserVerdict software_rasteriser_choice(const DamagedFrameTimes& times);
+
 // ---- marker files ----
 
 // A marker holds a line or two; a larger file is not one of ours.

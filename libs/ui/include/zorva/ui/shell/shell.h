@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -30,6 +31,14 @@ struct WindowOptions {
     bool maximized = false;
     bool visible = true;  // hidden windows draw all the same (tests)
     softpaint::ImageRgba icon;  // straight alpha; none when empty
+    // Every frame drawn whole and swapped, every texture write made straight from the caller's
+    // pixels: the plain drawing that frames drawn and presented in part are held to (tests
+    // compare the two).
+    bool whole_frames = false;
+    // On a software OpenGL, given OpenGL's and the software painter's time for the damaged
+    // part of the same frame (in milliseconds): whether the painter draws the window instead,
+    // and why (the log and System Info say it). None: OpenGL stays, untimed.
+    std::function<std::pair<bool, std::string>(double opengl_ms, double painter_ms)> software_rasteriser_choice;
 };
 
 struct Modifiers {
