@@ -1,4 +1,5 @@
 #include "zorva/base/large_pages.h"
+#include "zorva/base/discard_pages.h"
 #include "zorva/base/large_pages_scope.h"
 #include "zorva/base/zeroed_vector.h"
 

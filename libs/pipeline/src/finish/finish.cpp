@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "finish/kernel.h"
-#include "zorva/base/large_pages.h"
+#include "zorva/base/discard_pages.h"
 #include "zorva/base/zeroed_vector.h"
 #include "zorva/pipeline/finish/params.h"
 #include "zorva/pipeline/plan.h"

@@ -55,11 +55,6 @@ void raise_large_buffer_peak(std::uint64_t bytes) noexcept;
 void* map_sparse(std::size_t bytes) noexcept;
 void unmap_sparse(void* p, std::size_t bytes) noexcept;
 
-// Gives the whole 4 KiB pages inside [p, p + bytes) back to the system, the memory staying
-// mapped: they read as zero when next touched. For the end of a buffer nothing reads any more
-// (a picture whose samples moved to its front); large_buffer_use still counts the buffer whole.
-void discard_pages(void* p, std::size_t bytes) noexcept;
-
 // Asks for huge pages under the aligned 2 MiB ranges of a buffer not yet touched; a hint only.
 void advise_huge_pages(void* p, std::size_t bytes) noexcept;
 
