@@ -478,23 +478,25 @@ std::optional<std::size_t> tile_bands_for(std::size_t w, std::size_t h, float si
     return tile_bands;
 }
 
-void tiles_of(const Image<float>& img, float sigma, std::size_t tile_bands,
+void tiles_of(std::size_t w, std::size_t h, float sigma, std::size_t tile_bands,
+              const std::function<void(std::size_t, std::span<float>)>& fill,
               const std::function<void(std::size_t, std::size_t, const float*)>& take) {
-    const std::size_t w = img.width();
-    const float* in = img.pixels().data();
     planes_in_tiles<1>(
-        w, img.height(), sigma, [&](std::size_t y, std::span<float> row) { std::copy_n(in + y * w, w, row.data()); },
+        w, h, sigma, fill,
         [&](std::size_t y0, std::size_t rows, const std::array<const float*, 1>& planes) { take(y0, rows, planes[0]); },
         tile_bands);
 }
 
 }  // namespace
 
-void gaussian_in_tiles(const Image<float>& img, float sigma,
+void gaussian_in_tiles(std::size_t w, std::size_t h, float sigma,
+                       const std::function<void(std::size_t, std::span<float>)>& fill,
                        const std::function<void(std::size_t, std::size_t, const float*)>& take) {
-    if (const auto bands = tile_bands_for(img.width(), img.height(), sigma)) return tiles_of(img, sigma, *bands, take);
-    const Image<float> whole = gaussian(img, sigma);
-    if (img.height() > 0) take(0, img.height(), whole.pixels().data());
+    if (const auto bands = tile_bands_for(w, h, sigma)) return tiles_of(w, h, sigma, *bands, fill, take);
+    Image<float> plane(w, h, PixelVec<float>(w * h));  // every row filled
+    par_rows(plane.pixels(), w, [&](std::size_t y, std::span<float> row) { fill(y, row); });
+    const Image<float> whole = gaussian(plane, sigma);
+    if (h > 0 && w > 0) take(0, h, whole.pixels().data());
 }
 
 Image<float> gaussian_banded(const Image<float>& img, float sigma) {
@@ -502,11 +504,14 @@ Image<float> gaussian_banded(const Image<float>& img, float sigma) {
     const auto bands = tile_bands_for(w, h, sigma);
     if (!bands) return gaussian(img, sigma);
     PixelVec<float> out(img.pixel_count());  // every row handed over once
-    tiles_of(img, sigma, *bands, [&](std::size_t y0, std::size_t rows, const float* values) {
-        par_rows(std::span<float>(out.data() + y0 * w, rows * w), w, [&](std::size_t y, std::span<float> row) {
-            std::copy_n(values + y * w, row.size(), row.data());
+    const float* in = img.pixels().data();
+    tiles_of(
+        w, h, sigma, *bands, [&](std::size_t y, std::span<float> row) { std::copy_n(in + y * w, w, row.data()); },
+        [&](std::size_t y0, std::size_t rows, const float* values) {
+            par_rows(std::span<float>(out.data() + y0 * w, rows * w), w, [&](std::size_t y, std::span<float> row) {
+                std::copy_n(values + y * w, row.size(), row.data());
+            });
         });
-    });
     return Image<float>(w, h, std::move(out));
 }
 
