@@ -463,26 +463,55 @@ void gaussian_planes_banded(std::size_t w, std::size_t h, float sigma,
     planes_in_tiles<N>(w, h, sigma, fill, take, TILE_BANDS);
 }
 
-Image<float> gaussian_banded(const Image<float>& img, float sigma) {
-    const std::size_t w = img.width(), h = img.height();
+namespace {
+
+// The tile height of a plane's blur in tiles, in bands; none where the tiles' windows would
+// outweigh the two planes of the whole blur, which is then the lighter.
+std::optional<std::size_t> tile_bands_for(std::size_t w, std::size_t h, float sigma) {
     std::size_t reach = 0;
     if (const auto radii = radii_for(w, h, sigma))
         for (std::size_t r : *radii) reach += r;
     // Tiles about as tall as the reach: the rows each pass makes again above and below a tile
     // stay within its own height, and the three windows stay a small part of a plane.
     const std::size_t tile_bands = std::max<std::size_t>(4, (2 * reach + BLUR_BAND_ROWS - 1) / BLUR_BAND_ROWS);
-    // Where the windows would outweigh the two planes of the whole blur, that one is the lighter.
-    if (3 * ((tile_bands + 2) * BLUR_BAND_ROWS + 2 * reach) >= 2 * h) return gaussian(img, sigma);
+    if (3 * ((tile_bands + 2) * BLUR_BAND_ROWS + 2 * reach) >= 2 * h) return std::nullopt;
+    return tile_bands;
+}
+
+void tiles_of(std::size_t w, std::size_t h, float sigma, std::size_t tile_bands,
+              const std::function<void(std::size_t, std::span<float>)>& fill,
+              const std::function<void(std::size_t, std::size_t, const float*)>& take) {
+    planes_in_tiles<1>(
+        w, h, sigma, fill,
+        [&](std::size_t y0, std::size_t rows, const std::array<const float*, 1>& planes) { take(y0, rows, planes[0]); },
+        tile_bands);
+}
+
+}  // namespace
+
+void gaussian_in_tiles(std::size_t w, std::size_t h, float sigma,
+                       const std::function<void(std::size_t, std::span<float>)>& fill,
+                       const std::function<void(std::size_t, std::size_t, const float*)>& take) {
+    if (const auto bands = tile_bands_for(w, h, sigma)) return tiles_of(w, h, sigma, *bands, fill, take);
+    Image<float> plane(w, h, PixelVec<float>(w * h));  // every row filled
+    par_rows(plane.pixels(), w, [&](std::size_t y, std::span<float> row) { fill(y, row); });
+    const Image<float> whole = gaussian(plane, sigma);
+    if (h > 0 && w > 0) take(0, h, whole.pixels().data());
+}
+
+Image<float> gaussian_banded(const Image<float>& img, float sigma) {
+    const std::size_t w = img.width(), h = img.height();
+    const auto bands = tile_bands_for(w, h, sigma);
+    if (!bands) return gaussian(img, sigma);
     PixelVec<float> out(img.pixel_count());  // every row handed over once
     const float* in = img.pixels().data();
-    planes_in_tiles<1>(
-        w, h, sigma, [&](std::size_t y, std::span<float> row) { std::copy_n(in + y * w, w, row.data()); },
-        [&](std::size_t y0, std::size_t rows, const std::array<const float*, 1>& planes) {
+    tiles_of(
+        w, h, sigma, *bands, [&](std::size_t y, std::span<float> row) { std::copy_n(in + y * w, w, row.data()); },
+        [&](std::size_t y0, std::size_t rows, const float* values) {
             par_rows(std::span<float>(out.data() + y0 * w, rows * w), w, [&](std::size_t y, std::span<float> row) {
-                std::copy_n(planes[0] + y * w, row.size(), row.data());
+                std::copy_n(values + y * w, row.size(), row.data());
             });
-        },
-        tile_bands);
+        });
     return Image<float>(w, h, std::move(out));
 }
 
