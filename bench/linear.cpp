@@ -11,8 +11,8 @@
 // Counters: ms, the best run; x_memcpy, that time over the best of a parallel memcpy of
 // the operation's bytes read and written, run right after each run of the operation. Best
 // runs, because other work on a shared machine only ever adds time; all threads (wall
-// time), and for the two plain passes also one thread (its CPU time). Target: wb_gain and
-// log_lum within 3× of the memcpy.
+// time), and for the two plain passes and the 24 MP colour noise reduction also one thread
+// (its CPU time). Target: wb_gain and log_lum within 3× of the memcpy.
 //
 //   build/bench/bench_linear --benchmark_min_time=0.5
 #include <benchmark/benchmark.h>
@@ -145,7 +145,8 @@ LINEAR_BENCH(BENCHMARK(BM_LogLum))->Arg(0)->Arg(1);
 LINEAR_BENCH(BENCHMARK_CAPTURE(BM_NrLuminance, small, SMALL))->Arg(0)->Iterations(6);
 LINEAR_BENCH(BENCHMARK_CAPTURE(BM_NrLuminance, mp24, MP24))->Arg(0)->Iterations(4);
 LINEAR_BENCH(BENCHMARK_CAPTURE(BM_NrColour, small, SMALL))->Arg(0)->Iterations(6);
-LINEAR_BENCH(BENCHMARK_CAPTURE(BM_NrColour, mp24, MP24))->Arg(0)->Iterations(4);
+// On one thread too: its CPU time, which other programs on a shared machine do not inflate.
+LINEAR_BENCH(BENCHMARK_CAPTURE(BM_NrColour, mp24, MP24))->Arg(0)->Arg(1)->Iterations(4);
 LINEAR_BENCH(BENCHMARK(BM_LocalTone))->Arg(0)->Iterations(4);
 
 BENCHMARK_MAIN();
