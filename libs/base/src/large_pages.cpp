@@ -1,4 +1,5 @@
 #include "zorva/base/large_pages.h"
+#include "zorva/base/discard_pages.h"
 #include "zorva/base/large_pages_scope.h"
 
 #include <atomic>
@@ -201,6 +202,18 @@ void unmap_sparse(void* p, std::size_t bytes) noexcept {
 #else
     (void)bytes;
     std::free(p);
+#endif
+}
+
+void discard_pages(void* p, std::size_t bytes) noexcept {
+#if defined(__linux__)
+    constexpr std::uintptr_t PAGE = 4096;
+    const auto begin = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t first = (begin + PAGE - 1) & ~(PAGE - 1), end = (begin + bytes) & ~(PAGE - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+#else
+    (void)p;
+    (void)bytes;
 #endif
 }
 

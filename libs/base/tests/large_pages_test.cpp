@@ -1,4 +1,5 @@
 #include "zorva/base/large_pages.h"
+#include "zorva/base/discard_pages.h"
 #include "zorva/base/large_pages_scope.h"
 #include "zorva/base/zeroed_vector.h"
 
@@ -214,6 +215,24 @@ TEST(LargePages, SparseMappingsReadAsZero) {
     EXPECT_EQ(p[len - 1], 5);
     unmap_sparse(p, len);
     EXPECT_EQ(map_sparse(0), nullptr);
+}
+
+// Only whole pages inside the range go: bytes of the pages it starts and ends in keep their
+// values, the rest read as zero, and the buffer is still there to write and give back.
+TEST(LargePages, DiscardedPagesReadAsZeroAndTheirNeighboursKeepTheirBytes) {
+    const std::size_t len = 8 * MiB, from = 3 * MiB + 100, to = 6 * MiB + 300;
+    auto* p = static_cast<unsigned char*>(allocate_large(len));
+    std::memset(p, 9, len);
+    discard_pages(p + from, to - from);
+    const std::size_t first = (from + 4095) / 4096 * 4096, end = to / 4096 * 4096;
+    for (std::size_t i = 0; i < len; i += 97)
+        ASSERT_EQ(p[i], i >= first && i < end ? 0 : 9) << "byte " << i;
+    for (std::size_t i : {first - 1, first, end - 1, end}) EXPECT_EQ(p[i], i >= first && i < end ? 0 : 9) << i;
+    discard_pages(p + 10, 100);  // within one page: nothing
+    EXPECT_EQ(p[10], 9);
+    p[first] = 4;
+    EXPECT_EQ(p[first], 4);
+    deallocate_large(p, len);
 }
 
 TEST(LargePages, ScratchVectorsAboveAMebibyteComeFromTheFreeList) {

@@ -1,8 +1,10 @@
 // The bytes of whole developments, pinned: a noisy colour chart written as a DNG, decoded,
-// demosaiced and rendered with documents that switch the stages on and off, at one thread
-// and at eight, to a full-size 16-bit picture and to a reduced display picture. Each output's
-// SHA-256 is compared with render_digests.txt, written by this code before the render was
-// reworked for memory and speed; a change there that moves a single bit fails here.
+// demosaiced (or binned, as a preview develops) and rendered with documents that switch the
+// stages on and off, at one thread and at eight, to a full-size 16-bit picture and to a reduced
+// display picture. Each output's SHA-256 is compared with render_digests.txt, written by this
+// code before the render was reworked for memory and speed; a change there that moves a single
+// bit fails here. A chart of export size (past the sizes from which stages work in tiles and
+// bands) goes through the export's path: its pixels handed to the render.
 //
 // To pin new bytes (only when a change of the picture is meant):
 //   ZORVA_WRITE_RENDER_DIGESTS=1 build/libs/pipeline/zorva_pipeline_tests --gtest_filter='RenderBytes.*'
@@ -34,17 +36,35 @@ namespace {
 
 const std::string DIGESTS = std::string(ZORVA_TEST_DIR) + "/render_digests.txt";
 
-// The chart large enough that the row bands of eight threads and the blurs' bands of rows
-// all come into play.
-const zorva_test::RawSource& chart() {
-    static const zorva_test::RawSource source = [] {
-        const auto bytes = zorva::raw::dngwrite::write_dng(zorva_test::chart::raw_chart(1536, 1024, 6.0), {});
-        if (!bytes) throw std::runtime_error("cannot write the chart DNG");
-        auto s = zorva_test::raw_source(*bytes, 2);
-        if (!s) throw std::runtime_error(s.error());
-        return std::move(*s);
-    }();
-    return source;
+// How the source is handed to the render: kept by the caller, its only reference given up (as
+// an export renders), or a copy of its pixels handed over.
+enum class Via { Render, Releasing, Owned };
+
+struct Chart {
+    const char* name;  // "" for the first, so its lines read as they were first pinned
+    std::size_t width, height, bin;
+    std::vector<Via> vias;  // the first is pinned, the others must give its bytes
+    bool display;           // whether the reduced display picture is rendered too
+};
+
+// The first chart is large enough that the row bands of eight threads and the blurs' bands of
+// rows all come into play; the last has more than 8 Mi pixels, as a camera's photo does.
+const Chart CHARTS[] = {
+    {"", 1536, 1024, 0, {Via::Render, Via::Releasing, Via::Owned}, true},
+    {"binned", 1536, 1024, 2, {Via::Owned, Via::Render}, true},
+    {"export size", 3600, 2400, 0, {Via::Owned}, false},
+};
+
+const zorva_test::RawSource& source_of(const Chart& chart) {
+    static std::map<const Chart*, zorva_test::RawSource> made;
+    if (const auto it = made.find(&chart); it != made.end()) return it->second;
+    made.clear();  // one chart's pixels at a time
+    const auto bytes =
+        zorva::raw::dngwrite::write_dng(zorva_test::chart::raw_chart(chart.width, chart.height, 6.0), {});
+    if (!bytes) throw std::runtime_error("cannot write the chart DNG");
+    auto s = zorva_test::raw_source(*bytes, 2, chart.bin);
+    if (!s) throw std::runtime_error(s.error());
+    return made.emplace(&chart, std::move(*s)).first->second;
 }
 
 ds::Mask radial(std::uint32_t id, double x, double y, double r) {
@@ -149,12 +169,8 @@ std::string digest_of(const void* data, std::size_t bytes) {
     return d ? *d : "unreadable";
 }
 
-// How the source is handed to the render: kept by the caller, its only reference given up (as
-// an export renders), or a copy of its pixels handed over.
-enum class Via { Render, Releasing, Owned };
-
-std::string digest(const Document& doc, const Output& out, int threads, Via via) {
-    const auto& src = chart();
+std::string digest(const Chart& chart, const Document& doc, const Output& out, int threads, Via via) {
+    const auto& src = source_of(chart);
     ds::DevelopSettings d = ds::DevelopSettings::for_raw(src.info.as_shot_temp, src.info.as_shot_tint);
     doc.edit(d);
     RenderRequest req;
@@ -181,8 +197,9 @@ std::string digest(const Document& doc, const Output& out, int threads, Via via)
     return digest_of(pixels.data(), pixels.size_bytes());
 }
 
-std::string key_of(const Document& doc, const Output& out, int threads) {
-    return std::string(doc.name) + " | " + out.name + " | " + std::to_string(threads);
+std::string key_of(const Chart& chart, const Document& doc, const Output& out, int threads) {
+    const std::string prefix = *chart.name ? std::string(chart.name) + " | " : "";
+    return prefix + doc.name + " | " + out.name + " | " + std::to_string(threads);
 }
 
 // "name | output | threads = digest" per line.
@@ -203,17 +220,23 @@ TEST(RenderBytes, EveryDocumentRendersTheBytesPinnedAtOneAndEightThreads) {
     const auto pinned = read_digests();
     if (!write) ASSERT_FALSE(pinned.empty()) << "no digests in " << DIGESTS;
     std::ostringstream made;
-    for (const Document& doc : DOCUMENTS)
-        for (const Output& out : OUTPUTS)
-            for (const int threads : {1, 8}) {
-                const std::string key = key_of(doc, out, threads), got = digest(doc, out, threads, Via::Render);
-                made << key << " = " << got << "\n";
-                if (write) continue;
-                const auto it = pinned.find(key);
-                ASSERT_NE(it, pinned.end()) << key << " is not pinned";
-                EXPECT_EQ(got, it->second) << key;
-                EXPECT_EQ(digest(doc, out, threads, Via::Releasing), it->second) << key << ", the source released";
-                EXPECT_EQ(digest(doc, out, threads, Via::Owned), it->second) << key << ", the source handed over";
+    const char* const how[] = {"kept by the caller", "the source released", "the source handed over"};
+    for (const Chart& chart : CHARTS)
+        for (const Document& doc : DOCUMENTS)
+            for (const Output& out : OUTPUTS) {
+                if (out.side && !chart.display) continue;
+                for (const int threads : {1, 8}) {
+                    const std::string key = key_of(chart, doc, out, threads),
+                                      got = digest(chart, doc, out, threads, chart.vias.front());
+                    made << key << " = " << got << "\n";
+                    if (write) continue;
+                    const auto it = pinned.find(key);
+                    ASSERT_NE(it, pinned.end()) << key << " is not pinned";
+                    EXPECT_EQ(got, it->second) << key << ", " << how[static_cast<int>(chart.vias.front())];
+                    for (std::size_t v = 1; v < chart.vias.size(); ++v)
+                        EXPECT_EQ(digest(chart, doc, out, threads, chart.vias[v]), it->second)
+                            << key << ", " << how[static_cast<int>(chart.vias[v])];
+                }
             }
     if (write) std::ofstream(DIGESTS) << made.str();
 }

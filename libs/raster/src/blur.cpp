@@ -352,12 +352,12 @@ using Span = std::pair<std::size_t, std::size_t>;
 // task into a ring that the strips share. The vertical passes run a strip of columns per task
 // through every pass (they work column by column) in rows of the task's thread, which stay in
 // its cache; the rows a later tile reads again are kept aside, and the last pass's rows are
-// handed over a band at a time. The next tile's rows across are made beside this tile's
-// strips, in one loop.
+// handed over a band at a time; `tile_done(y0, y1)` once all of a tile's are. The next tile's
+// rows across are made beside this tile's strips, in one loop.
 template <std::size_t N>
 void rows_in_tiles(std::size_t w, std::size_t h, float sigma,
                    const std::function<void(std::size_t, std::span<float>)>& fill, const BlurredRowsFn& take,
-                   std::size_t tile_bands) {
+                   std::size_t tile_bands, const std::function<void(std::size_t, std::size_t)>& tile_done = {}) {
     if (w == 0 || h == 0) return;
     std::vector<std::size_t> passes;
     if (const auto radii = radii_for(w, h, sigma))
@@ -502,6 +502,7 @@ void rows_in_tiles(std::size_t w, std::size_t h, float sigma,
             if (i < strips) make_strip(t, i);
             else make_across(steps[t + 1].make[0], i - strips);
         });
+        if (tile_done) tile_done(steps[t].make[levels - 1].first, steps[t].make[levels - 1].second);
     }
 }
 
@@ -513,20 +514,47 @@ void gaussian_rows_banded(std::size_t w, std::size_t h, float sigma,
     rows_in_tiles<N>(w, h, sigma, fill, take, TILE_BANDS);
 }
 
-Image<float> gaussian_banded(const Image<float>& img, float sigma) {
-    const std::size_t w = img.width(), h = img.height();
+namespace {
+
+// Whether a plane's blur in tiles holds less than the two planes of the whole blur: the rows
+// held (two tiles across with their reach, and a band of each pass) against them.
+bool tiles_lighter(std::size_t w, std::size_t h, float sigma) {
     std::size_t reach = 0;
     if (const auto radii = radii_for(w, h, sigma))
         for (std::size_t r : *radii) reach += r;
-    // Where the rows held (two tiles across with their reach, and a band of each pass) would
-    // outweigh the two planes of the whole blur, that one is the lighter.
-    if ((2 * TILE_BANDS + 3) * BLUR_BAND_ROWS + 2 * reach >= 2 * h) return gaussian(img, sigma);
+    return (2 * TILE_BANDS + 3) * BLUR_BAND_ROWS + 2 * reach < 2 * h;
+}
+
+}  // namespace
+
+void gaussian_in_tiles(const Image<float>& img, float sigma,
+                       const std::function<void(std::size_t, std::size_t, const float*)>& take) {
+    const std::size_t w = img.width(), h = img.height();
+    if (!tiles_lighter(w, h, sigma)) {
+        const Image<float> whole = gaussian(img, sigma);
+        if (h > 0) take(0, h, whole.pixels().data());
+        return;
+    }
+    const std::size_t tile = TILE_BANDS * BLUR_BAND_ROWS;
+    PixelVec<float> rows(tile * w);  // a tile's rows, every one handed over before it is read
+    const float* in = img.pixels().data();
+    rows_in_tiles<1>(
+        w, h, sigma, [&](std::size_t y, std::span<float> row) { std::copy_n(in + y * w, w, row.data()); },
+        [&](std::size_t y, std::size_t x0, std::size_t x1, const float* values) {
+            std::copy_n(values, x1 - x0, rows.data() + (y % tile) * w + x0);
+        },
+        TILE_BANDS, [&](std::size_t y0, std::size_t y1) { take(y0, y1 - y0, rows.data()); });
+}
+
+Image<float> gaussian_banded(const Image<float>& img, float sigma) {
+    const std::size_t w = img.width(), h = img.height();
+    if (!tiles_lighter(w, h, sigma)) return gaussian(img, sigma);
     PixelVec<float> out(img.pixel_count());  // every row handed over once
     const float* in = img.pixels().data();
     rows_in_tiles<1>(
         w, h, sigma, [&](std::size_t y, std::span<float> row) { std::copy_n(in + y * w, w, row.data()); },
-        [&](std::size_t y, std::size_t x0, std::size_t x1, const float* row) {
-            std::copy_n(row, x1 - x0, out.data() + y * w + x0);
+        [&](std::size_t y, std::size_t x0, std::size_t x1, const float* values) {
+            std::copy_n(values, x1 - x0, out.data() + y * w + x0);
         },
         TILE_BANDS);
     return Image<float>(w, h, std::move(out));

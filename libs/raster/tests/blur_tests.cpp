@@ -202,15 +202,25 @@ TEST(GaussianRowsBanded, EqualsTheWholePlanesWhileTakenRowsAreOverwritten) {
     }
 }
 
-// One plane through the tiles, to the bit as gaussian(): tall pictures that take several tiles
-// (1100 rows is two, 2049 five, with a part band at the end), sigmas with no pass and up to a
+// One plane through the tiles, to the bit as gaussian(), whole and handed over tile by tile
+// (each tile once, from the top, joined without gaps): tall pictures that take several tiles
+// with a part band at the end, several strips of columns, sigmas with no pass and up to a
 // reach near the tiles' own, and short ones that go the whole-plane way.
 TEST(GaussianBanded, EqualsTheWholeBlur) {
     for (auto [w, h] : {std::pair<std::size_t, std::size_t>{37, 1100}, {5, 2049}, {1, 3000}, {45, 70}, {1, 1}, {0, 0},
                         {700, 900}}) {
         const auto plane = random_plane(w, h, 31);
-        for (float sigma : {std::nanf(""), 0.5f, 0.8f, 3.0f, 12.0f, 32.0f, 60.0f})
-            EXPECT_EQ(gaussian_banded(plane, sigma), gaussian(plane, sigma)) << w << "x" << h << " sigma " << sigma;
+        for (float sigma : {std::nanf(""), 0.5f, 0.8f, 3.0f, 12.0f, 32.0f, 60.0f}) {
+            const Image<float> whole = gaussian(plane, sigma);
+            EXPECT_EQ(gaussian_banded(plane, sigma), whole) << w << "x" << h << " sigma " << sigma;
+            std::vector<float> joined;
+            gaussian_in_tiles(plane, sigma, [&](std::size_t y0, std::size_t rows, const float* values) {
+                ASSERT_EQ(y0 * w, joined.size());
+                joined.insert(joined.end(), values, values + rows * w);
+            });
+            EXPECT_EQ(joined, std::vector<float>(whole.pixels().begin(), whole.pixels().end()))
+                << w << "x" << h << " sigma " << sigma;
+        }
     }
 }
 

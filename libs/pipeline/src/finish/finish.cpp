@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "finish/kernel.h"
+#include "zorva/base/discard_pages.h"
 #include "zorva/base/zeroed_vector.h"
 #include "zorva/pipeline/finish/params.h"
 #include "zorva/pipeline/plan.h"
 #include "zorva/pipeline/source.h"
+#include "zorva/raster/blur.h"
 
 namespace zorva::pipeline::finish {
 
@@ -25,7 +27,7 @@ void check_planes(const Prepared& pr, std::size_t n) {
     const auto short_of = [n](const auto& plane) { return plane && plane->pixel_count() < n; };
     bool bad = !pr.image || !pr.log_l || !pr.base || pr.image->pixel_count() < n || short_of(pr.log_l) ||
                short_of(pr.base) || short_of(pr.clarity) || short_of(pr.texture) || short_of(pr.sharpen) ||
-               short_of(pr.dark) || short_of(pr.chroma);
+               short_of(pr.dark) || short_of(pr.chroma) || pr.sharpen_later;
     for (const auto& m : pr.masks) bad = bad || m.alpha.pixel_count() < n;
     if (bad) throw std::logic_error("finish: a prepared plane is smaller than the image");
 }
@@ -107,27 +109,46 @@ output::DeepImage finish_deep_spending(Prepared prepared, raster::RgbImage& imag
     if (floats || image.empty()) return finish_deep(prepared, settings, plan, source, space, kind, proof, luts);
     const FinishParams p = params_for(prepared, settings, plan, source, space, proof, luts);
     const std::size_t w = p.width, h = p.height, row_len = 3 * w;
+    const std::optional<float> sharpen_later = prepared.sharpen_later;
+    prepared.sharpen_later.reset();
     check_planes(prepared, w * h);
     // Row y's samples take half the bytes of its pixels, so they land over pixels of rows
-    // below y / 2. The first rows go to a side buffer; after them every wave of rows [a, 2a)
-    // writes only over rows below a, which are all read by then.
+    // below y / 2: rows [a, b) may be written there once every row below (b + 1) / 2 is read.
     auto* samples = reinterpret_cast<std::uint16_t*>(image.pixels().data());
     {
-        const Kernel k = detail::kernel_for(p, prepared, true);
-        const std::size_t first = std::min(h, std::max<std::size_t>(1, h / 16));
-        auto head = base::zeroed_vector<std::uint16_t>(first * row_len);
-        const auto wave = [&](std::uint16_t* out, std::size_t y0, std::size_t rows) {
+        Kernel k = detail::kernel_for(p, prepared, true);
+        const auto rows_to = [&](std::uint16_t* out, std::size_t y0, std::size_t rows) {
             raster::par_rows(std::span<std::uint16_t>(out, rows * row_len), row_len,
                              [&](std::size_t y, std::span<std::uint16_t> row) {
                                  detail::finish_row(k, y0 + y, row.data(), RowKind::Deep16);
                              });
         };
-        wave(head.data(), 0, first);
+        std::vector<std::uint16_t> head;
+        if (sharpen_later) {
+            // The sharpen blur's tiles come from the top, each written as it comes: a tile
+            // [y0, y0 + n) lands over rows below y0 once y0 >= n, so only the first goes aside.
+            raster::gaussian_in_tiles(*prepared.log_l, *sharpen_later,
+                                      [&](std::size_t y0, std::size_t rows, const float* blurred) {
+                                          k.sharpen = blurred;
+                                          k.sharpen_from = y0 * w;
+                                          if (y0 >= rows) return rows_to(samples + y0 * row_len, y0, rows);
+                                          head = base::zeroed_vector<std::uint16_t>(rows * row_len);
+                                          rows_to(head.data(), y0, rows);
+                                      });
+        } else {
+            // The first rows go to a side buffer; after them every wave of rows [a, 2a) writes
+            // only over rows below a, which are all read by then.
+            const std::size_t first = std::min(h, std::max<std::size_t>(1, h / 16));
+            head = base::zeroed_vector<std::uint16_t>(first * row_len);
+            rows_to(head.data(), 0, first);
+            for (std::size_t a = first; a < h; a *= 2) rows_to(samples + a * row_len, a, std::min(h, 2 * a) - a);
+        }
         std::copy(head.begin(), head.end(), samples);
-        for (std::size_t a = first; a < h; a *= 2) wave(samples + a * row_len, a, std::min(h, 2 * a) - a);
     }
-    // The planes and masks go before the samples are taken out of the image's memory.
+    // The planes and masks go before the samples are taken out of the image's memory, and so
+    // do the pages of the image behind the samples.
     prepared = Prepared{};
+    base::discard_pages(samples + h * row_len, image.pixels().size_bytes() - h * row_len * sizeof(std::uint16_t));
     output::DeepImage out;
     out.width = w;
     out.height = h;

@@ -52,6 +52,11 @@ struct Kernel {
     // Display bytes read straight from linear light (for RGBA8 with nothing after the curve).
     const Bytes8* bytes8 = nullptr;
     const color::OkMats* ok = nullptr;
+    // The plane sharpening reads (the sharpen plane, else the texture plane; none: no
+    // sharpening), pixel i at sharpen[i - sharpen_from]: a finish that blurs as it goes points
+    // it at the tile of rows at hand.
+    const float* sharpen = nullptr;
+    std::size_t sharpen_from = 0;
 
     // Exposure, local adjustments, dehaze, local tone, calibration, the tone map and the
     // colour operations of prepared pixel i: tone-mapped linear Rec. 2020.

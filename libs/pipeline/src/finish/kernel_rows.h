@@ -190,11 +190,11 @@ template <class V, class M, class Sums>
             delta = add_if(on, delta, splat<V>(1.1f) * q * clampv(det, -1.0f, 1.0f) * tame);
         }
     }
-    if (pr.sharpen || pr.texture) {
+    if (k.sharpen) {
         const V q = splat<V>(0.6f) * lt(13) + splat<V>(p.sharpen);
         const auto on = q != zero;
         if (any(on)) {
-            const V det = l_pre - load<V>((pr.sharpen ? pr.sharpen : pr.texture)->pixels().data() + i);
+            const V det = l_pre - load<V>(k.sharpen + (i - k.sharpen_from));
             V mk = one;
             if (p.sharpen_mask > 0.0f) {
                 const float e0 = 0.25f * p.sharpen_mask;

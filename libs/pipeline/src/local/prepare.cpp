@@ -85,7 +85,7 @@ Plane tone_base(const Plane& log_l, std::size_t median, float sigma) {
 }
 
 Prepared prepare(Shared<raster::RgbImage> image, const DevelopSettings& settings, const Plan& plan, bool exact,
-                 Planes& planes, const masks::Mattes* mattes, double scale) {
+                 Planes& planes, const masks::Mattes* mattes, double scale, bool sharpen_in_finish) {
     if (!planes.log_l) planes.log_l = timed("log_l", [&] { return std::make_shared<const Plane>(log_lum(*image)); });
     const Shared<Plane> log_l = planes.log_l;
     const PlaneSigmas sig = plane_sigmas(settings, exact, scale);
@@ -140,6 +140,8 @@ Prepared prepare(Shared<raster::RgbImage> image, const DevelopSettings& settings
     if (sig.sharpen) {
         if (out.texture && sig.texture && *sig.texture == *sig.sharpen) {
             out.sharpen = out.texture;
+        } else if (sharpen_in_finish && log_l->pixel_count() >= BANDED_BLUR_PIXELS) {
+            out.sharpen_later = sig.sharpen;
         } else {
             out.sharpen = plane_at(planes.sharpen, bits(*sig.sharpen), [&] {
                 // In tiles at export sizes, where that saves two planes' worth; on smaller planes

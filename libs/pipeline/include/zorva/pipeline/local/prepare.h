@@ -35,6 +35,10 @@ struct Prepared {
     Shared<raster::Plane> clarity;
     Shared<raster::Plane> texture;
     Shared<raster::Plane> sharpen;
+    // The sharpen plane's sigma where prepare left that plane to the finish, which blurs log_l
+    // a tile of rows at a time as it writes them (an export-size 16-bit render that spends its
+    // image): `sharpen` is then empty.
+    std::optional<float> sharpen_later;
     Shared<raster::Plane> dark;
     Shared<raster::RgbImage> chroma;
     double scale = 0;
@@ -102,8 +106,10 @@ Shared<T> plane_at(Slot<K, T>& slot, const K& key, Build&& build) {
     return plane;
 }
 
-// Builds (or takes from `planes`) what the document needs and evaluates its masks.
+// Builds (or takes from `planes`) what the document needs and evaluates its masks. With
+// `sharpen_in_finish`, an export-size sharpen plane of its own is left to the finish
+// (Prepared::sharpen_later) instead of being built.
 Prepared prepare(Shared<raster::RgbImage> image, const DevelopSettings& settings, const Plan& plan, bool exact,
-                 Planes& planes, const masks::Mattes* mattes, double scale);
+                 Planes& planes, const masks::Mattes* mattes, double scale, bool sharpen_in_finish = false);
 
 }  // namespace zorva::pipeline::local
