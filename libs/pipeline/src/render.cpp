@@ -63,6 +63,32 @@ RgbImage working_copy(const RgbImage& from) {
     return RgbImage(from.width(), from.height(), std::move(data));
 }
 
+bool local_tone_applies(const DevelopSettings& settings, const SourceInfo& source) {
+    return source.local_tone && source.raw && settings.profile.camera_local_tone;
+}
+
+// The linear steps after white balance.
+void lin_after_balance(RgbImage& image, const Plan& plan) {
+    const DevelopSettings& s = *plan.settings;
+    optics::defringe(image, s, plan.scale / 4000.0);
+    spots::apply(image, s.spots, plan, plan.scale);
+    if (!plan.eyes.empty()) redeye::apply(image, plan.eyes);
+}
+
+// lin_cpu of a private copy of `from`. Without local tone (which comes first) the copy is made
+// white-balanced, in one pass instead of a copy and a pass over it.
+RgbImage linear_copy(const RgbImage& from, const SourceInfo& source, const Plan& plan) {
+    const DevelopSettings& s = *plan.settings;
+    if (local_tone_applies(s, source)) {
+        RgbImage work = working_copy(from);
+        lin_cpu(work, source, plan);
+        return work;
+    }
+    RgbImage work = local::wb_gained(from, local::wb_matrix_for(source, s), 1.0f);
+    lin_after_balance(work, plan);
+    return work;
+}
+
 // The alpha of one mask for an overlay: the prepared one, else evaluated at the render size.
 std::optional<raster::Plane> overlay_alpha(const develop::settings::Mask& mask, const Prepared& prepared,
                                            const Plan& plan, const DevelopSettings& settings) {
@@ -143,14 +169,22 @@ std::optional<Rendered> render_stages(bool cached, const RgbImage& image, const 
     // Only the HDR range overlay reads the image again (at the end); `image` is not used
     // after this otherwise.
     const bool let_go = !use_cache && std::holds_alternative<visualize::NoOverlay>(request.overlay.kind);
+    const bool as_is = !hit && !use_cache && samples_as_is(p, image);
+    const bool take_over = as_is && given.owned && let_go;
+    // A sample that would only copy the source is not made: step 6 copies the source as it
+    // balances it.
+    const bool balance_source = as_is && !take_over;
     if (hit) sampled = hit->sampled;
     else if (use_cache) sampled = std::make_shared<const RgbImage>(sample());
-    else if (given.owned && let_go && samples_as_is(p, image)) own = std::move(*given.owned);
-    else own = sample();
+    else if (take_over) own = std::move(*given.owned);
+    else if (!balance_source) own = sample();
     watch.lap("sample");
     if (cancelled()) return std::nullopt;
-    if (let_go && given.release) given.release->reset();
-    if (let_go && given.owned) *given.owned = RgbImage{};
+    const auto release = [&] {
+        if (let_go && given.release) given.release->reset();
+        if (let_go && given.owned) *given.owned = RgbImage{};
+    };
+    if (!balance_source) release();
 
     // 6. White balance, spots and noise reduction.
     Shared<RgbImage> nr;
@@ -159,8 +193,9 @@ std::optional<Rendered> render_stages(bool cached, const RgbImage& image, const 
     if (hit && hit->nr && hit->nr_key == p.nr_key) {
         nr = hit->nr;
     } else {
-        RgbImage work = own ? std::move(*own) : working_copy(*sampled);
-        lin_cpu(work, source, p);
+        RgbImage work = own ? std::move(*own) : linear_copy(balance_source ? image : *sampled, source, p);
+        if (own) lin_cpu(work, source, p);
+        if (balance_source) release();
         const local::NrParams nrp = local::nr_params(s, p.nr_scale);
         local::apply_nr(work, nrp.luminance, nrp.color);
         auto made = std::make_shared<RgbImage>(std::move(work));
@@ -333,17 +368,13 @@ std::optional<Histogram> hdr_histogram(const RgbImage& image, const SourceInfo& 
 
 bool lin_needs_cpu(const DevelopSettings& settings, const SourceInfo& source) {
     const bool defringe = settings.section_enabled("optics") && settings.optics.defringes();
-    const bool local_tone = source.local_tone && source.raw && settings.profile.camera_local_tone;
-    return defringe || !settings.spots.empty() || local_tone;
+    return defringe || !settings.spots.empty() || local_tone_applies(settings, source);
 }
 
 void lin_cpu(RgbImage& image, const SourceInfo& source, const Plan& plan) {
-    const DevelopSettings& s = *plan.settings;
     local_tone::apply(image, source, plan);
-    local::wb_gain(image, local::wb_matrix_for(source, s), 1.0f);
-    optics::defringe(image, s, plan.scale / 4000.0);
-    spots::apply(image, s.spots, plan, plan.scale);
-    if (!plan.eyes.empty()) redeye::apply(image, plan.eyes);
+    local::wb_gain(image, local::wb_matrix_for(source, *plan.settings), 1.0f);
+    lin_after_balance(image, plan);
 }
 
 }  // namespace zorva::pipeline

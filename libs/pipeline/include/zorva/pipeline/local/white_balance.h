@@ -44,4 +44,7 @@ std::optional<color::Mat3f> wb_matrix_for(const SourceInfo& source, const Develo
 // Every pixel c becomes max(M·c·gain, 0) per channel (M left out when none); NaN becomes 0.
 void wb_gain(raster::RgbImage& image, const std::optional<color::Mat3f>& matrix, float gain);
 
+// wb_gain of a copy of `from`, the copy and the balance made in one pass: the same values.
+raster::RgbImage wb_gained(const raster::RgbImage& from, const std::optional<color::Mat3f>& matrix, float gain);
+
 }  // namespace zorva::pipeline::local
