@@ -468,19 +468,17 @@ void rows_in_tiles(std::size_t w, std::size_t h, float sigma,
         with_scratch(&Scratch::strip, strip_floats, [&](float* mine) {
             float* acc = mine;
             float* band = acc + strip_len;
-            // Row y of level j: the rows across, this strip's rows between, or the last band.
+            // Row y of level j: the rows across, the rows between (those made before this tile
+            // where they were kept, this tile's in the thread's rows), or the last band.
             const auto at = [&](std::size_t j, std::size_t y, std::size_t band_y) -> float* {
                 if (j == 0) return across.row(y) + v0;
                 if (j + 1 == levels) return band + (y - band_y) * len;
+                if (y < s.make[j].first) return carry[j].row(y) + v0;
                 return band + BLUR_BAND_ROWS * strip_len + (j - 1) * private_rows * strip_len +
                        (y - s.hold[j].first) * len;
             };
             for (std::size_t j = 1; j < levels; ++j) {
                 const bool last = j + 1 == levels;
-                // The rows made before that this tile reads again.
-                if (!last)
-                    for (std::size_t y = s.hold[j].first, end = std::min(s.make[j].first, s.hold[j].second); y < end; ++y)
-                        std::copy_n(carry[j].row(y) + v0, len, at(j, y, 0));
                 for (std::size_t y = s.make[j].first; y < s.make[j].second; y += BLUR_BAND_ROWS) {
                     const std::size_t y_end = std::min(s.make[j].second, y + BLUR_BAND_ROWS);
                     box_v_band([&](std::size_t row) { return at(j - 1, row, 0); },
@@ -488,10 +486,12 @@ void rows_in_tiles(std::size_t w, std::size_t h, float sigma,
                     if (last)
                         for (std::size_t row = y; row < y_end; ++row) take(row, x0, x1, at(j, row, y));
                 }
-                if (last || t + 1 == steps.size()) continue;
+            }
+            // The rows the next tile reads again, once this one has read the kept ones.
+            if (t + 1 == steps.size()) return;
+            for (std::size_t j = 1; j + 1 < levels; ++j)
                 for (std::size_t y = std::max(steps[t + 1].hold[j].first, s.make[j].first); y < s.make[j].second; ++y)
                     std::copy_n(at(j, y, 0), len, carry[j].row(y) + v0);
-            }
         });
     };
     base::par_for(groups_of(steps[0].make[0]), [&](std::size_t g) { make_across(steps[0].make[0], g); });
