@@ -199,6 +199,27 @@ TEST_F(Handback, AnExportLetsItsSourceGoAndDrawsTheSamePicture) {
     }
 }
 
+// An export of a source the session keeps renders from it without taking its pixels: the
+// exports after it find them whole.
+TEST_F(Handback, AnExportOfAKeptSourceLeavesItsPixelsToTheSession) {
+    const auto export_job = [&] {
+        return ze::RenderJobs{session}.for_export(PhotoId{2}, 400, 300, OutputSpace::Srgb, OutputKind::Deep16);
+    };
+    auto keeping = export_job();
+    ASSERT_TRUE(keeping);
+    keeping->one_off = false;
+    auto kept = std::move(*keeping).run();
+    ASSERT_TRUE(kept.rendered && kept.rendered->deep && kept.source);
+    zorva::engine::PhotoSources{session}.accept(kept);
+    const int loaded = *loads;
+    for (int i = 0; i < 2; ++i) {
+        const auto once = std::move(*export_job()).run();
+        ASSERT_TRUE(once.rendered && once.rendered->deep) << i;
+        EXPECT_TRUE(once.rendered->deep->samples == kept.rendered->deep->samples) << "export " << i;
+    }
+    EXPECT_EQ(*loads, loaded) << "the exports render the kept source";
+}
+
 TEST_F(Handback, ExportOfADenoisedRawNeedsAModel) {
     session.media.pair_loader = std::make_shared<const files::PairLoader>();
     auto doc = *photo(1).develop;

@@ -8,6 +8,7 @@
 #include "zorva/engine/slideshow/slide_compose.h"
 #include "zorva/gpu/render.h"
 #include "zorva/preview/cache.h"
+#include "render/taken_picture.h"
 
 namespace zorva::engine {
 
@@ -77,12 +78,25 @@ bool rendered_on_gpu(Reported& out, const std::shared_ptr<const raster::RgbImage
     return true;
 }
 
-// A one-off render (an export): the source is let go once sampled, and no histogram of an HDR
+// A one-off render (an export) of `image`, the loaded source's picture at the document's
+// denoise amount: the source is let go once sampled (its pixels worked on in place when the
+// plain picture is the one rendered and nothing else holds it), and no histogram of an HDR
 // rendition is made for a picture nobody shows.
-Reported develop_once(std::shared_ptr<const raster::RgbImage> image, const pipeline::SourceInfo& info,
-                      const develop::settings::SettingsHandle& settings, const pipeline::RenderRequest& options) {
+Reported develop_once(std::shared_ptr<const raster::RgbImage> image, DecodedSource loaded,
+                      const pipeline::SourceInfo& info, const develop::settings::SettingsHandle& settings,
+                      const pipeline::RenderRequest& options) {
     Reported out;
     if (rendered_on_gpu(out, image, info, settings, options, nullptr)) return out;
+    std::shared_ptr<const raster::RgbImage> plain = image == loaded.picture ? std::move(loaded.picture) : nullptr;
+    loaded = DecodedSource{};  // with its denoised twin
+    if (plain) {
+        image.reset();
+        if (auto pixels = taken_picture::take(plain)) {
+            out.rendered = pipeline::render_owned(std::move(*pixels), info, settings, options);
+            return out;
+        }
+        image = std::move(plain);
+    }
     out.rendered = pipeline::render_releasing(std::move(image), info, settings, options);
     return out;
 }
@@ -252,8 +266,8 @@ RenderResult RenderJob::run_unguarded() && {
     const bool once = one_off && !stages && !cache;
     std::optional<Reported> reported;
     if (once) {
+        reported = develop_once(std::move(image), std::move(*loaded), merged, settings, options);
         *loaded = DecodedSource{};
-        reported = develop_once(std::move(image), merged, settings, options);
     } else {
         reported = develop_reporting(image, merged, settings, options, stages.get(), !cache, cancel.get());
     }

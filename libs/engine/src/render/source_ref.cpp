@@ -9,6 +9,7 @@
 #include "zorva/engine/demo/demo.h"
 #include "zorva/engine/library/smart.h"
 #include "zorva/raster/resample.h"
+#include "render/taken_picture.h"
 
 namespace zorva::engine {
 
@@ -61,7 +62,7 @@ std::expected<DecodedSource, base::ErrorCause> load_file(const SourceRef::File& 
         } else {
             DecodedSource source;
             source.info = std::move(got->info);
-            source.picture = std::make_shared<const raster::RgbImage>(std::move(got->picture));
+            source.picture = taken_picture::shared(std::move(got->picture));
             if (got->twin) {
                 source.twin = std::make_shared<Twin>();
                 source.twin->picture = std::make_shared<const raster::RgbImage>(std::move(*got->twin));
@@ -83,7 +84,7 @@ std::expected<DecodedSource, base::ErrorCause> load_file(const SourceRef::File& 
         } else {
             DecodedSource source;
             source.info = std::move(got->info);
-            source.picture = std::make_shared<const raster::RgbImage>(std::move(got->picture));
+            source.picture = taken_picture::shared(std::move(got->picture));
             loaded = std::move(source);
         }
     } else {
