@@ -75,8 +75,8 @@ void lin_after_balance(RgbImage& image, const Plan& plan) {
     if (!plan.eyes.empty()) redeye::apply(image, plan.eyes);
 }
 
-// lin_cpu of a private copy of `from`. Without local tone (which comes first) the copy is made
-// white-balanced, in one pass instead of a copy and a pass over it.
+// lin_cpu of a private copy of `from` (a sample the cache keeps). Without local tone (which
+// comes first) the copy is made white-balanced, in one pass instead of a copy and a pass over it.
 RgbImage linear_copy(const RgbImage& from, const SourceInfo& source, const Plan& plan) {
     const DevelopSettings& s = *plan.settings;
     if (local_tone_applies(s, source)) {
@@ -169,22 +169,24 @@ std::optional<Rendered> render_stages(bool cached, const RgbImage& image, const 
     // Only the HDR range overlay reads the image again (at the end); `image` is not used
     // after this otherwise.
     const bool let_go = !use_cache && std::holds_alternative<visualize::NoOverlay>(request.overlay.kind);
-    const bool as_is = !hit && !use_cache && samples_as_is(p, image);
-    const bool take_over = as_is && given.owned && let_go;
-    // A sample that would only copy the source is not made: step 6 copies the source as it
-    // balances it.
-    const bool balance_source = as_is && !take_over;
+    bool balanced = false;  // the sample made white-balanced
     if (hit) sampled = hit->sampled;
     else if (use_cache) sampled = std::make_shared<const RgbImage>(sample());
-    else if (take_over) own = std::move(*given.owned);
-    else if (!balance_source) own = sample();
+    else if (given.owned && let_go && samples_as_is(p, image)) own = std::move(*given.owned);
+    else if (!local_tone_applies(s, source)) {
+        // Without local tone (which comes first), white balance is the first linear step:
+        // the sample balances its rows as it makes them (a sample of the source as it is is
+        // then no copy left to balance in a pass of its own).
+        own = p.frame.sample(image, static_cast<std::uint32_t>(p.render_width), static_cast<std::uint32_t>(p.render_height),
+                             local::WbGainRows(local::wb_matrix_for(source, s), 1.0f));
+        balanced = true;
+    } else {
+        own = sample();
+    }
     watch.lap("sample");
     if (cancelled()) return std::nullopt;
-    const auto release = [&] {
-        if (let_go && given.release) given.release->reset();
-        if (let_go && given.owned) *given.owned = RgbImage{};
-    };
-    if (!balance_source) release();
+    if (let_go && given.release) given.release->reset();
+    if (let_go && given.owned) *given.owned = RgbImage{};
 
     // 6. White balance, spots and noise reduction.
     Shared<RgbImage> nr;
@@ -193,9 +195,9 @@ std::optional<Rendered> render_stages(bool cached, const RgbImage& image, const 
     if (hit && hit->nr && hit->nr_key == p.nr_key) {
         nr = hit->nr;
     } else {
-        RgbImage work = own ? std::move(*own) : linear_copy(balance_source ? image : *sampled, source, p);
-        if (own) lin_cpu(work, source, p);
-        if (balance_source) release();
+        RgbImage work = own ? std::move(*own) : linear_copy(*sampled, source, p);
+        if (own && balanced) lin_after_balance(work, p);
+        else if (own) lin_cpu(work, source, p);
         const local::NrParams nrp = local::nr_params(s, p.nr_scale);
         local::apply_nr(work, nrp.luminance, nrp.color);
         auto made = std::make_shared<RgbImage>(std::move(work));

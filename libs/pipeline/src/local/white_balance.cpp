@@ -183,30 +183,26 @@ std::optional<color::Mat3f> wb_matrix_for(const SourceInfo& source, const Develo
     return scaled.to_f32();
 }
 
-namespace {
+WbGainRows::WbGainRows(const std::optional<color::Mat3f>& matrix, float gain)
+    : m_(matrix ? matrix->m : std::array<float, 9>{}), gain_(gain), with_matrix_(matrix.has_value()) {}
 
-GainKernel kernel_of(const std::optional<color::Mat3f>& matrix, float gain) {
-    return {matrix ? matrix->m : std::array<float, 9>{}, gain, matrix.has_value()};
+void WbGainRows::operator()(const raster::Rgb* in, raster::Rgb* out, std::size_t n) const {
+    static GainRowFn* const row = pick_gain_row();
+    row(GainKernel{m_, gain_, with_matrix_}, &in->r, &out->r, n);
 }
 
-}  // namespace
-
 void wb_gain(raster::RgbImage& image, const std::optional<color::Mat3f>& matrix, float gain) {
-    static GainRowFn* const row = pick_gain_row();
-    const GainKernel k = kernel_of(matrix, gain);
-    raster::par_rows(image.pixels(), image.width(), [&](std::size_t, std::span<raster::Rgb> pixels) {
-        row(k, &pixels.data()->r, &pixels.data()->r, pixels.size());
-    });
+    const WbGainRows rows(matrix, gain);
+    raster::par_rows(image.pixels(), image.width(), [&](std::size_t, std::span<raster::Rgb> pixels) { rows(pixels); });
 }
 
 raster::RgbImage wb_gained(const raster::RgbImage& from, const std::optional<color::Mat3f>& matrix, float gain) {
-    static GainRowFn* const row = pick_gain_row();
-    const GainKernel k = kernel_of(matrix, gain);
+    const WbGainRows rows(matrix, gain);
     const std::size_t w = from.width();
     raster::PixelVec<raster::Rgb> out(from.pixel_count());  // every pixel written below
     const raster::Rgb* in = from.pixels().data();
     raster::par_rows(std::span<raster::Rgb>(out), w, [&](std::size_t y, std::span<raster::Rgb> pixels) {
-        row(k, &in[y * w].r, &pixels.data()->r, pixels.size());
+        rows(in + y * w, pixels.data(), pixels.size());
     });
     return raster::RgbImage(from.width(), from.height(), std::move(out));
 }
