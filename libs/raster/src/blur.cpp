@@ -339,8 +339,11 @@ std::size_t band_ceil(std::size_t y, std::size_t height) {
     return std::min(height, (y + BLUR_BAND_ROWS - 1) / BLUR_BAND_ROWS * BLUR_BAND_ROWS);
 }
 
-// Output bands of rows made per tile.
-constexpr std::size_t TILE_BANDS = 8;
+// Output bands of rows made per tile. Each tile is one parallel loop, whose last pieces leave
+// threads idle, so the planes blurred together take tall tiles (a 24 MP photo takes eight);
+// one plane's blur runs where a render holds the most, so its tiles hold fewer rows.
+constexpr std::size_t TILE_BANDS = 16;
+constexpr std::size_t PLANE_TILE_BANDS = 8;
 // Values of a row that one vertical task takes: its columns of every level stay in the
 // processor's own cache from one pass to the next.
 constexpr std::size_t COLUMN_VALUES = 240;
@@ -522,7 +525,7 @@ bool tiles_lighter(std::size_t w, std::size_t h, float sigma) {
     std::size_t reach = 0;
     if (const auto radii = radii_for(w, h, sigma))
         for (std::size_t r : *radii) reach += r;
-    return (2 * TILE_BANDS + 3) * BLUR_BAND_ROWS + 2 * reach < 2 * h;
+    return (2 * PLANE_TILE_BANDS + 3) * BLUR_BAND_ROWS + 2 * reach < 2 * h;
 }
 
 }  // namespace
@@ -535,7 +538,7 @@ void gaussian_in_tiles(const Image<float>& img, float sigma,
         if (h > 0) take(0, h, whole.pixels().data());
         return;
     }
-    const std::size_t tile = TILE_BANDS * BLUR_BAND_ROWS;
+    const std::size_t tile = PLANE_TILE_BANDS * BLUR_BAND_ROWS;
     PixelVec<float> rows(tile * w);  // a tile's rows, every one handed over before it is read
     const float* in = img.pixels().data();
     rows_in_tiles<1>(
@@ -543,7 +546,7 @@ void gaussian_in_tiles(const Image<float>& img, float sigma,
         [&](std::size_t y, std::size_t x0, std::size_t x1, const float* values) {
             std::copy_n(values, x1 - x0, rows.data() + (y % tile) * w + x0);
         },
-        TILE_BANDS, [&](std::size_t y0, std::size_t y1) { take(y0, y1 - y0, rows.data()); });
+        PLANE_TILE_BANDS, [&](std::size_t y0, std::size_t y1) { take(y0, y1 - y0, rows.data()); });
 }
 
 Image<float> gaussian_banded(const Image<float>& img, float sigma) {
@@ -556,7 +559,7 @@ Image<float> gaussian_banded(const Image<float>& img, float sigma) {
         [&](std::size_t y, std::size_t x0, std::size_t x1, const float* values) {
             std::copy_n(values, x1 - x0, out.data() + y * w + x0);
         },
-        TILE_BANDS);
+        PLANE_TILE_BANDS);
     return Image<float>(w, h, std::move(out));
 }
 
