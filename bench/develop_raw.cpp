@@ -8,8 +8,9 @@
 //       half-size binned development rendered to N pixels on the long side, an sRGB JPEG
 //       (quality 90, 4:2:0)
 //
-// With --stages FILE, each step's time and the resident set after it (now and at its peak)
-// go to FILE, one line per step; the render's own stages go to standard error (ZORVA_PROFILE).
+// With --stages FILE, each step's time, the resident set after it (now and at its peak) and
+// the large buffers it allocated and held at most go to FILE, one line per step; the render's
+// own stages go to standard error (ZORVA_PROFILE).
 #include <sys/resource.h>
 #include <tiffio.h>
 
@@ -28,6 +29,7 @@
 #include "zorva/codecs/encode_jpeg.h"
 #include "zorva/codecs/icc_write.h"
 #include "zorva/develop/document.h"
+#include "zorva/pipeline/profiling.h"
 #include "zorva/pipeline/render.h"
 
 namespace {
@@ -48,6 +50,8 @@ double rss_peak_mib() {
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+// Each step's time, the resident set after it (now and the process's peak so far), and the
+// large buffers (pixel planes and images) it allocated and the most of them held inside it.
 class Stages {
 public:
     explicit Stages(const char* path) : out_(path ? std::fopen(path, "w") : nullptr) {}
@@ -56,15 +60,19 @@ public:
     }
     void mark(const char* name) {
         const auto now = Clock::now();
+        const auto large = memory_.restart();
+        constexpr double MIB = 1024.0 * 1024.0;
         if (out_)
-            std::fprintf(out_, "%-12s %8.1f ms  rss %7.1f MiB  peak %7.1f MiB\n", name,
-                         std::chrono::duration<double, std::milli>(now - last_).count(), rss_now_mib(), rss_peak_mib());
+            std::fprintf(out_, "%-12s %8.1f ms  rss %7.1f MiB  peak %7.1f MiB  large buffers %7.1f MiB, peak %7.1f MiB\n",
+                         name, std::chrono::duration<double, std::milli>(now - last_).count(), rss_now_mib(),
+                         rss_peak_mib(), static_cast<double>(large.allocated) / MIB, static_cast<double>(large.peak) / MIB);
         last_ = now;
     }
 
 private:
     std::FILE* out_;
     Clock::time_point last_ = Clock::now();
+    zorva::pipeline::StepMemory memory_;
 };
 
 // An uncompressed 16-bit RGB TIFF written by libtiff straight from the samples, strip by

@@ -218,9 +218,9 @@ std::optional<Rendered> render_stages(bool cached, const RgbImage& image, const 
     // planes kept through another noise reduction included).
     planes.nr_key = p.nr_key;
     planes.linear_key = p.linear_key;
-    // A 16-bit render that spends its image blurs the sharpen plane as it finishes.
-    const bool sharpen_in_finish = spendable && request.kind == OutputKind::Deep16;
-    Prepared prepared = local::prepare(nr, s, p, request.exact, planes, p.mattes.get(), p.scale, sharpen_in_finish);
+    // A 16-bit render that spends its image makes what it can of the planes as it finishes.
+    const bool finish_makes = spendable && request.kind == OutputKind::Deep16;
+    Prepared prepared = local::prepare(nr, s, p, request.exact, planes, p.mattes.get(), p.scale, finish_makes);
     if (p.airlight) prepared.airlight = *p.airlight;
     watch.lap("prepare");
     // A stage is kept only once whole, and never for a render that was told to stop.

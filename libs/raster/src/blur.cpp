@@ -530,19 +530,20 @@ bool tiles_lighter(std::size_t w, std::size_t h, float sigma) {
 
 }  // namespace
 
-void gaussian_in_tiles(const Image<float>& img, float sigma,
+void gaussian_in_tiles(std::size_t w, std::size_t h, float sigma,
+                       const std::function<void(std::size_t, std::span<float>)>& fill,
                        const std::function<void(std::size_t, std::size_t, const float*)>& take) {
-    const std::size_t w = img.width(), h = img.height();
     if (!tiles_lighter(w, h, sigma)) {
-        const Image<float> whole = gaussian(img, sigma);
-        if (h > 0) take(0, h, whole.pixels().data());
+        Image<float> plane(w, h, PixelVec<float>(w * h));  // every row filled
+        par_rows(plane.pixels(), w, [&](std::size_t y, std::span<float> row) { fill(y, row); });
+        const Image<float> whole = gaussian(plane, sigma);
+        if (h > 0 && w > 0) take(0, h, whole.pixels().data());
         return;
     }
     const std::size_t tile = PLANE_TILE_BANDS * BLUR_BAND_ROWS;
     PixelVec<float> rows(tile * w);  // a tile's rows, every one handed over before it is read
-    const float* in = img.pixels().data();
     rows_in_tiles<1>(
-        w, h, sigma, [&](std::size_t y, std::span<float> row) { std::copy_n(in + y * w, w, row.data()); },
+        w, h, sigma, fill,
         [&](std::size_t y, std::size_t x0, std::size_t x1, const float* values) {
             std::copy_n(values, x1 - x0, rows.data() + (y % tile) * w + x0);
         },

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "random_plane.h"
@@ -203,7 +204,8 @@ TEST(GaussianRowsBanded, EqualsTheWholePlanesWhileTakenRowsAreOverwritten) {
 }
 
 // One plane through the tiles, to the bit as gaussian(), whole and handed over tile by tile
-// (each tile once, from the top, joined without gaps): tall pictures that take several tiles
+// (each tile once, from the top, joined without gaps, every row filled once and before its
+// tile is taken): tall pictures that take several tiles
 // with a part band at the end, several strips of columns, sigmas with no pass and up to a
 // reach near the tiles' own, and short ones that go the whole-plane way.
 TEST(GaussianBanded, EqualsTheWholeBlur) {
@@ -214,12 +216,21 @@ TEST(GaussianBanded, EqualsTheWholeBlur) {
             const Image<float> whole = gaussian(plane, sigma);
             EXPECT_EQ(gaussian_banded(plane, sigma), whole) << w << "x" << h << " sigma " << sigma;
             std::vector<float> joined;
-            gaussian_in_tiles(plane, sigma, [&](std::size_t y0, std::size_t rows, const float* values) {
-                ASSERT_EQ(y0 * w, joined.size());
-                joined.insert(joined.end(), values, values + rows * w);
-            });
+            std::vector<int> filled(h, 0);
+            gaussian_in_tiles(
+                w, h, sigma,
+                [&](std::size_t y, std::span<float> row) {
+                    ++filled[y];
+                    std::copy_n(plane.pixels().data() + y * w, w, row.data());
+                },
+                [&](std::size_t y0, std::size_t rows, const float* values) {
+                    ASSERT_EQ(y0 * w, joined.size());
+                    for (std::size_t y = y0; y < y0 + rows; ++y) ASSERT_EQ(filled[y], 1) << y;
+                    joined.insert(joined.end(), values, values + rows * w);
+                });
             EXPECT_EQ(joined, std::vector<float>(whole.pixels().begin(), whole.pixels().end()))
                 << w << "x" << h << " sigma " << sigma;
+            EXPECT_EQ(std::ranges::count(filled, 1), static_cast<std::ptrdiff_t>(h)) << w << "x" << h << " sigma " << sigma;
         }
     }
 }

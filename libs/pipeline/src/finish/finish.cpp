@@ -10,6 +10,7 @@
 #include "zorva/base/discard_pages.h"
 #include "zorva/base/zeroed_vector.h"
 #include "zorva/pipeline/finish/params.h"
+#include "zorva/pipeline/local/log_lum.h"
 #include "zorva/pipeline/plan.h"
 #include "zorva/pipeline/source.h"
 #include "zorva/raster/blur.h"
@@ -22,10 +23,12 @@ using detail::Kernel;
 using detail::RowKind;
 using Vec3 = std::array<float, 3>;
 
-// A prepared plane that does not cover the image is a broken contract.
-void check_planes(const Prepared& pr, std::size_t n) {
+// A prepared plane that does not cover the image is a broken contract (log_l and base may be
+// missing only where the finish takes log luminance from the pixels).
+void check_planes(const Prepared& pr, std::size_t n, bool log_l_of_pixels = false) {
     const auto short_of = [n](const auto& plane) { return plane && plane->pixel_count() < n; };
-    bool bad = !pr.image || !pr.log_l || !pr.base || pr.image->pixel_count() < n || short_of(pr.log_l) ||
+    const bool planes = log_l_of_pixels ? !pr.log_l && !pr.base : pr.log_l && pr.base;
+    bool bad = !pr.image || !planes || pr.log_l_later || pr.image->pixel_count() < n || short_of(pr.log_l) ||
                short_of(pr.base) || short_of(pr.clarity) || short_of(pr.texture) || short_of(pr.sharpen) ||
                short_of(pr.dark) || short_of(pr.chroma) || pr.sharpen_later;
     for (const auto& m : pr.masks) bad = bad || m.alpha.pixel_count() < n;
@@ -110,8 +113,10 @@ output::DeepImage finish_deep_spending(Prepared prepared, raster::RgbImage& imag
     const FinishParams p = params_for(prepared, settings, plan, source, space, proof, luts);
     const std::size_t w = p.width, h = p.height, row_len = 3 * w;
     const std::optional<float> sharpen_later = prepared.sharpen_later;
+    const bool log_l_later = prepared.log_l_later;
     prepared.sharpen_later.reset();
-    check_planes(prepared, w * h);
+    prepared.log_l_later = false;
+    check_planes(prepared, w * h, log_l_later);
     // Row y's samples take half the bytes of its pixels, so they land over pixels of rows
     // below y / 2: rows [a, b) may be written there once every row below (b + 1) / 2 is read.
     auto* samples = reinterpret_cast<std::uint16_t*>(image.pixels().data());
@@ -127,7 +132,16 @@ output::DeepImage finish_deep_spending(Prepared prepared, raster::RgbImage& imag
         if (sharpen_later) {
             // The sharpen blur's tiles come from the top, each written as it comes: a tile
             // [y0, y0 + n) lands over rows below y0 once y0 >= n, so only the first goes aside.
-            raster::gaussian_in_tiles(*prepared.log_l, *sharpen_later,
+            // Log luminance from the plane, or from pixel rows not yet written over: the rows the
+            // blur fills for a tile lie at or below its first row, the tiles before it wrote over
+            // rows above half of that.
+            const raster::Rgb* pixels = image.pixels().data();
+            const float* log_l = log_l_later ? nullptr : prepared.log_l->pixels().data();
+            const auto fill = [&](std::size_t y, std::span<float> row) {
+                if (log_l) std::copy_n(log_l + y * w, w, row.data());
+                else local::log_lum_row(std::span<const raster::Rgb>(pixels + y * w, w), row);
+            };
+            raster::gaussian_in_tiles(w, h, *sharpen_later, fill,
                                       [&](std::size_t y0, std::size_t rows, const float* blurred) {
                                           k.sharpen = blurred;
                                           k.sharpen_from = y0 * w;

@@ -96,6 +96,7 @@ Kernel kernel_for(const FinishParams& p, const Prepared& pr, bool exact) {
     if (!exact && !k.hdr && p.out_trc == 0 && !p.curves && p.grain != 1 && !p.lut && !p.proof) k.bytes8 = &bytes8();
     k.ok = &color::mats();
     if (const auto& plane = pr.sharpen ? pr.sharpen : pr.texture) k.sharpen = plane->pixels().data();
+    k.log_l_of_pixels = !pr.log_l;
     // The operations of a document without colour adjustments hand every pixel back as it
     // is (without local changes): those renders skip the call.
     static const colorops::ColorOps plain = colorops::ColorOps::make(DevelopSettings{});

@@ -57,6 +57,8 @@ struct Kernel {
     // it at the tile of rows at hand.
     const float* sharpen = nullptr;
     std::size_t sharpen_from = 0;
+    // Without a log_l plane, log luminance (and the tone base, which is it) from each pixel.
+    bool log_l_of_pixels = false;
 
     // Exposure, local adjustments, dehaze, local tone, calibration, the tone map and the
     // colour operations of prepared pixel i: tone-mapped linear Rec. 2020.

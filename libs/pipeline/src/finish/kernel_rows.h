@@ -227,7 +227,8 @@ V3<V> scene_adjusted(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
     const V zero = splat<V>(0.0f);
     const V3<V> col0 = load_rgb<V>(pr.image->pixels().data() + i);
     V3<V> col = p.gain == 1.0f ? col0 : scaled(col0, splat<V>(p.gain));
-    const V l_pre = load<V>(pr.log_l->pixels().data() + i);
+    const V l_pre = k.log_l_of_pixels ? local::log_lum_of(col0[0], col0[1], col0[2])
+                                      : load<V>(pr.log_l->pixels().data() + i);
     const V l0 = l_pre + splat<V>(p.ev);
     const MaskSums<V, Local> lt = mask_sums<V, Local>(k, i);
 
@@ -243,7 +244,7 @@ V3<V> scene_adjusted(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
         const auto on = either(z != zero, lt(0) != zero);
         if (any(on)) l1 = select(on, local::log_lum_of(col[0], col[1], col[2]), l0);
     }
-    const V base = load<V>(pr.base->pixels().data() + i) + splat<V>(p.ev) + (l1 - l0);
+    const V base = (k.log_l_of_pixels ? l_pre : load<V>(pr.base->pixels().data() + i)) + splat<V>(p.ev) + (l1 - l0);
     V delta = tone_delta<V>(k, lt, base, l1);
     detail_delta<V, M>(k, i, lt, l_pre, base, delta);
     {

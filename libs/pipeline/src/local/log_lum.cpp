@@ -1,6 +1,7 @@
 #include "zorva/pipeline/local/log_lum.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <span>
 
 #include "lanes.h"
@@ -56,12 +57,17 @@ raster::Plane log_lum(const raster::RgbImage& image) {
     const std::size_t w = image.width(), h = image.height();
     raster::Plane out(w, h, raster::PixelVec<float>(w * h));
     if (image.empty()) return out;
-    static RowFn* const row = pick_row();
-    const float* src = &image.pixels().data()->r;
+    const raster::Rgb* src = image.pixels().data();
     raster::par_rows(out.pixels(), w, [&](std::size_t y, std::span<float> dst) {
-        row(src + 3 * y * w, dst.data(), dst.size());
+        log_lum_row(std::span<const raster::Rgb>(src + y * w, dst.size()), dst);
     });
     return out;
+}
+
+void log_lum_row(std::span<const raster::Rgb> in, std::span<float> out) {
+    static RowFn* const row = pick_row();
+    if (in.size() < out.size()) throw std::logic_error("log_lum_row: the row is shorter than its output");
+    if (!out.empty()) row(&in.data()->r, out.data(), out.size());
 }
 
 }  // namespace zorva::pipeline::local

@@ -85,12 +85,20 @@ Plane tone_base(const Plane& log_l, std::size_t median, float sigma) {
 }
 
 Prepared prepare(Shared<raster::RgbImage> image, const DevelopSettings& settings, const Plan& plan, bool exact,
-                 Planes& planes, const masks::Mattes* mattes, double scale, bool sharpen_in_finish) {
+                 Planes& planes, const masks::Mattes* mattes, double scale, bool finish_makes) {
+    const PlaneSigmas sig = plane_sigmas(settings, exact, scale);
+    const bool later = finish_makes && image->pixel_count() >= BANDED_BLUR_PIXELS;
+    Prepared out;
+    if (later && settings.masks.empty() && !sig.base && !sig.clarity && !sig.texture && !sig.dark && !sig.chroma) {
+        out.log_l_later = true;
+        out.sharpen_later = sig.sharpen;
+        out.image = std::move(image);
+        out.scale = scale;
+        return out;
+    }
     if (!planes.log_l) planes.log_l = timed("log_l", [&] { return std::make_shared<const Plane>(log_lum(*image)); });
     const Shared<Plane> log_l = planes.log_l;
-    const PlaneSigmas sig = plane_sigmas(settings, exact, scale);
 
-    Prepared out;
     if (sig.chroma) {
         out.chroma = plane_at(planes.chroma, bits(*sig.chroma), [&] {
             return timed("chroma", [&] { return raster::gaussian(image->map(masks::chromaticity), *sig.chroma); });
@@ -140,7 +148,7 @@ Prepared prepare(Shared<raster::RgbImage> image, const DevelopSettings& settings
     if (sig.sharpen) {
         if (out.texture && sig.texture && *sig.texture == *sig.sharpen) {
             out.sharpen = out.texture;
-        } else if (sharpen_in_finish && log_l->pixel_count() >= BANDED_BLUR_PIXELS) {
+        } else if (later) {
             out.sharpen_later = sig.sharpen;
         } else {
             out.sharpen = plane_at(planes.sharpen, bits(*sig.sharpen), [&] {

@@ -67,11 +67,14 @@ void gaussian_rows_banded(std::size_t width, std::size_t height, float sigma,
 // beside the height (each tile holds its rows with the reach above and below).
 Image<float> gaussian_banded(const Image<float>& img, float sigma);
 
-// gaussian() of a plane to the bit, handed over a tile of rows at a time from the top, each
-// tile once: take(y0, rows, values) gets rows [y0, y0 + rows), `width` values a row, valid
-// until it returns. Where tiles would hold more than the whole blur does, that one is made and
+// gaussian() of the width x height plane whose row y fill(y, row) writes, to the bit, handed
+// over a tile of rows at a time from the top, each tile once: take(y0, rows, values) gets rows
+// [y0, y0 + rows), `width` values a row, valid until it returns. Each row is filled once, in
+// groups from the top, the rows up to a tile and its reach below before that tile is taken.
+// Where tiles would hold more than the whole blur does, the whole plane is filled, blurred and
 // handed over as one tile.
-void gaussian_in_tiles(const Image<float>& img, float sigma,
+void gaussian_in_tiles(std::size_t width, std::size_t height, float sigma,
+                       const std::function<void(std::size_t, std::span<float>)>& fill,
                        const std::function<void(std::size_t, std::size_t, const float*)>& take);
 
 extern template void box_v(std::span<const float>, std::span<float>, std::size_t, std::size_t, std::size_t);

@@ -4,6 +4,8 @@
 // The logarithm is within a few units in the last place of the exact one (a NaN luminance
 // counts as 1e-7).
 
+#include <span>
+
 #include "zorva/raster/image.h"
 
 namespace zorva::pipeline::local {
@@ -12,5 +14,8 @@ float log_lum(const raster::Rgb& c);
 
 // The log-luminance plane of an image, rows in parallel; pixel by pixel equal to log_lum.
 raster::Plane log_lum(const raster::RgbImage& image);
+
+// One row of it: out[x] = log_lum(in[x]) for every x of `out` (`in` at least as long).
+void log_lum_row(std::span<const raster::Rgb> in, std::span<float> out);
 
 }  // namespace zorva::pipeline::local

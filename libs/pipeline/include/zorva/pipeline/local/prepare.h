@@ -35,10 +35,13 @@ struct Prepared {
     Shared<raster::Plane> clarity;
     Shared<raster::Plane> texture;
     Shared<raster::Plane> sharpen;
-    // The sharpen plane's sigma where prepare left that plane to the finish, which blurs log_l
-    // a tile of rows at a time as it writes them (an export-size 16-bit render that spends its
-    // image): `sharpen` is then empty.
+    // What prepare left to the finish of an export-size 16-bit render that spends its image,
+    // which makes them as it writes its rows. The sharpen plane's sigma: the finish blurs log
+    // luminance a tile of rows at a time (`sharpen` is empty). log_l_later: nothing but the
+    // finish reads log luminance (no tone base, clarity, texture, dehaze or masks), which it
+    // takes from each pixel as log_lum does (`log_l` and `base` are empty).
     std::optional<float> sharpen_later;
+    bool log_l_later = false;
     Shared<raster::Plane> dark;
     Shared<raster::RgbImage> chroma;
     double scale = 0;
@@ -107,9 +110,9 @@ Shared<T> plane_at(Slot<K, T>& slot, const K& key, Build&& build) {
 }
 
 // Builds (or takes from `planes`) what the document needs and evaluates its masks. With
-// `sharpen_in_finish`, an export-size sharpen plane of its own is left to the finish
-// (Prepared::sharpen_later) instead of being built.
+// `finish_makes`, at export size, what the finish can make as it goes is left to it
+// (Prepared::sharpen_later, log_l_later) instead of being built.
 Prepared prepare(Shared<raster::RgbImage> image, const DevelopSettings& settings, const Plan& plan, bool exact,
-                 Planes& planes, const masks::Mattes* mattes, double scale, bool sharpen_in_finish = false);
+                 Planes& planes, const masks::Mattes* mattes, double scale, bool finish_makes = false);
 
 }  // namespace zorva::pipeline::local
