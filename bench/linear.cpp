@@ -1,6 +1,7 @@
 // The linear stage: white balance, log luminance, noise reduction and local tone.
 //
 //   wb_gain        the white-balance matrix on every pixel of 24 MP, in place
+//   wb_gained      the same into a new image (a copy and the balance in one pass)
 //   log_lum        the log-luminance plane of 24 MP (the first pass of luminance noise
 //                  reduction and of the prepare stage)
 //   nr_luminance   luminance noise reduction at 100 % (sigma 6.9), 2560 × 1707 and 24 MP
@@ -11,8 +12,8 @@
 // Counters: ms, the best run; x_memcpy, that time over the best of a parallel memcpy of
 // the operation's bytes read and written, run right after each run of the operation. Best
 // runs, because other work on a shared machine only ever adds time; all threads (wall
-// time), and for the two plain passes also one thread (its CPU time). Target: wb_gain and
-// log_lum within 3× of the memcpy.
+// time), and for the plain passes and the 24 MP colour noise reduction also one thread
+// (its CPU time). Target: wb_gain, wb_gained and log_lum within 3× of the memcpy.
 //
 //   build/bench/bench_linear --benchmark_min_time=0.5
 #include <benchmark/benchmark.h>
@@ -80,6 +81,22 @@ void BM_WbGain(benchmark::State& state) {
     });
 }
 
+// The working copy of a sample made white-balanced (a render's first linear step when the
+// sample is the source itself, or kept by the cache): one pass where a copy and wb_gain took two.
+void BM_WbGained(benchmark::State& state) {
+    const RgbImage& img = image(MP24);
+    SourceInfo jpeg;
+    jpeg.as_shot_temp = 5200;
+    DevelopSettings warm;
+    warm.wb = {WbMode::Custom, 3400, 6, WbScale::Legacy};
+    const auto m = local::wb_matrix_for(jpeg, warm);
+    const std::size_t bytes = MP24.pixels() * RGB_BYTES;
+    bench::timed(state, MP24.label(), bytes, bytes, [&] {
+        const RgbImage out = local::wb_gained(img, m, 1.0f);
+        benchmark::DoNotOptimize(out.pixels().data());
+    });
+}
+
 void BM_LogLum(benchmark::State& state) {
     const RgbImage& img = image(MP24);
     bench::timed(state, MP24.label(), MP24.pixels() * RGB_BYTES, MP24.pixels() * PLANE_BYTES, [&] {
@@ -140,12 +157,14 @@ void BM_LocalTone(benchmark::State& state) {
 
 #define LINEAR_BENCH(b) b->ArgName("one")->UseRealTime()->Unit(benchmark::kMillisecond)
 LINEAR_BENCH(BENCHMARK(BM_WbGain))->Arg(0)->Arg(1);
+LINEAR_BENCH(BENCHMARK(BM_WbGained))->Arg(0)->Arg(1);
 LINEAR_BENCH(BENCHMARK(BM_LogLum))->Arg(0)->Arg(1);
 // Best of several runs: the first of a size also pays for the pages of its buffers.
 LINEAR_BENCH(BENCHMARK_CAPTURE(BM_NrLuminance, small, SMALL))->Arg(0)->Iterations(6);
 LINEAR_BENCH(BENCHMARK_CAPTURE(BM_NrLuminance, mp24, MP24))->Arg(0)->Iterations(4);
 LINEAR_BENCH(BENCHMARK_CAPTURE(BM_NrColour, small, SMALL))->Arg(0)->Iterations(6);
-LINEAR_BENCH(BENCHMARK_CAPTURE(BM_NrColour, mp24, MP24))->Arg(0)->Iterations(4);
+// On one thread too: its CPU time, which other programs on a shared machine do not inflate.
+LINEAR_BENCH(BENCHMARK_CAPTURE(BM_NrColour, mp24, MP24))->Arg(0)->Arg(1)->Iterations(4);
 LINEAR_BENCH(BENCHMARK(BM_LocalTone))->Arg(0)->Iterations(4);
 
 BENCHMARK_MAIN();

@@ -63,6 +63,32 @@ RgbImage working_copy(const RgbImage& from) {
     return RgbImage(from.width(), from.height(), std::move(data));
 }
 
+bool local_tone_applies(const DevelopSettings& settings, const SourceInfo& source) {
+    return source.local_tone && source.raw && settings.profile.camera_local_tone;
+}
+
+// The linear steps after white balance.
+void lin_after_balance(RgbImage& image, const Plan& plan) {
+    const DevelopSettings& s = *plan.settings;
+    optics::defringe(image, s, plan.scale / 4000.0);
+    spots::apply(image, s.spots, plan, plan.scale);
+    if (!plan.eyes.empty()) redeye::apply(image, plan.eyes);
+}
+
+// lin_cpu of a private copy of `from` (a sample the cache keeps). Without local tone (which
+// comes first) the copy is made white-balanced, in one pass instead of a copy and a pass over it.
+RgbImage linear_copy(const RgbImage& from, const SourceInfo& source, const Plan& plan) {
+    const DevelopSettings& s = *plan.settings;
+    if (local_tone_applies(s, source)) {
+        RgbImage work = working_copy(from);
+        lin_cpu(work, source, plan);
+        return work;
+    }
+    RgbImage work = local::wb_gained(from, local::wb_matrix_for(source, s), 1.0f);
+    lin_after_balance(work, plan);
+    return work;
+}
+
 // The alpha of one mask for an overlay: the prepared one, else evaluated at the render size.
 std::optional<raster::Plane> overlay_alpha(const develop::settings::Mask& mask, const Prepared& prepared,
                                            const Plan& plan, const DevelopSettings& settings) {
@@ -143,10 +169,20 @@ std::optional<Rendered> render_stages(bool cached, const RgbImage& image, const 
     // Only the HDR range overlay reads the image again (at the end); `image` is not used
     // after this otherwise.
     const bool let_go = !use_cache && std::holds_alternative<visualize::NoOverlay>(request.overlay.kind);
+    bool balanced = false;  // the sample made white-balanced
     if (hit) sampled = hit->sampled;
     else if (use_cache) sampled = std::make_shared<const RgbImage>(sample());
     else if (given.owned && let_go && samples_as_is(p, image)) own = std::move(*given.owned);
-    else own = sample();
+    else if (!local_tone_applies(s, source)) {
+        // Without local tone (which comes first), white balance is the first linear step:
+        // the sample balances its rows as it makes them (a sample of the source as it is is
+        // then no copy left to balance in a pass of its own).
+        own = p.frame.sample(image, static_cast<std::uint32_t>(p.render_width), static_cast<std::uint32_t>(p.render_height),
+                             local::WbGainRows(local::wb_matrix_for(source, s), 1.0f));
+        balanced = true;
+    } else {
+        own = sample();
+    }
     watch.lap("sample");
     if (cancelled()) return std::nullopt;
     if (let_go && given.release) given.release->reset();
@@ -159,8 +195,9 @@ std::optional<Rendered> render_stages(bool cached, const RgbImage& image, const 
     if (hit && hit->nr && hit->nr_key == p.nr_key) {
         nr = hit->nr;
     } else {
-        RgbImage work = own ? std::move(*own) : working_copy(*sampled);
-        lin_cpu(work, source, p);
+        RgbImage work = own ? std::move(*own) : linear_copy(*sampled, source, p);
+        if (own && balanced) lin_after_balance(work, p);
+        else if (own) lin_cpu(work, source, p);
         const local::NrParams nrp = local::nr_params(s, p.nr_scale);
         local::apply_nr(work, nrp.luminance, nrp.color);
         auto made = std::make_shared<RgbImage>(std::move(work));
@@ -333,17 +370,13 @@ std::optional<Histogram> hdr_histogram(const RgbImage& image, const SourceInfo& 
 
 bool lin_needs_cpu(const DevelopSettings& settings, const SourceInfo& source) {
     const bool defringe = settings.section_enabled("optics") && settings.optics.defringes();
-    const bool local_tone = source.local_tone && source.raw && settings.profile.camera_local_tone;
-    return defringe || !settings.spots.empty() || local_tone;
+    return defringe || !settings.spots.empty() || local_tone_applies(settings, source);
 }
 
 void lin_cpu(RgbImage& image, const SourceInfo& source, const Plan& plan) {
-    const DevelopSettings& s = *plan.settings;
     local_tone::apply(image, source, plan);
-    local::wb_gain(image, local::wb_matrix_for(source, s), 1.0f);
-    optics::defringe(image, s, plan.scale / 4000.0);
-    spots::apply(image, s.spots, plan, plan.scale);
-    if (!plan.eyes.empty()) redeye::apply(image, plan.eyes);
+    local::wb_gain(image, local::wb_matrix_for(source, *plan.settings), 1.0f);
+    lin_after_balance(image, plan);
 }
 
 }  // namespace zorva::pipeline

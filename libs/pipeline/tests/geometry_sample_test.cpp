@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -116,6 +117,39 @@ TEST(Sample, IdentityOfAnOrientedSourceIsTheTurnedSource) {
     s.orientation = zorva::geom::Orientation::Transverse;
     EXPECT_EQ(Frame::with_lens(40, 30, s, true, std::nullopt).sample(src, 30, 40),
               src.oriented(zorva::geom::Orientation::Transverse));
+}
+
+// A step run on the rows as the sample makes them gives the sample with the step run on each
+// row afterwards, every row once, in every mode: the source as it is, turned, shrunk whole and
+// shrunk then resampled, an affine, a warp, and an empty source.
+TEST(Sample, ARowStepEqualsTheStepOverTheSampleAfterwards) {
+    DevelopSettings turned, half, cropped, warped;
+    turned.orientation = zorva::geom::Orientation::Rotate90;
+    half.crop.geometry.rect = {0, 0, 0.5, 1};
+    cropped.crop.geometry.rect = {0.1, 0.1, 0.9, 0.8};
+    cropped.crop.geometry.angle = 2;
+    warped.optics.distortion = 20;
+    struct Case {
+        const char* name;
+        const DevelopSettings& settings;
+        std::size_t src_w, src_h;
+        std::uint32_t out_w, out_h;
+    };
+    const DevelopSettings plain;
+    for (const Case& c : {Case{"as it is", plain, 120, 70, 120, 70}, Case{"turned", turned, 120, 70, 70, 120},
+                          Case{"shrunk", plain, 400, 300, 100, 75}, Case{"shrunk half", half, 400, 300, 50, 150},
+                          Case{"affine", cropped, 120, 70, 90, 50},
+                          Case{"warped", warped, 120, 70, 120, 70}, Case{"empty", plain, 0, 0, 30, 20}}) {
+        const RgbImage src = noise(c.src_w, c.src_h);
+        const Frame f = Frame::with_lens(static_cast<std::uint32_t>(c.src_w), static_cast<std::uint32_t>(c.src_h),
+                                         c.settings, true, std::nullopt);
+        const auto step = [](std::span<Rgb> row) {
+            for (Rgb& p : row) p = {p.r * 2.0f + 1.0f, p.g - p.b, p.b * p.b};
+        };
+        RgbImage want = f.sample(src, c.out_w, c.out_h);
+        for (std::size_t y = 0; y < want.height(); ++y) step(want.pixels().subspan(y * want.width(), want.width()));
+        EXPECT_EQ(f.sample(src, c.out_w, c.out_h, step), want) << c.name;
+    }
 }
 
 // Affine: each output pixel is the bilinear sample of the working picture at the plan's

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -210,6 +211,47 @@ TEST(ApplyNr, ColourNextToBlackKeepsLuminance) {
     EXPECT_LT(worst, 1e-5);
     // The colour itself is still smoothed right up to the black.
     EXPECT_NEAR(img(23, 10).r / img(23, 10).g, 0.3 / 0.2, 0.15);
+}
+
+// The colour step to the bit as its three steps done one by one over whole planes (the
+// chromaticity, each plane's own blur, the mix at each pixel's luminance): widths that leave
+// pixels after the last full vector and strips of columns of several widths, heights of
+// several tiles, and pixels that are black, negative, not a number or infinite.
+TEST(ApplyNr, ColourEqualsItsStepsOverWholePlanes) {
+    for (auto [w, h] : {std::pair<std::size_t, std::size_t>{37, 29}, {203, 530}, {1, 70}}) {
+        for (const float smoothness : {0.0f, 100.0f}) {
+            const auto p = nr_params(detail(0, 50, 60, smoothness, 30), 1.0f);
+            ASSERT_TRUE(p.color);
+            RgbImage img = noisy_flat(w, h, 0.3f, 7, {0.3f, 0.2f, 0.1f});
+            const float odd[] = {0.0f, -0.2f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+            for (std::size_t i = 0; i < img.pixel_count(); i += 13) img.pixels()[i].g = odd[(i / 13) % 4];
+            const RgbImage before = img;
+            apply_nr(img, std::nullopt, p.color);
+
+            std::array<zorva::raster::Plane, 3> c{zorva::raster::Plane::filled(w, h, 0.0f), zorva::raster::Plane::filled(w, h, 0.0f),
+                                                  zorva::raster::Plane::filled(w, h, 0.0f)};
+            for (std::size_t i = 0; i < before.pixel_count(); ++i) {
+                const Rgb px = before.pixels()[i];
+                const float y = std::fmax(0.2627f * px.r + 0.678f * px.g + 0.0593f * px.b, 1e-6f);
+                c[0].pixels()[i] = px.r / y, c[1].pixels()[i] = px.g / y, c[2].pixels()[i] = px.b / y;
+            }
+            std::array<zorva::raster::Plane, 3> b;
+            for (std::size_t k = 0; k < 3; ++k) b[k] = zorva::raster::gaussian(c[k], p.color->sigma);
+            for (std::size_t i = 0; i < before.pixel_count(); ++i) {
+                const Rgb px = before.pixels()[i];
+                const float lum = 0.2627f * px.r + 0.678f * px.g + 0.0593f * px.b;
+                float br = b[0].pixels()[i], bg = b[1].pixels()[i], bb = b[2].pixels()[i];
+                const float share = 0.2627f * br + 0.678f * bg + 0.0593f * bb;
+                if (share > 1e-6f) br /= share, bg /= share, bb /= share;
+                const auto mix = [&](float c0, float c1) {
+                    const float v = (c0 + (c1 - c0) * p.color->amount) * lum;
+                    return v > 0.0f ? v : 0.0f;
+                };
+                const Rgb want{mix(c[0].pixels()[i], br), mix(c[1].pixels()[i], bg), mix(c[2].pixels()[i], bb)};
+                ASSERT_EQ(img.pixels()[i], want) << w << "x" << h << " pixel " << i;
+            }
+        }
+    }
 }
 
 TEST(ApplyNr, BlackStaysBlack) {

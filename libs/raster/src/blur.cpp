@@ -203,14 +203,15 @@ ZORVA_AVX2_CLONES void slide_rows(float* __restrict d, float* __restrict acc, co
 // rows high: `src(y)` and `dst(y)` give row y (row_len values). Reads rows y_begin - r to
 // y_end + r (clamped); the running sum starts afresh at y_begin, so a band's rows do not depend
 // on which other bands are made.
+// `acc` holds row_len values of scratch.
 template <class Src, class Dst>
 void box_v_band(const Src& src, const Dst& dst, std::size_t row_len, std::size_t height, std::size_t r,
-                std::size_t y_begin, std::size_t y_end) {
+                std::size_t y_begin, std::size_t y_end, float* acc) {
     const float q = 1.0f / static_cast<float>(2 * r + 1);
     const auto last = static_cast<std::int64_t>(height - 1);
     const auto clamp_row = [last](std::int64_t y) { return static_cast<std::size_t>(y < 0 ? 0 : (y > last ? last : y)); };
-    std::vector<float> acc(row_len, 0.0f);
-    float* cacc = acc.data();
+    std::fill_n(acc, row_len, 0.0f);
+    float* cacc = acc;
     const auto top = static_cast<std::int64_t>(y_begin) - static_cast<std::int64_t>(r);
     for (std::size_t k = 0; k <= 2 * r; ++k) add_rows(cacc, src(clamp_row(top + static_cast<std::int64_t>(k))), row_len);
     for (std::size_t y = y_begin; y < y_end; ++y) {
@@ -234,8 +235,9 @@ void box_v(std::span<const P> src, std::span<P> dst, std::size_t width, std::siz
     float* b = reinterpret_cast<float*>(dst.data());
     par_rows(dst.first(width * height), BLUR_BAND_ROWS * width, [&](std::size_t band, std::span<P> rows) {
         const std::size_t y_begin = band * BLUR_BAND_ROWS;
+        std::vector<float> acc(row_len);
         box_v_band([&](std::size_t y) { return a + y * row_len; }, [&](std::size_t y) { return b + y * row_len; },
-                   row_len, height, r, y_begin, y_begin + rows.size() / width);
+                   row_len, height, r, y_begin, y_begin + rows.size() / width, acc.data());
     });
 }
 
@@ -317,31 +319,19 @@ std::array<Image<float>, N> gaussian_planes(std::size_t w, std::size_t h, float 
 
 namespace {
 
-// Rows [y0, y1) of N planes, `width` values a row, plane k's row y at data[k] + (y - y0) * width.
-template <std::size_t N>
-struct RowWindow {
-    std::size_t y0 = 0, y1 = 0, width = 0;
-    std::array<PixelVec<float>, N> data;
+// Rows of `len` values, row y in slot y % rows: a level of the tiled blur keeps the rows it
+// made that later tiles still read, and writes new ones over those no tile reads again.
+struct RowRing {
+    std::size_t len = 0, rows = 1;
+    PixelVec<float> data;
 
-    // Room for `rows` rows, made once: every value is written before it is read.
-    void hold(std::size_t rows) {
-        for (auto& d : data) d = PixelVec<float>(rows * width);
+    // Room for `count` rows, made once: every value is written before it is read.
+    void hold(std::size_t count, std::size_t row_len) {
+        len = row_len;
+        rows = std::max<std::size_t>(count, 1);
+        data = PixelVec<float>(rows * len);
     }
-    void cover(std::size_t from, std::size_t to) {
-        y0 = from;
-        y1 = to;
-    }
-    // Covers [from, to), keeping the rows it held of them; the first row still to make.
-    std::size_t slide(std::size_t from, std::size_t to) {
-        const std::size_t keep_lo = std::max(from, y0), keep_hi = std::min(to, y1);
-        const std::size_t kept = keep_hi > keep_lo ? keep_hi - keep_lo : 0;
-        if (kept)
-            for (auto& d : data) std::memmove(d.data(), d.data() + (keep_lo - y0) * width, kept * width * sizeof(float));
-        y0 = from;
-        y1 = to;
-        return kept ? keep_hi : from;
-    }
-    float* row(std::size_t k, std::size_t y) { return data[k].data() + (y - y0) * width; }
+    float* row(std::size_t y) { return data.data() + (y % rows) * len; }
 };
 
 std::size_t band_floor(std::size_t y) { return y / BLUR_BAND_ROWS * BLUR_BAND_ROWS; }
@@ -349,15 +339,28 @@ std::size_t band_ceil(std::size_t y, std::size_t height) {
     return std::min(height, (y + BLUR_BAND_ROWS - 1) / BLUR_BAND_ROWS * BLUR_BAND_ROWS);
 }
 
-// Output bands of rows handed over at once.
+// Output bands of rows made per tile. Each tile is one parallel loop, whose last pieces leave
+// threads idle, so the planes blurred together take tall tiles (a 24 MP photo takes eight);
+// one plane's blur runs where a render holds the most, so its tiles hold fewer rows.
 constexpr std::size_t TILE_BANDS = 16;
+constexpr std::size_t PLANE_TILE_BANDS = 8;
+// Values of a row that one vertical task takes: its columns of every level stay in the
+// processor's own cache from one pass to the next.
+constexpr std::size_t COLUMN_VALUES = 240;
 
-// gaussian_planes_banded in tiles of `tile_bands` bands.
+using Span = std::pair<std::size_t, std::size_t>;
+
+// The blur in tiles of `tile_bands` output bands, top to bottom; every row of every level (0:
+// rows blurred across; j: vertical pass j) is made once. The rows across are made eight per
+// task into a ring that the strips share. The vertical passes run a strip of columns per task
+// through every pass (they work column by column) in rows of the task's thread, which stay in
+// its cache; the rows a later tile reads again are kept aside, and the last pass's rows are
+// handed over a band at a time; `tile_done(y0, y1)` once all of a tile's are. The next tile's
+// rows across are made beside this tile's strips, in one loop.
 template <std::size_t N>
-void planes_in_tiles(std::size_t w, std::size_t h, float sigma,
-                     const std::function<void(std::size_t, std::span<float>)>& fill,
-                     const std::function<void(std::size_t, std::size_t, const std::array<const float*, N>&)>& take,
-                     std::size_t tile_bands) {
+void rows_in_tiles(std::size_t w, std::size_t h, float sigma,
+                   const std::function<void(std::size_t, std::span<float>)>& fill, const BlurredRowsFn& take,
+                   std::size_t tile_bands, const std::function<void(std::size_t, std::size_t)>& tile_done = {}) {
     if (w == 0 || h == 0) return;
     std::vector<std::size_t> passes;
     if (const auto radii = radii_for(w, h, sigma))
@@ -365,126 +368,164 @@ void planes_in_tiles(std::size_t w, std::size_t h, float sigma,
             if (r != 0) passes.push_back(r);
     BoxRadii h_radii{};
     for (std::size_t i = 0; i < passes.size(); ++i) h_radii[i] = passes[i];
-    const std::size_t tile = tile_bands * BLUR_BAND_ROWS;
-    // Level 0 holds the rows blurred across, carried from tile to tile: the rows a tile shares
-    // with the one before were filled before that one was taken, and cannot be filled again.
-    // Level j + 1 holds those of vertical pass j: each made from the one before, so two
-    // windows serve them.
-    RowWindow<N> across;
-    std::array<RowWindow<N>, 2> windows;
-    across.width = w;
-    for (auto& win : windows) win.width = w;
-    const auto level = [&](std::size_t j) -> RowWindow<N>& { return j == 0 ? across : windows[j % 2]; };
-    // From the last pass back: the rows each level must hold for a tile, whole bands of its
-    // pass.
-    using Rows = std::vector<std::pair<std::size_t, std::size_t>>;
-    const auto needs = [&](std::size_t t0) {
-        Rows need(passes.size() + 1);
-        need[passes.size()] = {t0, std::min(h, t0 + tile)};
-        for (std::size_t j = passes.size(); j-- > 0;) {
-            const std::size_t r = passes[j];
-            const auto [lo, hi] = need[j + 1];
-            const std::size_t in_lo = lo > r ? lo - r : 0, in_hi = std::min(h, hi + r + 1);
-            need[j] = j == 0 ? std::pair{in_lo, in_hi} : std::pair{band_floor(in_lo), band_ceil(in_hi, h)};
-        }
-        return need;
+    const std::size_t levels = passes.size() + 1, row_len = N * w, tile = tile_bands * BLUR_BAND_ROWS;
+    // The rows level j - 1 must hold to make rows [lo, hi) of level j: whole bands of the
+    // pass (but for the rows across), which reads r rows above and r + 1 below.
+    const auto input_of = [&](std::size_t j, Span made) -> Span {
+        const std::size_t r = passes[j - 1];
+        const Span in{made.first > r ? made.first - r : 0, std::min(h, made.second + r + 1)};
+        return j == 1 ? in : Span{band_floor(in.first), band_ceil(in.second, h)};
     };
-    std::array<std::size_t, 3> most{};  // rows: across, and each of the two windows
+    // Per tile, from the last level back: the rows each level makes (those not made yet) and
+    // the rows it holds for the next level's.
+    struct Step {
+        std::vector<Span> make, hold;
+    };
+    std::vector<Step> steps;
+    std::vector<std::size_t> made_to(levels, 0);
     for (std::size_t t0 = 0; t0 < h; t0 += tile) {
-        const Rows need = needs(t0);
-        for (std::size_t j = 0; j < need.size(); ++j) {
-            std::size_t& m = most[j == 0 ? 0 : 1 + j % 2];
-            m = std::max(m, need[j].second - need[j].first);
+        Step s{std::vector<Span>(levels), std::vector<Span>(levels)};
+        s.make[levels - 1] = s.hold[levels - 1] = {t0, std::min(h, t0 + tile)};
+        for (std::size_t j = levels - 1; j > 0; --j) {
+            const std::size_t done = made_to[j - 1];
+            if (s.make[j].first >= s.make[j].second) {
+                s.make[j - 1] = s.hold[j - 1] = {done, done};
+                continue;
+            }
+            s.hold[j - 1] = input_of(j, s.make[j]);
+            s.make[j - 1] = {std::max(s.hold[j - 1].first, done), std::max(s.hold[j - 1].second, done)};
         }
+        for (std::size_t j = 0; j < levels; ++j) made_to[j] = std::max(made_to[j], s.make[j].second);
+        steps.push_back(std::move(s));
     }
-    across.hold(most[0]);
-    windows[0].hold(most[1]);
-    windows[1].hold(most[2]);
-    for (std::size_t t0 = 0; t0 < h; t0 += tile) {
-        const std::size_t t1 = std::min(h, t0 + tile);
-        const Rows need = needs(t0);
-        // The rows made and blurred across, eight per kernel call.
-        const std::size_t first_new = across.slide(need[0].first, need[0].second);
-        const std::size_t made_rows = across.y1 - first_new;
-        base::par_for((made_rows + ROW_LANES - 1) / ROW_LANES, [&](std::size_t group) {
-            const std::size_t g0 = first_new + group * ROW_LANES;
-            const std::size_t count = std::min(ROW_LANES, across.y1 - g0);
-            const float* from[ROW_LANES];
-            float* to[ROW_LANES];
-            if constexpr (N == 1) {
-                // One plane's rows are its interleaved rows: made and blurred where they are kept.
-                for (std::size_t g = 0; g < count; ++g) {
-                    float* row = across.row(0, g0 + g);
-                    fill(g0 + g, std::span<float>(row, w));
-                    from[g] = to[g] = row;
-                }
-                if (!passes.empty()) box_h_group<N>(from, to, count, w, h_radii);
-                return;
-            }
-            std::vector<float> made(ROW_LANES * w * N);
-            for (std::size_t g = 0; g < count; ++g) {
-                fill(g0 + g, std::span<float>(made.data() + g * w * N, w * N));
-                from[g] = to[g] = made.data() + g * w * N;
-            }
-            if (!passes.empty()) box_h_group<N>(from, to, count, w, h_radii);
-            for (std::size_t g = 0; g < count; ++g) {
-                const float* row = made.data() + g * w * N;
-                for (std::size_t k = 0; k < N; ++k) {
-                    float* out = across.row(k, g0 + g);
-                    for (std::size_t x = 0; x < w; ++x) out[x] = row[x * N + k];
-                }
-            }
-        });
-        // The vertical passes, band by band, each level from the one before.
-        for (std::size_t j = 0; j < passes.size(); ++j) {
-            RowWindow<N>& from = level(j);
-            RowWindow<N>& to = level(j + 1);
-            to.cover(need[j + 1].first, need[j + 1].second);
-            const std::size_t b0 = to.y0 / BLUR_BAND_ROWS, bands = (to.y1 - to.y0 + BLUR_BAND_ROWS - 1) / BLUR_BAND_ROWS;
-            base::par_for(bands * N, [&](std::size_t i) {
-                const std::size_t k = i % N, y_begin = (b0 + i / N) * BLUR_BAND_ROWS;
-                box_v_band([&](std::size_t y) { return from.row(k, y); }, [&](std::size_t y) { return to.row(k, y); }, w,
-                           h, passes[j], y_begin, std::min(to.y1, y_begin + BLUR_BAND_ROWS));
-            });
+    const std::size_t column = std::max<std::size_t>(16, COLUMN_VALUES / N / 16 * 16);
+    const std::size_t strips = (w + column - 1) / column, strip_len = column * N;
+    // The rows across, shared by the strips: the most a tile holds, and those the next tile
+    // makes meanwhile. Without a pass they are the last level's, a tile's own rows.
+    RowRing across;
+    {
+        std::size_t most = 0;
+        for (std::size_t t = 0; t < steps.size(); ++t) {
+            std::size_t hi = steps[t].hold[0].second;
+            if (t + 1 < steps.size()) hi = std::max(hi, steps[t + 1].make[0].second);
+            most = std::max(most, hi - steps[t].hold[0].first);
         }
-        RowWindow<N>& done = level(passes.size());
-        std::array<const float*, N> rows;
-        for (std::size_t k = 0; k < N; ++k) rows[k] = done.row(k, t0);
-        take(t0, t1 - t0, rows);
+        across.hold(most, row_len);
+    }
+    // The levels between the rows across and the last: each strip makes a tile's rows of them
+    // in a buffer of its thread, and keeps in `carry` the rows the next tile reads again.
+    std::vector<RowRing> carry(levels);
+    std::size_t private_rows = 0;
+    for (std::size_t j = 1; j + 1 < levels; ++j) {
+        std::size_t most = 0;
+        for (std::size_t t = 0; t < steps.size(); ++t) {
+            private_rows = std::max(private_rows, steps[t].hold[j].second - steps[t].hold[j].first);
+            if (t + 1 < steps.size() && steps[t + 1].hold[j].first < steps[t].make[j].second)
+                most = std::max(most, steps[t].make[j].second - steps[t + 1].hold[j].first);
+        }
+        carry[j].hold(most, row_len);
+    }
+    // Scratch of one thread of the pool, made at its first use. A task that finds its
+    // thread's in use (a loop nested in `fill` or `take` ran another on it) takes its own.
+    struct Scratch {
+        std::unique_ptr<float[]> across;  // the horizontal passes': a megabyte or so for a photo
+        std::unique_ptr<float[]> strip;   // acc, the last level's band, then the levels between
+        bool busy = false;
+    };
+    std::vector<Scratch> scratch(base::concurrency());
+    const std::size_t strip_floats = strip_len * (1 + BLUR_BAND_ROWS + (levels > 2 ? (levels - 2) * private_rows : 0));
+    const auto with_scratch = [&](std::unique_ptr<float[]> Scratch::*which, std::size_t floats, const auto& use) {
+        Scratch& own = scratch[base::worker_slot()];
+        if (own.busy) {
+            const auto spare = std::make_unique_for_overwrite<float[]>(floats);
+            return use(spare.get());
+        }
+        if (!(own.*which)) own.*which = std::make_unique_for_overwrite<float[]>(floats);
+        own.busy = true;
+        use((own.*which).get());
+        own.busy = false;
+    };
+    const auto make_across = [&](Span rows, std::size_t group) {
+        const std::size_t g0 = rows.first + group * ROW_LANES, count = std::min(ROW_LANES, rows.second - g0);
+        float* at[ROW_LANES];
+        for (std::size_t g = 0; g < count; ++g) {
+            at[g] = across.row(g0 + g);
+            fill(g0 + g, std::span<float>(at[g], row_len));
+        }
+        if (passes.empty()) return;
+        with_scratch(&Scratch::across, 2 * row_len * ROW_LANES, [&](float* both) {
+            if constexpr (N == 1) box_h_group_1(at, at, count, w, h_radii, both);
+            else box_h_group_3(at, at, count, w, h_radii, both);
+        });
+    };
+    const auto groups_of = [](Span rows) { return (rows.second - rows.first + ROW_LANES - 1) / ROW_LANES; };
+    // A strip of columns of tile t through the vertical passes, handed over.
+    const auto make_strip = [&](std::size_t t, std::size_t strip) {
+        const Step& s = steps[t];
+        const std::size_t x0 = strip * column, x1 = std::min(w, x0 + column), v0 = x0 * N, len = (x1 - x0) * N;
+        const auto [t0, t1] = s.make[levels - 1];
+        if (levels == 1) {
+            for (std::size_t y = t0; y < t1; ++y) take(y, x0, x1, across.row(y) + v0);
+            return;
+        }
+        with_scratch(&Scratch::strip, strip_floats, [&](float* mine) {
+            float* acc = mine;
+            float* band = acc + strip_len;
+            // Row y of level j: the rows across, the rows between (those made before this tile
+            // where they were kept, this tile's in the thread's rows), or the last band.
+            const auto at = [&](std::size_t j, std::size_t y, std::size_t band_y) -> float* {
+                if (j == 0) return across.row(y) + v0;
+                if (j + 1 == levels) return band + (y - band_y) * len;
+                if (y < s.make[j].first) return carry[j].row(y) + v0;
+                return band + BLUR_BAND_ROWS * strip_len + (j - 1) * private_rows * strip_len +
+                       (y - s.hold[j].first) * len;
+            };
+            for (std::size_t j = 1; j < levels; ++j) {
+                const bool last = j + 1 == levels;
+                for (std::size_t y = s.make[j].first; y < s.make[j].second; y += BLUR_BAND_ROWS) {
+                    const std::size_t y_end = std::min(s.make[j].second, y + BLUR_BAND_ROWS);
+                    box_v_band([&](std::size_t row) { return at(j - 1, row, 0); },
+                               [&](std::size_t row) { return at(j, row, y); }, len, h, passes[j - 1], y, y_end, acc);
+                    if (last)
+                        for (std::size_t row = y; row < y_end; ++row) take(row, x0, x1, at(j, row, y));
+                }
+            }
+            // The rows the next tile reads again, once this one has read the kept ones.
+            if (t + 1 == steps.size()) return;
+            for (std::size_t j = 1; j + 1 < levels; ++j)
+                for (std::size_t y = std::max(steps[t + 1].hold[j].first, s.make[j].first); y < s.make[j].second; ++y)
+                    std::copy_n(at(j, y, 0), len, carry[j].row(y) + v0);
+        });
+    };
+    base::par_for(groups_of(steps[0].make[0]), [&](std::size_t g) { make_across(steps[0].make[0], g); });
+    for (std::size_t t = 0; t < steps.size(); ++t) {
+        const bool next = t + 1 < steps.size();
+        const std::size_t ahead = next ? groups_of(steps[t + 1].make[0]) : 0;
+        base::par_for(strips + ahead, [&](std::size_t i) {
+            if (i < strips) make_strip(t, i);
+            else make_across(steps[t + 1].make[0], i - strips);
+        });
+        if (tile_done) tile_done(steps[t].make[levels - 1].first, steps[t].make[levels - 1].second);
     }
 }
 
 }  // namespace
 
 template <std::size_t N>
-void gaussian_planes_banded(std::size_t w, std::size_t h, float sigma,
-                            const std::function<void(std::size_t, std::span<float>)>& fill,
-                            const std::function<void(std::size_t, std::size_t, const std::array<const float*, N>&)>& take) {
-    planes_in_tiles<N>(w, h, sigma, fill, take, TILE_BANDS);
+void gaussian_rows_banded(std::size_t w, std::size_t h, float sigma,
+                          const std::function<void(std::size_t, std::span<float>)>& fill, const BlurredRowsFn& take) {
+    rows_in_tiles<N>(w, h, sigma, fill, take, TILE_BANDS);
 }
 
 namespace {
 
-// The tile height of a plane's blur in tiles, in bands; none where the tiles' windows would
-// outweigh the two planes of the whole blur, which is then the lighter.
-std::optional<std::size_t> tile_bands_for(std::size_t w, std::size_t h, float sigma) {
+// Whether a plane's blur in tiles holds less than the two planes of the whole blur: the rows
+// held (two tiles across with their reach, and a band of each pass) against them.
+bool tiles_lighter(std::size_t w, std::size_t h, float sigma) {
     std::size_t reach = 0;
     if (const auto radii = radii_for(w, h, sigma))
         for (std::size_t r : *radii) reach += r;
-    // Tiles about as tall as the reach: the rows each pass makes again above and below a tile
-    // stay within its own height, and the three windows stay a small part of a plane.
-    const std::size_t tile_bands = std::max<std::size_t>(4, (2 * reach + BLUR_BAND_ROWS - 1) / BLUR_BAND_ROWS);
-    if (3 * ((tile_bands + 2) * BLUR_BAND_ROWS + 2 * reach) >= 2 * h) return std::nullopt;
-    return tile_bands;
-}
-
-void tiles_of(std::size_t w, std::size_t h, float sigma, std::size_t tile_bands,
-              const std::function<void(std::size_t, std::span<float>)>& fill,
-              const std::function<void(std::size_t, std::size_t, const float*)>& take) {
-    planes_in_tiles<1>(
-        w, h, sigma, fill,
-        [&](std::size_t y0, std::size_t rows, const std::array<const float*, 1>& planes) { take(y0, rows, planes[0]); },
-        tile_bands);
+    return (2 * PLANE_TILE_BANDS + 3) * BLUR_BAND_ROWS + 2 * reach < 2 * h;
 }
 
 }  // namespace
@@ -492,26 +533,34 @@ void tiles_of(std::size_t w, std::size_t h, float sigma, std::size_t tile_bands,
 void gaussian_in_tiles(std::size_t w, std::size_t h, float sigma,
                        const std::function<void(std::size_t, std::span<float>)>& fill,
                        const std::function<void(std::size_t, std::size_t, const float*)>& take) {
-    if (const auto bands = tile_bands_for(w, h, sigma)) return tiles_of(w, h, sigma, *bands, fill, take);
-    Image<float> plane(w, h, PixelVec<float>(w * h));  // every row filled
-    par_rows(plane.pixels(), w, [&](std::size_t y, std::span<float> row) { fill(y, row); });
-    const Image<float> whole = gaussian(plane, sigma);
-    if (h > 0 && w > 0) take(0, h, whole.pixels().data());
+    if (!tiles_lighter(w, h, sigma)) {
+        Image<float> plane(w, h, PixelVec<float>(w * h));  // every row filled
+        par_rows(plane.pixels(), w, [&](std::size_t y, std::span<float> row) { fill(y, row); });
+        const Image<float> whole = gaussian(plane, sigma);
+        if (h > 0 && w > 0) take(0, h, whole.pixels().data());
+        return;
+    }
+    const std::size_t tile = PLANE_TILE_BANDS * BLUR_BAND_ROWS;
+    PixelVec<float> rows(tile * w);  // a tile's rows, every one handed over before it is read
+    rows_in_tiles<1>(
+        w, h, sigma, fill,
+        [&](std::size_t y, std::size_t x0, std::size_t x1, const float* values) {
+            std::copy_n(values, x1 - x0, rows.data() + (y % tile) * w + x0);
+        },
+        PLANE_TILE_BANDS, [&](std::size_t y0, std::size_t y1) { take(y0, y1 - y0, rows.data()); });
 }
 
 Image<float> gaussian_banded(const Image<float>& img, float sigma) {
     const std::size_t w = img.width(), h = img.height();
-    const auto bands = tile_bands_for(w, h, sigma);
-    if (!bands) return gaussian(img, sigma);
+    if (!tiles_lighter(w, h, sigma)) return gaussian(img, sigma);
     PixelVec<float> out(img.pixel_count());  // every row handed over once
     const float* in = img.pixels().data();
-    tiles_of(
-        w, h, sigma, *bands, [&](std::size_t y, std::span<float> row) { std::copy_n(in + y * w, w, row.data()); },
-        [&](std::size_t y0, std::size_t rows, const float* values) {
-            par_rows(std::span<float>(out.data() + y0 * w, rows * w), w, [&](std::size_t y, std::span<float> row) {
-                std::copy_n(values + y * w, row.size(), row.data());
-            });
-        });
+    rows_in_tiles<1>(
+        w, h, sigma, [&](std::size_t y, std::span<float> row) { std::copy_n(in + y * w, w, row.data()); },
+        [&](std::size_t y, std::size_t x0, std::size_t x1, const float* values) {
+            std::copy_n(values, x1 - x0, out.data() + y * w + x0);
+        },
+        PLANE_TILE_BANDS);
     return Image<float>(w, h, std::move(out));
 }
 
@@ -523,8 +572,7 @@ template Image<Rgb> gaussian(const Image<Rgb>&, float);
 template Image<Rgba> gaussian(const Image<Rgba>&, float);
 template std::array<Image<float>, 3> gaussian_planes(std::size_t, std::size_t, float,
                                                      const std::function<void(std::size_t, std::span<float>)>&);
-template void gaussian_planes_banded<3>(
-    std::size_t, std::size_t, float, const std::function<void(std::size_t, std::span<float>)>&,
-    const std::function<void(std::size_t, std::size_t, const std::array<const float*, 3>&)>&);
+template void gaussian_rows_banded<3>(std::size_t, std::size_t, float,
+                                     const std::function<void(std::size_t, std::span<float>)>&, const BlurredRowsFn&);
 
 }  // namespace zorva::raster

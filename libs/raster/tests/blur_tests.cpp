@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <span>
+#include <vector>
 
 #include "random_plane.h"
 #include "zorva/raster/blur.h"
@@ -167,12 +170,13 @@ TEST(GaussianPlanes, EachEqualsItsOwnBlur) {
     }
 }
 
-// Tile by tile, the same bits as the planes blurred whole: heights within one tile, across
-// several and not a whole number of bands, radii up to the picture's size. `take` overwrites
-// the rows it is given, as the colour noise reduction does, so a row filled again after its
-// tile was taken shows as a difference.
-TEST(GaussianPlanesBanded, EqualsTheWholePlanesWhileTakenRowsAreOverwritten) {
-    for (auto [w, h] : {std::pair<std::size_t, std::size_t>{45, 70}, {1, 40}, {40, 1}, {37, 1100}, {3, 2049}}) {
+// Tile by tile and strip by strip, the same bits as the planes blurred whole: heights within
+// one tile, across several and not a whole number of bands, widths of one strip and of
+// several, radii up to the picture's size. Every pixel is handed over once. `take` overwrites
+// the pixels it is given, as the colour noise reduction does, so a row filled again after a
+// part of it was taken shows as a difference.
+TEST(GaussianRowsBanded, EqualsTheWholePlanesWhileTakenRowsAreOverwritten) {
+    for (auto [w, h] : {std::pair<std::size_t, std::size_t>{45, 70}, {1, 40}, {40, 1}, {37, 1100}, {3, 2049}, {333, 300}}) {
         for (float sigma : {std::nanf(""), 0.8f, 3.0f, 12.0f, 60.0f}) {
             std::array<Image<float>, 3> planes{random_plane(w, h, 21), random_plane(w, h, 22), random_plane(w, h, 23)};
             const auto fill = [&](std::size_t y, std::span<float> row) {
@@ -181,32 +185,53 @@ TEST(GaussianPlanesBanded, EqualsTheWholePlanesWhileTakenRowsAreOverwritten) {
             };
             const auto whole = gaussian_planes<3>(w, h, sigma, fill);
             std::array<Image<float>, 3> got{Image<float>::filled(w, h, 0.0f), Image<float>::filled(w, h, 0.0f), Image<float>::filled(w, h, 0.0f)};
-            std::size_t next = 0;
-            gaussian_planes_banded<3>(w, h, sigma, fill,
-                                      [&](std::size_t y0, std::size_t rows, const std::array<const float*, 3>& bp) {
-                                          ASSERT_EQ(y0, next);
-                                          next = y0 + rows;
-                                          for (std::size_t k = 0; k < 3; ++k)
-                                              for (std::size_t i = 0; i < rows * w; ++i) {
-                                                  got[k].pixels()[y0 * w + i] = bp[k][i];
-                                                  planes[k].pixels()[y0 * w + i] = -1.0f;
-                                              }
-                                      });
-            EXPECT_EQ(next, h);
+            std::vector<int> taken(w * h, 0);
+            gaussian_rows_banded<3>(w, h, sigma, fill,
+                                    [&](std::size_t y, std::size_t x0, std::size_t x1, const float* values) {
+                                        for (std::size_t x = x0; x < x1; ++x) {
+                                            ++taken[y * w + x];
+                                            for (std::size_t k = 0; k < 3; ++k) {
+                                                got[k].pixels()[y * w + x] = values[3 * (x - x0) + k];
+                                                planes[k].pixels()[y * w + x] = -1.0f;
+                                            }
+                                        }
+                                    });
+            EXPECT_EQ(std::ranges::count(taken, 1), static_cast<std::ptrdiff_t>(w * h)) << w << "x" << h << " sigma " << sigma;
             for (std::size_t k = 0; k < 3; ++k)
                 EXPECT_EQ(got[k], whole[k]) << w << "x" << h << " sigma " << sigma << " plane " << k;
         }
     }
 }
 
-// One plane through the tiles, to the bit as gaussian(): tall pictures that take several tiles
-// (1100 rows is two, 2049 five, with a part band at the end), sigmas with no pass and up to a
+// One plane through the tiles, to the bit as gaussian(), whole and handed over tile by tile
+// (each tile once, from the top, joined without gaps, every row filled once and before its
+// tile is taken): tall pictures that take several tiles
+// with a part band at the end, several strips of columns, sigmas with no pass and up to a
 // reach near the tiles' own, and short ones that go the whole-plane way.
 TEST(GaussianBanded, EqualsTheWholeBlur) {
-    for (auto [w, h] : {std::pair<std::size_t, std::size_t>{37, 1100}, {5, 2049}, {1, 3000}, {45, 70}, {1, 1}, {0, 0}}) {
+    for (auto [w, h] : {std::pair<std::size_t, std::size_t>{37, 1100}, {5, 2049}, {1, 3000}, {45, 70}, {1, 1}, {0, 0},
+                        {700, 900}}) {
         const auto plane = random_plane(w, h, 31);
-        for (float sigma : {std::nanf(""), 0.5f, 0.8f, 3.0f, 12.0f, 32.0f, 60.0f})
-            EXPECT_EQ(gaussian_banded(plane, sigma), gaussian(plane, sigma)) << w << "x" << h << " sigma " << sigma;
+        for (float sigma : {std::nanf(""), 0.5f, 0.8f, 3.0f, 12.0f, 32.0f, 60.0f}) {
+            const Image<float> whole = gaussian(plane, sigma);
+            EXPECT_EQ(gaussian_banded(plane, sigma), whole) << w << "x" << h << " sigma " << sigma;
+            std::vector<float> joined;
+            std::vector<int> filled(h, 0);
+            gaussian_in_tiles(
+                w, h, sigma,
+                [&](std::size_t y, std::span<float> row) {
+                    ++filled[y];
+                    std::copy_n(plane.pixels().data() + y * w, w, row.data());
+                },
+                [&](std::size_t y0, std::size_t rows, const float* values) {
+                    ASSERT_EQ(y0 * w, joined.size());
+                    for (std::size_t y = y0; y < y0 + rows; ++y) ASSERT_EQ(filled[y], 1) << y;
+                    joined.insert(joined.end(), values, values + rows * w);
+                });
+            EXPECT_EQ(joined, std::vector<float>(whole.pixels().begin(), whole.pixels().end()))
+                << w << "x" << h << " sigma " << sigma;
+            EXPECT_EQ(std::ranges::count(filled, 1), static_cast<std::ptrdiff_t>(h)) << w << "x" << h << " sigma " << sigma;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -218,19 +219,23 @@ AffineRow* pick_affine_row() {
     return affine_row4;
 }
 
-RgbImage sample_affine(const RgbImage& working, const SamplePlan& plan, std::uint32_t out_w, std::uint32_t out_h) {
+using RowStep = Frame::RowStep;
+
+RgbImage sample_affine(const RgbImage& working, const SamplePlan& plan, std::uint32_t out_w, std::uint32_t out_h,
+                       const RowStep& then) {
     raster::PixelVec<Rgb> out(static_cast<std::size_t>(out_w) * out_h);
     const geom::Affine m = plan.out_to_src;
     const Bilinear at(working);
     static AffineRow* const row_fn = pick_affine_row();
     raster::par_rows(std::span<Rgb>(out), out_w, [&](std::size_t y, std::span<Rgb> row) {
         row_fn(at, m, y, row);
+        if (then) then(row);
     });
     return RgbImage(out_w, out_h, std::move(out));
 }
 
 RgbImage sample_warped(const RgbImage& working, const optics::Warp& warp, const SamplePlan& plan,
-                       std::uint32_t out_w, std::uint32_t out_h) {
+                       std::uint32_t out_w, std::uint32_t out_h, const RowStep& then) {
     raster::PixelVec<Rgb> out(static_cast<std::size_t>(out_w) * out_h);
     const auto [sx, sy] = plan.scale;
     const bool per_channel = warp.per_channel();
@@ -256,8 +261,15 @@ RgbImage sample_warped(const RgbImage& working, const optics::Warp& warp, const 
             if (shades) px = px * warp.gain(g.x, g.y);
             row[x] = px;
         }
+        if (then) then(row);
     });
     return RgbImage(out_w, out_h, std::move(out));
+}
+
+// `then` over every row of an image made whole by another step.
+RgbImage each_row(RgbImage image, const RowStep& then) {
+    if (then) raster::par_rows(image.pixels(), image.width(), [&](std::size_t, std::span<Rgb> row) { then(row); });
+    return image;
 }
 
 }  // namespace
@@ -305,8 +317,12 @@ SamplePlan Frame::sample_plan(std::uint32_t src_w, std::uint32_t src_h, std::uin
 }
 
 RgbImage Frame::sample(const RgbImage& source, std::uint32_t out_w, std::uint32_t out_h) const {
+    return sample(source, out_w, out_h, RowStep{});
+}
+
+RgbImage Frame::sample(const RgbImage& source, std::uint32_t out_w, std::uint32_t out_h, const RowStep& then) const {
     // Nothing to sample: every output pixel falls outside.
-    if (source.empty()) return RgbImage::filled(out_w, out_h, BLANK);
+    if (source.empty()) return each_row(RgbImage::filled(out_w, out_h, BLANK), then);
     const SamplePlan plan = sample_plan(static_cast<std::uint32_t>(source.width()),
                                         static_cast<std::uint32_t>(source.height()), out_w, out_h);
     // Copies are made only where a step changes the pixels.
@@ -318,16 +334,24 @@ RgbImage Frame::sample(const RgbImage& source, std::uint32_t out_w, std::uint32_
         shrunk = raster::resize(oriented, plan.resize->first, plan.resize->second, raster::ResampleFilter::Lanczos3);
     const RgbImage& working = shrunk ? *shrunk : oriented;
     switch (plan.mode) {
-        case SampleMode::Identity:
-            if (shrunk) return std::move(*shrunk);
-            if (turned) return std::move(*turned);
-            // Copied in parallel: a full-size copy is mostly page faults, which then spread
-            // over the threads.
-            return source.map([](const Rgb& p) { return p; });
-        case SampleMode::Affine: return sample_affine(working, plan, out_w, out_h);
+        case SampleMode::Identity: {
+            if (shrunk) return each_row(std::move(*shrunk), then);
+            if (turned) return each_row(std::move(*turned), then);
+            // Copied by rows in parallel (a full-size copy is mostly page faults, which then
+            // spread over the threads), each row then stepped while it is in cache.
+            const std::size_t w = source.width();
+            raster::PixelVec<Rgb> out(source.pixel_count());  // every pixel written below
+            const Rgb* in = source.pixels().data();
+            raster::par_rows(std::span<Rgb>(out), w, [&](std::size_t y, std::span<Rgb> row) {
+                std::copy_n(in + y * w, row.size(), row.data());
+                if (then) then(row);
+            });
+            return RgbImage(source.width(), source.height(), std::move(out));
+        }
+        case SampleMode::Affine: return sample_affine(working, plan, out_w, out_h, then);
         case SampleMode::Warped: break;
     }
-    return sample_warped(working, *warp, plan, out_w, out_h);
+    return sample_warped(working, *warp, plan, out_w, out_h, then);
 }
 
 }  // namespace zorva::pipeline::geometry

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lanes.h"
 #include "local/plane_ops.h"
 #include "zorva/pipeline/local/filters.h"
 #include "zorva/pipeline/local/log_lum.h"
-#include "zorva/pipeline/masks/shapes.h"
 #include "zorva/pipeline/profiling.h"
 #include "zorva/raster/blur.h"
 
@@ -54,45 +54,144 @@ void luminance_step(raster::RgbImage& image, const NrLuminance& p) {
     });
 }
 
-// The chromaticity's three planes blurred together (each as its own plane blur, to the bit),
-// made row by row inside the blur and recomputed per pixel for the mix, a tile of rows at a
-// time: the blur makes each row before its tile is mixed in place, so only a few tiles of
-// blurred rows are held, never planes of the whole picture.
+// The colour step's per-pixel work over interleaved RGB, written once over lanes: V pixels at a
+// time, the rest one by one, with the same operations (so the same bits) either way.
+constexpr float KR = 0.2627f, KG = 0.678f, KB = 0.0593f;
+
+template <class V>
+inline V luminance(V r, V g, V b) {
+    using lanes::splat;
+    return (splat<V>(KR) * r + splat<V>(KG) * g) + splat<V>(KB) * b;
+}
+
+// masks::chromaticity, lane by lane: RGB over max(luminance, 1e-6), a NaN luminance as 1e-6.
+template <class V>
+inline void chroma_of(V& r, V& g, V& b) {
+    const V y = lanes::max_first(luminance(r, g, b), lanes::splat<V>(1e-6f));
+    r = r / y;
+    g = g / y;
+    b = b / y;
+}
+
+template <class V>
+inline void chroma_pixels(const float* in, float* out) {
+    V r, g, b;
+    if constexpr (lanes::is_scalar<V>) {
+        r = in[0], g = in[1], b = in[2];
+    } else {
+        lanes::load3(in, r, g, b);
+    }
+    chroma_of(r, g, b);
+    if constexpr (lanes::is_scalar<V>) {
+        out[0] = r, out[1] = g, out[2] = b;
+    } else {
+        lanes::store3(out, r, g, b);
+    }
+}
+
+// Each pixel's chromaticity mixed towards the blurred one by `amount`, at its own luminance.
+// Every lit pixel's chromaticity has luminance 1 and a black one's 0, so the blur's luminance
+// is the share of lit neighbours: dividing by it leaves black pixels out of the average
+// instead of darkening the pixels beside them.
+template <class V>
+inline void mix_pixels(float* px, const float* blurred, float amount) {
+    using lanes::splat;
+    V r, g, b, br, bg, bb;
+    if constexpr (lanes::is_scalar<V>) {
+        r = px[0], g = px[1], b = px[2], br = blurred[0], bg = blurred[1], bb = blurred[2];
+    } else {
+        lanes::load3(px, r, g, b);
+        lanes::load3(blurred, br, bg, bb);
+    }
+    const V lum = luminance(r, g, b);
+    chroma_of(r, g, b);
+    const V share = luminance(br, bg, bb);
+    const auto lit = share > splat<V>(1e-6f);
+    br = lanes::select(lit, br / share, br);
+    bg = lanes::select(lit, bg / share, bg);
+    bb = lanes::select(lit, bb / share, bb);
+    const V a = splat<V>(amount), zero = splat<V>(0.0f);
+    const auto mix = [&](V c0, V c1) {
+        const V v = (c0 + (c1 - c0) * a) * lum;
+        return lanes::select(v > zero, v, zero);
+    };
+    r = mix(r, br);
+    g = mix(g, bg);
+    b = mix(b, bb);
+    if constexpr (lanes::is_scalar<V>) {
+        px[0] = r, px[1] = g, px[2] = b;
+    } else {
+        lanes::store3(px, r, g, b);
+    }
+}
+
+struct ColorRows {
+    // n pixels of `in` to their chromaticities in `out`.
+    void (*chroma)(const float* in, float* out, std::size_t n);
+    // n pixels of `px` mixed in place with their blurred chromaticities.
+    void (*mix)(float* px, const float* blurred, std::size_t n, float amount);
+};
+
+template <class V>
+inline void chroma_row(const float* in, float* out, std::size_t n) {
+    std::size_t i = 0;
+    if constexpr (!lanes::is_scalar<V>)
+        for (constexpr std::size_t L = lanes::width<V>; i + L <= n; i += L) chroma_pixels<V>(in + 3 * i, out + 3 * i);
+    for (; i < n; ++i) chroma_pixels<float>(in + 3 * i, out + 3 * i);
+}
+
+template <class V>
+inline void mix_row(float* px, const float* blurred, std::size_t n, float amount) {
+    std::size_t i = 0;
+    if constexpr (!lanes::is_scalar<V>)
+        for (constexpr std::size_t L = lanes::width<V>; i + L <= n; i += L) mix_pixels<V>(px + 3 * i, blurred + 3 * i, amount);
+    for (; i < n; ++i) mix_pixels<float>(px + 3 * i, blurred + 3 * i, amount);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl"), gnu::flatten]] void chroma_row16(const float* in, float* out,
+                                                                                     std::size_t n) {
+    chroma_row<lanes::F16>(in, out, n);
+}
+[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl"), gnu::flatten]] void mix_row16(float* px, const float* blurred,
+                                                                                  std::size_t n, float amount) {
+    mix_row<lanes::F16>(px, blurred, n, amount);
+}
+[[gnu::target("avx2"), gnu::flatten]] void chroma_row8(const float* in, float* out, std::size_t n) {
+    chroma_row<lanes::F8>(in, out, n);
+}
+[[gnu::target("avx2"), gnu::flatten]] void mix_row8(float* px, const float* blurred, std::size_t n, float amount) {
+    mix_row<lanes::F8>(px, blurred, n, amount);
+}
+#endif
+[[gnu::flatten]] void chroma_row4(const float* in, float* out, std::size_t n) { chroma_row<lanes::F4>(in, out, n); }
+[[gnu::flatten]] void mix_row4(float* px, const float* blurred, std::size_t n, float amount) {
+    mix_row<lanes::F4>(px, blurred, n, amount);
+}
+
+ColorRows pick_color_rows() {
+#if defined(__x86_64__)
+    return {lanes::by_width(chroma_row16, chroma_row8, chroma_row4), lanes::by_width(mix_row16, mix_row8, mix_row4)};
+#else
+    return {chroma_row4, mix_row4};
+#endif
+}
+
+// The chromaticity blurred (each channel as its own plane blur, to the bit), made row by row
+// inside the blur and recomputed per pixel for the mix: the blur hands over its rows in strips
+// of columns while they are in cache and each strip is mixed in place, so no plane of the
+// whole picture is made.
 void color_step(raster::RgbImage& image, const NrColor& p) {
+    static const ColorRows rows = pick_color_rows();
     const std::size_t w = image.width();
-    Rgb* pixels = image.pixels().data();
+    float* pixels = &image.pixels().data()->r;
     const float amount = p.amount;
-    const auto chroma_row = [&](std::size_t y, std::span<float> row) {
-        const Rgb* px = pixels + y * w;
-        for (std::size_t x = 0; x < w; ++x) {
-            const Rgb c = masks::chromaticity(px[x]);
-            row[3 * x] = c.r;
-            row[3 * x + 1] = c.g;
-            row[3 * x + 2] = c.b;
-        }
-    };
-    const auto mix_rows = [&](std::size_t y0, std::size_t rows, const std::array<const float*, 3>& bp) {
-        raster::par_rows(std::span<Rgb>(pixels + y0 * w, rows * w), w, [&](std::size_t i, std::span<Rgb> row) {
-            const std::size_t at = i * w;
-            for (std::size_t x = 0; x < row.size(); ++x) {
-                const Rgb px = row[x];
-                const Rgb c = masks::chromaticity(px);
-                const float lum = 0.2627f * px.r + 0.678f * px.g + 0.0593f * px.b;
-                // Every lit pixel's chromaticity has luminance 1 and a black one's 0, so the
-                // blur's luminance is the share of lit neighbours: dividing by it leaves black
-                // pixels out of the average instead of darkening the pixels beside them.
-                Rgb b{bp[0][at + x], bp[1][at + x], bp[2][at + x]};
-                const float share = 0.2627f * b.r + 0.678f * b.g + 0.0593f * b.b;
-                if (share > 1e-6f) b = {b.r / share, b.g / share, b.b / share};
-                const auto mix = [&](float c0, float c1) {
-                    const float v = (c0 + (c1 - c0) * amount) * lum;
-                    return v > 0.0f ? v : 0.0f;
-                };
-                row[x] = {mix(c.r, b.r), mix(c.g, b.g), mix(c.b, b.b)};
-            }
+    raster::gaussian_rows_banded<3>(
+        w, image.height(), p.sigma,
+        [&](std::size_t y, std::span<float> row) { rows.chroma(pixels + 3 * y * w, row.data(), w); },
+        [&](std::size_t y, std::size_t x0, std::size_t x1, const float* blurred) {
+            rows.mix(pixels + 3 * (y * w + x0), blurred, x1 - x0, amount);
         });
-    };
-    raster::gaussian_planes_banded<3>(w, image.height(), p.sigma, chroma_row, mix_rows);
 }
 
 }  // namespace

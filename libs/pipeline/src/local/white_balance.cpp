@@ -72,33 +72,40 @@ inline void gain_pixels(const GainKernel& k, V& r, V& g, V& b) {
     b = lanes::select(b > zero, b, zero);
 }
 
+// n pixels of `in` balanced into `out` (which may be `in`).
 template <class V>
-inline void gain_row(const GainKernel& k, float* p, std::size_t n) {
+inline void gain_row(const GainKernel& k, const float* in, float* out, std::size_t n) {
     std::size_t i = 0;
     if constexpr (!lanes::is_scalar<V>) {
         constexpr std::size_t L = lanes::width<V>;
         for (; i + L <= n; i += L) {
             V r, g, b;
-            lanes::load3(p + 3 * i, r, g, b);
+            lanes::load3(in + 3 * i, r, g, b);
             gain_pixels(k, r, g, b);
-            lanes::store3(p + 3 * i, r, g, b);
+            lanes::store3(out + 3 * i, r, g, b);
         }
     }
-    for (; i < n; ++i) gain_pixels(k, p[3 * i], p[3 * i + 1], p[3 * i + 2]);
+    for (; i < n; ++i) {
+        float r = in[3 * i], g = in[3 * i + 1], b = in[3 * i + 2];
+        gain_pixels(k, r, g, b);
+        out[3 * i] = r, out[3 * i + 1] = g, out[3 * i + 2] = b;
+    }
 }
 
-using GainRowFn = void(const GainKernel&, float*, std::size_t);
+using GainRowFn = void(const GainKernel&, const float*, float*, std::size_t);
 
 #if defined(__x86_64__)
-[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl"), gnu::flatten]] void gain_row16(const GainKernel& k, float* p,
-                                                                                   std::size_t n) {
-    gain_row<lanes::F16>(k, p, n);
+[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl"), gnu::flatten]] void gain_row16(const GainKernel& k, const float* in,
+                                                                                   float* out, std::size_t n) {
+    gain_row<lanes::F16>(k, in, out, n);
 }
-[[gnu::target("avx2"), gnu::flatten]] void gain_row8(const GainKernel& k, float* p, std::size_t n) {
-    gain_row<lanes::F8>(k, p, n);
+[[gnu::target("avx2"), gnu::flatten]] void gain_row8(const GainKernel& k, const float* in, float* out, std::size_t n) {
+    gain_row<lanes::F8>(k, in, out, n);
 }
 #endif
-[[gnu::flatten]] void gain_row4(const GainKernel& k, float* p, std::size_t n) { gain_row<lanes::F4>(k, p, n); }
+[[gnu::flatten]] void gain_row4(const GainKernel& k, const float* in, float* out, std::size_t n) {
+    gain_row<lanes::F4>(k, in, out, n);
+}
 
 GainRowFn* pick_gain_row() {
 #if defined(__x86_64__)
@@ -176,13 +183,28 @@ std::optional<color::Mat3f> wb_matrix_for(const SourceInfo& source, const Develo
     return scaled.to_f32();
 }
 
-void wb_gain(raster::RgbImage& image, const std::optional<color::Mat3f>& matrix, float gain) {
+WbGainRows::WbGainRows(const std::optional<color::Mat3f>& matrix, float gain)
+    : m_(matrix ? matrix->m : std::array<float, 9>{}), gain_(gain), with_matrix_(matrix.has_value()) {}
+
+void WbGainRows::operator()(const raster::Rgb* in, raster::Rgb* out, std::size_t n) const {
     static GainRowFn* const row = pick_gain_row();
-    const std::array<float, 9> m = matrix ? matrix->m : std::array<float, 9>{};
-    const GainKernel k{m, gain, matrix.has_value()};
-    raster::par_rows(image.pixels(), image.width(), [&](std::size_t, std::span<raster::Rgb> pixels) {
-        row(k, &pixels.data()->r, pixels.size());
+    row(GainKernel{m_, gain_, with_matrix_}, &in->r, &out->r, n);
+}
+
+void wb_gain(raster::RgbImage& image, const std::optional<color::Mat3f>& matrix, float gain) {
+    const WbGainRows rows(matrix, gain);
+    raster::par_rows(image.pixels(), image.width(), [&](std::size_t, std::span<raster::Rgb> pixels) { rows(pixels); });
+}
+
+raster::RgbImage wb_gained(const raster::RgbImage& from, const std::optional<color::Mat3f>& matrix, float gain) {
+    const WbGainRows rows(matrix, gain);
+    const std::size_t w = from.width();
+    raster::PixelVec<raster::Rgb> out(from.pixel_count());  // every pixel written below
+    const raster::Rgb* in = from.pixels().data();
+    raster::par_rows(std::span<raster::Rgb>(out), w, [&](std::size_t y, std::span<raster::Rgb> pixels) {
+        rows(in + y * w, pixels.data(), pixels.size());
     });
+    return raster::RgbImage(from.width(), from.height(), std::move(out));
 }
 
 }  // namespace zorva::pipeline::local

@@ -48,18 +48,21 @@ template <std::size_t N>
 std::array<Image<float>, N> gaussian_planes(std::size_t width, std::size_t height, float sigma,
                                             const std::function<void(std::size_t, std::span<float>)>& fill);
 
-// The same blurs handed over a tile of rows at a time, top to bottom, to the bit as
-// gaussian_planes gives them: `take(y0, rows, planes)` gets rows [y0, y0 + rows) of the N
-// blurred planes (plane k's row y0 + i at planes[k] + i * width) once they are final. Every
-// row is filled before the tile holding it is taken and never after, so `take` may change
-// what `fill` reads of its own rows. Holds a few tiles of rows instead of N + 1 planes.
-// Instance: N = 3.
-template <std::size_t N>
-void gaussian_planes_banded(std::size_t width, std::size_t height, float sigma,
-                            const std::function<void(std::size_t, std::span<float>)>& fill,
-                            const std::function<void(std::size_t, std::size_t, const std::array<const float*, N>&)>& take);
+// Blurred values handed over: `take(y, x0, x1, values)` gets pixels [x0, x1) of row y, N
+// interleaved values per pixel (as `fill` writes them).
+using BlurredRowsFn = std::function<void(std::size_t, std::size_t, std::size_t, const float*)>;
 
-// gaussian() of a plane to the bit, through gaussian_planes_banded: the result and a few tiles
+// The same blurs, each plane to the bit as gaussian_planes gives it, handed over a tile of rows
+// at a time, top to bottom, in strips of columns taken side by side. Every row is filled
+// before any part of it is taken, and never after, so `take` may change what `fill` reads of
+// its own rows; `fill` runs for different rows at once, and so does `take`. The rows are kept
+// interleaved and in cache-sized strips; a few tiles of rows are held instead of N + 1
+// planes. Instance: N = 3.
+template <std::size_t N>
+void gaussian_rows_banded(std::size_t width, std::size_t height, float sigma,
+                          const std::function<void(std::size_t, std::span<float>)>& fill, const BlurredRowsFn& take);
+
+// gaussian() of a plane to the bit, through gaussian_rows_banded: the result and a few tiles
 // of rows are held where gaussian() holds two more planes. For blurs whose reach is small
 // beside the height (each tile holds its rows with the reach above and below).
 Image<float> gaussian_banded(const Image<float>& img, float sigma);
@@ -82,8 +85,8 @@ extern template Image<Rgb> gaussian(const Image<Rgb>&, float);
 extern template Image<Rgba> gaussian(const Image<Rgba>&, float);
 extern template std::array<Image<float>, 3> gaussian_planes(std::size_t, std::size_t, float,
                                                             const std::function<void(std::size_t, std::span<float>)>&);
-extern template void gaussian_planes_banded<3>(
-    std::size_t, std::size_t, float, const std::function<void(std::size_t, std::span<float>)>&,
-    const std::function<void(std::size_t, std::size_t, const std::array<const float*, 3>&)>&);
+extern template void gaussian_rows_banded<3>(std::size_t, std::size_t, float,
+                                            const std::function<void(std::size_t, std::span<float>)>&,
+                                            const BlurredRowsFn&);
 
 }  // namespace zorva::raster

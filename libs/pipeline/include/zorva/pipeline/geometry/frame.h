@@ -11,7 +11,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -99,6 +101,12 @@ struct Frame {
     // The source (as stored, not oriented) resampled to exactly out_w × out_h (in the
     // Identity mode the working picture, which then has that size).
     raster::RgbImage sample(const raster::RgbImage& source, std::uint32_t out_w, std::uint32_t out_h) const;
+    // The same with `then(row)` run on every output row in place as it is made, in the same
+    // pass where the sample makes its rows (a step that follows the sample costs no pass of
+    // its own): equal to sample's result with `then` run on each row afterwards.
+    using RowStep = std::function<void(std::span<raster::Rgb>)>;
+    raster::RgbImage sample(const raster::RgbImage& source, std::uint32_t out_w, std::uint32_t out_h,
+                            const RowStep& then) const;
 
     friend bool operator==(const Frame&, const Frame&) = default;
 };

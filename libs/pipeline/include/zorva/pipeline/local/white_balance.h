@@ -9,7 +9,10 @@
 // temperature and tint as given; the lighting presets apply to absolute raw sources only.
 // Tints are in the units of color::temp_tint_to_xy (tint/3000 along the locus normal).
 
+#include <array>
+#include <cstddef>
 #include <optional>
+#include <span>
 
 #include "zorva/color/cct.h"
 #include "zorva/color/matrix.h"
@@ -43,5 +46,22 @@ std::optional<color::Mat3f> wb_matrix_for(const SourceInfo& source, const Develo
 
 // Every pixel c becomes max(M·c·gain, 0) per channel (M left out when none); NaN becomes 0.
 void wb_gain(raster::RgbImage& image, const std::optional<color::Mat3f>& matrix, float gain);
+
+// wb_gain's step over rows, for a pass that makes the rows and balances each as it goes.
+class WbGainRows {
+public:
+    WbGainRows(const std::optional<color::Mat3f>& matrix, float gain);
+    // n pixels of `in` balanced into `out` (which may be `in`).
+    void operator()(const raster::Rgb* in, raster::Rgb* out, std::size_t n) const;
+    void operator()(std::span<raster::Rgb> row) const { (*this)(row.data(), row.data(), row.size()); }
+
+private:
+    std::array<float, 9> m_;
+    float gain_;
+    bool with_matrix_;
+};
+
+// wb_gain of a copy of `from`, the copy and the balance made in one pass: the same values.
+raster::RgbImage wb_gained(const raster::RgbImage& from, const std::optional<color::Mat3f>& matrix, float gain);
 
 }  // namespace zorva::pipeline::local
