@@ -28,8 +28,6 @@ double system_wall_ms() {
 
 ZorvaApp::ZorvaApp(engine::Session given_session, Services given_services)
     : wall_ms_(&system_wall_ms),
-      held_renderer_(std::make_unique<render::Renderer>(render::Renderer::with_worker_threads(render::app_worker_count()))),
-      renderer_(*held_renderer_),
       services_(std::move(given_services)),
       held_state_(std::make_unique<state::UiState>()),
       held_session_(std::make_unique<engine::Session>(std::move(given_session))),
@@ -41,14 +39,13 @@ ZorvaApp::ZorvaApp(engine::Session given_session, Services given_services)
     session().segmenter.background = true;
     // The UI's commands join the engine's in the session's table.
     (void)commands::register_into(session().command_table);
-    renderer().carry_closing(closing_);
 }
 
 ZorvaApp::~ZorvaApp() = default;
 ZorvaApp::ZorvaApp(ZorvaApp&&) noexcept = default;
 
 void ZorvaApp::with_control(control::QueueReceiver receiver) {
-    inbox_.connect(std::move(receiver));
+    control_.inbox.connect(std::move(receiver));
     renderer().keep_cpu_copies(true);
 }
 
@@ -73,7 +70,7 @@ bool ZorvaApp::shutdown(std::chrono::milliseconds budget) {
     closing()->store(true);
     // No long-lived thread starts from here on; the running ones are told to stop.
     session().long_threads.close();
-    tasks_.gate.close();
+    tasks_.tasks.gate.close();
     (void)session().activity.cancel_all();
     // No new GPU work starts; renders already on the device finish within what is left.
     gpu::begin_shutdown();
@@ -81,11 +78,11 @@ bool ZorvaApp::shutdown(std::chrono::milliseconds budget) {
     bool stopped = renderer().stop(budget);
     stopped = gpu::wait_idle(left()) && stopped;
     // The import's worker takes back what it placed and did not hand over, once dropped.
-    const auto import_ended = imports_.task ? imports_.task->worker_ended() : nullptr;
-    imports_.task.reset();
+    const auto import_ended = tasks_.imports.task ? tasks_.imports.task->worker_ended() : nullptr;
+    tasks_.imports.task.reset();
     // A stopped build still finishes the photo it holds, and a detached thread (a cancelled
     // scan still probing) must not run while the libraries it uses are torn down.
-    if (!session().long_threads.wait_idle(left()) || !tasks_.gate.wait_idle(left())) return false;
+    if (!session().long_threads.wait_idle(left()) || !tasks_.tasks.gate.wait_idle(left())) return false;
     // Thumbnails still being written must be whole (and in place) before the process ends, and
     // a clearing of the thumbnails deletes all it hides (the old files would be found at the
     // next start).
