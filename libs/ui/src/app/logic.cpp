@@ -181,7 +181,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     segmentation::poll(*this);
     if (gui) renderer().poll(*kit_, session());
     // 10. The slideshow, with what was just collected.
-    panels::slideshow::tick(*this, *kit_);
+    panels::slideshow::tick(*this, *kit_, input_time_);
     // 11. Changes the engine could not write.
     if (auto unsaved = engine::LibraryStatus{session()}.unsaved()) {
         if (!state().runtime.unsaved_warning) {

@@ -42,50 +42,51 @@ struct WheelMark {};
 
 class AppThumbs final : public ThumbPort {
 public:
-    AppThumbs(const GridScope& scope, PhotoId photo)
-        : scope_(scope), photo_(photo), record_(scope.session.library.catalog.photo(photo)) {}
+    AppThumbs(engine::Session& session, render::Renderer& renderer, PhotoId photo)
+        : session_(session), renderer_(renderer), photo_(photo), record_(session.library.catalog.photo(photo)) {}
 
     bool dragging_with_texture() override {
-        const auto& open = scope_.session.library.interaction;
-        return open && open->photo == photo_ && scope_.renderer.thumb(photo_);
+        const auto& open = session_.library.interaction;
+        return open && open->photo == photo_ && renderer_.thumb(photo_);
     }
     bool current(std::uint64_t bucket, std::uint32_t priority) override {
-        return record_ && scope_.renderer.thumb_current(record_, bucket, priority);
+        return record_ && renderer_.thumb_current(record_, bucket, priority);
     }
     bool quick_final(std::uint64_t bucket, std::uint32_t priority) override {
-        return record_ && scope_.renderer.thumb_quick_is_final(record_, bucket, priority);
+        return record_ && renderer_.thumb_quick_is_final(record_, bucket, priority);
     }
     bool quick_pending(std::uint64_t bucket) override {
-        return record_ && scope_.renderer.thumb_quick_pending(record_, bucket);
+        return record_ && renderer_.thumb_quick_pending(record_, bucket);
     }
     std::optional<std::uint64_t> full_job(std::uint64_t size) override {
         if (!record_) return std::nullopt;
-        job_ = engine::RenderJobs{scope_.session}.thumb(photo_, size);
+        job_ = engine::RenderJobs{session_}.thumb(photo_, size);
         if (!job_) return std::nullopt;
         return job_->key;
     }
-    bool has_full_texture() override { return scope_.renderer.current(render::Slot::thumb(photo_)) != nullptr; }
+    bool has_full_texture() override { return renderer_.current(render::Slot::thumb(photo_)) != nullptr; }
     bool quick_job() override {
-        quick_ = engine::RenderJobs{scope_.session}.quick_thumb(*job_);
+        quick_ = engine::RenderJobs{session_}.quick_thumb(*job_);
         return quick_.has_value();
     }
-    bool embedded_final() override { return engine::RenderJobs{scope_.session}.embedded_thumb_is_final(*record_); }
+    bool embedded_final() override { return engine::RenderJobs{session_}.embedded_thumb_is_final(*record_); }
     void remember(std::uint64_t bucket, std::uint64_t key, bool quick, bool embedded_final) override {
         if (embedded_final) {
-            scope_.renderer.remember_embedded_thumb(scope_.session.library.catalog, record_, bucket, key);
+            renderer_.remember_embedded_thumb(session_.library.catalog, record_, bucket, key);
         } else {
-            scope_.renderer.remember_thumb(scope_.session.library.catalog, record_, bucket, key, quick);
+            renderer_.remember_thumb(session_.library.catalog, record_, bucket, key, quick);
         }
     }
     void request_quick(std::uint32_t priority) override {
-        scope_.renderer.request_quick(render::Slot::thumb_quick(photo_), std::move(*quick_), priority);
+        renderer_.request_quick(render::Slot::thumb_quick(photo_), std::move(*quick_), priority);
     }
     void request_full(std::uint32_t priority) override {
-        scope_.renderer.request(render::Slot::thumb(photo_), *job_, priority);
+        renderer_.request(render::Slot::thumb(photo_), *job_, priority);
     }
 
 private:
-    GridScope scope_;
+    engine::Session& session_;
+    render::Renderer& renderer_;
     PhotoId photo_;
     catalog::PhotoPtr record_;
     std::optional<engine::RenderJob> job_;
@@ -267,8 +268,9 @@ void thumb_policy(ThumbPort& port, std::uint64_t size, std::uint32_t priority) {
     port.request_full(3);
 }
 
-void request_thumb(const GridScope& scope, PhotoId photo, std::uint64_t size, std::uint32_t priority) {
-    AppThumbs port(scope, photo);
+void request_thumb(engine::Session& session, render::Renderer& renderer, PhotoId photo, std::uint64_t size,
+                   std::uint32_t priority) {
+    AppThumbs port(session, renderer, photo);
     thumb_policy(port, size, priority);
 }
 

@@ -256,7 +256,7 @@ bool cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_v
     ctx.register_widget({response.id, kit::Role::Selectable, cell_label(scope.session.library.catalog, *photo), std::nullopt,
                          state != 0, true, std::nullopt, r});
     const Rect area = image_area(r, square);
-    request_thumb(scope, id, requested_size(pixels_per_point, std::max(area.width(), area.height())), in_view ? 10 : 5);
+    request_thumb(scope.session, scope.renderer, id, requested_size(pixels_per_point, std::max(area.width(), area.height())), in_view ? 10 : 5);
     // Cells of the band around the screen are asked for but cost no drawing while clipped.
     if (r.intersect(ui.painter().clip_rect()).is_positive()) paint(scope, ui, *photo, r, square, state, response.hovered(), pixels);
     pointer(scope, ui, response, *photo, state);

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/panels/grid/grid.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/widgets/shortcut_text.h"

@@ -39,13 +39,21 @@ constexpr float MARGIN = 20;
 constexpr Color32 WHITE{255, 255, 255, 255};
 constexpr Color32 BADGE_FILL{0, 0, 0, 175};
 
-void header(ZorvaApp& app, kit::Ui& ui, const std::vector<catalog::query::Person>& people) {
+// What the cards and the header are given.
+struct Scope {
+    engine::Session& session;
+    state::UiState& state;
+    render::Renderer& renderer;
+    UserCommands& commands;
+};
+
+void header(const Scope& scope, kit::Ui& ui, const std::vector<catalog::query::Person>& people) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     const Rect strip = ui.allocate_space({ui.available_width(), 44});
     const float mid = strip.center().y;
     const kit::Galley title = kit::Galley::layout(tr("Named People"), font(15, true));
     ui.painter().galley({strip.min.x + MARGIN, mid - title.size().y / 2}, title, t.text);
-    const auto& last = app.state().runtime.library.last_person;
+    const auto& last = scope.state.runtime.library.last_person;
     if (last && std::ranges::any_of(people, [&](const auto& p) { return p.name == *last; })) {
         const std::string shown = fit(*last, font(13), 224);
         const float width = kit::Galley::layout(shown, font(13)).size().x + 44;
@@ -56,12 +64,12 @@ void header(ZorvaApp& app, kit::Ui& ui, const std::vector<catalog::query::Person
         });
         widgets::register_widget(ui.ctx(), "people:last", clicked->rect);
         ui.on_hover_text(*clicked, tr("Back to this person"));
-        if (clicked->clicked()) (void)app.run_typed("view.person", json{{"name", *last}});
+        if (clicked->clicked()) (void)scope.commands.run_typed("view.person", json{{"name", *last}});
     }
     text_at(ui.painter(), {strip.max.x - MARGIN, mid}, std::to_string(people.size()), font(13), t.text_weak, Edge::Right);
 }
 
-void card(ZorvaApp& app, kit::Ui& ui, const catalog::query::Person& person, Rect rect, float w, float ppp) {
+void card(const Scope& scope, kit::Ui& ui, const catalog::query::Person& person, Rect rect, float w, float ppp) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     const kit::Response r = ui.interact(rect, kit::Id::of("person-card").with(person.name), kit::Sense::click_only());
@@ -71,15 +79,15 @@ void card(ZorvaApp& app, kit::Ui& ui, const catalog::query::Person& person, Rect
     const Rect square = Rect::from_min_size(rect.min, {w, w});
     p.rect_filled(square, 3, t.panel_dark);
     const auto& f = person.face;
-    const auto view = app.session().face_view(person.photo, {f.x0, f.y0, f.x1, f.y1});
-    face_picture(app, p, person.photo.value, {view[0], view[1], view[2], view[3]}, square, w * ppp);
+    const auto view = scope.session.face_view(person.photo, {f.x0, f.y0, f.x1, f.y1});
+    face_picture(scope.session, scope.renderer, p, person.photo.value, {view[0], view[1], view[2], view[3]}, square, w * ppp);
 
     const kit::Galley count = kit::Galley::layout(badge(person.count), font(11.5f));
     const Pos2 origin{square.max.x - count.size().x - 14, square.max.y - count.size().y - 11};
     p.rect_filled({origin, {origin.x + count.size().x + 10, origin.y + count.size().y + 6}}, 4, BADGE_FILL);
     p.galley({origin.x + 5, origin.y + 3}, count, WHITE);
 
-    const auto& filtered = app.session().library.view.filter.person;
+    const auto& filtered = scope.session.library.view.filter.person;
     if (filtered && same_ignoring_ascii_case(*filtered, person.name))
         p.rect_stroke(square, 3, {2, WHITE});
     else if (r.hovered())
@@ -91,14 +99,15 @@ void card(ZorvaApp& app, kit::Ui& ui, const catalog::query::Person& person, Rect
         const kit::Response rename = widgets::menu_row(menu, std::string(tr("Rename Person…")), 180);
         widgets::register_widget(ctx, "personMenu:rename", rename.rect);
         if (rename.clicked()) {
-            open_rename(app, person.name);
+            open_rename(scope.state, person.name);
             kit::close_current_menu();
         }
     });
-    if (r.clicked()) (void)app.run_typed("view.person", json{{"name", person.name}});
+    if (r.clicked()) (void)scope.commands.run_typed("view.person", json{{"name", person.name}});
 }
 
 void page(ZorvaApp& app, kit::Ui& body, const std::vector<catalog::query::Person>& people, const unnamed::Unnamed& faces) {
+    const Scope scope{app.session(), app.state(), app.bridge().renderer(), app.commands()};
     const theme::Tokens t = theme::tokens(body.ctx());
     const Sizes s = sizes(app.state().thumb_size);
     const float w = s.card, u = s.tile, ppp = pixels_per_point();
@@ -118,7 +127,7 @@ void page(ZorvaApp& app, kit::Ui& body, const std::vector<catalog::query::Person
     const Rows cards = visible_rows(top, bottom, MARGIN, card_pitch, card_rows);
     for (std::size_t k = cards.first * n; k < std::min(people.size(), cards.last * n); ++k) {
         const Pos2 at{all.min.x + MARGIN + static_cast<float>(k % n) * (w + GAP), all.min.y + MARGIN + static_cast<float>(k / n) * card_pitch};
-        card(app, body, people[k], Rect::from_min_size(at, {w, w + 26}), w, ppp);
+        card(scope, body, people[k], Rect::from_min_size(at, {w, w + 26}), w, ppp);
     }
     drawn += (cards.last - cards.first) * n;
 
@@ -131,7 +140,7 @@ void page(ZorvaApp& app, kit::Ui& body, const std::vector<catalog::query::Person
         unnamed::tile(app, body, faces, k, Rect::from_min_size(at, {u, u}), faces.faces[k], ppp);
     }
     drawn += (tiles.last - tiles.first) * m;
-    want_face_pictures(app, drawn);
+    want_face_pictures(scope.renderer, drawn);
 }
 
 }  // namespace
@@ -142,7 +151,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
         return;
     }
     const auto people = app.caches().people(app.session());
-    header(app, ui, *people);
+    header({app.session(), app.state(), app.bridge().renderer(), app.commands()}, ui, *people);
     (void)faces::setup_banner(app, ui);
     const auto& library = app.session().library;
     const auto chips = engine::view::filter_chips(library.view.filter, library.catalog);

@@ -91,7 +91,7 @@ void header(ZorvaApp& app, kit::Ui& ui, const PersonPage& page, const std::strin
         button::Button rename;
         rename.widget("person:rename");
         rename.label = "Rename Person…";
-        if (rename.show(row).clicked()) people::open_rename(app, shown);
+        if (rename.show(row).clicked()) people::open_rename(app.state(), shown);
         label_in(row, page.total == 1 ? std::string("1 face") : fmt::format("{} faces", page.total), font(13), t.text_weak);
         // At the row's right end.
         button::Button photos;
@@ -233,7 +233,7 @@ void show(ZorvaApp& app, kit::Ui& ui, std::string_view name) {
         }
         grid(more, G, R2, true);
     });
-    people::want_face_pictures(app, drawn);
+    people::want_face_pictures(app.bridge().renderer(), drawn);
 
     const Face& f = chosen.face;
     switch (chosen.action) {

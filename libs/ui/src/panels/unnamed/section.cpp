@@ -114,7 +114,7 @@ void tile(ZorvaApp& app, kit::Ui& ui, const Unnamed& list, std::size_t index, Re
     const theme::Tokens t = theme::tokens(ctx);
     kit::Painter& p = ui.painter();
     p.rect_filled(rect, 3, t.panel_dark);
-    people::face_picture(app, p, face.photo, face.rect, rect, pixels_per_point * rect.width());
+    people::face_picture(app.session(), app.bridge().renderer(), p, face.photo, face.rect, rect, pixels_per_point * rect.width());
     const bool hovered = r.hovered() || (strip && strip->hovered());
     if (selected) {
         p.rect_filled(rect, 3, SELECTED_FILL);
