@@ -65,7 +65,7 @@ std::expected<json, ErrorCause> launch(ZorvaApp& app, std::string_view name, std
     activity.progress(0, total);
     auto receiver = tasks::start_detached(app, std::string(name), std::move(body));
     if (!receiver) return std::unexpected(std::move(receiver.error()));
-    app.exports().start(ExportTask{std::move(*receiver), shared.progress, shared.cancel, std::move(activity), total});
+    app.app_tasks().exports.start(ExportTask{std::move(*receiver), shared.progress, shared.cancel, std::move(activity), total});
     return json{{"background", true}, {"total", total}};
 }
 
@@ -90,7 +90,7 @@ struct PdfTarget {
     std::shared_ptr<const engine::originals::OriginalGuard> guard;
 };
 std::expected<PdfTarget, ErrorCause> pdf_target(ZorvaApp& app, const json& params) {
-    if (app.exports().running()) return refused(std::string(BUSY));
+    if (app.app_tasks().exports.running()) return refused(std::string(BUSY));
     const auto found = params.is_object() ? params.find("path") : params.end();
     if (!params.is_object() || found == params.end() || !found->is_string() ||
         base::trim_white(found->get_ref<const std::string&>()).empty())
@@ -123,7 +123,7 @@ bool report_progress(Progress& progress, const std::atomic<bool>& cancel, std::u
 }
 
 std::expected<json, ErrorCause> start(ZorvaApp& app, Batch batch, ex::ExportOptions options, ex::Destination destination) {
-    if (app.exports().running()) return refused(std::string(BUSY));
+    if (app.app_tasks().exports.running()) return refused(std::string(BUSY));
     if (!app.services().write_file_shared) return refused("no background writer", ErrorKind::Unsupported);
     const Shared shared;
     const std::uint64_t total = batch.size();

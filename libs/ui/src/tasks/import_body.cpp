@@ -102,7 +102,7 @@ void request_thumb(ZorvaApp& app, const render::Slot& slot, engine::RenderJob jo
     quick.key = job.key;
     quick.photo = job.photo;
     quick.fallback = std::make_unique<engine::RenderJob>(std::move(job));
-    app.renderer().request_quick(slot, std::move(quick), THUMB_PRIORITY);
+    app.bridge().renderer().request_quick(slot, std::move(quick), THUMB_PRIORITY);
 }
 
 // The file's picture; "!" amid the square when none could be made, and the damage badge in
@@ -111,9 +111,9 @@ void request_thumb(ZorvaApp& app, const render::Slot& slot, engine::RenderJob jo
 void draw_picture(ZorvaApp& app, kit::Ui& area, kit::Rect square, const ImportCandidate& c, std::size_t i,
                   bool tickable) {
     const auto slot = render::Slot::import(static_cast<std::uint32_t>(i));
-    const render::Tex* shown = app.renderer().current(slot);
+    const render::Tex* shown = app.bridge().renderer().current(slot);
     if (!shown) {
-        auto& r = app.renderer();
+        auto& r = app.bridge().renderer();
         if (r.pending(slot)) return;
         auto job = engine::RenderJobs{app.session()}.candidate_thumb(c, THUMB_EDGE, i);
         if (!job) return;

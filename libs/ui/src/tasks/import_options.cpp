@@ -105,7 +105,7 @@ void source_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens
         const bool subfolders = !d.top_only;
         const std::string input = joined(d.paths);
         const auto summary = panels::left::fs_cached<SourceSummary>(
-            app.tasks(), row.ctx(), d.top_only ? "import-source-flat" : "import-source", input,
+            app.app_tasks().tasks, row.ctx(), d.top_only ? "import-source-flat" : "import-source", input,
             [subfolders](const std::string& text) {
                 std::vector<std::string> paths;
                 std::string_view rest = text;
@@ -134,7 +134,7 @@ void source_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens
 void source_buttons_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
     const bool folders = file_dialogs::can_pick_folder(app);
     option_row(ui, t, "", false, [&](kit::Ui& row) {
-        row.set_enabled(!app.imports().scan);
+        row.set_enabled(!app.app_tasks().imports.scan);
         if (folders && widgets::text_button(row, "importChooseFolder", "Choose Folders\u2026", false).clicked())
             file_dialogs::choose(app, {FileDialogKind::Kind::folders}, [](ZorvaApp& a, kit::Context&, const PathList& p) {
                 if (still_open(a)) rescan_open(a, false, p);

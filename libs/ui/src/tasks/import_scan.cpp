@@ -54,7 +54,7 @@ void toast_translated(ZorvaApp& app, std::string_view english, double seconds) {
 std::expected<void, std::string> start_detached(ZorvaApp& app, std::optional<std::string> name,
                                                 std::move_only_function<void()> body) {
     try {
-        tasks::run_detached(app.tasks().gate, std::move(name), std::move(body));
+        tasks::run_detached(app.app_tasks().tasks.gate, std::move(name), std::move(body));
         return {};
     } catch (const std::system_error& error) {
         return std::unexpected(std::string(error.what()));
@@ -99,7 +99,7 @@ void take_browse_result(ZorvaApp& app, zi::ScanOutput& out) {
 }
 
 void take_into_dialog(ZorvaApp& app, ImportDialog& dialog, ScanTask& done, zi::ScanOutput& out) {
-    app.renderer().forget_imports();
+    app.bridge().renderer().forget_imports();
     auto marks = trashed_flags(app, out.candidates);
     const bool none = out.candidates.empty();
     dialog.paths = std::move(done.paths);
@@ -110,7 +110,7 @@ void take_into_dialog(ZorvaApp& app, ImportDialog& dialog, ScanTask& done, zi::S
 }
 
 void open_dialog(ZorvaApp& app, ScanTask& done, zi::ScanOutput& out) {
-    app.renderer().forget_imports();
+    app.bridge().renderer().forget_imports();
     auto marks = trashed_flags(app, out.candidates);
     auto dialog = ImportDialog::create(std::move(out.candidates));
     dialog.set_trashed(std::move(marks));
@@ -152,11 +152,11 @@ void scan_thread(zi::ScanInput input, std::vector<std::string> paths, bool top_o
 
 std::expected<json, base::ErrorCause> scan(ZorvaApp& app, std::vector<std::string> paths, bool top_only,
                                            bool into_dialog) {
-    if (app.imports().scan) return scan_refused("a scan is already running");
+    if (app.app_tasks().imports.scan) return scan_refused("a scan is already running");
     auto input = zi::ScanInput::take(app.session(), paths);
     auto shared = std::make_shared<ScanShared>();
     auto started = start_detached(app, std::nullopt, [input = std::move(input), paths, top_only, shared,
-                                                 wake = app.tasks().wake]() mutable {
+                                                 wake = app.app_tasks().tasks.wake]() mutable {
         scan_thread(std::move(input), std::move(paths), top_only, shared, wake);
     });
     if (!started)
@@ -168,19 +168,19 @@ std::expected<json, base::ErrorCause> scan(ZorvaApp& app, std::vector<std::strin
     task.activity.emplace(
         app.session().activity.start("scan", "Scanning folder", engine::Cancel::shared(shared->progress.cancel)));
     task.shared = std::move(shared);
-    app.imports().scan = std::move(task);
+    app.app_tasks().imports.scan = std::move(task);
     return json{{"scanning", true}};
 }
 
 void poll_scan(ZorvaApp& app) {
-    if (!app.imports().scan) return;
+    if (!app.app_tasks().imports.scan) return;
     shell::request_repaint_after(POLL_SECONDS);
-    auto& task = *app.imports().scan;
+    auto& task = *app.app_tasks().imports.scan;
     std::optional<zi::ScanOutput> out;
     const auto got = task.shared ? task.shared->output.try_receive(out) : Channel<zi::ScanOutput>::Got::closed;
     if (got == Channel<zi::ScanOutput>::Got::empty) {
         if (task.activity && task.activity->is_cancelled()) {
-            app.imports().scan.reset();
+            app.app_tasks().imports.scan.reset();
             return;
         }
         const auto total = task.shared->progress.total->load();
@@ -190,8 +190,8 @@ void poll_scan(ZorvaApp& app) {
         }
         return;
     }
-    ScanTask done = std::move(*app.imports().scan);
-    app.imports().scan.reset();
+    ScanTask done = std::move(*app.app_tasks().imports.scan);
+    app.app_tasks().imports.scan.reset();
     if (got == Channel<zi::ScanOutput>::Got::closed) {
         toast_translated(app, "Scan failed", RESULT_SECONDS);
         return;

@@ -40,8 +40,8 @@ std::unexpected<base::ErrorCause> source_refused(std::string text) {
     return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, std::move(text)});
 }
 
-bool local_import_running(const ZorvaApp& app) { return app.imports().task && app.imports().task->local; }
-bool browse_running(const ZorvaApp& app) { return app.imports().scan && app.imports().scan->browse; }
+bool local_import_running(const ZorvaApp& app) { return app.app_tasks().imports.task && app.app_tasks().imports.task->local; }
+bool browse_running(const ZorvaApp& app) { return app.app_tasks().imports.scan && app.app_tasks().imports.scan->browse; }
 
 json browse_answer(const std::string& folder, bool subfolders) {
     return json{{"path", folder}, {"subfolders", subfolders}, {"scanning", true}};
@@ -66,7 +66,7 @@ std::expected<json, base::ErrorCause> browse(ZorvaApp& app, const std::string& p
     const auto absolute = fs::absolute(fs::path(path), error);
     if (error) return std::unexpected(base::ErrorCause::of_errno(error.value(), error.message()));
     if (!fs::is_directory(absolute, error)) return source_refused(fmt::format("{}: not a folder", path));
-    if ((app.imports().scan && !app.imports().scan->browse) || (app.imports().task && !app.imports().task->local))
+    if ((app.app_tasks().imports.scan && !app.app_tasks().imports.scan->browse) || (app.app_tasks().imports.task && !app.app_tasks().imports.task->local))
         return source_refused("an import is running");
 
     const std::string folder = catalog::query::trim_folder(base::to_valid_utf8(absolute.string()));
@@ -78,16 +78,16 @@ std::expected<json, base::ErrorCause> browse(ZorvaApp& app, const std::string& p
         return browse_answer(folder, with_subfolders);
     }
     if (browse_running(app)) {
-        if (app.imports().scan->shared) app.imports().scan->shared->progress.cancel->store(true);
-        app.imports().scan.reset();
+        if (app.app_tasks().imports.scan->shared) app.app_tasks().imports.scan->shared->progress.cancel->store(true);
+        app.app_tasks().imports.scan.reset();
     }
-    app.imports().task.reset();
+    app.app_tasks().imports.task.reset();
     show_browsed(app, engine::view::Browse{folder, with_subfolders});
 
     auto input = zi::ScanInput::take(app.session(), std::vector<std::string>{folder});
     auto shared = std::make_shared<ScanShared>();
     auto started = start_detached(app, std::nullopt, [input = std::move(input), folder, with_subfolders, shared,
-                                                 wake = app.tasks().wake]() mutable {
+                                                 wake = app.app_tasks().tasks.wake]() mutable {
         SendEnd<zi::ScanOutput> end(scan_channel(shared));
         std::vector<std::string> files;
         if (with_subfolders) {
@@ -109,14 +109,14 @@ std::expected<json, base::ErrorCause> browse(ZorvaApp& app, const std::string& p
     task.activity.emplace(
         app.session().activity.start("scan", "Reading folder", engine::Cancel::shared(shared->progress.cancel)));
     task.shared = std::move(shared);
-    app.imports().scan = std::move(task);
-    app.renderer().forget_imports();
+    app.app_tasks().imports.scan = std::move(task);
+    app.bridge().renderer().forget_imports();
     return browse_answer(folder, with_subfolders);
 }
 
 std::expected<json, std::string> start_paths(ZorvaApp& app, const std::vector<std::string>& paths) {
     if (sync_running(app)) return std::unexpected(std::string(i18n::tr("A folder is being synchronized")));
-    if (app.imports().task || (app.imports().scan && !app.imports().scan->browse)) return std::unexpected(std::string("an import is running"));
+    if (app.app_tasks().imports.task || (app.app_tasks().imports.scan && !app.app_tasks().imports.scan->browse)) return std::unexpected(std::string("an import is running"));
     if (paths.empty()) return json{{"importing", 0}};
     const std::vector<fs::path> asked(paths.begin(), paths.end());
     const auto devices = engine::devices::devices_holding(asked);
@@ -132,7 +132,7 @@ std::expected<json, std::string> start_paths(ZorvaApp& app, const std::vector<st
     if (on_card) {
         auto scanned = scan(app, paths, false, false);
         if (!scanned) return std::unexpected(std::move(scanned.error().message));
-        app.imports().scan->from_card = true;
+        app.app_tasks().imports.scan->from_card = true;
         return std::move(*scanned);
     }
     replace_task(app, ImportTask::create(paths, json{{"mode", "add"}}, undo_depth(app), false));
@@ -140,7 +140,7 @@ std::expected<json, std::string> start_paths(ZorvaApp& app, const std::vector<st
 }
 
 void cards_seen(ZorvaApp& app, const std::vector<engine::devices::Device>& devices) {
-    auto& seen = app.seen_cards();
+    auto& seen = app.app_tasks().seen_cards;
     if (!seen) {
         seen.emplace();
         for (const auto& device : devices) seen->push_back(device.root);
@@ -154,7 +154,7 @@ void cards_seen(ZorvaApp& app, const std::vector<engine::devices::Device>& devic
         return std::find(seen->begin(), seen->end(), d.root) == seen->end();
     });
     if (fresh == devices.end()) return;
-    const bool idle = !app.state().dialog && !lightroom_running(app) && !sync_running(app) && !app.imports().scan && !app.imports().task;
+    const bool idle = !app.state().dialog && !lightroom_running(app) && !sync_running(app) && !app.app_tasks().imports.scan && !app.app_tasks().imports.task;
     if (!idle) return;
     seen->push_back(fresh->root);
     if (auto ran = app.run_typed("file.addFromDevice", json{{"path", fresh->path}}); !ran)
@@ -163,7 +163,7 @@ void cards_seen(ZorvaApp& app, const std::vector<engine::devices::Device>& devic
 
 void watch_cards(ZorvaApp& app) {
     if (!app.session().library.prefs.import_defaults.show_on_card) {
-        app.seen_cards().reset();
+        app.app_tasks().seen_cards.reset();
         return;
     }
     if (auto listed = engine::devices::devices_scanned(app.session().long_threads)) cards_seen(app, *listed);

@@ -115,7 +115,7 @@ void preview_upkeep(ZorvaApp& app, MergeState& runs) {
 
 // The preview's picture for the screen, as the texture the dialog shows.
 void show_preview(ZorvaApp& app, MergeState& runs, raster::Rgba8Image picture) {
-    if (const auto& display = app.renderer().display()) {
+    if (const auto& display = app.bridge().renderer().display()) {
         if (auto converted = codecs::display::apply(*display->profile.forward, picture.pixels()); !converted)
             base::log::warn("zorva_ui", fmt::format("display profile: {}", converted.error().message()));
     }
@@ -254,7 +254,7 @@ std::string stopped_text(i18n::Locale language, std::string_view name) {
 }
 
 void poll(ZorvaApp& app, kit::Context& ctx) {
-    if (!app.merge() && !open_dialog(app)) return;
+    if (!app.app_tasks().merge && !open_dialog(app)) return;
     MergeState& runs = state(app);
     settle_stopping(ctx, runs);
     preview_upkeep(app, runs);

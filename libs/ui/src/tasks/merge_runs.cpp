@@ -58,19 +58,19 @@ void MergeState::forget_preview() {
 }
 
 MergeState& state(ZorvaApp& app) {
-    if (!app.merge()) app.merge() = std::make_shared<MergeState>();
-    return *app.merge();
+    if (!app.app_tasks().merge) app.app_tasks().merge = std::make_shared<MergeState>();
+    return *app.app_tasks().merge;
 }
 
 bool running(const ZorvaApp& app) {
-    return app.merge() && (app.merge()->preview_task || app.merge()->stopping_preview || app.merge()->final_task);
+    return app.app_tasks().merge && (app.app_tasks().merge->preview_task || app.app_tasks().merge->stopping_preview || app.app_tasks().merge->final_task);
 }
 
-bool batch_running(const ZorvaApp& app) { return app.merge() && app.merge()->final_task && app.merge()->batch_running; }
+bool batch_running(const ZorvaApp& app) { return app.app_tasks().merge && app.app_tasks().merge->final_task && app.app_tasks().merge->batch_running; }
 
 std::optional<std::string> refusal(const ZorvaApp& app, const MergeDialog& options) {
-    if (!app.merge() || !app.merge()->preview_error || app.merge()->failed_preview != options) return std::nullopt;
-    return app.merge()->preview_error;
+    if (!app.app_tasks().merge || !app.app_tasks().merge->preview_error || app.app_tasks().merge->failed_preview != options) return std::nullopt;
+    return app.app_tasks().merge->preview_error;
 }
 
 std::expected<MergeTask, std::string> spawn(ZorvaApp& app, const MergeDialog& options, const PhotoIds& sources,

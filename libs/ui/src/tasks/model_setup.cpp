@@ -66,7 +66,7 @@ bool on_its_way(const json& download) {
 }  // namespace
 
 std::optional<Outcome> toggle(ZorvaApp& app, const json& params) {
-    auto& setup = app.model_setup();
+    auto& setup = app.app_tasks().model_setup;
     PhotoId photo;
     if (const json* id = member(params, "id")) {
         const auto number = photo_number(*id);
@@ -107,7 +107,7 @@ std::optional<Outcome> toggle(ZorvaApp& app, const json& params) {
 Outcome cancel(ZorvaApp& app, const json& params) {
     const json* kind = member(params, "kind");
     if (!kind || *kind != "denoise") return refuse("modelSetup.cancel: use kind denoise");
-    app.model_setup().pending.reset();
+    app.app_tasks().model_setup.pending.reset();
     app.state().runtime.status = tr("Pending photo action cancelled");
     return json{{"cancelled", true}};
 }
@@ -143,7 +143,7 @@ bool still_valid(ZorvaApp& app, const Request& request) {
 }
 
 bool denoise_requested(ZorvaApp& app, PhotoId photo) {
-    const auto& pending = app.model_setup().pending;
+    const auto& pending = app.app_tasks().model_setup.pending;
     return pending && pending->photo == photo && still_valid(app, *pending);
 }
 
@@ -156,12 +156,12 @@ bool abandoned(const json& downloads) {
 }
 
 void forget(ZorvaApp& app) {
-    app.model_setup().pending.reset();
-    app.model_setup().next_check = 0;
+    app.app_tasks().model_setup.pending.reset();
+    app.app_tasks().model_setup.next_check = 0;
 }
 
 void pump(ZorvaApp& app) {
-    auto& setup = app.model_setup();
+    auto& setup = app.app_tasks().model_setup;
     if (!setup.pending) return;
     auto& session = app.session();
     // Away from the places where a model is installed, a request without a download on its
@@ -199,7 +199,7 @@ void pump(ZorvaApp& app) {
 
 void notice(ZorvaApp& app, kit::Ui& ui, std::string_view kind) {
     if (kind != "denoise") return;
-    const auto& pending = app.model_setup().pending;
+    const auto& pending = app.app_tasks().model_setup.pending;
     if (!pending || !still_valid(app, *pending)) return;
     ui.label(tr("After installation, AI Denoise will turn on for the requesting photo."));
     const auto cancel_button = ui.button(tr("Cancel pending action"));

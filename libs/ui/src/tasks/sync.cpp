@@ -67,8 +67,8 @@ constexpr float BODY_WIDTH = 420, GAP = 6;
 constexpr kit::Color32 NO_THEME_GREY{0x8e, 0x8e, 0x8e, 255};
 
 SyncSlots& slots(ZorvaApp& app) {
-    if (!app.folder_sync()) app.folder_sync() = std::make_shared<SyncSlots>();
-    return *app.folder_sync();
+    if (!app.app_tasks().folder_sync) app.app_tasks().folder_sync = std::make_shared<SyncSlots>();
+    return *app.app_tasks().folder_sync;
 }
 
 state::dialogs::SyncFolder* open_dialog(ZorvaApp& app) {
@@ -162,7 +162,7 @@ std::optional<std::string> open(ZorvaApp& app, std::string_view path, std::strin
     auto progress = std::make_shared<zs::SyncProgress>();
     auto result = std::make_shared<import::Channel<zs::FolderChanges>>();
     auto started = import::start_detached(
-        app, std::nullopt, [input = std::move(*input), progress, result, wake = app.tasks().wake]() mutable {
+        app, std::nullopt, [input = std::move(*input), progress, result, wake = app.app_tasks().tasks.wake]() mutable {
             import::SendEnd<zs::FolderChanges> end(result);
             // A panic ends the thread without a result: the channel closes empty.
             auto found = engine::guard::guarded("synchronize", [&] { return zs::scan_with(std::move(input), progress); });
@@ -182,8 +182,8 @@ std::optional<std::string> open(ZorvaApp& app, std::string_view path, std::strin
 void cancel(ZorvaApp& app) { stop_task(app, slots(app)); }
 
 void poll(ZorvaApp& app, kit::Context&) {
-    if (!app.folder_sync()) return;
-    SyncSlots& s = *app.folder_sync();
+    if (!app.app_tasks().folder_sync) return;
+    SyncSlots& s = *app.app_tasks().folder_sync;
     auto* dialog = open_dialog(app);
     if (!dialog) {
         // The session's slot is emptied whatever folder it holds.
@@ -227,8 +227,8 @@ void body(ZorvaApp& app, kit::Ui& ui, state::dialogs::SyncFolder& d) {
         ui.horizontal([&](kit::Ui& row) {
             spinner(row, t.accent);
             std::string text(tr("Scanning\u2026"));
-            if (app.folder_sync() && app.folder_sync()->task) {
-                const auto [done, total] = app.folder_sync()->task->progress->counts();
+            if (app.app_tasks().folder_sync && app.app_tasks().folder_sync->task) {
+                const auto [done, total] = app.app_tasks().folder_sync->task->progress->counts();
                 if (total != 0) text += fmt::format(" {} / {}", done, total);
             }
             row.label(text, t.text);
@@ -270,7 +270,7 @@ std::expected<json, std::string> confirm(ZorvaApp& app, const state::dialogs::Sy
     SyncSlots& s = slots(app);
     if (!d.scan) return std::unexpected(std::string("the folder is still being scanned"));
     if (s.run) return std::unexpected(std::string(tr("A folder is already being synchronized")));
-    if (app.imports().task) return std::unexpected(std::string(tr("Wait for the import to finish")));
+    if (app.app_tasks().imports.task) return std::unexpected(std::string(tr("Wait for the import to finish")));
     const zs::SyncOptions options{d.import_new, d.relink_moved, d.remove_missing, d.read_metadata};
     s.stored = false;
     auto changes = engine::KeptScan{app.session()}.take(d.path);
@@ -296,7 +296,7 @@ std::expected<json, std::string> confirm(ZorvaApp& app, const state::dialogs::Sy
     auto failed = std::make_shared<std::atomic<bool>>(false);
     auto steps = std::make_shared<import::Channel<zs::SyncStep>>();
     auto started = import::start_detached(
-        app, std::nullopt, [work = std::move(job->work), progress, failed, steps, wake = app.tasks().wake]() mutable {
+        app, std::nullopt, [work = std::move(job->work), progress, failed, steps, wake = app.app_tasks().tasks.wake]() mutable {
             import::SendEnd<zs::SyncStep> end(steps);
             const auto emit = [&](zs::SyncStep step) {
                 const bool sent = end.send(step);
@@ -326,8 +326,8 @@ std::expected<json, std::string> confirm(ZorvaApp& app, const state::dialogs::Sy
 }
 
 void poll_run(ZorvaApp& app, kit::Context&) {
-    if (!app.folder_sync() || !app.folder_sync()->run) return;
-    SyncSlots& s = *app.folder_sync();
+    if (!app.app_tasks().folder_sync || !app.app_tasks().folder_sync->run) return;
+    SyncSlots& s = *app.app_tasks().folder_sync;
     auto& run = *s.run;
     shell::request_repaint_after(POLL);
     if (run.activity && run.activity->is_cancelled()) s.cancelled_run = true;
@@ -345,8 +345,8 @@ void poll_run(ZorvaApp& app, kit::Context&) {
     }
 }
 
-bool scanning(const ZorvaApp& app) { return app.folder_sync() && app.folder_sync()->task; }
-bool running(const ZorvaApp& app) { return app.folder_sync() && app.folder_sync()->run; }
+bool scanning(const ZorvaApp& app) { return app.app_tasks().folder_sync && app.app_tasks().folder_sync->task; }
+bool running(const ZorvaApp& app) { return app.app_tasks().folder_sync && app.app_tasks().folder_sync->run; }
 
 std::string outcome_text(const Outcome& o) {
     std::vector<std::string> parts;

@@ -95,7 +95,7 @@ std::expected<Receiver, base::ErrorCause> start_detached(ZorvaApp& app, const st
     auto [sender, receiver] = channel();
     // The wake handle only when the UI's context is known: before the first poll a thread
     // cannot wake the UI by itself.
-    std::function<void()> wake = app.tasks().context_known ? app.tasks().wake : std::function<void()>{};
+    std::function<void()> wake = app.app_tasks().tasks.context_known ? app.app_tasks().tasks.wake : std::function<void()>{};
     auto thread_body = [name, body = std::move(body), sender = std::move(sender), wake = std::move(wake)]() mutable {
         try {
             // Sent only when the work completes: an exception leaves the channel empty and
@@ -112,7 +112,7 @@ std::expected<Receiver, base::ErrorCause> start_detached(ZorvaApp& app, const st
         if (wake) wake();
     };
     try {
-        app.tasks().start_thread("zorva-task-" + name, std::move(thread_body));
+        app.app_tasks().tasks.start_thread("zorva-task-" + name, std::move(thread_body));
     } catch (const std::system_error& e) {
         return std::unexpected(base::ErrorCause::of_errno(e.code().value(), e.code().message()));
     }
@@ -129,13 +129,13 @@ std::expected<void, base::ErrorCause> spawn_body(ZorvaApp& app, std::string name
     }
     std::optional<engine::TaskGuard> activity;
     if (kind) activity.emplace(app.session().activity.start(*kind, name));
-    app.tasks().tasks.push_back(Task{std::move(name), std::move(*receiver), std::move(activity)});
+    app.app_tasks().tasks.tasks.push_back(Task{std::move(name), std::move(*receiver), std::move(activity)});
     return {};
 }
 
 void poll(ZorvaApp& app, kit::Context& ctx) {
-    app.tasks().context_known = true;
-    auto& list = app.tasks().tasks;
+    app.app_tasks().tasks.context_known = true;
+    auto& list = app.app_tasks().tasks.tasks;
     std::size_t i = 0;
     while (i < list.size()) {
         std::optional<Completion> completion;
@@ -152,14 +152,14 @@ void poll(ZorvaApp& app, kit::Context& ctx) {
         else
             app.toast_for(failed_text(i18n::language(), name), panels::toast::SHORT_SECONDS);
     }
-    if (!app.tasks().tasks.empty()) shell::request_repaint_after(0.1);
+    if (!app.app_tasks().tasks.tasks.empty()) shell::request_repaint_after(0.1);
 }
 
 bool wait_for(ZorvaApp& app, kit::Context& ctx, std::string_view name, std::chrono::milliseconds timeout) {
     const auto started = std::chrono::steady_clock::now();
     poll(app, ctx);
     while (true) {
-        if (!app.tasks().is_running(name)) return true;
+        if (!app.app_tasks().tasks.is_running(name)) return true;
         if (std::chrono::steady_clock::now() - started > timeout) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         poll(app, ctx);

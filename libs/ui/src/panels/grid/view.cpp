@@ -425,7 +425,7 @@ void show_inner(ZorvaApp& app, kit::Ui& ui) {
     }
     chips::show(app, ui, chips);
     if (scope.state.filter_bar) filterbar::show(app, ui);
-    app.geometry().canvas_rect = named("canvas", whole);
+    app.bridge().geometry().canvas_rect = named("canvas", whole);
     if (list->empty()) {
         empty_views(scope, ui, Rect{ui.cursor(), whole.max}, filtered);
         return;

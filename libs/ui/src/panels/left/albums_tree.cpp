@@ -184,8 +184,8 @@ void albums_tree(ZorvaApp& app, kit::Ui& ui, const AlbumChildren& children, std:
     const auto level = children.find(parent);
     if (level == children.end()) return;
     const auto& catalog = app.session().library.catalog;
-    const auto counts = app.caches().album_counts(catalog, app.session().now());
-    const auto problems = app.caches().smart_album_problems(catalog);
+    const auto counts = app.panel_state().caches.album_counts(catalog, app.session().now());
+    const auto problems = app.panel_state().caches.smart_album_problems(catalog);
     const std::optional<AlbumId> target = shown_target(app);
     const std::vector<Album>& albums = level->second;
     const auto row = [&](std::size_t i) {
@@ -216,7 +216,7 @@ void albums_tree(ZorvaApp& app, kit::Ui& ui, const AlbumChildren& children, std:
 }
 
 void albums_rows(ZorvaApp& app, kit::Ui& ui) {
-    const auto children = app.caches().album_children(app.session().library.catalog);
+    const auto children = app.panel_state().caches.album_children(app.session().library.catalog);
     const std::vector<AlbumId> reveal = reveal_now(ui.ctx());
     albums_tree(app, ui, *children, std::nullopt, reveal, 0);
 }

@@ -137,7 +137,7 @@ std::vector<Entry> disk_entries(const FolderNode& node) {
 
 // The label submenu: the grid's label items with the folder's label marked.
 void label_menu(ZorvaApp& app, kit::Ui& menu, const Entry& e) {
-    const auto tree = app.caches().folder_tree(app.session().library.catalog);
+    const auto tree = app.panel_state().caches.folder_tree(app.session().library.catalog);
     std::optional<grid::LabelChoice> current;
     if (const auto found = library_node_for(*tree, e.act.path); found && same_folder(found->first.path, e.act.path))
         current = grid::LabelChoice{found->first.label};
@@ -197,7 +197,7 @@ std::vector<Entry> local_entries(ZorvaApp& app, std::string_view path, std::stri
     out.push_back(rename_entry(path, label, label));
     optional_entries(app, path, out, true);
     reveal_entry(app, path, out);
-    const auto tree = app.caches().folder_tree(app.session().library.catalog);
+    const auto tree = app.panel_state().caches.folder_tree(app.session().library.catalog);
     if (const auto found = library_node_for(*tree, path)) out.push_back(synchronize_entry(found->first, found->second));
     return out;
 }

@@ -109,7 +109,7 @@ bool same_as_any(std::span<const std::string> list, std::string_view path) {
 }  // namespace
 
 bool fs_is_dir(ZorvaApp& app, kit::Context& ctx, const std::string& path) {
-    const auto known = fs_cached<bool>(app.tasks(), ctx, "is-dir", path, is_dir_now, IS_DIR_MAX_AGE, app.input_time());
+    const auto known = fs_cached<bool>(app.app_tasks().tasks, ctx, "is-dir", path, is_dir_now, IS_DIR_MAX_AGE, app.input_time());
     return known && *known;
 }
 
@@ -204,7 +204,7 @@ LocalPlaces local_places(ZorvaApp& app, kit::Context& ctx) {
     if (const auto home = env("HOME") ? env("HOME") : env("USERPROFILE")) {
         const std::string file = user_dirs_file(*home, env("XDG_CONFIG_HOME"));
         const auto dirs = fs_cached<UserDirs>(
-            app.tasks(), ctx, "user-dirs", file, [home = *home](const std::string& f) { return read_user_dirs(f, home); },
+            app.app_tasks().tasks, ctx, "user-dirs", file, [home = *home](const std::string& f) { return read_user_dirs(f, home); },
             IS_DIR_MAX_AGE, app.input_time());
         // Until the file is read the standard folders are not known: none is shown rather than
         // a guess that might change a frame later.

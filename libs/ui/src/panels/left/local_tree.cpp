@@ -157,7 +157,7 @@ void folder_tree(ZorvaApp& app, kit::Ui& ui, const LocalRow& row) {
     }
     local_menu(app, ui, r, row.path, row.label, row.indent, row.temporary_root);
     if (!open || row.indent >= LOCAL_INDENT_LIMIT) return;
-    const auto listing = fs_cached<Listing>(app.tasks(), ctx, "subfolders", row.path,
+    const auto listing = fs_cached<Listing>(app.app_tasks().tasks, ctx, "subfolders", row.path,
                                             [](const std::string& p) { return list_subfolders(p); },
                                             SUBFOLDERS_MAX_AGE, app.input_time());
     if (listing) subfolder_rows(app, ui, row, *listing);

@@ -160,9 +160,9 @@ std::uint64_t missing_count(ZorvaApp& app, kit::Context& ctx) {
         job.catalog = catalog.generation();
         job.generation = catalog.op_count();
         try {
-            app.tasks().start_thread({}, [photos = std::shared_ptr<const CheckedPhotos>(job.photos), count = job.count,
+            app.app_tasks().tasks.start_thread({}, [photos = std::shared_ptr<const CheckedPhotos>(job.photos), count = job.count,
                                         running = job.running,
-                                        wake = app.tasks().wake]() {
+                                        wake = app.app_tasks().tasks.wake]() {
                 count->store(count_missing(*photos), std::memory_order_release);
                 running->store(false, std::memory_order_release);
                 if (wake) wake();

@@ -165,14 +165,14 @@ std::uint64_t section_count(ZorvaApp& app, SidebarSection section, const LocalPl
     const auto& catalog = app.session().library.catalog;
     switch (section) {
         case SidebarSection::Albums: {
-            const auto children = app.caches().album_children(catalog);
+            const auto children = app.panel_state().caches.album_children(catalog);
             const auto top = children->find(std::nullopt);
             return top == children->end() ? 0 : top->second.size();
         }
         case SidebarSection::Local: return places.places.size();
-        case SidebarSection::ByDate: return app.caches().date_groups(catalog)->size();
-        case SidebarSection::Folders: return app.caches().folder_tree(catalog)->size();
-        case SidebarSection::Keywords: return app.caches().keyword_tree(catalog)->size();
+        case SidebarSection::ByDate: return app.panel_state().caches.date_groups(catalog)->size();
+        case SidebarSection::Folders: return app.panel_state().caches.folder_tree(catalog)->size();
+        case SidebarSection::Keywords: return app.panel_state().caches.keyword_tree(catalog)->size();
     }
     return 0;
 }
@@ -238,7 +238,7 @@ void pinned_header(ZorvaApp& app, kit::Ui& list, Rect clip, float view_top, std:
 // becomes the source.
 void folders_body(ZorvaApp& app, kit::Ui& list) {
     kit::Context& ctx = list.ctx();
-    const auto tree = app.caches().folder_tree(app.session().library.catalog);
+    const auto tree = app.panel_state().caches.folder_tree(app.session().library.catalog);
     const auto& view = app.session().library.view;
     std::optional<std::string> candidate;
     if (view.source.kind == Kind::LibraryFolder && view.library_folder)
@@ -256,9 +256,9 @@ void body(ZorvaApp& app, kit::Ui& list, SidebarSection section, const LocalPlace
     const auto& catalog = app.session().library.catalog;
     switch (section) {
         case SidebarSection::Albums: albums_rows(app, list); break;
-        case SidebarSection::ByDate: date_rows(app, list, *app.caches().date_groups(catalog)); break;
+        case SidebarSection::ByDate: date_rows(app, list, *app.panel_state().caches.date_groups(catalog)); break;
         case SidebarSection::Keywords: {
-            const auto tree = app.caches().keyword_tree(catalog);
+            const auto tree = app.panel_state().caches.keyword_tree(catalog);
             remember_widths(list.ctx(), keyword_widths_id(), app.state().show_counts, tree);
             keyword_rows(app, list, *tree, 0);
             break;
@@ -271,7 +271,7 @@ void body(ZorvaApp& app, kit::Ui& list, SidebarSection section, const LocalPlace
 void draw_list(ZorvaApp& app, kit::Ui& list, Rect clip, ListScroll& scroll) {
     kit::Context& ctx = list.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const auto counts = app.caches().counts(app.session().library.catalog);
+    const auto counts = app.panel_state().caches.counts(app.session().library.catalog);
     const float view_top = clip.min.y;
     ctx.insert_temp<float>(key("left-view-top"), view_top);
 

@@ -150,7 +150,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
         person::show(app, ui, *open);
         return;
     }
-    const auto people = app.caches().people(app.session());
+    const auto people = app.panel_state().caches.people(app.session());
     header({app.session(), app.state(), app.bridge().renderer(), app.commands()}, ui, *people);
     (void)faces::setup_banner(app, ui);
     const auto& library = app.session().library;

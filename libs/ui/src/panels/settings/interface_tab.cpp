@@ -68,7 +68,7 @@ void profile_buttons(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
 }  // namespace
 
 void display_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    const auto& display = app.renderer().display();
+    const auto& display = app.bridge().renderer().display();
     const bool from_screen = display && display->path == "screen";
     const json described = display ? engine::display::describe(*display) : json();
     heading(ui, tokens, "Monitor profile");

@@ -50,16 +50,16 @@ std::optional<fs::path> open_folder(const ZorvaApp& app) {
 void forget_library_state(ZorvaApp& app) {
     lightroom_import::forget(app);
     if (app.state().dialog && app.state().dialog->as<state::dialogs::LightroomImport>()) app.state().dialog.reset();
-    app.renderer().forget_all();
-    app.loupe() = {};
-    app.browse() = {};
+    app.bridge().renderer().forget_all();
+    app.panel_state().loupe = {};
+    app.panel_state().browse = {};
     app.state().runtime.library = {};
 }
 
 }  // namespace
 
 std::optional<std::string> can_switch_library(ZorvaApp& app) {
-    if (app.imports().task) return std::string("wait for the import to finish before switching libraries");
+    if (app.app_tasks().imports.task) return std::string("wait for the import to finish before switching libraries");
     if (lightroom_import::running(app))
         return std::string("wait for Lightroom catalog import to finish before switching libraries");
     return std::nullopt;
@@ -96,8 +96,8 @@ std::expected<json, CommandError> switch_library(ZorvaApp& app, std::string_view
         first.message = fmt::format("{}; reopening the previous library {} failed too: {}", first.message,
                                     previous->string(), again.error().message());
         // Neither library opened: the problem screen offers the ways on.
-        if (!app.session().library.storage && !app.library_problem())
-            app.library_problem() = library_problem::LibraryProblem::make(previous->string(), first.message);
+        if (!app.session().library.storage && !app.panel_state().library_problem)
+            app.panel_state().library_problem = library_problem::LibraryProblem::make(previous->string(), first.message);
     }
     return not_switched(app, std::move(first));
 }

@@ -105,7 +105,7 @@ std::optional<std::expected<json, CommandError>> lightroom_answer(ZorvaApp& app,
     const auto at = engine::lightroom_folder::lightroom_catalog_at(fs::path(folder));
     if (!at.is_catalog) return std::nullopt;
     const std::optional<std::string> file = at.file ? std::optional(at.file->string()) : std::nullopt;
-    if (app.library_problem()) {
+    if (app.panel_state().library_problem) {
         std::string text = folder +
                            " is a Lightroom Classic catalog, not a Kelvara Zorva library; import it into a Kelvara "
                            "Zorva library with File \u25b8 Import Lightroom Catalog\u2026";
