@@ -1,5 +1,6 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/app/ui_commands.h"
+#include "zorva/ui/app/view_scope.h"
 
 #include <algorithm>
 #include <chrono>
@@ -41,12 +42,15 @@ ZorvaApp::ZorvaApp(engine::Session given_session, Services given_services)
     (void)commands::register_into(session().command_table);
 }
 
+ViewScope::ViewScope(ZorvaApp& app)
+    : ViewScope(app.session(), app.state(), app.bridge(), app.services(), app.commands()) {}
+
 ZorvaApp::~ZorvaApp() = default;
 ZorvaApp::ZorvaApp(ZorvaApp&&) noexcept = default;
 
 void ZorvaApp::with_control(control::QueueReceiver receiver) {
     control_.inbox.connect(std::move(receiver));
-    renderer().keep_cpu_copies(true);
+    bridge_.renderer().keep_cpu_copies(true);
 }
 
 std::expected<nlohmann::json, std::string> ZorvaApp::run(std::string_view id, nlohmann::json params) {
@@ -67,7 +71,7 @@ bool ZorvaApp::shutdown(std::chrono::milliseconds budget) {
         return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
                         std::chrono::milliseconds(0));
     };
-    closing()->store(true);
+    bridge_.closing()->store(true);
     // No long-lived thread starts from here on; the running ones are told to stop.
     session().long_threads.close();
     tasks_.tasks.gate.close();
@@ -75,7 +79,7 @@ bool ZorvaApp::shutdown(std::chrono::milliseconds budget) {
     // No new GPU work starts; renders already on the device finish within what is left.
     gpu::begin_shutdown();
     // Waiting jobs are dropped, no new one is taken and the workers get the whole budget.
-    bool stopped = renderer().stop(budget);
+    bool stopped = bridge_.renderer().stop(budget);
     stopped = gpu::wait_idle(left()) && stopped;
     // The import's worker takes back what it placed and did not hand over, once dropped.
     const auto import_ended = tasks_.imports.task ? tasks_.imports.task->worker_ended() : nullptr;

@@ -221,7 +221,7 @@ std::vector<std::array<float, 4>> lights_out_cover(std::array<float, 4> area, co
     return {area};
 }
 
-void ZorvaApp::presented() { renderer().after_present(); }
+void ZorvaApp::presented() { bridge_.renderer().after_present(); }
 
 void ZorvaApp::ui(shell::Frame& frame) {
     i18n::set_language(state().language);
@@ -260,7 +260,7 @@ void ZorvaApp::ui(shell::Frame& frame) {
     close_popups_on_escape(*this);
     shortcut_state_.claimed.clear();
     // What the panels set in the last frame is what the canvas shows in this one.
-    loupe().hover_preview = std::exchange(loupe().hover_preview_next, std::nullopt);
+    panels_.loupe.hover_preview = std::exchange(panels_.loupe.hover_preview_next, std::nullopt);
     draw(frame);
     if (auto reason = kit_->take_discard()) shell::request_discard(frame, std::move(*reason));
     // The pickers' answers (not in the headless pass); they wait while the full-screen

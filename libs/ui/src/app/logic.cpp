@@ -179,7 +179,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     tasks::poll(*this, *kit_);
     // The segmenter's finished AI masks, before the drawing runs the detail pass they schedule.
     segmentation::poll(*this);
-    if (gui) renderer().poll(*kit_, session());
+    if (gui) bridge_.renderer().poll(*kit_, session());
     // 10. The slideshow, with what was just collected.
     panels::slideshow::tick(*this, *kit_, input_time_);
     // 11. Changes the engine could not write.

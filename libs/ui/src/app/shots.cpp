@@ -87,7 +87,7 @@ void ZorvaApp::take_screenshots(shell::Frame& frame, double now_ms) {
         return control::save_screenshot(*this, picture, path);
     };
     work.warn = [](std::string_view text) { base::log::warn("zorva_ui", text); };
-    control_.inbox.issue(now_ms, renderer().busy(), work);
+    control_.inbox.issue(now_ms, bridge_.renderer().busy(), work);
     if (!control_.inbox.shots().empty()) shell::request_repaint_after(SHOT_REPAINT_SECONDS);
     (void)frame;
 }
@@ -104,7 +104,7 @@ std::expected<softpaint::ImageRgba, std::string> ZorvaApp::headless_screenshot(b
     }
     const float scale = io.DisplayFramebufferScale.x > 0 ? io.DisplayFramebufferScale.x : 1.0f;
     auto picture = view->shot(*this, width, height, scale, ImGui::GetTime(), pixels,
-                              pixels ? renderer().cpu_textures() : decltype(renderer().cpu_textures()){});
+                              pixels ? bridge_.renderer().cpu_textures() : decltype(bridge_.renderer().cpu_textures()){});
     control_.headless = std::move(view);
     if (!pixels) return softpaint::ImageRgba{};
     if (picture.pixels.empty())

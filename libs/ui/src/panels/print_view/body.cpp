@@ -23,10 +23,7 @@ constexpr float SETTINGS_WIDTH = 276;
 
 }  // namespace
 
-PrintScope::PrintScope(ZorvaApp& app)
-    : PrintScope(app.session(), app.state(), app.bridge().renderer(), app.services(), app.commands()) {}
-
-void body(const PrintScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
+void body(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
     const kit::Vec2 area = ui.available_size();
     const float width = std::clamp(area.x - 80, 640.0f, 1180.0f);
     const float height = std::clamp(area.y - 190, 280.0f, 780.0f);

@@ -14,6 +14,7 @@
 #include "zorva/ui/panels/grid/grid.h"
 #include "zorva/ui/panels/print_view/geometry.h"
 #include "zorva/ui/panels/print_view/print_view.h"
+#include "zorva/ui/render/bridge.h"
 #include "zorva/ui/render/renderer.h"
 
 namespace zorva::ui::panels::print_view {
@@ -49,7 +50,7 @@ void dimensions_label(kit::Painter& painter, Rect cell, const layout::Size& inch
 
 }  // namespace
 
-std::optional<Rect> paint_cell(float scale, const layout::Size& inches, const PrintScope& scope, kit::Painter& painter,
+std::optional<Rect> paint_cell(float scale, const layout::Size& inches, const ViewScope& scope, kit::Painter& painter,
                                const PrintSettings& settings, Rect cell, std::optional<catalog::model::PhotoId> photo) {
     const auto& image = settings.image;
     if (settings.guides.show_cells)
@@ -69,12 +70,12 @@ std::optional<Rect> paint_cell(float scale, const layout::Size& inches, const Pr
     if (b > 0) painter.rect_filled(visible.expand(b).intersect(cell), 0, colour(image.border_color));
     kit::Painter clipped = painter.with_clip_rect(inner);
     if (record) {
-        const render::Tex* tex = scope.renderer.thumb(*photo);
+        const render::Tex* tex = scope.bridge.renderer().thumb(*photo);
         if (!tex || !tex->texture) {
             const float longer = std::max(picture->rect.width(), picture->rect.height());
             const auto pixels = static_cast<std::uint64_t>(std::clamp(std::floor(2 * longer), 64.0f, 1024.0f));
-            grid::request_thumb(scope.session, scope.renderer, *photo, pixels, THUMB_PRIORITY);
-            tex = scope.renderer.thumb(*photo);
+            grid::request_thumb(scope.session, scope.bridge.renderer(), *photo, pixels, THUMB_PRIORITY);
+            tex = scope.bridge.renderer().thumb(*photo);
         }
         if (tex && tex->texture)
             draw_texture(clipped, tex->texture.id(), picture->rect, picture->turned);

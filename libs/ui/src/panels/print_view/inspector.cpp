@@ -38,13 +38,13 @@ constexpr std::array<std::string_view, 4> ORDER_BUTTONS{"Back", "Backward", "For
 constexpr std::array<std::string_view, 4> ORDER_ENTRIES{"Send to Back", "Send Backward", "Bring Forward",
                                                          "Bring to Front"};
 
-void send(const PrintScope& scope, std::string_view id, json params) {
+void send(const ViewScope& scope, std::string_view id, json params) {
     if (auto done = scope.commands.run_typed(id, std::move(params)); !done) scope.commands.toast_for(done.error().message, CELL_TOAST_SECONDS);
 }
 
 }  // namespace
 
-void inspector(const PrintScope& scope, kit::Ui& ui, state::PrintView& view, const PrintSettings& settings) {
+void inspector(const ViewScope& scope, kit::Ui& ui, state::PrintView& view, const PrintSettings& settings) {
     const auto cell = settings.layout.cell(*view.selected_cell);
     if (!cell) return;
     const std::uint32_t id = cell->id;
@@ -79,7 +79,7 @@ void inspector(const PrintScope& scope, kit::Ui& ui, state::PrintView& view, con
     });
 }
 
-void cell_menu(const PrintScope& scope, kit::Ui& menu, std::uint32_t cell) {
+void cell_menu(const ViewScope& scope, kit::Ui& menu, std::uint32_t cell) {
     // Registered as "menu:printCell-" + the order, and "menu:printCellDelete".
     const auto entry = [&](std::string_view name, std::string_view shown) {
         const kit::Response r = menu.button(shown);
@@ -94,7 +94,7 @@ void cell_menu(const PrintScope& scope, kit::Ui& menu, std::uint32_t cell) {
     if (entry("printCellDelete", i18n::tr("Delete Cell"))) send(scope, "print.cell.delete", {{"id", cell}});
 }
 
-void add_cell(const PrintScope& scope, state::PrintView& view, double width, double height) {
+void add_cell(const ViewScope& scope, state::PrintView& view, double width, double height) {
     auto added = scope.commands.run_typed("print.cell.add", {{"width", width}, {"height", height}});
     if (!added) {
         scope.commands.toast_for(added.error().message, CELL_TOAST_SECONDS);

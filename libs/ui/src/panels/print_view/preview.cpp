@@ -96,7 +96,7 @@ void page_grid(kit::Painter& painter, const PageOnScreen& page, const layout::Re
 Color32 opaque(compose::Srgb8 c) { return Color32::from_rgb(c[0], c[1], c[2]); }
 
 // The single-image and contact-sheet page: its planned cells, or the empty grid.
-void sheet_page(const PrintScope& scope, kit::Ui& ui, kit::Painter& painter, const PageOnScreen& page,
+void sheet_page(const ViewScope& scope, kit::Ui& ui, kit::Painter& painter, const PageOnScreen& page,
                 const PrintSettings& settings, std::span<const PhotoId> targets, std::uint64_t shown,
                 const std::optional<layout::Rect>& printable) {
     std::vector<compose::PlannedCell> cells;
@@ -147,18 +147,18 @@ kit::Vec2 drag_offset(const kit::Ui& ui, Drag& drag) {
     return {drag.offset[0], drag.offset[1]};
 }
 
-void run_cell_command(const PrintScope& scope, std::string_view id, nlohmann::json params) {
+void run_cell_command(const ViewScope& scope, std::string_view id, nlohmann::json params) {
     if (auto done = scope.commands.run_typed(id, std::move(params)); !done) scope.commands.toast_for(done.error().message, TOAST_SECONDS);
 }
 
-void move_drag(const PrintScope& scope, const kit::Ui& ui, state::PrintView& view, std::uint32_t cell, double s) {
+void move_drag(const ViewScope& scope, const kit::Ui& ui, state::PrintView& view, std::uint32_t cell, double s) {
     const kit::Vec2 d = drag_offset(ui, view.drag);
     run_cell_command(scope, "print.cell.move",
                      {{"id", cell}, {"x", view.drag.start[0] + d.x / s}, {"y", view.drag.start[1] + d.y / s},
                       {"snap", true}, {"threshold", 8 / s}});
 }
 
-void resize_drag(const PrintScope& scope, const kit::Ui& ui, state::PrintView& view, std::uint32_t cell, double s) {
+void resize_drag(const ViewScope& scope, const kit::Ui& ui, state::PrintView& view, std::uint32_t cell, double s) {
     const kit::Vec2 d = drag_offset(ui, view.drag);
     run_cell_command(scope, "print.cell.resize",
                      {{"id", cell},
@@ -170,7 +170,7 @@ void resize_drag(const PrintScope& scope, const kit::Ui& ui, state::PrintView& v
 
 // The page's cells back to front. The toolkit gives a press to the first area that asks for
 // it, so the areas are made front to back: the handle first, then the cells from the front.
-void package_page(const PrintScope& scope, kit::Ui& ui, kit::Painter& painter, const theme::Tokens& tokens,
+void package_page(const ViewScope& scope, kit::Ui& ui, kit::Painter& painter, const theme::Tokens& tokens,
                   const PageOnScreen& page, const PrintSettings& settings, std::span<const PhotoId> targets,
                   state::PrintView& view) {
     const std::optional<PhotoId> first = targets.empty() ? std::nullopt : std::optional(targets.front());
@@ -245,7 +245,7 @@ void navigation(kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view
 
 }  // namespace
 
-void preview(const PrintScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
+void preview(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
              const PrintSettings& settings, std::span<const PhotoId> targets, std::uint64_t pages) {
     const bool package = package_style(settings.layout.style);
     const float strip = package ? 104 : 44;

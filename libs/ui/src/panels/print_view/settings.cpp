@@ -72,7 +72,7 @@ float text_button_width(std::string_view label) {
     return std::max(g.size().x + 18, 37.0f);
 }
 
-void templates(const PrintScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view) {
+void templates(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view) {
     ui.horizontal([&](kit::Ui& line) {
         text_field::TextField field;
         field.key = "field:printTemplateName";
@@ -113,7 +113,7 @@ std::string lowered_paper(std::string_view key) {
     return out;
 }
 
-void paper_row(const PrintScope& scope, kit::Ui& ui, const layout::PageSetup& page) {
+void paper_row(const ViewScope& scope, kit::Ui& ui, const layout::PageSetup& page) {
     const std::string current = lowered_paper(page.paper);
     row(ui, "Paper", [&](kit::Ui& line) {
         const std::string shown = paper_label(current);
@@ -135,7 +135,7 @@ void paper_row(const PrintScope& scope, kit::Ui& ui, const layout::PageSetup& pa
     });
 }
 
-void page_setup(const PrintScope& scope, kit::Ui& ui, const layout::PageSetup& page, layout::Unit unit) {
+void page_setup(const ViewScope& scope, kit::Ui& ui, const layout::PageSetup& page, layout::Unit unit) {
     paper_row(scope, ui, page);
     if (base::ascii_iequals(page.paper, "custom")) {
         row(ui, "Size", [&](kit::Ui& line) {
@@ -165,7 +165,7 @@ void page_setup(const PrintScope& scope, kit::Ui& ui, const layout::PageSetup& p
         });
 }
 
-void page_options(const PrintScope& scope, kit::Ui& ui, const theme::Tokens& tokens,
+void page_options(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens,
                   const print::compose::PageStyle& page) {
     ui.label(i18n::tr("Page Options"), tokens.text_dim);
     const struct {
@@ -186,7 +186,7 @@ std::string photo_count_line(i18n::Locale language, std::uint64_t photos) {
                          photos);
 }
 
-void settings(const PrintScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
+void settings(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
               const print::template_::PrintSettings& settings, std::uint64_t photos) {
     ui.set_spacing({ui.spacing().x, 5});
     const kit::Color32 strong = tokens.text;

@@ -56,7 +56,7 @@ bool profile_item(kit::Context& ctx, std::string_view name, const std::string& l
 }
 
 // Whether "Other…" was chosen this frame.
-bool profile_row(const PrintScope& scope, kit::Ui& ui, const pc::PrintProfile& profile, bool chooser) {
+bool profile_row(const ViewScope& scope, kit::Ui& ui, const pc::PrintProfile& profile, bool chooser) {
     bool other = false;
     row(ui, "Profile", [&](kit::Ui& line) {
         const std::string shown = profile_text(profile);
@@ -103,7 +103,7 @@ std::string color_summary(const pc::PrintColorSettings& color) {
            " \u00b7 " + std::string(i18n::tr("current edits"));
 }
 
-void color_section(const PrintScope& scope, kit::Ui& ui, const theme::Tokens& tokens,
+void color_section(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens,
                    const print::template_::PrintSettings& settings) {
     const pc::PrintColorSettings& color = settings.job.color;
     const bool chooser = static_cast<bool>(scope.services.pick_monitor_profile);

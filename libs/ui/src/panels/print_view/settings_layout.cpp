@@ -45,7 +45,7 @@ constexpr std::array<std::string_view, 5> GUIDE_LABELS{"Page Margins", "Page Ble
 
 bool is_package(layout::Style s) { return s == layout::Style::PicturePackage || s == layout::Style::CustomPackage; }
 
-void contact_rows(const PrintScope& scope, kit::Ui& ui, const PrintSettings& settings) {
+void contact_rows(const ViewScope& scope, kit::Ui& ui, const PrintSettings& settings) {
     const layout::GridSpec& grid = settings.layout.grid;
     const layout::Unit unit = settings.guides.units;
     row(ui, "Grid", [&](kit::Ui& line) {
@@ -65,7 +65,7 @@ void contact_rows(const PrintScope& scope, kit::Ui& ui, const PrintSettings& set
         set_print(scope, {{"layout", {{"grid", {{"keepSquare", *b}}}}}});
 }
 
-void package_rows(const PrintScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
+void package_rows(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
                   const PrintSettings& settings) {
     const layout::Unit unit = settings.guides.units;
     ui.label(i18n::tr("Add a cell"), tokens.text_dim);
@@ -114,7 +114,7 @@ void package_rows(const PrintScope& scope, kit::Ui& ui, const theme::Tokens& tok
 
 }  // namespace
 
-void image_section(const PrintScope& scope, kit::Ui& ui, const PrintSettings& settings) {
+void image_section(const ViewScope& scope, kit::Ui& ui, const PrintSettings& settings) {
     const auto& image = settings.image;
     if (const auto b = check(ui, "printZoomFill", "Zoom to Fill Frame", image.zoom_to_fill))
         set_print(scope, {{"image", {{"zoomToFill", *b}}}});
@@ -142,7 +142,7 @@ void image_section(const PrintScope& scope, kit::Ui& ui, const PrintSettings& se
     });
 }
 
-void layout_section(const PrintScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
+void layout_section(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
                     const PrintSettings& settings) {
     switch (settings.layout.style) {
     case layout::Style::SingleImage:
@@ -154,7 +154,7 @@ void layout_section(const PrintScope& scope, kit::Ui& ui, const theme::Tokens& t
     }
 }
 
-void guides_section(const PrintScope& scope, kit::Ui& ui, const PrintSettings& settings) {
+void guides_section(const ViewScope& scope, kit::Ui& ui, const PrintSettings& settings) {
     const layout::Guides& guides = settings.guides;
     if (const auto b = check(ui, "printRulers", "Show Rulers", guides.show_rulers))
         set_print(scope, {{"guides", {{"showRulers", *b}}}});

@@ -77,7 +77,7 @@ kit::Rect toolkit_place(kit::Ui& ui, const std::string& id, kit::Vec2 size) {
 
 namespace parts {
 
-bool run_or_toast(const PrintScope& scope, std::string_view id, nlohmann::json params) {
+bool run_or_toast(const ViewScope& scope, std::string_view id, nlohmann::json params) {
     auto done = scope.commands.run_typed(id, std::move(params));
     if (!done) scope.commands.toast_for(done.error().message, SETTINGS_TOAST_SECONDS);
     return done.has_value();
@@ -211,7 +211,7 @@ std::string paper_label(std::string_view key) {
     return out + " in";
 }
 
-void patch_color(const PrintScope& scope, std::string_view key, nlohmann::json value) {
+void patch_color(const ViewScope& scope, std::string_view key, nlohmann::json value) {
     nlohmann::json color = nlohmann::json::object();
     color[std::string(key)] = std::move(value);
     parts::set_print(scope, {{"job", {{"color", std::move(color)}}}});

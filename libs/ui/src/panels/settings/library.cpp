@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 // Why the library did not change, shown on screen as well as answered.
-std::unexpected<CommandError> not_switched(ZorvaApp& app, CommandError why) {
-    app.toast_error(why.message);
+std::unexpected<CommandError> not_switched(const ViewScope& scope, CommandError why) {
+    scope.commands.toast_error(why.message);
     return std::unexpected(std::move(why));
 }
 
@@ -40,8 +40,8 @@ CommandError about(std::string_view path, const engine::EngineError& error) {
     return out;
 }
 
-std::optional<fs::path> open_folder(const ZorvaApp& app) {
-    const auto& storage = app.session().library.storage;
+std::optional<fs::path> open_folder(const ViewScope& scope) {
+    const auto& storage = scope.session.library.storage;
     if (storage && storage->persistent) return storage->folder;
     return std::nullopt;
 }
@@ -102,10 +102,10 @@ std::expected<json, CommandError> switch_library(ZorvaApp& app, std::string_view
     return not_switched(app, std::move(first));
 }
 
-std::expected<json, std::string> recent_libraries(ZorvaApp& app, const json& params) {
-    auto& recent = app.state().settings.recent_libraries;
+std::expected<json, std::string> recent_libraries(const ViewScope& scope, const json& params) {
+    auto& recent = scope.state.settings.recent_libraries;
     if (params.is_object() && params.value("clear", json()) == json(true)) recent.clear();
-    const auto open = open_folder(app);
+    const auto open = open_folder(scope);
     const auto normal = [](const fs::path& p) { return p.lexically_normal(); };
     json out = json::array();
     for (const auto& entry : recent) {

@@ -35,7 +35,7 @@ const json& library_param(const json& params, std::string_view key) {
     return found == params.end() ? NONE : *found;
 }
 
-bool has_picker(const ZorvaApp& app) { return app.services().pick || app.services().pick_library_folder; }
+bool has_picker(const ViewScope& scope) { return scope.services.pick || scope.services.pick_library_folder; }
 
 // A control character of C0, DEL or C1 (U+0080 to U+009F, two bytes in UTF-8).
 bool has_control(std::string_view name) {

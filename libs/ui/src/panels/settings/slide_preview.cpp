@@ -71,8 +71,8 @@ kit::Rect fitted(kit::Rect rect, std::uint64_t width, std::uint64_t height) {
     return kit::Rect::from_center_size(rect.center(), {w * scale, h * scale});
 }
 
-const render::Tex* preview_texture(ZorvaApp& app) {
-    return app.bridge().renderer().current(Slot::slide_preview());
+const render::Tex* preview_texture(const ViewScope& scope) {
+    return scope.bridge.renderer().current(Slot::slide_preview());
 }
 
 // A title screen's picture carries no photo.
@@ -127,10 +127,10 @@ void photo_preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, kit:
 }
 
 // The template pointed at in the templates list, when the session still has it.
-std::optional<::zorva::slideshow::templates::Shared> hovered_template(ZorvaApp& app, const kit::Context& ctx) {
+std::optional<::zorva::slideshow::templates::Shared> hovered_template(const ViewScope& scope, const kit::Context& ctx) {
     const auto id = slide_templates::hovered(ctx);
     if (!id) return std::nullopt;
-    auto found = engine::SlideTemplates{app.session()}.get(*id);
+    auto found = engine::SlideTemplates{scope.session}.get(*id);
     if (!found) return std::nullopt;
     return std::move(*found);
 }

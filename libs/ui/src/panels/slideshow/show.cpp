@@ -123,7 +123,7 @@ std::string counter_text(const Playback& playback) {
            std::to_string(playback.photos.size());
 }
 
-void show(const ShowScope& scope, kit::Ui& ui) {
+void show(const ViewScope& scope, kit::Ui& ui) {
     if (!scope.state.slideshow) return;
     kit::Context& ctx = ui.ctx();
     const Rect screen = ui.max_rect();

@@ -105,7 +105,7 @@ std::pair<std::uint64_t, std::uint64_t> plain_size(std::uint64_t output_width, s
     return detail::sized(double(longest), aspect);
 }
 
-void request_slides(const ShowScope& scope, Rect screen, float ppp, double now) {
+void request_slides(const ViewScope& scope, Rect screen, float ppp, double now) {
     auto& run = *scope.state.slideshow;
     auto& session = scope.session;
     auto& r = scope.bridge.renderer();

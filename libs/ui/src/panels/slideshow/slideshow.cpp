@@ -14,7 +14,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/develop/edits.h"
 #include "zorva/json/value_dump.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/render/bridge.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/render/renderer.h"
@@ -49,14 +49,12 @@ json item_json(const Item& item) {
 
 // The library follows the show; a photo gone from the catalog is passed over without asking
 // for it (the selection would only fail).
-void select(const ShowScope& scope, PhotoId photo) {
+void select(const ViewScope& scope, PhotoId photo) {
     if (scope.session.active() == photo || !scope.session.library.catalog.photo(photo)) return;
     scope.commands.run_for_user("library.select", json{{"ids", json::array({photo.value})}});
 }
 
 }  // namespace
-
-ShowScope::ShowScope(ZorvaApp& app) : ShowScope(app.session(), app.state(), app.bridge(), app.commands()) {}
 
 std::uint64_t default_seed(double now) {
     const double ms = std::abs(now) * 1000.0;
@@ -69,7 +67,7 @@ std::uint64_t default_seed(double now) {
     return whole ^ SEED_MIX;
 }
 
-std::expected<json, std::string> start(const ShowScope& scope, const json& given, double now) {
+std::expected<json, std::string> start(const ViewScope& scope, const json& given, double now) {
     json params = given.is_object() ? given : json::object();
     // "interval" is the slide duration by another name, and wins.
     if (const auto it = params.find("interval"); it != params.end()) {
@@ -135,7 +133,7 @@ json state(const Playback& playback, double now) {
             {"remaining", playback.remaining(now)}};
 }
 
-bool ready(const ShowScope& scope, const Item& item) {
+bool ready(const ViewScope& scope, const Item& item) {
     const auto& r = scope.bridge.renderer();
     const Slot slot = Slot::slide(item);
     const auto* photo = std::get_if<PhotoId>(&item.value);
@@ -146,7 +144,7 @@ bool ready(const ShowScope& scope, const Item& item) {
     return run && std::find(run->unrenderable.begin(), run->unrenderable.end(), item) != run->unrenderable.end();
 }
 
-const render::Tex* texture(const ShowScope& scope, const Item& item) {
+const render::Tex* texture(const ViewScope& scope, const Item& item) {
     const auto& r = scope.bridge.renderer();
     const auto* photo = std::get_if<PhotoId>(&item.value);
     const auto shown = [&](const Slot& slot) -> const render::Tex* {
@@ -159,13 +157,13 @@ const render::Tex* texture(const ShowScope& scope, const Item& item) {
     return r.thumb(*photo);
 }
 
-void end(const ShowScope& scope) {
+void end(const ViewScope& scope) {
     scope.state.slideshow.reset();
     scope.state.fullscreen = false;
     scope.bridge.renderer().release_slides({});
 }
 
-void after(const ShowScope& scope, const PlaybackStep& step) {
+void after(const ViewScope& scope, const PlaybackStep& step) {
     if (const auto* moved = std::get_if<event::Moved>(&step)) {
         if (const auto* photo = std::get_if<PhotoId>(&moved->item.value)) select(scope, *photo);
     } else if (std::holds_alternative<event::Ended>(step)) {
@@ -173,7 +171,7 @@ void after(const ShowScope& scope, const PlaybackStep& step) {
     }
 }
 
-std::expected<json, std::string> command(const ShowScope& scope, std::string_view id, double now) {
+std::expected<json, std::string> command(const ViewScope& scope, std::string_view id, double now) {
     if (!scope.state.slideshow) return std::unexpected("no slideshow is playing");
     Playback& playback = scope.state.slideshow->playback;
     if (id == "slideshow.next" || id == "slideshow.previous") {
@@ -194,7 +192,7 @@ std::expected<json, std::string> command(const ShowScope& scope, std::string_vie
     return json(nullptr);
 }
 
-void tick(const ShowScope& scope, kit::Context& ctx, double now) {
+void tick(const ViewScope& scope, kit::Context& ctx, double now) {
     auto& run = scope.state.slideshow;
     if (!run) {
         scope.bridge.renderer().release_slides({});

@@ -45,7 +45,7 @@ namespace zorva::ui::panels::print_view {
 using Rgb8 = std::array<std::uint8_t, 3>;
 
 // The whole column for one frame; `photos` is the number of photos the print uses.
-void settings(const PrintScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
+void settings(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
               const print::template_::PrintSettings& settings, std::uint64_t photos);
 
 // One line: the translated `label` in an 86 × 22 cell, then `contents` left to right.
@@ -68,7 +68,7 @@ std::string trim(double value);
 std::string paper_label(std::string_view key);
 
 // Patches one key of the job's colour settings; a refusal shows as a toast.
-void patch_color(const PrintScope& scope, std::string_view key, nlohmann::json value);
+void patch_color(const ViewScope& scope, std::string_view key, nlohmann::json value);
 // A profile's JSON value; null when it can't be written.
 nlohmann::json to_value(const print::print_color::PrintProfile& profile);
 
@@ -81,7 +81,7 @@ std::string profile_text(const print::print_color::PrintProfile& profile);
 std::string color_summary(const print::print_color::PrintColorSettings& color);
 
 // The job's colour rows that close the column.
-void color_section(const PrintScope& scope, kit::Ui& ui, const theme::Tokens& tokens,
+void color_section(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens,
                    const print::template_::PrintSettings& settings);
 
 }  // namespace zorva::ui::panels::print_view
