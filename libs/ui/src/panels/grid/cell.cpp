@@ -15,6 +15,7 @@
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/opaque_layer.h"
 #include "zorva/ui/panels/label_swatch.h"
+#include "zorva/ui/render/bridge.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/tag_box.h"
@@ -190,7 +191,7 @@ void paint(const GridScope& scope, kit::Ui& ui, const catalog::model::Photo& pho
     kit::Painter& p = ui.painter();
     const PhotoId id = photo.id;
     const Rect area = image_area(r, square);
-    const render::Tex* tex = scope.renderer.thumb(id);
+    const render::Tex* tex = scope.bridge.renderer().thumb(id);
     const auto picture_rect = [&] {
         const float tw = static_cast<float>(std::max<std::uint64_t>(tex->width, 1));
         const float th = static_cast<float>(std::max<std::uint64_t>(tex->height, 1));
@@ -256,7 +257,7 @@ bool cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_v
     ctx.register_widget({response.id, kit::Role::Selectable, cell_label(scope.session.library.catalog, *photo), std::nullopt,
                          state != 0, true, std::nullopt, r});
     const Rect area = image_area(r, square);
-    request_thumb(scope.session, scope.renderer, id, requested_size(pixels_per_point, std::max(area.width(), area.height())), in_view ? 10 : 5);
+    request_thumb(scope.session, scope.bridge.renderer(), id, requested_size(pixels_per_point, std::max(area.width(), area.height())), in_view ? 10 : 5);
     // Cells of the band around the screen are asked for but cost no drawing while clipped.
     if (r.intersect(ui.painter().clip_rect()).is_positive()) paint(scope, ui, *photo, r, square, state, response.hovered(), pixels);
     pointer(scope, ui, response, *photo, state);

@@ -8,6 +8,7 @@
 #include "zorva/ui/panels/grid/browse_state.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/grid/grid.h"
+#include "zorva/ui/render/bridge.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/texts/system_errors.h"
@@ -36,7 +37,7 @@ void damage_mark_at(kit::Ui& ui, kit::Pos2 centre, std::string_view why, kit::Id
 }
 
 void failure_mark(const GridScope& scope, kit::Ui& ui, PhotoId photo, kit::Rect hole) {
-    const auto failure = scope.renderer.thumb_failure(photo);
+    const auto failure = scope.bridge.renderer().thumb_failure(photo);
     if (!failure) return;
     failure_mark_at(ui, hole, *failure, kit::Id::of("thumb-failed").with(photo.value),
                     fmt::format("thumb-failed:{}", photo.value));

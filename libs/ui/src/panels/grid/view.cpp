@@ -27,6 +27,7 @@
 #include "zorva/ui/panels/grid/empty_views.h"
 #include "zorva/ui/panels/bars/filterbar.h"
 #include "zorva/ui/panels/grid/grid.h"
+#include "zorva/ui/render/bridge.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
@@ -336,7 +337,7 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
         scroll_bar(scope, inner, area, content);
     });
     scope.browse.grid_visited = visited;
-    scope.renderer.evict_thumbs(nearby, 600);
+    scope.bridge.renderer().evict_thumbs(nearby, 600);
 }
 
 }  // namespace
@@ -406,8 +407,7 @@ void toast_skipped(UserCommands& commands, kit::Context&, const nlohmann::json& 
     if (n > 0) commands.toast_for(skipped_text(n), panels::toast::SHORT_SECONDS);
 }
 
-GridScope::GridScope(ZorvaApp& app)
-    : GridScope(app.session(), app.state(), app.panel_state().browse, app.bridge().renderer(), app.commands()) {}
+GridScope::GridScope(ZorvaApp& app) : GridScope(ViewScope(app), app.panel_state().browse) {}
 
 void show_inner(ZorvaApp& app, kit::Ui& ui) {
     const Rect whole = ui.max_rect();

@@ -13,6 +13,8 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/view/chips.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
+#include "zorva/ui/render/bridge.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/layer.h"
 #include "zorva/ui/kit/ui.h"
@@ -39,15 +41,7 @@ constexpr float MARGIN = 20;
 constexpr Color32 WHITE{255, 255, 255, 255};
 constexpr Color32 BADGE_FILL{0, 0, 0, 175};
 
-// What the cards and the header are given.
-struct Scope {
-    engine::Session& session;
-    state::UiState& state;
-    render::Renderer& renderer;
-    UserCommands& commands;
-};
-
-void header(const Scope& scope, kit::Ui& ui, const std::vector<catalog::query::Person>& people) {
+void header(const ViewScope& scope, kit::Ui& ui, const std::vector<catalog::query::Person>& people) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     const Rect strip = ui.allocate_space({ui.available_width(), 44});
     const float mid = strip.center().y;
@@ -69,7 +63,7 @@ void header(const Scope& scope, kit::Ui& ui, const std::vector<catalog::query::P
     text_at(ui.painter(), {strip.max.x - MARGIN, mid}, std::to_string(people.size()), font(13), t.text_weak, Edge::Right);
 }
 
-void card(const Scope& scope, kit::Ui& ui, const catalog::query::Person& person, Rect rect, float w, float ppp) {
+void card(const ViewScope& scope, kit::Ui& ui, const catalog::query::Person& person, Rect rect, float w, float ppp) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     const kit::Response r = ui.interact(rect, kit::Id::of("person-card").with(person.name), kit::Sense::click_only());
@@ -80,7 +74,7 @@ void card(const Scope& scope, kit::Ui& ui, const catalog::query::Person& person,
     p.rect_filled(square, 3, t.panel_dark);
     const auto& f = person.face;
     const auto view = scope.session.face_view(person.photo, {f.x0, f.y0, f.x1, f.y1});
-    face_picture(scope.session, scope.renderer, p, person.photo.value, {view[0], view[1], view[2], view[3]}, square, w * ppp);
+    face_picture(scope.session, scope.bridge.renderer(), p, person.photo.value, {view[0], view[1], view[2], view[3]}, square, w * ppp);
 
     const kit::Galley count = kit::Galley::layout(badge(person.count), font(11.5f));
     const Pos2 origin{square.max.x - count.size().x - 14, square.max.y - count.size().y - 11};
@@ -107,7 +101,7 @@ void card(const Scope& scope, kit::Ui& ui, const catalog::query::Person& person,
 }
 
 void page(ZorvaApp& app, kit::Ui& body, const std::vector<catalog::query::Person>& people, const unnamed::Unnamed& faces) {
-    const Scope scope{app.session(), app.state(), app.bridge().renderer(), app.commands()};
+    const ViewScope scope(app);
     const theme::Tokens t = theme::tokens(body.ctx());
     const Sizes s = sizes(app.state().thumb_size);
     const float w = s.card, u = s.tile, ppp = pixels_per_point();
@@ -140,7 +134,7 @@ void page(ZorvaApp& app, kit::Ui& body, const std::vector<catalog::query::Person
         unnamed::tile(app, body, faces, k, Rect::from_min_size(at, {u, u}), faces.faces[k], ppp);
     }
     drawn += (tiles.last - tiles.first) * m;
-    want_face_pictures(scope.renderer, drawn);
+    want_face_pictures(scope.bridge.renderer(), drawn);
 }
 
 }  // namespace
@@ -151,7 +145,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
         return;
     }
     const auto people = app.panel_state().caches.people(app.session());
-    header({app.session(), app.state(), app.bridge().renderer(), app.commands()}, ui, *people);
+    header(app, ui, *people);
     (void)faces::setup_banner(app, ui);
     const auto& library = app.session().library;
     const auto chips = engine::view::filter_chips(library.view.filter, library.catalog);

@@ -19,6 +19,7 @@
 #include "zorva/catalog/model/ids.h"
 #include "zorva/catalog/query/sort_key.h"
 #include "zorva/engine/view/source.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/grid/layout.h"
 
@@ -56,21 +57,14 @@ using catalog::model::StackId;
 
 struct BrowseState;
 
-// What the grid's helpers, and the filmstrip's, are given: the session and the UI state they
-// show, the browse state they keep, the renderer their thumbnails come from and the way their
-// clicks run commands.
-struct GridScope {
-    GridScope(engine::Session& session, state::UiState& state, BrowseState& browse, render::Renderer& renderer,
-              UserCommands& commands)
-        : session(session), state(state), browse(browse), renderer(renderer), commands(commands) {}
+// What the grid's helpers, and the filmstrip's, are given: a view's scope and the browse state
+// they keep.
+struct GridScope : ViewScope {
+    GridScope(const ViewScope& view, BrowseState& browse) : ViewScope(view), browse(browse) {}
     // From the whole application, for the views that still hold it.
     GridScope(ZorvaApp& app);  // NOLINT(google-explicit-constructor)
 
-    engine::Session& session;
-    state::UiState& state;
     BrowseState& browse;
-    render::Renderer& renderer;
-    UserCommands& commands;
 };
 
 // Derived data of the visible list, each entry rebuilt when its key changes.
