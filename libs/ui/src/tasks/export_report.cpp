@@ -18,6 +18,7 @@
 #include "zorva/ui/shell/shell.h"
 #include "zorva/ui/texts/system_errors.h"
 #include "zorva/ui/theme/theme.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::export_task {
 
@@ -131,8 +132,8 @@ void finish(ZorvaApp& app, kit::Context&, Outcome outcome, bool cancel_raised, s
         app.toast_for(words, undenoised ? KEPT_SECONDS : panels::toast::SHORT_SECONDS);
 }
 
-void show_report(ZorvaApp& app, kit::Context& ctx) {
-    if (!app.app_tasks().exports.report()) return;
+void show_report(const TaskScope& scope, kit::Context& ctx) {
+    if (!scope.tasks.exports.report()) return;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const auto tokens = theme::tokens(ctx);
     const std::string heading = fmt::format("{}###export-report", i18n::tr("Export finished with errors"));
@@ -148,7 +149,7 @@ void show_report(ZorvaApp& app, kit::Context& ctx) {
     bool acknowledged = false;
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
     panels::notices::in_window(ctx, kit::Id::of("export-report"), width, [&](kit::Ui& ui) {
-        ui.label(texts::in_words(*app.app_tasks().exports.report()), tokens.text);
+        ui.label(texts::in_words(*scope.tasks.exports.report()), tokens.text);
         ui.add_space(8);
         const panels::notices::Button ok[] = {{"exportReportOk", i18n::tr("OK")}};
         acknowledged = panels::notices::button_row(ui, ok).has_value();
@@ -156,7 +157,7 @@ void show_report(ZorvaApp& app, kit::Context& ctx) {
     ImGui::End();
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(2);
-    if (acknowledged) app.app_tasks().exports.acknowledge_report();
+    if (acknowledged) scope.tasks.exports.acknowledge_report();
 }
 
 void poll(ZorvaApp& app, kit::Context& ctx) {

@@ -30,6 +30,7 @@
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/tasks/tasks.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::lightroom_import {
 
@@ -123,13 +124,13 @@ json running_status(const LightroomTask& task) {
             {"cancelling", task.cancel->load(std::memory_order_relaxed)}};
 }
 
-json status_of(const ZorvaApp& app) {
-    if (app.app_tasks().imports.lightroom.task) return running_status(*app.app_tasks().imports.lightroom.task);
-    if (app.app_tasks().imports.lightroom.status) return app.app_tasks().imports.lightroom.status->get();
+json status_of(const TaskScope& scope) {
+    if (scope.tasks.imports.lightroom.task) return running_status(*scope.tasks.imports.lightroom.task);
+    if (scope.tasks.imports.lightroom.status) return scope.tasks.imports.lightroom.status->get();
     return nullptr;
 }
 
-bool is_current(const ZorvaApp& app, const Task& task) { return app.app_tasks().imports.lightroom.task == task; }
+bool is_current(const TaskScope& scope, const Task& task) { return scope.tasks.imports.lightroom.task == task; }
 
 // The run ends: its last status kept, its activity row gone, the dialog queued.
 void end(ZorvaApp& app, const Task& task, json status, std::optional<state::dialogs::LightroomImport> dialog = {}) {
@@ -140,9 +141,9 @@ void end(ZorvaApp& app, const Task& task, json status, std::optional<state::dial
 }
 
 // The failure in the user's words, the engine's own in the log.
-void toast_failure(ZorvaApp& app, const Task& task, const std::string& text) {
+void toast_failure(const TaskScope& scope, const Task& task, const std::string& text) {
     base::log::warn("zorva_ui", fmt::format("Lightroom catalog {}: {}", task->path, text));
-    app.toast_error(texts::failure_for_user(i18n::tr("Import Lightroom Catalog"),
+    scope.commands.toast_error(texts::failure_for_user(i18n::tr("Import Lightroom Catalog"),
                                             std::filesystem::path(task->path).filename().string(), text));
 }
 
@@ -456,9 +457,9 @@ void tick(ZorvaApp& app) {
 
 bool running(const ZorvaApp& app) { return app.app_tasks().imports.lightroom.task != nullptr; }
 
-void forget(ZorvaApp& app) {
-    app.app_tasks().imports.lightroom.status.reset();
-    app.app_tasks().imports.lightroom.dialog.reset();
+void forget(const TaskScope& scope) {
+    scope.tasks.imports.lightroom.status.reset();
+    scope.tasks.imports.lightroom.dialog.reset();
 }
 
 }  // namespace zorva::ui::lightroom_import

@@ -16,6 +16,14 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/shell/shell.h"
 #include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/tasks/task_scope.h"
+
+namespace zorva::ui {
+
+TaskScope::TaskScope(ZorvaApp& app)
+    : TaskScope(ViewScope(app), app.app_tasks(), app.kit(), app.input_time()) {}
+
+}  // namespace zorva::ui
 
 namespace zorva::ui::tasks {
 
@@ -91,11 +99,11 @@ std::vector<std::string> Tasks::labels() const {
     return out;
 }
 
-std::expected<Receiver, base::ErrorCause> start_detached(ZorvaApp& app, const std::string& name, Body body) {
+std::expected<Receiver, base::ErrorCause> start_detached(const TaskScope& scope, const std::string& name, Body body) {
     auto [sender, receiver] = channel();
     // The wake handle only when the UI's context is known: before the first poll a thread
     // cannot wake the UI by itself.
-    std::function<void()> wake = app.app_tasks().tasks.context_known ? app.app_tasks().tasks.wake : std::function<void()>{};
+    std::function<void()> wake = scope.tasks.tasks.context_known ? scope.tasks.tasks.wake : std::function<void()>{};
     auto thread_body = [name, body = std::move(body), sender = std::move(sender), wake = std::move(wake)]() mutable {
         try {
             // Sent only when the work completes: an exception leaves the channel empty and
@@ -112,24 +120,24 @@ std::expected<Receiver, base::ErrorCause> start_detached(ZorvaApp& app, const st
         if (wake) wake();
     };
     try {
-        app.app_tasks().tasks.start_thread("zorva-task-" + name, std::move(thread_body));
+        scope.tasks.tasks.start_thread("zorva-task-" + name, std::move(thread_body));
     } catch (const std::system_error& e) {
         return std::unexpected(base::ErrorCause::of_errno(e.code().value(), e.code().message()));
     }
     return std::move(receiver);
 }
 
-std::expected<void, base::ErrorCause> spawn_body(ZorvaApp& app, std::string name, std::optional<std::string> kind,
+std::expected<void, base::ErrorCause> spawn_body(const TaskScope& scope, std::string name, std::optional<std::string> kind,
                                                  Body body) {
-    auto receiver = start_detached(app, name, std::move(body));
+    auto receiver = start_detached(scope, name, std::move(body));
     if (!receiver) {
         auto cause = std::move(receiver.error());
         cause.message = fmt::format("{}: could not start: {}", name, cause.message);
         return std::unexpected(std::move(cause));
     }
     std::optional<engine::TaskGuard> activity;
-    if (kind) activity.emplace(app.session().activity.start(*kind, name));
-    app.app_tasks().tasks.tasks.push_back(Task{std::move(name), std::move(*receiver), std::move(activity)});
+    if (kind) activity.emplace(scope.session.activity.start(*kind, name));
+    scope.tasks.tasks.tasks.push_back(Task{std::move(name), std::move(*receiver), std::move(activity)});
     return {};
 }
 
