@@ -40,9 +40,9 @@ struct FollowRecord {
 // The wheel-ownership mark.
 struct WheelMark {};
 
-class AppThumbs final : public ThumbPort {
+class SessionThumbs final : public ThumbPort {
 public:
-    AppThumbs(engine::Session& session, render::Renderer& renderer, PhotoId photo)
+    SessionThumbs(engine::Session& session, render::Renderer& renderer, PhotoId photo)
         : session_(session), renderer_(renderer), photo_(photo), record_(session.library.catalog.photo(photo)) {}
 
     bool dragging_with_texture() override {
@@ -270,7 +270,7 @@ void thumb_policy(ThumbPort& port, std::uint64_t size, std::uint32_t priority) {
 
 void request_thumb(engine::Session& session, render::Renderer& renderer, PhotoId photo, std::uint64_t size,
                    std::uint32_t priority) {
-    AppThumbs port(session, renderer, photo);
+    SessionThumbs port(session, renderer, photo);
     thumb_policy(port, size, priority);
 }
 

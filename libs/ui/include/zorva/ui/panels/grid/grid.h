@@ -171,7 +171,7 @@ public:
 // The policy: nothing while dragging or when current; the embedded preview first (one above
 // `priority`), the full render after it at 3, none when the preview is final.
 void thumb_policy(ThumbPort& port, std::uint64_t size, std::uint32_t priority);
-// The policy on the application's render bridge and session.
+// The policy on the session's photo and the renderer's thumbnails.
 void request_thumb(engine::Session& session, render::Renderer& renderer, PhotoId photo, std::uint64_t size, std::uint32_t priority);
 // The size a cell asks for: 256, 384 or 512 from its image area's larger side in pixels.
 std::uint64_t requested_size(float pixels_per_point, float larger_side);

@@ -18,24 +18,12 @@ struct Size;
 namespace zorva::print::template_ {
 struct PrintSettings;
 }
-namespace zorva::engine {
-class Session;
-}
-namespace zorva::ui {
-class ZorvaApp;
-class UserCommands;
-struct Services;
-}
-namespace zorva::ui::render {
-class Renderer;
-}
 namespace zorva::ui::kit {
 class Ui;
 class Painter;
 }  // namespace zorva::ui::kit
 namespace zorva::ui::state {
 struct PrintView;
-struct UiState;
 }
 namespace zorva::ui::theme {
 struct Tokens;
@@ -44,7 +32,6 @@ struct Tokens;
 namespace zorva::ui::panels::print_view {
 
 using PrintSettings = print::template_::PrintSettings;
-
 
 // The whole view for one frame, in the dialog's area.
 void body(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens);

@@ -19,28 +19,17 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/engine/slideshow/playback.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/color.h"
 #include "zorva/ui/kit/geometry.h"
-#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/panels/slideshow/run.h"
 
-namespace zorva::engine {
-class Session;
-}
-namespace zorva::ui {
-class ZorvaApp;
-class UserCommands;
-}
-namespace zorva::ui::state {
-struct UiState;
-}
 namespace zorva::ui::kit {
 class Context;
 class Ui;
 }  // namespace zorva::ui::kit
 namespace zorva::ui::render {
 struct Tex;
-class Bridge;
 }
 
 namespace zorva::ui::panels::slideshow {
@@ -51,7 +40,6 @@ using engine::slideshow::PlaybackStep;
 using kit::Rect;
 
 inline constexpr double CONTROLS_SECONDS = 2.5;
-
 
 // "view.slideshow": plays the visible photos from the active one. {"slides", "seed",
 // "settings"}, or the error text.
