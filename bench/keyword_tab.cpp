@@ -57,8 +57,7 @@ std::unique_ptr<ui::ZorvaApp> make_app(Tab tab) {
     for (int i = 1; i <= PHOTOS; ++i) app->session().library.view.selection.push_back(zm::PhotoId{static_cast<std::uint64_t>(i)});
     app->session().library.view.active = zm::PhotoId{1};
     if (tab == Tab::Expanded) {
-        app->keyword_chips_expanded() = true;
-        app->keyword_chips_expanded_for() = ui::Caches::ids_hash(app->session().selected());
+        app->panel_state().keyword_chips_expanded_for = ui::Caches::ids_hash(app->session().selected());
     }
     return app;
 }

@@ -1,5 +1,6 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/app/ui_commands.h"
+#include "zorva/ui/app/view_scope.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,8 +29,6 @@ double system_wall_ms() {
 
 ZorvaApp::ZorvaApp(engine::Session given_session, Services given_services)
     : wall_ms_(&system_wall_ms),
-      held_renderer_(std::make_unique<render::Renderer>(render::Renderer::with_worker_threads(render::app_worker_count()))),
-      renderer_(*held_renderer_),
       services_(std::move(given_services)),
       held_state_(std::make_unique<state::UiState>()),
       held_session_(std::make_unique<engine::Session>(std::move(given_session))),
@@ -41,15 +40,17 @@ ZorvaApp::ZorvaApp(engine::Session given_session, Services given_services)
     session().segmenter.background = true;
     // The UI's commands join the engine's in the session's table.
     (void)commands::register_into(session().command_table);
-    renderer().carry_closing(closing_);
 }
+
+ViewScope::ViewScope(ZorvaApp& app)
+    : ViewScope(app.session(), app.state(), app.bridge(), app.services(), app.commands()) {}
 
 ZorvaApp::~ZorvaApp() = default;
 ZorvaApp::ZorvaApp(ZorvaApp&&) noexcept = default;
 
 void ZorvaApp::with_control(control::QueueReceiver receiver) {
-    inbox_.connect(std::move(receiver));
-    renderer().keep_cpu_copies(true);
+    control_.inbox.connect(std::move(receiver));
+    bridge_.renderer().keep_cpu_copies(true);
 }
 
 std::expected<nlohmann::json, std::string> ZorvaApp::run(std::string_view id, nlohmann::json params) {
@@ -70,22 +71,22 @@ bool ZorvaApp::shutdown(std::chrono::milliseconds budget) {
         return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
                         std::chrono::milliseconds(0));
     };
-    closing()->store(true);
+    bridge_.closing()->store(true);
     // No long-lived thread starts from here on; the running ones are told to stop.
     session().long_threads.close();
-    tasks_.gate.close();
+    tasks_.tasks.gate.close();
     (void)session().activity.cancel_all();
     // No new GPU work starts; renders already on the device finish within what is left.
     gpu::begin_shutdown();
     // Waiting jobs are dropped, no new one is taken and the workers get the whole budget.
-    bool stopped = renderer().stop(budget);
+    bool stopped = bridge_.renderer().stop(budget);
     stopped = gpu::wait_idle(left()) && stopped;
     // The import's worker takes back what it placed and did not hand over, once dropped.
-    const auto import_ended = imports_.task ? imports_.task->worker_ended() : nullptr;
-    imports_.task.reset();
+    const auto import_ended = tasks_.imports.task ? tasks_.imports.task->worker_ended() : nullptr;
+    tasks_.imports.task.reset();
     // A stopped build still finishes the photo it holds, and a detached thread (a cancelled
     // scan still probing) must not run while the libraries it uses are torn down.
-    if (!session().long_threads.wait_idle(left()) || !tasks_.gate.wait_idle(left())) return false;
+    if (!session().long_threads.wait_idle(left()) || !tasks_.tasks.gate.wait_idle(left())) return false;
     // Thumbnails still being written must be whole (and in place) before the process ends, and
     // a clearing of the thumbnails deletes all it hides (the old files would be found at the
     // next start).

@@ -221,7 +221,7 @@ std::vector<std::array<float, 4>> lights_out_cover(std::array<float, 4> area, co
     return {area};
 }
 
-void ZorvaApp::presented() { renderer().after_present(); }
+void ZorvaApp::presented() { bridge_.renderer().after_present(); }
 
 void ZorvaApp::ui(shell::Frame& frame) {
     i18n::set_language(state().language);
@@ -260,27 +260,27 @@ void ZorvaApp::ui(shell::Frame& frame) {
     close_popups_on_escape(*this);
     shortcut_state_.claimed.clear();
     // What the panels set in the last frame is what the canvas shows in this one.
-    loupe().hover_preview = std::exchange(loupe().hover_preview_next, std::nullopt);
+    panels_.loupe.hover_preview = std::exchange(panels_.loupe.hover_preview_next, std::nullopt);
     draw(frame);
     if (auto reason = kit_->take_discard()) shell::request_discard(frame, std::move(*reason));
     // The pickers' answers (not in the headless pass); they wait while the full-screen
     // preview shows.
     if (!state().fullscreen) pick::poll(*this, *kit_);
     for (const auto& entry : widgets::take_registry(*kit_))
-        widget_registry_.push_back({entry.name, entry.rect.min.x, entry.rect.min.y,
+        control_.widget_registry.push_back({entry.name, entry.rect.min.x, entry.rect.min.y,
                                    entry.rect.max.x - entry.rect.min.x, entry.rect.max.y - entry.rect.min.y});
     kit_->end_frame();
     if (!state().fullscreen) wants_keyboard_ = ImGui::GetIO().WantTextInput;
-    if (auto text = shell::last_copied()) last_copied_ = std::move(text);
+    if (auto text = shell::last_copied()) control_.last_copied = std::move(text);
     perf().frame_ms = wall_ms_() - started;
     perf().update_ms = perf().frame_ms + perf().logic_ms;
     perf().max_update_ms = std::max(perf().max_update_ms, perf().update_ms);
 }
 
 void ZorvaApp::draw(shell::Frame& frame) {
-    widget_registry_.clear();
-    geometry_.image_rect.reset();
-    geometry_.canvas_rect.reset();
+    control_.widget_registry.clear();
+    bridge_.geometry().image_rect.reset();
+    bridge_.geometry().canvas_rect.reset();
     const bool dialog_open = state().dialog.has_value();
     if (dialog_open) ImGui::BeginDisabled();
     // The window's own areas meet without frames.
@@ -294,7 +294,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
         top_bar(*this, tokens);
         const float top = std::max(tokens.top_bar_height, 1.0f) + panels::library_problem::banner(*this);
         const auto bg = theme::kind(*kit_) ? tokens.panel : kit::Color32{45, 45, 45, 255};
-        if (library_problem_) {
+        if (panels_.library_problem) {
             problem_layout(*this, tokens, top, bg, central);
         } else {
             dock_layout(*this, tokens, top, bg);
@@ -318,7 +318,7 @@ void ZorvaApp::draw_central(const shell::Frame& frame) {
     }
     using state::ViewMode;
     if ((state().view == ViewMode::Compare || state().view == ViewMode::Survey || state().view == ViewMode::Reference) &&
-        !library_problem_) {
+        !panels_.library_problem) {
         const ImVec2 at = ImGui::GetWindowPos(), extent = ImGui::GetWindowSize();
         kit::Ui view(*kit_, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + extent.x, at.y + extent.y}},
                      kit::Id::of("central"));
@@ -327,7 +327,7 @@ void ZorvaApp::draw_central(const shell::Frame& frame) {
         if (state().view == ViewMode::Reference) panels::compare::show_reference(*this, view);
         return;
     }
-    if (state().view == state::ViewMode::Detail && !library_problem_) {
+    if (state().view == state::ViewMode::Detail && !panels_.library_problem) {
         const ImVec2 at = ImGui::GetWindowPos(), extent = ImGui::GetWindowSize();
         kit::Ui view(*kit_, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + extent.x, at.y + extent.y}},
                      kit::Id::of("central"));
@@ -336,14 +336,14 @@ void ZorvaApp::draw_central(const shell::Frame& frame) {
     }
     (void)frame;
     const ImVec2 min = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
-    geometry_.canvas_rect = rect_of("canvas", min, size);
+    bridge_.geometry().canvas_rect = rect_of("canvas", min, size);
     if (state().view == state::ViewMode::PhotoGrid || state().view == state::ViewMode::SquareGrid) {
         kit::Ui area(*kit_, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{min, {min.x + size.x, min.y + size.y}},
                      kit::Id::of("central"));
         panels::grid::show_inner(*this, area);
         return;
     }
-    if (state().view == state::ViewMode::People && !library_problem_) {
+    if (state().view == state::ViewMode::People && !panels_.library_problem) {
         kit::Ui area(*kit_, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{min, {min.x + size.x, min.y + size.y}},
                      kit::Id::of("central"));
         panels::people::show(*this, area);
@@ -364,7 +364,7 @@ void ZorvaApp::view_stand_in(kit::Ui& ui) {
     ImGui::SetWindowFontScale(2.0f);
     ImGui::TextUnformatted(name.c_str());
     ImGui::SetWindowFontScale(1.0f);
-    if (!library_problem_) {
+    if (!panels_.library_problem) {
         const std::string missing = fmt::format(fmt::runtime(tr("{} is not available yet")), name);
         kit::note_drawn(missing);
         ImGui::TextUnformatted(missing.c_str());
@@ -381,7 +381,7 @@ void ZorvaApp::view_stand_in(kit::Ui& ui) {
 
 void ZorvaApp::record_item(std::string name) {
     const ImVec2 min = ImGui::GetItemRectMin(), size = ImGui::GetItemRectSize();
-    widget_registry_.push_back({std::move(name), min.x, min.y, size.x, size.y});
+    control_.widget_registry.push_back({std::move(name), min.x, min.y, size.x, size.y});
 }
 
 void ZorvaApp::lights_out() {
@@ -392,7 +392,7 @@ void ZorvaApp::lights_out() {
     const ImVec2 min{viewport->Pos.x, viewport->Pos.y + std::max(tokens.top_bar_height, 1.0f)};
     const ImVec2 max{viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y};
     const auto hole =
-        state().view == state::ViewMode::Detail && geometry_.image_rect ? geometry_.image_rect : geometry_.canvas_rect;
+        state().view == state::ViewMode::Detail && bridge_.geometry().image_rect ? bridge_.geometry().image_rect : bridge_.geometry().canvas_rect;
     ImDrawList& draw = *ImGui::GetForegroundDrawList();
     for (const auto& [x0, y0, x1, y1] : lights_out_cover({min.x, min.y, max.x, max.y}, hole))
         draw.AddRectFilled({x0, y0}, {x1, y1}, fill);

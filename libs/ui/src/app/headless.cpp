@@ -86,14 +86,14 @@ void HeadlessView::pass(ZorvaApp* app, float width, float height, float scale, d
         frame.height = static_cast<int>(height);
         frame.pixels_per_point = scale;
         // Widgets drawn here are not the window's: its named rectangles stay as they were.
-        auto kept = app->widget_registry();
+        auto kept = app->control_state().widget_registry;
         // A pass of its own for the toolkit façade, without the window's input: nothing
         // drawn here acts on a click twice.
         app->kit().begin_frame({}, time);
         app->draw(frame);
         (void)widgets::take_registry(app->kit());
         app->kit().end_frame();
-        app->widget_registry() = std::move(kept);
+        app->control_state().widget_registry = std::move(kept);
     }
     ImGui::Render();
     ++passes_;

@@ -78,7 +78,7 @@ void ZorvaApp::raw_input_hook(shell::Frame& frame) {
         synthetic_modifiers_ = {};
         frame.events.push_back(shell::ModifiersChanged{});
     }
-    std::vector<shell::Event> batch = inbox_.next_batch();
+    std::vector<shell::Event> batch = control_.inbox.next_batch();
     if (batch.empty()) return;
     if (const auto* button = std::get_if<shell::PointerButton>(&batch.front()))
         frame.events.push_back(shell::PointerMoved{button->x, button->y});
@@ -110,7 +110,7 @@ void ZorvaApp::logic(shell::Frame& frame) {
     const double started = wall_ms_();
     input_time_ = frame.time;
     chrome_.monitor_points = {static_cast<float>(frame.monitor_width), static_cast<float>(frame.monitor_height)};
-    if (library_problem_ && session().library.storage) library_problem_.reset();
+    if (panels_.library_problem && session().library.storage) panels_.library_problem.reset();
     frame_work(frame, started);
     perf().logic_ms = wall_ms_() - started;
 }
@@ -153,8 +153,8 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     // 7. Display profile.
     apply_display_profile();
     if (state().settings.display_profile.empty() && services().screen_icc) {
-        if (!screen_profile_checked_ || !(frame.time >= *screen_profile_checked_ && frame.time < *screen_profile_checked_ + 1)) {
-            screen_profile_checked_ = frame.time;
+        if (!bridge_.profile().screen_checked || !(frame.time >= *bridge_.profile().screen_checked && frame.time < *bridge_.profile().screen_checked + 1)) {
+            bridge_.profile().screen_checked = frame.time;
             apply_screen_profile();
         }
     }
@@ -164,7 +164,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
         shell::set_fullscreen(*wanted);
         fullscreen_ = *wanted;
     }
-    if (!inbox_.injected().empty()) shell::request_repaint();
+    if (!control_.inbox.injected().empty()) shell::request_repaint();
     // 9. Polls: the import's scan, the failures services told late, the import's batches, the
     // folder synchronisation's scan and run, the Lightroom catalog import, the recheck of
     // preview-only raws, background tasks, then the render bridge collects its finished renders.
@@ -179,9 +179,9 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     tasks::poll(*this, *kit_);
     // The segmenter's finished AI masks, before the drawing runs the detail pass they schedule.
     segmentation::poll(*this);
-    if (gui) renderer().poll(*kit_, session());
+    if (gui) bridge_.renderer().poll(*kit_, session());
     // 10. The slideshow, with what was just collected.
-    panels::slideshow::tick(*this, *kit_);
+    panels::slideshow::tick(*this, *kit_, input_time_);
     // 11. Changes the engine could not write.
     if (auto unsaved = engine::LibraryStatus{session()}.unsaved()) {
         if (!state().runtime.unsaved_warning) {
@@ -225,7 +225,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     panels::faces::pump(*this, *kit_, frame);
     panels::denoise::pump(*this, *kit_, frame);
     // 18. Screenshots.
-    if (!inbox_.shots().empty()) take_screenshots(frame, now_ms);
+    if (!control_.inbox.shots().empty()) take_screenshots(frame, now_ms);
     // 20. Files dropped on the window.
     std::vector<std::string> dropped;
     for (auto& path : frame.dropped)
@@ -235,7 +235,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
 }
 
 void ZorvaApp::drain_control(double now_ms) {
-    if (auto* receiver = inbox_.receiver()) control::drain(*this, *receiver, now_ms);
+    if (auto* receiver = control_.inbox.receiver()) control::drain(*this, *receiver, now_ms);
 }
 
 void ZorvaApp::push_engine_settings() {
@@ -255,66 +255,59 @@ void ZorvaApp::push_engine_settings() {
 
 void ZorvaApp::apply_display_profile() {
     const std::string& path = state().settings.display_profile;
-    if (display_profile_path_ && *display_profile_path_ == path) return;
+    if (bridge_.profile().path && *bridge_.profile().path == path) return;
     auto loaded = engine::display::Display::load_opt(path);
     if (loaded) {
-        show_through(std::move(*loaded));
-        display_profile_error_.reset();
+        bridge_.show_through(std::move(*loaded));
+        bridge_.profile().error.reset();
     } else {
-        show_through(nullptr);
+        bridge_.show_through(nullptr);
         base::log::warn(TARGET, fmt::format("display profile: {}", loaded.error().message));
         toast_error(fmt::format("{}: {}", tr("Display profile not used"), loaded.error().message));
-        display_profile_error_ = loaded.error().message;
+        bridge_.profile().error = loaded.error().message;
     }
-    display_profile_path_ = path;
-    screen_profile_bytes_.reset();
-    screen_profile_checked_.reset();
+    bridge_.profile().path = path;
+    bridge_.profile().screen_bytes.reset();
+    bridge_.profile().screen_checked.reset();
 }
 
 void ZorvaApp::apply_screen_profile() {
     if (!services().screen_icc) return;
     auto bytes = services().screen_icc();
-    if (bytes && screen_profile_bytes_ && *bytes == *screen_profile_bytes_) return;
+    if (bytes && bridge_.profile().screen_bytes && *bytes == *bridge_.profile().screen_bytes) return;
     if (bytes) {
         auto display = engine::display::Display::from_bytes("screen", *bytes);
         if (display) {
-            show_through(std::make_shared<const engine::display::Display>(std::move(*display)));
+            bridge_.show_through(std::make_shared<const engine::display::Display>(std::move(*display)));
         } else {
             base::log::warn(TARGET, fmt::format("screen profile: {}", display.error().message));
-            show_through(nullptr);
+            bridge_.show_through(nullptr);
         }
     } else {
-        if (!screen_profile_bytes_) return;
-        show_through(nullptr);
+        if (!bridge_.profile().screen_bytes) return;
+        bridge_.show_through(nullptr);
     }
-    screen_profile_bytes_ = std::move(bytes);
+    bridge_.profile().screen_bytes = std::move(bytes);
 }
 
 std::expected<void, std::string> ZorvaApp::use_display_profile(std::string_view path) {
     auto loaded = engine::display::Display::load_opt(path);
     if (!loaded) return std::unexpected(std::move(loaded.error().message));
-    show_through(std::move(*loaded));
+    bridge_.show_through(std::move(*loaded));
     state().settings.display_profile = std::string(base::trim(path));
-    display_profile_path_ = state().settings.display_profile;
-    display_profile_error_.reset();
+    bridge_.profile().path = state().settings.display_profile;
+    bridge_.profile().error.reset();
     // Forgotten, so the screen's profile is applied again even when it has not changed.
-    screen_profile_bytes_.reset();
-    screen_profile_checked_.reset();
+    bridge_.profile().screen_bytes.reset();
+    bridge_.profile().screen_checked.reset();
     if (state().settings.display_profile.empty()) apply_screen_profile();
     return {};
 }
 
-void ZorvaApp::show_through(std::shared_ptr<const engine::display::Display> display) {
-    const auto& current = renderer().display();
-    const bool same = (!display && !current) || (display && current && display->id() == current->id());
-    if (!same) renderer().forget_all();
-    renderer().show_through(std::move(display));
-}
-
 void ZorvaApp::open_paths(std::vector<std::string> paths) {
     // No library to import into yet: they wait for one, or for the temporary session.
-    if (library_problem_ && !library_problem_->temporary_session) {
-        auto& pending = library_problem_->pending_paths;
+    if (panels_.library_problem && !panels_.library_problem->temporary_session) {
+        auto& pending = panels_.library_problem->pending_paths;
         pending.insert(pending.end(), std::make_move_iterator(paths.begin()), std::make_move_iterator(paths.end()));
         return;
     }

@@ -77,9 +77,9 @@ void ZorvaApp::take_screenshots(shell::Frame& frame, double now_ms) {
         if (!delivered || !delivered->image) continue;
         const auto* id = std::any_cast<std::uint64_t>(&delivered->user_data);
         if (!id) continue;
-        if (auto shot = inbox_.take_shot(*id)) shot->reply.send(control::save_screenshot(*this, *delivered->image, shot->path));
+        if (auto shot = control_.inbox.take_shot(*id)) shot->reply.send(control::save_screenshot(*this, *delivered->image, shot->path));
     }
-    if (inbox_.shots().empty()) return;
+    if (control_.inbox.shots().empty()) return;
     ShotWork work;
     work.ask_native = [](std::uint64_t id) { shell::request_screenshot(id); };
     work.headless = [this](bool pixels) { return headless_screenshot(pixels); };
@@ -87,14 +87,14 @@ void ZorvaApp::take_screenshots(shell::Frame& frame, double now_ms) {
         return control::save_screenshot(*this, picture, path);
     };
     work.warn = [](std::string_view text) { base::log::warn("zorva_ui", text); };
-    inbox_.issue(now_ms, renderer().busy(), work);
-    if (!inbox_.shots().empty()) shell::request_repaint_after(SHOT_REPAINT_SECONDS);
+    control_.inbox.issue(now_ms, bridge_.renderer().busy(), work);
+    if (!control_.inbox.shots().empty()) shell::request_repaint_after(SHOT_REPAINT_SECONDS);
     (void)frame;
 }
 
 std::expected<softpaint::ImageRgba, std::string> ZorvaApp::headless_screenshot(bool pixels) {
     if (!ImGui::GetCurrentContext()) return std::unexpected(std::string("no GUI context to draw the picture in"));
-    auto view = std::exchange(headless_, nullptr);
+    auto view = std::exchange(control_.headless, nullptr);
     if (!view) view = std::make_shared<headless::HeadlessView>();
     const ImGuiIO& io = ImGui::GetIO();
     float width = io.DisplaySize.x, height = io.DisplaySize.y;
@@ -104,8 +104,8 @@ std::expected<softpaint::ImageRgba, std::string> ZorvaApp::headless_screenshot(b
     }
     const float scale = io.DisplayFramebufferScale.x > 0 ? io.DisplayFramebufferScale.x : 1.0f;
     auto picture = view->shot(*this, width, height, scale, ImGui::GetTime(), pixels,
-                              pixels ? renderer().cpu_textures() : decltype(renderer().cpu_textures()){});
-    headless_ = std::move(view);
+                              pixels ? bridge_.renderer().cpu_textures() : decltype(bridge_.renderer().cpu_textures()){});
+    control_.headless = std::move(view);
     if (!pixels) return softpaint::ImageRgba{};
     if (picture.pixels.empty())
         return std::unexpected(fmt::format("the headless picture of {} x {} points could not be painted", width, height));

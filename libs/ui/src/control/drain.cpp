@@ -29,7 +29,7 @@ void drain(ZorvaApp& app, QueueReceiver& receiver, double now_ms, Runner run) {
             pending.due = now_ms + SHOT_DELAY_MS;
             pending.expires = now_ms + SHOT_BUSY_LIMIT_MS;
             pending.headless = shot.headless;
-            app.inbox().ask_shot(std::move(pending));
+            app.control_state().inbox.ask_shot(std::move(pending));
             shell::request_repaint();
         }
     }

@@ -42,7 +42,7 @@ Exporter Exporter::engine() {
 }
 
 std::expected<json, CommandError> export_active(ZorvaApp& app, const json& params) {
-    const auto& given = app.exports().exporter();
+    const auto& given = app.app_tasks().exports.exporter();
     const Exporter own = given ? Exporter{} : Exporter::engine();
     const Exporter& exporter = given ? *given : own;
     auto& session = app.session();

@@ -32,10 +32,10 @@ shell::Button button_of(const json& params) {
 // The events come a frame apart: each release carries its click's count, so that a loaded
 // machine's slow frames neither drop a click nor split a double click.
 void push_clicks(ZorvaApp& app, float x, float y, std::uint64_t count, shell::Button button, shell::Modifiers mods) {
-    app.inbox().inject(shell::PointerMoved{x, y});
+    app.control_state().inbox.inject(shell::PointerMoved{x, y});
     for (std::uint64_t i = 0; i < count; ++i) {
-        app.inbox().inject(shell::PointerButton{x, y, button, true, mods});
-        app.inbox().inject(shell::PointerButton{x, y, button, false, mods, static_cast<int>(i + 1)});
+        app.control_state().inbox.inject(shell::PointerButton{x, y, button, true, mods});
+        app.control_state().inbox.inject(shell::PointerButton{x, y, button, false, mods, static_cast<int>(i + 1)});
     }
 }
 
@@ -67,12 +67,12 @@ std::optional<int> key_of(std::string_view name) {
 constexpr std::size_t MAX_POINTER_EVENTS = 1000;
 
 std::optional<json> pointer(ZorvaApp& app, const json& params) {
-    if (!app.geometry().image_rect) return err("no image on screen (switch to Detail view)");
+    if (!app.bridge().geometry().image_rect) return err("no image on screen (switch to Detail view)");
     const json& events = param(params, "events");
     if (!events.is_array()) return err("missing `events`");
     if (events.size() > MAX_POINTER_EVENTS)
         return err(fmt::format("`events` holds more than {} entries", MAX_POINTER_EVENTS));
-    const NamedRect& photo = *app.geometry().image_rect;
+    const NamedRect& photo = *app.bridge().geometry().image_rect;
     const shell::Modifiers mods = modifiers(params);
     for (const json& event : events) {
         const float x = photo.x + photo.width * number(event, "x", 0.5f);
@@ -80,12 +80,12 @@ std::optional<json> pointer(ZorvaApp& app, const json& params) {
         const json& kind = param(event, "kind");
         const std::string_view word = kind.is_string() ? std::string_view(kind.get_ref<const std::string&>()) : "move";
         if (word == "down") {
-            app.inbox().inject(shell::PointerMoved{x, y});
-            app.inbox().inject(shell::PointerButton{x, y, shell::Button::primary, true, mods});
+            app.control_state().inbox.inject(shell::PointerMoved{x, y});
+            app.control_state().inbox.inject(shell::PointerButton{x, y, shell::Button::primary, true, mods});
         } else if (word == "up") {
-            app.inbox().inject(shell::PointerButton{x, y, shell::Button::primary, false, mods});
+            app.control_state().inbox.inject(shell::PointerButton{x, y, shell::Button::primary, false, mods});
         } else {
-            app.inbox().inject(shell::PointerMoved{x, y});
+            app.control_state().inbox.inject(shell::PointerMoved{x, y});
         }
     }
     return ok({{"events", events.size()}});
@@ -117,13 +117,13 @@ std::optional<json> clipboard(ZorvaApp& app, const json& params) {
     const json& action = param(params, "action");
     const std::string_view word = action.is_string() ? std::string_view(action.get_ref<const std::string&>()) : "";
     if (word == "copy") {
-        app.inbox().inject(shell::Copy{});
+        app.control_state().inbox.inject(shell::Copy{});
     } else if (word == "cut") {
-        app.inbox().inject(shell::Cut{});
+        app.control_state().inbox.inject(shell::Cut{});
     } else if (word == "paste") {
         const json& text = param(params, "text");
         if (text.is_string())
-            app.inbox().inject(shell::Paste{text.get<std::string>()});
+            app.control_state().inbox.inject(shell::Paste{text.get<std::string>()});
         else
             shell::paste_from_clipboard();
     } else {
@@ -170,13 +170,13 @@ json rect_json(const NamedRect& rect) {
 
 void push_drag(ZorvaApp& app, std::uint64_t steps, shell::Modifiers mods, float x0, float y0, float x1, float y1) {
     const std::uint64_t m = std::max<std::uint64_t>(steps, 1);
-    app.inbox().inject(shell::PointerMoved{x0, y0});
-    app.inbox().inject(shell::PointerButton{x0, y0, shell::Button::primary, true, mods});
+    app.control_state().inbox.inject(shell::PointerMoved{x0, y0});
+    app.control_state().inbox.inject(shell::PointerButton{x0, y0, shell::Button::primary, true, mods});
     for (std::uint64_t i = 1; i <= m; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(m);
-        app.inbox().inject(shell::PointerMoved{i == m ? x1 : x0 + (x1 - x0) * t, i == m ? y1 : y0 + (y1 - y0) * t});
+        app.control_state().inbox.inject(shell::PointerMoved{i == m ? x1 : x0 + (x1 - x0) * t, i == m ? y1 : y0 + (y1 - y0) * t});
     }
-    app.inbox().inject(shell::PointerButton{x1, y1, shell::Button::primary, false, mods});
+    app.control_state().inbox.inject(shell::PointerButton{x1, y1, shell::Button::primary, false, mods});
 }
 
 std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const json& params) {
@@ -188,12 +188,12 @@ std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const j
         const json& filter = param(params, "filter");
         const std::string wanted = filter.is_string() ? filter.get<std::string>() : std::string();
         json out = json::array();
-        for (const auto& rect : app.widget_registry())
+        for (const auto& rect : app.control_state().widget_registry)
             if (rect.name.find(wanted) != std::string::npos) out.push_back({{"id", rect.name}, {"rect", rect_json(rect)}});
         return ok(std::move(out));
     }
     if (method == "ui.move") {
-        app.inbox().inject(shell::PointerMoved{number(params, "x", 0), number(params, "y", 0)});
+        app.control_state().inbox.inject(shell::PointerMoved{number(params, "x", 0), number(params, "y", 0)});
         return queued(nullptr);
     }
     if (method == "ui.click") {
@@ -210,20 +210,20 @@ std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const j
         return queued(nullptr);
     }
     if (method == "ui.scroll") {
-        app.inbox().inject(shell::MouseWheel{number(params, "dx", 0), number(params, "dy", 0), modifiers(params)});
+        app.control_state().inbox.inject(shell::MouseWheel{number(params, "dx", 0), number(params, "dy", 0), modifiers(params)});
         return queued(nullptr);
     }
     if (method == "ui.hoverWidget" || method == "ui.clickWidget" || method == "ui.dragWidget") {
         const json& id = param(params, "id");
         if (!id.is_string()) return err("missing `id`");
         const auto& name = id.get_ref<const std::string&>();
-        auto hit = std::find_if(app.widget_registry().rbegin(), app.widget_registry().rend(),
+        auto hit = std::find_if(app.control_state().widget_registry.rbegin(), app.control_state().widget_registry.rend(),
                                 [&](const auto& rect) { return rect.name == name; });
-        if (hit == app.widget_registry().rend()) return err(fmt::format("no widget `{}` on screen (see ui.widgets)", name));
+        if (hit == app.control_state().widget_registry.rend()) return err(fmt::format("no widget `{}` on screen (see ui.widgets)", name));
         const float x = hit->x + hit->width * number(params, "fx", 0.5f);
         const float y = hit->y + hit->height * number(params, "fy", 0.5f);
         if (method == "ui.hoverWidget") {
-            app.inbox().inject(shell::PointerMoved{x, y});
+            app.control_state().inbox.inject(shell::PointerMoved{x, y});
         } else if (method == "ui.clickWidget") {
             auto count = bounded(params, "count", 1, 10);
             if (!count) return err(count.error());
@@ -248,7 +248,7 @@ std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const j
         const float factor = number(params, "factor", std::nanf(""));
         if (!std::isfinite(factor) || factor <= 0)
             return err("ui.zoom: factor must be a finite positive number (1 = unchanged)");
-        app.inbox().inject(shell::Zoom{factor});
+        app.control_state().inbox.inject(shell::Zoom{factor});
         return queued(nullptr);
     }
     if (method == "ui.zoomFactor") {
@@ -276,13 +276,13 @@ std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const j
             if (physical != *key) logical = *key;
         }
         const shell::Modifiers mods = modifiers(params);
-        app.inbox().inject(shell::Key{physical, true, false, mods, logical});
-        app.inbox().inject(shell::Key{physical, false, false, mods, logical});
+        app.control_state().inbox.inject(shell::Key{physical, true, false, mods, logical});
+        app.control_state().inbox.inject(shell::Key{physical, false, false, mods, logical});
         return queued(nullptr);
     }
     if (method == "ui.text") {
         const json& text = param(params, "text");
-        app.inbox().inject(shell::Text{text.is_string() ? text.get<std::string>() : std::string()});
+        app.control_state().inbox.inject(shell::Text{text.is_string() ? text.get<std::string>() : std::string()});
         return queued(nullptr);
     }
     if (method == "ui.clipboard") {

@@ -33,7 +33,7 @@ json optional_text(const std::optional<std::string>& text) { return text ? json(
 json perf(ZorvaApp& app) {
     using K = render::Slot::Kind;
     const FramePerf& p = app.perf();
-    const render::Renderer& r = app.renderer();
+    const render::Renderer& r = app.bridge().renderer();
     json pending = json::array();
     const auto waiting = r.pending_slots();
     for (const auto& slot : waiting) pending.push_back(render::debug_text(slot));
@@ -77,19 +77,19 @@ json region_view(const ZorvaApp& app, const std::optional<region::RegionView>& v
     const auto& w = view->window;
     return {{"full", {view->full_width, view->full_height}},
             {"window", {w.x, w.y, w.width, w.height}},
-            {"pending", app.renderer().pending(slot) != nullptr}};
+            {"pending", app.bridge().renderer().pending(slot) != nullptr}};
 }
 
 json loupe(const ZorvaApp& app) {
-    if (!app.loupe().loupe_shown) return nullptr;
-    const auto photo = app.loupe().loupe_shown->photo;
-    const auto failed = app.renderer().failure_of(render::Slot::main(), photo);
+    if (!app.panel_state().loupe.loupe_shown) return nullptr;
+    const auto photo = app.panel_state().loupe.loupe_shown->photo;
+    const auto failed = app.bridge().renderer().failure_of(render::Slot::main(), photo);
     return {{"photo", photo.value},
-            {"source", app.loupe().loupe_shown->source},
-            {"pending", app.renderer().pending(render::Slot::main()) != nullptr},
+            {"source", app.panel_state().loupe.loupe_shown->source},
+            {"pending", app.bridge().renderer().pending(render::Slot::main()) != nullptr},
             {"failed", failed ? json(*failed) : json(nullptr)},
-            {"region", region_view(app, app.loupe().loupe_regions[0], render::Slot::region())},
-            {"regionBefore", region_view(app, app.loupe().loupe_regions[1], render::Slot::region_before())}};
+            {"region", region_view(app, app.panel_state().loupe.loupe_regions[0], render::Slot::region())},
+            {"regionBefore", region_view(app, app.panel_state().loupe.loupe_regions[1], render::Slot::region_before())}};
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ json loupe(const ZorvaApp& app) {
 json memory(ZorvaApp& app) {
     json out = zorva::json::to_value(app.session().memory_report());
     if (!out.is_object()) return out;
-    if (json bridge = app.renderer().memory(); bridge.is_object())
+    if (json bridge = app.bridge().renderer().memory(); bridge.is_object())
         for (auto& [key, value] : bridge.items()) out[key] = std::move(value);
     // The window's live GL textures: a client sees a leak as this count growing.
     out["glTextures"] = shell::live_textures();
@@ -116,18 +116,18 @@ json inspect(ZorvaApp& app) {
     out["ui"] = ui_state(app);
     out["window"] = json::array({finite(width), finite(height)});
     out["pixelsPerPoint"] = finite(pixels_per_point);
-    out["canvasRect"] = optional_rect(app.geometry().canvas_rect);
-    out["imageRect"] = optional_rect(app.geometry().image_rect);
+    out["canvasRect"] = optional_rect(app.bridge().geometry().canvas_rect);
+    out["imageRect"] = optional_rect(app.bridge().geometry().image_rect);
     // Each view's offset once it has laid photos out.
-    out["scroll"] = {{"grid", app.browse().grid_cache.layout ? finite(app.browse().grid_scroll) : json(nullptr)},
-                     {"filmstrip", app.browse().film_scroll ? finite(*app.browse().film_scroll) : json(nullptr)}};
+    out["scroll"] = {{"grid", app.panel_state().browse.grid_cache.layout ? finite(app.panel_state().browse.grid_scroll) : json(nullptr)},
+                     {"filmstrip", app.panel_state().browse.film_scroll ? finite(*app.panel_state().browse.film_scroll) : json(nullptr)}};
     const auto active = app.session().active();
     out["active"] = active ? json(active->value) : json(nullptr);
     json selection = json::array();
     for (const auto id : app.session().library.view.selection) selection.push_back(id.value);
     out["selection"] = std::move(selection);
     out["activeMask"] = app.session().library.active_mask ? json(*app.session().library.active_mask) : json(nullptr);
-    out["widgetCount"] = app.widget_registry().size();
+    out["widgetCount"] = app.control_state().widget_registry.size();
     out["perf"] = perf(app);
     // A client sees an idle window by these standing still.
     const shell::FrameFigures figures = shell::frame_figures();
@@ -136,27 +136,27 @@ json inspect(ZorvaApp& app) {
                      {"presentedBytes", figures.presented_bytes},
                      {"lastDamageShare", finite(figures.last_damage_share)}};
     out["loupe"] = loupe(app);
-    out["hoverPreview"] = app.loupe().hover_preview ? json(app.loupe().hover_preview->label) : json(nullptr);
+    out["hoverPreview"] = app.panel_state().loupe.hover_preview ? json(app.panel_state().loupe.hover_preview->label) : json(nullptr);
     out["status"] = app.state().runtime.status;
-    out["copied"] = app.last_copied() ? json(*app.last_copied()) : json(nullptr);
-    out["notices"] = app.prompts().notices;
-    out["quitPrompt"] = app.prompts().quit ? json(app.prompts().quit->message) : json(nullptr);
-    const auto& scan = app.faces().reading;
+    out["copied"] = app.control_state().last_copied ? json(*app.control_state().last_copied) : json(nullptr);
+    out["notices"] = app.panel_state().prompts.notices;
+    out["quitPrompt"] = app.panel_state().prompts.quit ? json(app.panel_state().prompts.quit->message) : json(nullptr);
+    const auto& scan = app.panel_state().faces.reading;
     out["faceScan"] = {{"pace", scan.pace}, {"focused", scan.focused}, {"pending", scan.pending_photos},
                        {"indexed", scan.indexed_faces}};
     out["unsaved"] = unsaved(app);
-    out["libraryProblem"] = app.library_problem() ? app.library_problem()->to_json() : json(nullptr);
-    out["scan"] = app.imports().scan ? app.imports().scan->status() : json(nullptr);
-    out["export"] = {{"running", app.exports().running() ? app.exports().running()->status() : json(nullptr)},
-                     {"last", app.exports().last() ? *app.exports().last() : json(nullptr)},
-                     {"report", app.exports().report() ? json(*app.exports().report()) : json(nullptr)}};
+    out["libraryProblem"] = app.panel_state().library_problem ? app.panel_state().library_problem->to_json() : json(nullptr);
+    out["scan"] = app.app_tasks().imports.scan ? app.app_tasks().imports.scan->status() : json(nullptr);
+    out["export"] = {{"running", app.app_tasks().exports.running() ? app.app_tasks().exports.running()->status() : json(nullptr)},
+                     {"last", app.app_tasks().exports.last() ? *app.app_tasks().exports.last() : json(nullptr)},
+                     {"report", app.app_tasks().exports.report() ? json(*app.app_tasks().exports.report()) : json(nullptr)}};
     out["mergeRunning"] = merge::running(app);
-    out["lastMerge"] = app.merge() && app.merge()->last_result ? *app.merge()->last_result : json(nullptr);
-    out["import"] = app.imports().task ? app.imports().task->status() : json(nullptr);
-    out["tasks"] = app.tasks().labels();
+    out["lastMerge"] = app.app_tasks().merge && app.app_tasks().merge->last_result ? *app.app_tasks().merge->last_result : json(nullptr);
+    out["import"] = app.app_tasks().imports.task ? app.app_tasks().imports.task->status() : json(nullptr);
+    out["tasks"] = app.app_tasks().tasks.labels();
     out["activity"] = activity(app);
     json picks = json::array();
-    for (const auto& pending : app.picks()) picks.push_back(pending.command);
+    for (const auto& pending : app.app_tasks().picks) picks.push_back(pending.command);
     out["fileDialogs"] = std::move(picks);
     out["memory"] = memory(app);
     return out;

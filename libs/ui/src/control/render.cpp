@@ -63,7 +63,7 @@ ControlOutcome render(ZorvaApp& app, ControlRequest& request) {
     auto sized = engine::PhotoSources{app.session()}.sized_render(*photo, side, side);
     if (!sized) return Reply{err(sized.error().message)};
     // Ends early when the program quits, as the bridge's renders do.
-    sized->job.closing = app.closing();
+    sized->job.closing = app.bridge().closing();
     auto encoder = path.is_string() ? app.services().png_encoder : nullptr;
     // Shared with the task: when its thread cannot start, the reply is still ours to send.
     auto reply = std::make_shared<ReplySender>(std::move(request.reply));

@@ -99,7 +99,7 @@ Outcome arm::denoise_toggle(ZorvaApp& app, std::string_view id, const json& para
 
 // A cancelled download gives up the action that waited for it; the engine cancels it.
 Outcome arm::denoise_download_cancel(ZorvaApp& app, std::string_view, const json&) {
-    app.model_setup().pending.reset();
+    app.app_tasks().model_setup.pending.reset();
     return std::nullopt;
 }
 

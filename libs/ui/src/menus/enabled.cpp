@@ -55,7 +55,7 @@ engine::cmd::Enabled both(engine::cmd::Enabled first, bool ok, const char* reaso
 
 engine::cmd::Enabled when::photo_active(ZorvaApp& app) { return unless(app.session().active().has_value(), "no photo selected"); }
 engine::cmd::Enabled when::print_ready(ZorvaApp& app) {
-    return both(photo_active(app), !app.exports().running(), "an export or print is running");
+    return both(photo_active(app), !app.app_tasks().exports.running(), "an export or print is running");
 }
 engine::cmd::Enabled when::grid_view(ZorvaApp& app) {
     const auto view = app.state().view;

@@ -115,7 +115,7 @@ Outcome add_from_device(ZorvaApp& app, const json& params) {
     const auto card = card_path(app, params);
     if (!card) return refuse("no camera or memory card found");
     auto scanned = import::scan(app, {*card}, false, false);
-    if (scanned && app.imports().scan) app.imports().scan->from_card = true;
+    if (scanned && app.app_tasks().imports.scan) app.app_tasks().imports.scan->from_card = true;
     return scanned_for_import(app, params, std::move(scanned));
 }
 
@@ -174,7 +174,7 @@ Outcome find_missing(ZorvaApp& app, const json& params) {
     auto folder = path_or_ask(app, "file.findMissing", params, "folder", PickRequest::folder(title),
                               pick::fallback_of(app.services().pick_library_folder));
     if (!folder) return answer(nullptr);
-    if (app.tasks().is_running(tasks::FIND_MISSING)) return refuse("Find Missing Photos is already searching");
+    if (app.app_tasks().tasks.is_running(tasks::FIND_MISSING)) return refuse("Find Missing Photos is already searching");
     auto candidates = engine::missing::find_candidates(app.session().library.catalog);
     if (within)
         std::erase_if(candidates, [&](const auto& c) {
@@ -240,7 +240,7 @@ Outcome run_through(ZorvaApp& app, std::string_view id, json params) {
 
 std::expected<json, base::ErrorCause> import_into_album(ZorvaApp& app, const json& params,
                                                         std::expected<json, base::ErrorCause> scanned) {
-    if (scanned && app.imports().scan) app.imports().scan->album = unsigned_param(params, "album");
+    if (scanned && app.app_tasks().imports.scan) app.app_tasks().imports.scan->album = unsigned_param(params, "album");
     return scanned;
 }
 

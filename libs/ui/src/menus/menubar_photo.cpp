@@ -43,7 +43,7 @@ Nodes add_to_album(ZorvaApp& app) {
         out.push_back(MenuNode::separator());
     }
     // The order is kept between frames until the catalog changes.
-    const auto albums = app.caches().plain_albums_by_name(catalog);
+    const auto albums = app.panel_state().caches.plain_albums_by_name(catalog);
     out.reserve(albums->size() + 4);
     for (const auto& album : *albums) {
         char digits[24];

@@ -79,7 +79,7 @@ bool keyboard_owned(ZorvaApp& app, kit::Context& ctx) {
     }
     // Escape in a slider's value field only ends the edit.
     if (!pressed_any(input, [](int k) { return k == GLFW_KEY_ESCAPE; })) return false;
-    return std::ranges::any_of(app.widget_registry(),
+    return std::ranges::any_of(app.control_state().widget_registry,
                                [](const NamedRect& r) { return std::string_view(r.name).starts_with("sliderField:"); });
 }
 

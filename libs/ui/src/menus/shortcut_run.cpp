@@ -256,7 +256,7 @@ void run_fixed(ZorvaApp& app, std::string_view id, json params) {
 bool pointer_over_slider(const ZorvaApp& app, const kit::Context& ctx) {
     const auto at = ctx.input().pointer();
     if (!at) return false;
-    return std::ranges::any_of(app.widget_registry(), [&](const NamedRect& r) {
+    return std::ranges::any_of(app.control_state().widget_registry, [&](const NamedRect& r) {
         return std::string_view(r.name).starts_with("slider:") && at->x >= r.x && at->x < r.x + r.width &&
                at->y >= r.y && at->y < r.y + r.height;
     });

@@ -130,7 +130,7 @@ std::vector<std::pair<std::string, std::string>> system_info_rows(ZorvaApp& app)
     rows.emplace_back("Frame time", fmt::format("{:.1f} ms ({:.0f} fps)", perf.frame_ms, perf.fps));
     rows.emplace_back("Frame update", fmt::format("{:.1f} ms (logic {:.1f} ms; slowest {:.0f} ms)", perf.update_ms,
                                                   perf.logic_ms, perf.max_update_ms));
-    rows.emplace_back("Last loupe render", fmt::format("{:.0f} ms", app.renderer().last_ms()));
+    rows.emplace_back("Last loupe render", fmt::format("{:.0f} ms", app.bridge().renderer().last_ms()));
     if (auto fallback = gpu::last_fallback()) rows.emplace_back("Last GPU fallback", std::move(*fallback));
     return rows;
 }

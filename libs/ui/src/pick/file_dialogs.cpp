@@ -51,22 +51,22 @@ std::expected<json, CommandError> run_command(ZorvaApp& app, std::string_view co
 }  // namespace
 
 void choose(ZorvaApp& app, FileDialogKind kind, FollowUp follow_up) {
-    if (!app.file_dialogs().empty()) return;
+    if (!app.app_tasks().file_dialogs.empty()) return;
     auto answer = start(app, kind);
-    app.file_dialogs().push_back({std::move(answer), std::move(follow_up)});
+    app.app_tasks().file_dialogs.push_back({std::move(answer), std::move(follow_up)});
 }
 
 std::expected<json, CommandError> pick_then_run(ZorvaApp& app, FileDialogKind kind, std::string_view command,
                                                 const json& params, std::string_view key, bool list) {
     if (app.services().show_file_dialog) {
-        if (app.file_dialogs().empty()) {
+        if (app.app_tasks().file_dialogs.empty()) {
             auto answer = start(app, kind);
             FollowUp follow_up = [command = std::string(command), params = zorva::json::Boxed(params), key = std::string(key),
                                   list](ZorvaApp& a, kit::Context&, const PathList& paths) {
                 auto done = run_command(a, command, params, key, list, paths);
                 if (!done) a.toast_for(std::move(done.error().message), panels::toast::SHORT_SECONDS);
             };
-            app.file_dialogs().push_back({std::move(answer), std::move(follow_up)});
+            app.app_tasks().file_dialogs.push_back({std::move(answer), std::move(follow_up)});
         }
         return json{{"dialog", "open"}};
     }
@@ -102,20 +102,20 @@ void poll(ZorvaApp& app, kit::Context& ctx) {
         PathList paths;
     };
     std::vector<Answered> answered;
-    auto taken = std::exchange(app.file_dialogs(), {});
+    auto taken = std::exchange(app.app_tasks().file_dialogs, {});
     for (auto& entry : taken) {
         auto polled = entry.answer.poll();
         if (auto* paths = std::get_if<PathList>(&polled))
             answered.push_back({std::move(entry.follow_up), std::move(*paths)});
         else if (std::holds_alternative<PathReceiver::Waiting>(polled))
-            app.file_dialogs().push_back(std::move(entry));
+            app.app_tasks().file_dialogs.push_back(std::move(entry));
         // A sender gone without an answer drops its follow-up.
     }
     for (auto& [follow_up, paths] : answered) {
         if (!paths.empty()) follow_up(app, ctx, paths);
         shell::request_repaint();
     }
-    if (!app.file_dialogs().empty()) shell::request_repaint_after(POLL_SECONDS);
+    if (!app.app_tasks().file_dialogs.empty()) shell::request_repaint_after(POLL_SECONDS);
 }
 
 }  // namespace zorva::ui::file_dialogs

@@ -32,7 +32,7 @@ void tick(ZorvaApp& app) {
     auto& last = app.state().runtime.last_auto_import;
     const double now = app.input_time();
     if (last && now >= *last && now - *last < EVERY) return;
-    if (app.imports().task || sync::running(app) || lightroom_import::running(app) || app.tasks().is_running(NAME)) return;
+    if (app.app_tasks().imports.task || sync::running(app) || lightroom_import::running(app) || app.app_tasks().tasks.is_running(NAME)) return;
     last = now;
     auto started = tasks::spawn(
         app, std::string(NAME), std::nullopt,
@@ -51,7 +51,7 @@ void finish(ZorvaApp& app, std::expected<Listing, base::ErrorCause> listing) {
         return;
     }
     // A running import is never replaced: the look is dropped before the scan hands anything out.
-    if (app.imports().task || sync::running(app)) return;
+    if (app.app_tasks().imports.task || sync::running(app)) return;
     json files = json::array();
     for (auto& file : *listing) files.push_back(json::array({std::move(file.path), file.size, file.modified}));
     // The scan only decides; the files are brought in on the import's worker, not here.

@@ -18,6 +18,7 @@
 #include "zorva/ui/shell/shell.h"
 #include "zorva/ui/texts/system_errors.h"
 #include "zorva/ui/theme/theme.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::export_task {
 
@@ -115,7 +116,7 @@ void finish(ZorvaApp& app, kit::Context&, Outcome outcome, bool cancel_raised, s
         if (cancel_raised)
             app.toast_for(std::move(*outcome.error), panels::toast::SHORT_SECONDS);
         else
-            app.exports().set_report(std::move(*outcome.error));
+            app.app_tasks().exports.set_report(std::move(*outcome.error));
         return;
     }
     const std::string words = summary(i18n::language(), outcome, total);
@@ -124,15 +125,15 @@ void finish(ZorvaApp& app, kit::Context&, Outcome outcome, bool cancel_raised, s
     // Long enough to be read: a photo came out other than its settings say.
     const bool undenoised = outcome.items.is_array() && std::any_of(outcome.items.begin(), outcome.items.end(),
                                                                     [](const json& item) { return flag(item, "withoutDenoise"); });
-    app.exports().set_last(json{{"files", outcome.items}, {"cancelled", outcome.cancelled}});
+    app.app_tasks().exports.set_last(json{{"files", outcome.items}, {"cancelled", outcome.cancelled}});
     if (some_failed)
-        app.exports().set_report(words);
+        app.app_tasks().exports.set_report(words);
     else
         app.toast_for(words, undenoised ? KEPT_SECONDS : panels::toast::SHORT_SECONDS);
 }
 
-void show_report(ZorvaApp& app, kit::Context& ctx) {
-    if (!app.exports().report()) return;
+void show_report(const TaskScope& scope, kit::Context& ctx) {
+    if (!scope.tasks.exports.report()) return;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const auto tokens = theme::tokens(ctx);
     const std::string heading = fmt::format("{}###export-report", i18n::tr("Export finished with errors"));
@@ -148,7 +149,7 @@ void show_report(ZorvaApp& app, kit::Context& ctx) {
     bool acknowledged = false;
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
     panels::notices::in_window(ctx, kit::Id::of("export-report"), width, [&](kit::Ui& ui) {
-        ui.label(texts::in_words(*app.exports().report()), tokens.text);
+        ui.label(texts::in_words(*scope.tasks.exports.report()), tokens.text);
         ui.add_space(8);
         const panels::notices::Button ok[] = {{"exportReportOk", i18n::tr("OK")}};
         acknowledged = panels::notices::button_row(ui, ok).has_value();
@@ -156,12 +157,12 @@ void show_report(ZorvaApp& app, kit::Context& ctx) {
     ImGui::End();
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(2);
-    if (acknowledged) app.exports().acknowledge_report();
+    if (acknowledged) scope.tasks.exports.acknowledge_report();
 }
 
 void poll(ZorvaApp& app, kit::Context& ctx) {
-    if (app.exports().report()) show_report(app, ctx);
-    ExportTask* running = app.exports().running();
+    if (app.app_tasks().exports.report()) show_report(app, ctx);
+    ExportTask* running = app.app_tasks().exports.running();
     if (!running) return;
     ExportTask& task = *running;
     std::optional<tasks::Completion> completion;
@@ -180,12 +181,12 @@ void poll(ZorvaApp& app, kit::Context& ctx) {
             return;
         }
         case tasks::Receiver::State::gone:
-            app.exports().finish();
+            app.app_tasks().exports.finish();
             app.toast_for(std::string(i18n::tr("Export stopped unexpectedly")), panels::toast::SHORT_SECONDS);
             return;
         case tasks::Receiver::State::arrived:
             // The slot (and the activity entry with it) goes before the outcome is shown.
-            app.exports().finish();
+            app.app_tasks().exports.finish();
             (*completion)->run(app, ctx);
             return;
     }

@@ -17,6 +17,7 @@
 #include "zorva/engine/files/write_checks.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/control/export_active.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::export_task {
 
@@ -60,17 +61,17 @@ struct Shared {
 
 // Starts the worker ("zorva-task-{name}") and puts the job with its activity entry into the slot;
 // the system's reason when the thread cannot start (the entry goes with the guard).
-std::expected<json, ErrorCause> launch(ZorvaApp& app, std::string_view name, std::uint64_t total, const Shared& shared,
+std::expected<json, ErrorCause> launch(const TaskScope& scope, std::string_view name, std::uint64_t total, const Shared& shared,
                                        engine::TaskGuard activity, tasks::Body body) {
     activity.progress(0, total);
-    auto receiver = tasks::start_detached(app, std::string(name), std::move(body));
+    auto receiver = tasks::start_detached(scope, std::string(name), std::move(body));
     if (!receiver) return std::unexpected(std::move(receiver.error()));
-    app.exports().start(ExportTask{std::move(*receiver), shared.progress, shared.cancel, std::move(activity), total});
+    scope.tasks.exports.start(ExportTask{std::move(*receiver), shared.progress, shared.cancel, std::move(activity), total});
     return json{{"background", true}, {"total", total}};
 }
 
-engine::TaskGuard activity_for(ZorvaApp& app, std::string_view label, const Shared& shared) {
-    return app.session().activity.start("export", label, engine::Cancel::shared(shared.cancel));
+engine::TaskGuard activity_for(const TaskScope& scope, std::string_view label, const Shared& shared) {
+    return scope.session.activity.start("export", label, engine::Cancel::shared(shared.cancel));
 }
 
 // A PDF's bytes to its path: through the background writer when there is one.
@@ -89,15 +90,15 @@ struct PdfTarget {
     std::string path;
     std::shared_ptr<const engine::originals::OriginalGuard> guard;
 };
-std::expected<PdfTarget, ErrorCause> pdf_target(ZorvaApp& app, const json& params) {
-    if (app.exports().running()) return refused(std::string(BUSY));
+std::expected<PdfTarget, ErrorCause> pdf_target(const TaskScope& scope, const json& params) {
+    if (scope.tasks.exports.running()) return refused(std::string(BUSY));
     const auto found = params.is_object() ? params.find("path") : params.end();
     if (!params.is_object() || found == params.end() || !found->is_string() ||
         base::trim_white(found->get_ref<const std::string&>()).empty())
         return refused("missing path");
     PdfTarget target{found->get<std::string>(), nullptr};
-    if (auto refusal = engine::WriteChecks{app.session()}.check_write_target(target.path)) return refused(std::move(*refusal));
-    target.guard = engine::WriteChecks{app.session()}.original_guard();
+    if (auto refusal = engine::WriteChecks{scope.session}.check_write_target(target.path)) return refused(std::move(*refusal));
+    target.guard = engine::WriteChecks{scope.session}.original_guard();
     return target;
 }
 
@@ -123,7 +124,7 @@ bool report_progress(Progress& progress, const std::atomic<bool>& cancel, std::u
 }
 
 std::expected<json, ErrorCause> start(ZorvaApp& app, Batch batch, ex::ExportOptions options, ex::Destination destination) {
-    if (app.exports().running()) return refused(std::string(BUSY));
+    if (app.app_tasks().exports.running()) return refused(std::string(BUSY));
     if (!app.services().write_file_shared) return refused("no background writer", ErrorKind::Unsupported);
     const Shared shared;
     const std::uint64_t total = batch.size();
@@ -147,13 +148,13 @@ std::expected<json, ErrorCause> start(ZorvaApp& app, Batch batch, ex::ExportOpti
     return launch(app, "export", total, shared, std::move(activity), std::move(body));
 }
 
-std::expected<json, ErrorCause> start_print(ZorvaApp& app, const json& params) {
-    auto target = pdf_target(app, params);
+std::expected<json, ErrorCause> start_print(const TaskScope& scope, const json& params) {
+    auto target = pdf_target(scope, params);
     if (!target) return std::unexpected(std::move(target.error()));
-    auto photos = app.session().targets(params);
+    auto photos = scope.session.targets(params);
     if (!photos) return refused(photos.error().message(), photos.error().kind());
     auto job =
-        engine::print_job::prepare_pdf_print(app.session(), std::move(target->path), app.session().print_settings, *photos);
+        engine::print_job::prepare_pdf_print(scope.session, std::move(target->path), scope.session.print_settings, *photos);
     if (!job) return std::unexpected(ErrorCause::of(job.error()));
     const Shared shared;
     const std::uint64_t total = job->prepared.items.size();
@@ -167,18 +168,18 @@ std::expected<json, ErrorCause> start_print(ZorvaApp& app, const json& params) {
         out.cancelled = shared.cancel->load();
         return outcome_of(std::move(out), shared.cancel, total);
     };
-    engine::TaskGuard activity = activity_for(app, i18n::tr("Printing to PDF"), shared);
-    return launch(app, "print", total, shared, std::move(activity), std::move(body));
+    engine::TaskGuard activity = activity_for(scope, i18n::tr("Printing to PDF"), shared);
+    return launch(scope, "print", total, shared, std::move(activity), std::move(body));
 }
 
-std::expected<json, ErrorCause> start_contact_sheet(ZorvaApp& app, const json& params) {
-    auto target = pdf_target(app, params);
+std::expected<json, ErrorCause> start_contact_sheet(const TaskScope& scope, const json& params) {
+    auto target = pdf_target(scope, params);
     if (!target) return std::unexpected(std::move(target.error()));
-    auto prepared = engine::contact_sheet::prepare(app.session(), params);
+    auto prepared = engine::contact_sheet::prepare(scope.session, params);
     if (!prepared) return std::unexpected(ErrorCause::of(prepared.error()));
     const Shared shared;
     const std::uint64_t total = prepared->photos.size();
-    auto body = [prepared = std::move(*prepared), target = std::move(*target), writer = app.services().write_file_shared,
+    auto body = [prepared = std::move(*prepared), target = std::move(*target), writer = scope.services.write_file_shared,
                  shared, total]() mutable -> tasks::Completion {
         const auto done = [&](std::string text) { return outcome_of(failed(std::move(text)), shared.cancel, total); };
         auto sheet = std::move(prepared).run(
@@ -192,8 +193,8 @@ std::expected<json, ErrorCause> start_contact_sheet(ZorvaApp& app, const json& p
         out.cancelled = shared.cancel->load();
         return outcome_of(std::move(out), shared.cancel, total);
     };
-    engine::TaskGuard activity = activity_for(app, i18n::tr("Exporting contact sheet"), shared);
-    return launch(app, "contact-sheet", total, shared, std::move(activity), std::move(body));
+    engine::TaskGuard activity = activity_for(scope, i18n::tr("Exporting contact sheet"), shared);
+    return launch(scope, "contact-sheet", total, shared, std::move(activity), std::move(body));
 }
 
 }  // namespace zorva::ui::export_task

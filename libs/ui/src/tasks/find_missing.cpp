@@ -8,6 +8,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/tasks/tasks.h"
 #include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::tasks {
 
@@ -34,13 +35,13 @@ std::expected<void, base::ErrorCause> start_find_missing(ZorvaApp& app,
         });
 }
 
-void find_missing_done(ZorvaApp& app, std::expected<nlohmann::json, std::string> plan) {
-    auto failed = [&app](std::string text) {
-        app.toast_for(text, panels::toast::SHORT_SECONDS);
-        app.state().runtime.library.find_missing_outcome = std::unexpected(std::move(text));
+void find_missing_done(const TaskScope& scope, std::expected<nlohmann::json, std::string> plan) {
+    auto failed = [&scope](std::string text) {
+        scope.commands.toast_for(text, panels::toast::SHORT_SECONDS);
+        scope.state.runtime.library.find_missing_outcome = std::unexpected(std::move(text));
     };
     if (!plan) return failed(std::move(plan.error()));
-    auto result = app.run_typed("library.findMissing", std::move(*plan));
+    auto result = scope.commands.run_typed("library.findMissing", std::move(*plan));
     if (!result) return failed(std::move(result.error().message));
     const nlohmann::json& v = *result;
     const auto length = [&v](const char* key) -> std::size_t {
@@ -51,10 +52,10 @@ void find_missing_done(ZorvaApp& app, std::expected<nlohmann::json, std::string>
     if (v.is_object())
         if (auto it = v.find("missing"); it != v.end() && it->is_number_integer() && *it >= 0)
             missing = it->get<std::size_t>();
-    app.toast_for(find_missing_text(i18n::language(), length("found"), missing, length("ambiguous")),
+    scope.commands.toast_for(find_missing_text(i18n::language(), length("found"), missing, length("ambiguous")),
                   panels::toast::SHORT_SECONDS);
-    app.state().runtime.library.find_missing_last = zorva::json::Boxed(v);
-    app.state().runtime.library.find_missing_outcome = zorva::json::Boxed(std::move(*result));
+    scope.state.runtime.library.find_missing_last = zorva::json::Boxed(v);
+    scope.state.runtime.library.find_missing_outcome = zorva::json::Boxed(std::move(*result));
 }
 
 }  // namespace zorva::ui::tasks

@@ -27,6 +27,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
 #include "zorva/engine/render/jobs.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::import {
 
@@ -90,39 +91,39 @@ void type_bar(kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
     });
 }
 
-bool in_recently_deleted(const ZorvaApp& app, const ImportCandidate& c) {
+bool in_recently_deleted(const TaskScope& scope, const ImportCandidate& c) {
     if (!c.duplicate || !c.existing) return false;
-    const auto* photo = app.session().library.catalog.find_photo(*c.existing);
+    const auto* photo = scope.session.library.catalog.find_photo(*c.existing);
     return photo && photo->deleted;
 }
 
-void request_thumb(ZorvaApp& app, const render::Slot& slot, engine::RenderJob job) {
+void request_thumb(const TaskScope& scope, const render::Slot& slot, engine::RenderJob job) {
     engine::QuickJob quick;
     if (job.cache) quick.candidates.push_back(*job.cache);
     quick.key = job.key;
     quick.photo = job.photo;
     quick.fallback = std::make_unique<engine::RenderJob>(std::move(job));
-    app.renderer().request_quick(slot, std::move(quick), THUMB_PRIORITY);
+    scope.bridge.renderer().request_quick(slot, std::move(quick), THUMB_PRIORITY);
 }
 
 // The file's picture; "!" amid the square when none could be made, and the damage badge in
 // the picture's lower corner (the tick box holds the upper one) when the file was read only
 // in part, each telling why on hover.
-void draw_picture(ZorvaApp& app, kit::Ui& area, kit::Rect square, const ImportCandidate& c, std::size_t i,
+void draw_picture(const TaskScope& scope, kit::Ui& area, kit::Rect square, const ImportCandidate& c, std::size_t i,
                   bool tickable) {
     const auto slot = render::Slot::import(static_cast<std::uint32_t>(i));
-    const render::Tex* shown = app.renderer().current(slot);
+    const render::Tex* shown = scope.bridge.renderer().current(slot);
     if (!shown) {
-        auto& r = app.renderer();
+        auto& r = scope.bridge.renderer();
         if (r.pending(slot)) return;
-        auto job = engine::RenderJobs{app.session()}.candidate_thumb(c, THUMB_EDGE, i);
+        auto job = engine::RenderJobs{scope.session}.candidate_thumb(c, THUMB_EDGE, i);
         if (!job) return;
         // A failure stays with its slot: it is this file's when its job is this one.
         if (const auto* failure = r.failure(slot); failure && failure->key == job->key)
             return panels::grid::failure_mark_at(area, square.shrink(4), failure->message,
                                                  kit::Id::of("import-failed").with(std::string_view(c.path)),
                                                  fmt::format("import-failed:{}", i));
-        return request_thumb(app, slot, std::move(*job));
+        return request_thumb(scope, slot, std::move(*job));
     }
     const auto& tex = *shown;
     const kit::Rect inner = square.shrink(4);
@@ -161,7 +162,7 @@ void draw_badge(kit::Painter& p, kit::Rect square, std::string_view text) {
     p.galley(at + kit::Vec2{4, 2}, g, WHITE);
 }
 
-void draw_cell(ZorvaApp& app, kit::Ui& area, ImportDialog& d, std::size_t i, kit::Rect square, const theme::Tokens& t) {
+void draw_cell(const TaskScope& scope, kit::Ui& area, ImportDialog& d, std::size_t i, kit::Rect square, const theme::Tokens& t) {
     kit::Context& ctx = area.ctx();
     const auto& c = d.candidates()[i];
     const bool tickable = d.tickable(i);
@@ -171,7 +172,7 @@ void draw_cell(ZorvaApp& app, kit::Ui& area, ImportDialog& d, std::size_t i, kit
     const kit::Response r = area.interact(square, kit::Id::of("import-cell").with(std::string_view(c.path)),
                                           kit::Sense::click_only());
     widgets::register_widget(ctx, "import:", fmt::format_int(i).c_str(), square);
-    const auto badge = badge_text(d, i, in_recently_deleted(app, c));
+    const auto badge = badge_text(d, i, in_recently_deleted(scope, c));
     const std::string shown_badge = badge ? std::string(tr(*badge)) : std::string();
     ctx.register_widget_view({r.id, kit::Role::CheckBox, c.name,
                               badge ? std::optional<std::string_view>(shown_badge) : std::nullopt, tickable && ticked,
@@ -179,7 +180,7 @@ void draw_cell(ZorvaApp& app, kit::Ui& area, ImportDialog& d, std::size_t i, kit
 
     kit::Painter& p = area.painter();
     p.rect_filled(square, 3, CELL_FILL);
-    draw_picture(app, area, square, c, i, tickable);
+    draw_picture(scope, area, square, c, i, tickable);
     if (tickable && ticked) p.rect_stroke(square, 3, {2, t.accent});
     draw_tick_box(p, square, ticked, t);
     if (badge) draw_badge(p, square, *badge);
@@ -191,7 +192,7 @@ void draw_cell(ZorvaApp& app, kit::Ui& area, ImportDialog& d, std::size_t i, kit
     if ((r.clicked() || r.activated()) && tickable) click_cell(d, i, r.modifiers().shift);
 }
 
-void candidate_grid(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
+void candidate_grid(const TaskScope& scope, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
     kit::Context& ctx = ui.ctx();
     const float* room_bottom = ctx.get_temp<float>(room_bottom_id());
     const float height = grid_max_height(ctx, room_bottom ? *room_bottom - ui.cursor().y : ui.available_size().y);
@@ -230,7 +231,7 @@ void candidate_grid(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::To
                 if (block.min.x + x > clip.max.x + CELL_EDGE || block.min.x + x + CELL_EDGE < clip.min.x - CELL_EDGE)
                     continue;
                 const kit::Pos2 at{block.min.x + x, block.min.y + y};
-                draw_cell(app, area, d, i, kit::Rect{at, at + kit::Vec2{CELL_EDGE, CELL_EDGE}}, t);
+                draw_cell(scope, area, d, i, kit::Rect{at, at + kit::Vec2{CELL_EDGE, CELL_EDGE}}, t);
             }
         }
     });

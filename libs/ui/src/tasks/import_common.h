@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "zorva/ui/tasks/task_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::ui {
@@ -43,7 +44,7 @@ bool sync_running(const ZorvaApp& app);
 bool lightroom_running(const ZorvaApp& app);
 
 // The open dialog's import record, when the import dialog is open.
-ImportDialog* open_import_dialog(ZorvaApp& app);
+ImportDialog* open_import_dialog(const TaskScope& scope);
 
 // The English template in the UI's language with its arguments (in English when a translation
 // does not take them).
@@ -64,7 +65,7 @@ inline std::string_view ending(std::uint64_t n) { return n == 1 ? "" : "s"; }
 std::string interrupted_notice(const engine::import::Interrupted& import);
 
 // The text in the UI's language shown for `seconds`.
-void toast_translated(ZorvaApp& app, std::string_view english, double seconds);
+void toast_translated(const TaskScope& scope, std::string_view english, double seconds);
 
 // When the view's active photo is not among the photos it shows, selects the first of them (or
 // nothing) through the selection command, as any change of the selection.
@@ -72,7 +73,7 @@ void keep_active_shown(engine::Session& s);
 
 // Starts a detached thread (named when a name is given) that quitting waits for; the
 // system's reason when it cannot.
-std::expected<void, std::string> start_detached(ZorvaApp& app, std::optional<std::string> name,
+std::expected<void, std::string> start_detached(const TaskScope& scope, std::optional<std::string> name,
                                                 std::move_only_function<void()> body);
 
 }  // namespace zorva::ui::import

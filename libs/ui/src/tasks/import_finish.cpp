@@ -15,6 +15,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/tasks/import.h"
 #include "zorva/ui/texts/system_errors.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::import {
 
@@ -47,8 +48,8 @@ bool option_is(const ImportTask& task, std::string_view key, std::string_view va
 }
 
 // Only duplicates came in: they are shown and selected; false when there is nothing to show.
-bool show_duplicates(ZorvaApp& app, const ImportTask& task) {
-    auto ids = deleted_of(app, task.duplicate_ids);
+bool show_duplicates(const TaskScope& scope, const ImportTask& task) {
+    auto ids = deleted_of(scope, task.duplicate_ids);
     std::string kind = "recentlyDeleted";
     if (ids.empty()) {
         ids = task.duplicate_ids;
@@ -56,15 +57,15 @@ bool show_duplicates(ZorvaApp& app, const ImportTask& task) {
     }
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    const auto& catalog = app.session().library.catalog;
+    const auto& catalog = scope.session.library.catalog;
     std::erase_if(ids, [&](PhotoId id) { return !catalog.find_photo(id); });
-    if (ids.empty() || !app.run_typed("library.source", json{{"kind", kind}})) return false;
+    if (ids.empty() || !scope.commands.run_typed("library.source", json{{"kind", kind}})) return false;
     json listed = json::array();
     for (const auto id : ids) listed.push_back(id.value);
-    (void)app.run_typed("library.select", json{{"ids", std::move(listed)}});
-    app.state().left_panel = true;
+    (void)scope.commands.run_typed("library.select", json{{"ids", std::move(listed)}});
+    scope.state.left_panel = true;
     const auto n = ids.size();
-    app.toast_for(kind == "all" ? said("Already in the library: {} photo{} selected in All Photos", n, ending(n))
+    scope.commands.toast_for(kind == "all" ? said("Already in the library: {} photo{} selected in All Photos", n, ending(n))
                                 : said("Already in the library, in Recently Deleted: {} photo{} selected \u00b7 "
                                        "right-click \u25b8 Restore, or Delete Permanently to import afresh",
                                        n, ending(n)),
@@ -112,7 +113,7 @@ std::string failures_text(const ImportTask& t) {
     return text;
 }
 
-std::string summary(ZorvaApp& app, const ImportTask& t) {
+std::string summary(const TaskScope& scope, const ImportTask& t) {
     std::string text;
     if (t.cancelled)
         text = said("Import cancelled \u00b7 {} photo{} added", t.imported, ending(t.imported));
@@ -127,7 +128,7 @@ std::string summary(ZorvaApp& app, const ImportTask& t) {
     }
     if (t.duplicates != 0) {
         text += said(" \u00b7 {} duplicate{} skipped", t.duplicates, ending(t.duplicates));
-        if (const auto deleted = deleted_of(app, t.duplicate_ids); !deleted.empty())
+        if (const auto deleted = deleted_of(scope, t.duplicate_ids); !deleted.empty())
             text += said(" ({} in Recently Deleted)", deleted.size());
     }
     text += failures_text(t);
@@ -210,9 +211,9 @@ std::string xmp_warning_text(const engine::ImportWarning& w) {
     return {};
 }
 
-std::vector<PhotoId> deleted_of(const ZorvaApp& app, const std::vector<PhotoId>& ids) {
+std::vector<PhotoId> deleted_of(const TaskScope& scope, const std::vector<PhotoId>& ids) {
     std::vector<PhotoId> out;
-    const auto& catalog = app.session().library.catalog;
+    const auto& catalog = scope.session.library.catalog;
     for (const auto id : ids)
         if (const auto* photo = catalog.find_photo(id); photo && photo->deleted) out.push_back(id);
     std::sort(out.begin(), out.end());

@@ -30,6 +30,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::import {
 
@@ -76,10 +77,10 @@ void side_note(kit::Ui& row, std::string_view note, const theme::Tokens& t) {
     row.vertical([&](kit::Ui& column) { column.label(note, t.text_weak); });
 }
 
-bool still_open(ZorvaApp& app) { return open_import_dialog(app) != nullptr; }
+bool still_open(const TaskScope& scope) { return open_import_dialog(scope) != nullptr; }
 
-bool can_pick_files(const ZorvaApp& app) {
-    return static_cast<bool>(app.services().show_file_dialog) || static_cast<bool>(app.services().pick_photos);
+bool can_pick_files(const TaskScope& scope) {
+    return static_cast<bool>(scope.services.show_file_dialog) || static_cast<bool>(scope.services.pick_photos);
 }
 
 std::string joined(const std::vector<std::string>& paths) {
@@ -96,7 +97,7 @@ std::vector<std::string> unique_paths(const std::vector<std::string>& paths) {
     return out;
 }
 
-void source_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
+void source_row(const TaskScope& scope, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
     option_row(ui, t, tr("Source"), false, [&](kit::Ui& row) {
         if (d.paths.empty()) {
             row.label(tr("Choose a folder or files to import"), t.text_weak);
@@ -105,7 +106,7 @@ void source_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens
         const bool subfolders = !d.top_only;
         const std::string input = joined(d.paths);
         const auto summary = panels::left::fs_cached<SourceSummary>(
-            app.tasks(), row.ctx(), d.top_only ? "import-source-flat" : "import-source", input,
+            scope.tasks.tasks, row.ctx(), d.top_only ? "import-source-flat" : "import-source", input,
             [subfolders](const std::string& text) {
                 std::vector<std::string> paths;
                 std::string_view rest = text;
@@ -117,7 +118,7 @@ void source_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens
                 }
                 return inspect_sources(paths, subfolders);
             },
-            std::numeric_limits<double>::infinity(), app.input_time());
+            std::numeric_limits<double>::infinity(), scope.now);
         std::string shown;
         if (summary) {
             shown = summary->display();
@@ -134,7 +135,7 @@ void source_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens
 void source_buttons_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
     const bool folders = file_dialogs::can_pick_folder(app);
     option_row(ui, t, "", false, [&](kit::Ui& row) {
-        row.set_enabled(!app.imports().scan);
+        row.set_enabled(!app.app_tasks().imports.scan);
         if (folders && widgets::text_button(row, "importChooseFolder", "Choose Folders\u2026", false).clicked())
             file_dialogs::choose(app, {FileDialogKind::Kind::folders}, [](ZorvaApp& a, kit::Context&, const PathList& p) {
                 if (still_open(a)) rescan_open(a, false, p);
@@ -258,7 +259,7 @@ void template_rows(kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
              t.text_weak);
 }
 
-void rename_rows(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
+void rename_rows(const TaskScope& scope, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
     bool open = false;
     option_row(ui, t, tr("Rename"), true, [&](kit::Ui& row) {
         open = template_field(row, "field:importRename", d.rename, tr("keep names \u2014 or e.g. {date}_{seq:3}"),
@@ -266,7 +267,7 @@ void rename_rows(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Token
     });
     if (open) tag_help(ui, "importRename", text_field::field_id("field:importRename"), d.rename);
     warning_line(ui, unknown_tags_warning(ui.ctx(), d.rename));
-    const auto example = example_destination(app, d);
+    const auto example = example_destination(scope, d);
     if (!example) return;
     std::string line(tr("Example: {}"));
     if (const auto at = line.find("{}"); at != std::string::npos) line.replace(at, 2, *example);
@@ -298,16 +299,16 @@ struct AlbumEntry {
     std::string name, key;
 };
 
-std::vector<AlbumEntry> receiving_albums(const ZorvaApp& app) {
+std::vector<AlbumEntry> receiving_albums(const TaskScope& scope) {
     std::vector<AlbumEntry> out;
-    for (const auto& [id, album] : app.session().library.catalog.albums())
+    for (const auto& [id, album] : scope.session.library.catalog.albums())
         if (!album.smart && !album.folder) out.push_back({id.value, album.name, base::to_lower(album.name)});
     std::stable_sort(out.begin(), out.end(), [](const AlbumEntry& a, const AlbumEntry& b) { return a.key < b.key; });
     return out;
 }
 
-void album_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
-    const auto albums = receiving_albums(app);
+void album_row(const TaskScope& scope, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
+    const auto albums = receiving_albums(scope);
     std::string face;
     if (d.album) {
         for (const auto& a : albums)
@@ -338,8 +339,8 @@ void album_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens&
     });
 }
 
-void preset_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
-    const auto& list = app.session().library.presets;
+void preset_row(const TaskScope& scope, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
+    const auto& list = scope.session.library.presets;
     std::string face(tr("None"));
     for (const auto& preset : list.presets)
         if (!d.preset.empty() && preset.id == d.preset) face = panels::presets::display_name(preset);
@@ -356,8 +357,8 @@ void preset_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens
     });
 }
 
-void metadata_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
-    const auto& presets = app.session().library.prefs.metadata_presets;
+void metadata_row(const TaskScope& scope, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
+    const auto& presets = scope.session.library.prefs.metadata_presets;
     if (presets.empty()) return;
     option_row(ui, t, tr("Metadata"), false, [&](kit::Ui& row) {
         std::optional<std::string> picked;

@@ -29,6 +29,7 @@
 #include "zorva/ui/tasks/import.h"
 #include "zorva/ui/tasks/lightroom_import.h"
 #include "zorva/ui/tasks/sync.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::import {
 
@@ -41,27 +42,27 @@ json ScanTask::status() const {
     return {{"done", shared->progress.probed->load()}, {"total", shared->progress.total->load()}};
 }
 
-ImportDialog* open_import_dialog(ZorvaApp& app) {
-    if (!app.state().dialog) return nullptr;
-    auto* open = std::get_if<state::dialogs::Import>(&app.state().dialog->value);
+ImportDialog* open_import_dialog(const TaskScope& scope) {
+    if (!scope.state.dialog) return nullptr;
+    auto* open = std::get_if<state::dialogs::Import>(&scope.state.dialog->value);
     return open ? &*open->state : nullptr;
 }
 
-void toast_translated(ZorvaApp& app, std::string_view english, double seconds) {
-    app.toast_for(std::string(i18n::tr(english)), seconds);
+void toast_translated(const TaskScope& scope, std::string_view english, double seconds) {
+    scope.commands.toast_for(std::string(i18n::tr(english)), seconds);
 }
 
-std::expected<void, std::string> start_detached(ZorvaApp& app, std::optional<std::string> name,
+std::expected<void, std::string> start_detached(const TaskScope& scope, std::optional<std::string> name,
                                                 std::move_only_function<void()> body) {
     try {
-        tasks::run_detached(app.tasks().gate, std::move(name), std::move(body));
+        tasks::run_detached(scope.tasks.tasks.gate, std::move(name), std::move(body));
         return {};
     } catch (const std::system_error& error) {
         return std::unexpected(std::string(error.what()));
     }
 }
 
-std::uint64_t undo_depth(const ZorvaApp& app) { return app.session().library.stacks.undo.size(); }
+std::uint64_t undo_depth(const TaskScope& scope) { return scope.session.library.stacks.undo.size(); }
 
 bool lightroom_running(const ZorvaApp& app) { return lightroom_import::running(app); }
 
@@ -78,8 +79,8 @@ std::string path_text(const fs::path& path) {
     return base::to_valid_utf8(path.string());
 }
 
-bool plain_album(const ZorvaApp& app, std::uint64_t id) {
-    const auto* album = app.session().library.catalog.album(catalog::model::AlbumId{id});
+bool plain_album(const TaskScope& scope, std::uint64_t id) {
+    const auto* album = scope.session.library.catalog.album(catalog::model::AlbumId{id});
     return album && !album->folder && !album->smart;
 }
 
@@ -98,26 +99,26 @@ void take_browse_result(ZorvaApp& app, zi::ScanOutput& out) {
     replace_task(app, ImportTask::create(std::move(paths), json{{"mode", "add"}, {"local", true}}, undo_depth(app), true));
 }
 
-void take_into_dialog(ZorvaApp& app, ImportDialog& dialog, ScanTask& done, zi::ScanOutput& out) {
-    app.renderer().forget_imports();
-    auto marks = trashed_flags(app, out.candidates);
+void take_into_dialog(const TaskScope& scope, ImportDialog& dialog, ScanTask& done, zi::ScanOutput& out) {
+    scope.bridge.renderer().forget_imports();
+    auto marks = trashed_flags(scope, out.candidates);
     const bool none = out.candidates.empty();
     dialog.paths = std::move(done.paths);
     dialog.set_candidates(std::move(out.candidates));
     dialog.anchor.reset();
     dialog.set_trashed(std::move(marks));
-    if (none) toast_translated(app, "No photos found", RESULT_SECONDS);
+    if (none) toast_translated(scope, "No photos found", RESULT_SECONDS);
 }
 
-void open_dialog(ZorvaApp& app, ScanTask& done, zi::ScanOutput& out) {
-    app.renderer().forget_imports();
-    auto marks = trashed_flags(app, out.candidates);
+void open_dialog(const TaskScope& scope, ScanTask& done, zi::ScanOutput& out) {
+    scope.bridge.renderer().forget_imports();
+    auto marks = trashed_flags(scope, out.candidates);
     auto dialog = ImportDialog::create(std::move(out.candidates));
     dialog.set_trashed(std::move(marks));
     dialog.transfer = done.from_card;
-    if (done.album && plain_album(app, *done.album)) dialog.album = done.album;
+    if (done.album && plain_album(scope, *done.album)) dialog.album = done.album;
     dialog.paths = std::move(done.paths);
-    app.state().dialog = state::Dialog(state::dialogs::Import{std::move(dialog)});
+    scope.state.dialog = state::Dialog(state::dialogs::Import{std::move(dialog)});
 }
 
 void take_result(ZorvaApp& app, ScanTask done, zi::ScanOutput out) {
@@ -150,13 +151,13 @@ void scan_thread(zi::ScanInput input, std::vector<std::string> paths, bool top_o
 
 }  // namespace
 
-std::expected<json, base::ErrorCause> scan(ZorvaApp& app, std::vector<std::string> paths, bool top_only,
+std::expected<json, base::ErrorCause> scan(const TaskScope& scope, std::vector<std::string> paths, bool top_only,
                                            bool into_dialog) {
-    if (app.imports().scan) return scan_refused("a scan is already running");
-    auto input = zi::ScanInput::take(app.session(), paths);
+    if (scope.tasks.imports.scan) return scan_refused("a scan is already running");
+    auto input = zi::ScanInput::take(scope.session, paths);
     auto shared = std::make_shared<ScanShared>();
-    auto started = start_detached(app, std::nullopt, [input = std::move(input), paths, top_only, shared,
-                                                 wake = app.tasks().wake]() mutable {
+    auto started = start_detached(scope, std::nullopt, [input = std::move(input), paths, top_only, shared,
+                                                 wake = scope.tasks.tasks.wake]() mutable {
         scan_thread(std::move(input), std::move(paths), top_only, shared, wake);
     });
     if (!started)
@@ -166,21 +167,21 @@ std::expected<json, base::ErrorCause> scan(ZorvaApp& app, std::vector<std::strin
     task.paths = std::move(paths);
     task.into_dialog = into_dialog;
     task.activity.emplace(
-        app.session().activity.start("scan", "Scanning folder", engine::Cancel::shared(shared->progress.cancel)));
+        scope.session.activity.start("scan", "Scanning folder", engine::Cancel::shared(shared->progress.cancel)));
     task.shared = std::move(shared);
-    app.imports().scan = std::move(task);
+    scope.tasks.imports.scan = std::move(task);
     return json{{"scanning", true}};
 }
 
 void poll_scan(ZorvaApp& app) {
-    if (!app.imports().scan) return;
+    if (!app.app_tasks().imports.scan) return;
     shell::request_repaint_after(POLL_SECONDS);
-    auto& task = *app.imports().scan;
+    auto& task = *app.app_tasks().imports.scan;
     std::optional<zi::ScanOutput> out;
     const auto got = task.shared ? task.shared->output.try_receive(out) : Channel<zi::ScanOutput>::Got::closed;
     if (got == Channel<zi::ScanOutput>::Got::empty) {
         if (task.activity && task.activity->is_cancelled()) {
-            app.imports().scan.reset();
+            app.app_tasks().imports.scan.reset();
             return;
         }
         const auto total = task.shared->progress.total->load();
@@ -190,8 +191,8 @@ void poll_scan(ZorvaApp& app) {
         }
         return;
     }
-    ScanTask done = std::move(*app.imports().scan);
-    app.imports().scan.reset();
+    ScanTask done = std::move(*app.app_tasks().imports.scan);
+    app.app_tasks().imports.scan.reset();
     if (got == Channel<zi::ScanOutput>::Got::closed) {
         toast_translated(app, "Scan failed", RESULT_SECONDS);
         return;
@@ -199,8 +200,8 @@ void poll_scan(ZorvaApp& app) {
     take_result(app, std::move(done), std::move(*out));
 }
 
-void rescan_open(ZorvaApp& app, bool keep, std::vector<std::string> paths) {
-    auto* dialog = open_import_dialog(app);
+void rescan_open(const TaskScope& scope, bool keep, std::vector<std::string> paths) {
+    auto* dialog = open_import_dialog(scope);
     if (!dialog) return;
     std::vector<std::string> all;
     if (keep) all = dialog->paths;
@@ -209,8 +210,8 @@ void rescan_open(ZorvaApp& app, bool keep, std::vector<std::string> paths) {
     std::unordered_set<std::string> seen;
     for (auto& path : all)
         if (seen.insert(path).second) unique.push_back(std::move(path));
-    auto started = scan(app, std::move(unique), dialog->top_only, true);
-    if (!started) app.toast_for(started.error().message, RESULT_SECONDS);
+    auto started = scan(scope, std::move(unique), dialog->top_only, true);
+    if (!started) scope.commands.toast_for(started.error().message, RESULT_SECONDS);
 }
 
 std::vector<std::string> top_level_files(const std::string& path) {
@@ -251,10 +252,10 @@ SourceSummary inspect_sources(const std::vector<std::string>& paths, bool subfol
     return {SourceSummary::Several{paths.size() - folders, folders, subfolders}};
 }
 
-std::vector<bool> trashed_flags(const ZorvaApp& app, const std::vector<ImportCandidate>& candidates) {
+std::vector<bool> trashed_flags(const TaskScope& scope, const std::vector<ImportCandidate>& candidates) {
     std::vector<bool> out;
     out.reserve(candidates.size());
-    const auto& catalog = app.session().library.catalog;
+    const auto& catalog = scope.session.library.catalog;
     for (const auto& c : candidates) {
         const auto* photo = c.duplicate && c.existing ? catalog.find_photo(*c.existing) : nullptr;
         out.push_back(photo && photo->deleted);

@@ -24,6 +24,7 @@
 #include "zorva/ui/shell/shell.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/tasks/import.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::import {
 
@@ -40,8 +41,8 @@ std::unexpected<base::ErrorCause> source_refused(std::string text) {
     return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, std::move(text)});
 }
 
-bool local_import_running(const ZorvaApp& app) { return app.imports().task && app.imports().task->local; }
-bool browse_running(const ZorvaApp& app) { return app.imports().scan && app.imports().scan->browse; }
+bool local_import_running(const TaskScope& scope) { return scope.tasks.imports.task && scope.tasks.imports.task->local; }
+bool browse_running(const TaskScope& scope) { return scope.tasks.imports.scan && scope.tasks.imports.scan->browse; }
 
 json browse_answer(const std::string& folder, bool subfolders) {
     return json{{"path", folder}, {"subfolders", subfolders}, {"scanning", true}};
@@ -49,8 +50,8 @@ json browse_answer(const std::string& folder, bool subfolders) {
 
 // The folder shown within a command, as every view change: the command's end gives the photo
 // the view leaves its automatic version.
-void show_browsed(ZorvaApp& app, engine::view::Browse browsed) {
-    (void)app.session().run_command("library.browse", std::nullopt, [&](engine::Session& s) -> engine::cmd::Outcome {
+void show_browsed(const TaskScope& scope, engine::view::Browse browsed) {
+    (void)scope.session.run_command("library.browse", std::nullopt, [&](engine::Session& s) -> engine::cmd::Outcome {
         s.library.view.browse = std::move(browsed);
         s.library.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Folder);
         keep_active_shown(s);
@@ -60,34 +61,34 @@ void show_browsed(ZorvaApp& app, engine::view::Browse browsed) {
 
 }  // namespace
 
-std::expected<json, base::ErrorCause> browse(ZorvaApp& app, const std::string& path, std::optional<bool> subfolders) {
+std::expected<json, base::ErrorCause> browse(const TaskScope& scope, const std::string& path, std::optional<bool> subfolders) {
     if (path.empty()) return source_refused("cannot make an empty path absolute");
     std::error_code error;
     const auto absolute = fs::absolute(fs::path(path), error);
     if (error) return std::unexpected(base::ErrorCause::of_errno(error.value(), error.message()));
     if (!fs::is_directory(absolute, error)) return source_refused(fmt::format("{}: not a folder", path));
-    if ((app.imports().scan && !app.imports().scan->browse) || (app.imports().task && !app.imports().task->local))
+    if ((scope.tasks.imports.scan && !scope.tasks.imports.scan->browse) || (scope.tasks.imports.task && !scope.tasks.imports.task->local))
         return source_refused("an import is running");
 
     const std::string folder = catalog::query::trim_folder(base::to_valid_utf8(absolute.string()));
-    const auto& browsed = app.session().library.view.browse;
+    const auto& browsed = scope.session.library.view.browse;
     const bool with_subfolders = subfolders.value_or(browsed ? browsed->subfolders : false);
     if (browsed && browsed->path == folder && browsed->subfolders == with_subfolders &&
-        (browse_running(app) || local_import_running(app))) {
-        show_browsed(app, *browsed);
+        (browse_running(scope) || local_import_running(scope))) {
+        show_browsed(scope, *browsed);
         return browse_answer(folder, with_subfolders);
     }
-    if (browse_running(app)) {
-        if (app.imports().scan->shared) app.imports().scan->shared->progress.cancel->store(true);
-        app.imports().scan.reset();
+    if (browse_running(scope)) {
+        if (scope.tasks.imports.scan->shared) scope.tasks.imports.scan->shared->progress.cancel->store(true);
+        scope.tasks.imports.scan.reset();
     }
-    app.imports().task.reset();
-    show_browsed(app, engine::view::Browse{folder, with_subfolders});
+    scope.tasks.imports.task.reset();
+    show_browsed(scope, engine::view::Browse{folder, with_subfolders});
 
-    auto input = zi::ScanInput::take(app.session(), std::vector<std::string>{folder});
+    auto input = zi::ScanInput::take(scope.session, std::vector<std::string>{folder});
     auto shared = std::make_shared<ScanShared>();
-    auto started = start_detached(app, std::nullopt, [input = std::move(input), folder, with_subfolders, shared,
-                                                 wake = app.tasks().wake]() mutable {
+    auto started = start_detached(scope, std::nullopt, [input = std::move(input), folder, with_subfolders, shared,
+                                                 wake = scope.tasks.tasks.wake]() mutable {
         SendEnd<zi::ScanOutput> end(scan_channel(shared));
         std::vector<std::string> files;
         if (with_subfolders) {
@@ -107,16 +108,16 @@ std::expected<json, base::ErrorCause> browse(ZorvaApp& app, const std::string& p
     ScanTask task;
     task.browse = true;
     task.activity.emplace(
-        app.session().activity.start("scan", "Reading folder", engine::Cancel::shared(shared->progress.cancel)));
+        scope.session.activity.start("scan", "Reading folder", engine::Cancel::shared(shared->progress.cancel)));
     task.shared = std::move(shared);
-    app.imports().scan = std::move(task);
-    app.renderer().forget_imports();
+    scope.tasks.imports.scan = std::move(task);
+    scope.bridge.renderer().forget_imports();
     return browse_answer(folder, with_subfolders);
 }
 
 std::expected<json, std::string> start_paths(ZorvaApp& app, const std::vector<std::string>& paths) {
     if (sync_running(app)) return std::unexpected(std::string(i18n::tr("A folder is being synchronized")));
-    if (app.imports().task || (app.imports().scan && !app.imports().scan->browse)) return std::unexpected(std::string("an import is running"));
+    if (app.app_tasks().imports.task || (app.app_tasks().imports.scan && !app.app_tasks().imports.scan->browse)) return std::unexpected(std::string("an import is running"));
     if (paths.empty()) return json{{"importing", 0}};
     const std::vector<fs::path> asked(paths.begin(), paths.end());
     const auto devices = engine::devices::devices_holding(asked);
@@ -132,7 +133,7 @@ std::expected<json, std::string> start_paths(ZorvaApp& app, const std::vector<st
     if (on_card) {
         auto scanned = scan(app, paths, false, false);
         if (!scanned) return std::unexpected(std::move(scanned.error().message));
-        app.imports().scan->from_card = true;
+        app.app_tasks().imports.scan->from_card = true;
         return std::move(*scanned);
     }
     replace_task(app, ImportTask::create(paths, json{{"mode", "add"}}, undo_depth(app), false));
@@ -140,7 +141,7 @@ std::expected<json, std::string> start_paths(ZorvaApp& app, const std::vector<st
 }
 
 void cards_seen(ZorvaApp& app, const std::vector<engine::devices::Device>& devices) {
-    auto& seen = app.seen_cards();
+    auto& seen = app.app_tasks().seen_cards;
     if (!seen) {
         seen.emplace();
         for (const auto& device : devices) seen->push_back(device.root);
@@ -154,7 +155,7 @@ void cards_seen(ZorvaApp& app, const std::vector<engine::devices::Device>& devic
         return std::find(seen->begin(), seen->end(), d.root) == seen->end();
     });
     if (fresh == devices.end()) return;
-    const bool idle = !app.state().dialog && !lightroom_running(app) && !sync_running(app) && !app.imports().scan && !app.imports().task;
+    const bool idle = !app.state().dialog && !lightroom_running(app) && !sync_running(app) && !app.app_tasks().imports.scan && !app.app_tasks().imports.task;
     if (!idle) return;
     seen->push_back(fresh->root);
     if (auto ran = app.run_typed("file.addFromDevice", json{{"path", fresh->path}}); !ran)
@@ -163,7 +164,7 @@ void cards_seen(ZorvaApp& app, const std::vector<engine::devices::Device>& devic
 
 void watch_cards(ZorvaApp& app) {
     if (!app.session().library.prefs.import_defaults.show_on_card) {
-        app.seen_cards().reset();
+        app.app_tasks().seen_cards.reset();
         return;
     }
     if (auto listed = engine::devices::devices_scanned(app.session().long_threads)) cards_seen(app, *listed);

@@ -25,6 +25,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
 #include "zorva/ui/tasks/import_dialog.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::import {
 
@@ -218,7 +219,7 @@ std::optional<ColouredText> unknown_tags_warning(kit::Context& ctx, std::string_
                         theme::tokens(ctx).warning};
 }
 
-std::optional<std::string> example_destination(ZorvaApp& app, const ImportDialog& dialog) {
+std::optional<std::string> example_destination(const TaskScope& scope, const ImportDialog& dialog) {
     const auto first = dialog.first_selected();
     if (!first) return std::nullopt;
     const auto& candidate = dialog.candidates()[*first];
@@ -232,7 +233,7 @@ std::optional<std::string> example_destination(ZorvaApp& app, const ImportDialog
         organize = *parsed;
     }
 
-    auto& session = app.session();
+    auto& session = scope.session;
     auto photo = catalog::model::Photo::create(catalog::model::PhotoId{0}, catalog::model::Source::file(candidate.path),
                                                candidate.name, candidate.format, candidate.width, candidate.height,
                                                session.now());

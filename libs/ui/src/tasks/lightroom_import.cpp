@@ -30,6 +30,7 @@
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/tasks/tasks.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::lightroom_import {
 
@@ -123,26 +124,26 @@ json running_status(const LightroomTask& task) {
             {"cancelling", task.cancel->load(std::memory_order_relaxed)}};
 }
 
-json status_of(const ZorvaApp& app) {
-    if (app.imports().lightroom.task) return running_status(*app.imports().lightroom.task);
-    if (app.imports().lightroom.status) return app.imports().lightroom.status->get();
+json status_of(const TaskScope& scope) {
+    if (scope.tasks.imports.lightroom.task) return running_status(*scope.tasks.imports.lightroom.task);
+    if (scope.tasks.imports.lightroom.status) return scope.tasks.imports.lightroom.status->get();
     return nullptr;
 }
 
-bool is_current(const ZorvaApp& app, const Task& task) { return app.imports().lightroom.task == task; }
+bool is_current(const TaskScope& scope, const Task& task) { return scope.tasks.imports.lightroom.task == task; }
 
 // The run ends: its last status kept, its activity row gone, the dialog queued.
 void end(ZorvaApp& app, const Task& task, json status, std::optional<state::dialogs::LightroomImport> dialog = {}) {
     if (!is_current(app, task)) return;
-    app.imports().lightroom.status = zorva::json::Boxed(std::move(status));
-    app.imports().lightroom.task.reset();
-    if (dialog) app.imports().lightroom.dialog = std::make_shared<state::dialogs::LightroomImport>(std::move(*dialog));
+    app.app_tasks().imports.lightroom.status = zorva::json::Boxed(std::move(status));
+    app.app_tasks().imports.lightroom.task.reset();
+    if (dialog) app.app_tasks().imports.lightroom.dialog = std::make_shared<state::dialogs::LightroomImport>(std::move(*dialog));
 }
 
 // The failure in the user's words, the engine's own in the log.
-void toast_failure(ZorvaApp& app, const Task& task, const std::string& text) {
+void toast_failure(const TaskScope& scope, const Task& task, const std::string& text) {
     base::log::warn("zorva_ui", fmt::format("Lightroom catalog {}: {}", task->path, text));
-    app.toast_error(texts::failure_for_user(i18n::tr("Import Lightroom Catalog"),
+    scope.commands.toast_error(texts::failure_for_user(i18n::tr("Import Lightroom Catalog"),
                                             std::filesystem::path(task->path).filename().string(), text));
 }
 
@@ -237,7 +238,7 @@ void prepared(ZorvaApp& app, const Task& task, std::expected<lj::PreparedLightro
     std::shared_ptr<lj::LightroomApply> apply;
     auto outcome = app.session().run_command(
         "library.importLightroom", std::nullopt, [&](engine::Session& s) -> engine::cmd::Outcome {
-            auto begun = lj::begin_commit(s, std::move(*result), app.imports().lightroom.batch_photos ? app.imports().lightroom.batch_photos
+            auto begun = lj::begin_commit(s, std::move(*result), app.app_tasks().imports.lightroom.batch_photos ? app.app_tasks().imports.lightroom.batch_photos
                                                                                   : lj::APPLY_BATCH_PHOTOS);
             if (!begun) return std::unexpected(std::move(begun.error()));
             apply = std::make_shared<lj::LightroomApply>(std::move(*begun));
@@ -343,7 +344,7 @@ std::unexpected<base::ErrorCause> engine_error(const engine::EngineError& error)
 
 std::expected<void, base::ErrorCause> start(ZorvaApp& app, LightroomTask::Kind kind, std::string path,
                                             bool update_existing) {
-    if (app.imports().lightroom.task) return refused("a Lightroom catalog import is already running");
+    if (app.app_tasks().imports.lightroom.task) return refused("a Lightroom catalog import is already running");
     auto task = std::make_shared<LightroomTask>();
     task->kind = kind;
     task->path = path;
@@ -386,17 +387,17 @@ std::expected<void, base::ErrorCause> start(ZorvaApp& app, LightroomTask::Kind k
     task->activity.emplace(
         app.session().activity.start(ACTIVITY_KIND, task->thread, engine::Cancel::shared(task->cancel)));
     task->activity->set_unit(engine::Unit::percent);
-    app.imports().lightroom.task = std::move(task);
+    app.app_tasks().imports.lightroom.task = std::move(task);
     tick(app);
     return {};
 }
 
 // Until the run ended; its result, or why it failed.
 std::expected<json, base::ErrorCause> wait_for_end(ZorvaApp& app, kit::Context& context) {
-    while (app.imports().lightroom.task) {
+    while (app.app_tasks().imports.lightroom.task) {
         tick(app);
         tasks::poll(app, context);
-        if (app.imports().lightroom.task) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (app.app_tasks().imports.lightroom.task) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     const json status = status_of(app);
     if (status.value("ok", false)) return status.at("result");
@@ -417,10 +418,10 @@ std::expected<json, base::ErrorCause> command(ZorvaApp& app, std::string_view id
     const bool inspecting = id == INSPECT_COMMAND;
     if (flag(params, "status")) return status_of(app);
     if (flag(params, "cancel")) {
-        if (!app.imports().lightroom.task) return refused("no Lightroom catalog import is running");
-        if (app.imports().lightroom.task->phase == LightroomTask::Phase::Writing)
+        if (!app.app_tasks().imports.lightroom.task) return refused("no Lightroom catalog import is running");
+        if (app.app_tasks().imports.lightroom.task->phase == LightroomTask::Phase::Writing)
             return refused("the Lightroom catalog is already imported; only its index is still being written");
-        app.imports().lightroom.task->cancel->store(true, std::memory_order_relaxed);
+        app.app_tasks().imports.lightroom.task->cancel->store(true, std::memory_order_relaxed);
         if (flag(params, "wait")) return wait_for_end(app, context);
         return status_of(app);
     }
@@ -439,9 +440,9 @@ std::expected<json, base::ErrorCause> command(ZorvaApp& app, std::string_view id
 }
 
 void tick(ZorvaApp& app) {
-    if (const Task task = app.imports().lightroom.task) {
+    if (const Task task = app.app_tasks().imports.lightroom.task) {
         // A thread that ended without its completion (the registry told the user) ends the run.
-        if (!app.tasks().is_running(task->thread)) {
+        if (!app.app_tasks().tasks.is_running(task->thread)) {
             failed(app, task, lj::error(tasks::failed_text(i18n::language(), task->thread)));
         } else if (task->activity) {
             const Shown s = shown(*task);
@@ -449,16 +450,16 @@ void tick(ZorvaApp& app) {
             task->activity->detail(s.total > 0 ? fmt::format("{} {} / {}", s.label, s.done, s.total) : std::string(s.label));
         }
     }
-    if (app.imports().lightroom.dialog && !app.state().dialog) {
-        app.state().dialog = state::Dialog(*std::exchange(app.imports().lightroom.dialog, nullptr));
+    if (app.app_tasks().imports.lightroom.dialog && !app.state().dialog) {
+        app.state().dialog = state::Dialog(*std::exchange(app.app_tasks().imports.lightroom.dialog, nullptr));
     }
 }
 
-bool running(const ZorvaApp& app) { return app.imports().lightroom.task != nullptr; }
+bool running(const ZorvaApp& app) { return app.app_tasks().imports.lightroom.task != nullptr; }
 
-void forget(ZorvaApp& app) {
-    app.imports().lightroom.status.reset();
-    app.imports().lightroom.dialog.reset();
+void forget(const TaskScope& scope) {
+    scope.tasks.imports.lightroom.status.reset();
+    scope.tasks.imports.lightroom.dialog.reset();
 }
 
 }  // namespace zorva::ui::lightroom_import

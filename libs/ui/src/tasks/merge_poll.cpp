@@ -20,6 +20,7 @@
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/engine/merge/merges.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::merge {
 
@@ -65,11 +66,11 @@ Received receive(MergeTask& task, std::optional<Delivered>& out) {
 }
 
 // Photo ids are each library's own: what a run of another library hands back is not this one's.
-bool stale(const ZorvaApp& app, const MergeTask& task) { return task.library != app.session().library_generation(); }
+bool stale(const TaskScope& scope, const MergeTask& task) { return task.library != scope.session.library_generation(); }
 
-const MergeDialog* open_dialog(const ZorvaApp& app) {
-    if (!app.state().dialog) return nullptr;
-    const auto* merge = app.state().dialog->as<state::dialogs::Merge>();
+const MergeDialog* open_dialog(const TaskScope& scope) {
+    if (!scope.state.dialog) return nullptr;
+    const auto* merge = scope.state.dialog->as<state::dialogs::Merge>();
     return merge ? &merge->state : nullptr;
 }
 
@@ -85,9 +86,9 @@ void settle_stopping(kit::Context& ctx, MergeState& runs) {
     runs.stopping_preview.reset();
 }
 
-void preview_upkeep(ZorvaApp& app, MergeState& runs) {
+void preview_upkeep(const TaskScope& scope, MergeState& runs) {
     runs.preview_waiting = false;
-    const MergeDialog* dialog = open_dialog(app);
+    const MergeDialog* dialog = open_dialog(scope);
     if (!dialog) {
         runs.drop_preview_task();
         return;
@@ -103,7 +104,7 @@ void preview_upkeep(ZorvaApp& app, MergeState& runs) {
         runs.preview_waiting = true;
         return;
     }
-    auto task = spawn(app, *dialog, runs.sources, true);
+    auto task = spawn(scope, *dialog, runs.sources, true);
     if (!task) {
         runs.preview_error = std::move(task.error());
         runs.failed_preview = *dialog;
@@ -114,8 +115,8 @@ void preview_upkeep(ZorvaApp& app, MergeState& runs) {
 }
 
 // The preview's picture for the screen, as the texture the dialog shows.
-void show_preview(ZorvaApp& app, MergeState& runs, raster::Rgba8Image picture) {
-    if (const auto& display = app.renderer().display()) {
+void show_preview(const TaskScope& scope, MergeState& runs, raster::Rgba8Image picture) {
+    if (const auto& display = scope.bridge.renderer().display()) {
         if (auto converted = codecs::display::apply(*display->profile.forward, picture.pixels()); !converted)
             base::log::warn("zorva_ui", fmt::format("display profile: {}", converted.error().message()));
     }
@@ -127,7 +128,7 @@ void show_preview(ZorvaApp& app, MergeState& runs, raster::Rgba8Image picture) {
     runs.preview_picture = std::make_shared<const raster::Rgba8Image>(std::move(picture));
 }
 
-void preview_outcome(ZorvaApp& app, kit::Context& ctx, MergeState& runs) {
+void preview_outcome(const TaskScope& scope, kit::Context& ctx, MergeState& runs) {
     if (!runs.preview_task) return;
     std::optional<Delivered> delivered;
     const Received got = receive(*runs.preview_task, delivered);
@@ -137,7 +138,7 @@ void preview_outcome(ZorvaApp& app, kit::Context& ctx, MergeState& runs) {
     }
     MergeTask task = std::move(*runs.preview_task);
     runs.preview_task.reset();
-    if (got == Received::gone || !delivered->preview || stale(app, task)) return;
+    if (got == Received::gone || !delivered->preview || stale(scope, task)) return;
     Outcome& outcome = *delivered->preview;
     if (!outcome) {
         if (outcome.error().kind == base::ErrorKind::Cancelled) return;
@@ -147,7 +148,7 @@ void preview_outcome(ZorvaApp& app, kit::Context& ctx, MergeState& runs) {
     }
     engine::merge::MergeOutput& output = *outcome;
     if (!output.preview) return;
-    show_preview(app, runs, std::move(*output.preview));
+    show_preview(scope, runs, std::move(*output.preview));
     runs.preview_result = PreviewResult{std::move(output.report), task.options};
 }
 
@@ -254,7 +255,7 @@ std::string stopped_text(i18n::Locale language, std::string_view name) {
 }
 
 void poll(ZorvaApp& app, kit::Context& ctx) {
-    if (!app.merge() && !open_dialog(app)) return;
+    if (!app.app_tasks().merge && !open_dialog(app)) return;
     MergeState& runs = state(app);
     settle_stopping(ctx, runs);
     preview_upkeep(app, runs);

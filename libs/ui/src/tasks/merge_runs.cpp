@@ -15,6 +15,7 @@
 #include "zorva/engine/library/opening.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/engine/merge/merges.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::merge {
 
@@ -57,31 +58,31 @@ void MergeState::forget_preview() {
     drop_preview_task();
 }
 
-MergeState& state(ZorvaApp& app) {
-    if (!app.merge()) app.merge() = std::make_shared<MergeState>();
-    return *app.merge();
+MergeState& state(const TaskScope& scope) {
+    if (!scope.tasks.merge) scope.tasks.merge = std::make_shared<MergeState>();
+    return *scope.tasks.merge;
 }
 
 bool running(const ZorvaApp& app) {
-    return app.merge() && (app.merge()->preview_task || app.merge()->stopping_preview || app.merge()->final_task);
+    return app.app_tasks().merge && (app.app_tasks().merge->preview_task || app.app_tasks().merge->stopping_preview || app.app_tasks().merge->final_task);
 }
 
-bool batch_running(const ZorvaApp& app) { return app.merge() && app.merge()->final_task && app.merge()->batch_running; }
+bool batch_running(const TaskScope& scope) { return scope.tasks.merge && scope.tasks.merge->final_task && scope.tasks.merge->batch_running; }
 
-std::optional<std::string> refusal(const ZorvaApp& app, const MergeDialog& options) {
-    if (!app.merge() || !app.merge()->preview_error || app.merge()->failed_preview != options) return std::nullopt;
-    return app.merge()->preview_error;
+std::optional<std::string> refusal(const TaskScope& scope, const MergeDialog& options) {
+    if (!scope.tasks.merge || !scope.tasks.merge->preview_error || scope.tasks.merge->failed_preview != options) return std::nullopt;
+    return scope.tasks.merge->preview_error;
 }
 
-std::expected<MergeTask, std::string> spawn(ZorvaApp& app, const MergeDialog& options, const PhotoIds& sources,
+std::expected<MergeTask, std::string> spawn(const TaskScope& scope, const MergeDialog& options, const PhotoIds& sources,
                                             bool preview) {
     auto request = engine::merge::parse(options.command, to_json(options));
     if (!request) return std::unexpected(request.error().message());
-    auto job = engine::Merges{app.session()}.plan(request->first, request->second, sources, preview);
+    auto job = engine::Merges{scope.session}.plan(request->first, request->second, sources, preview);
     if (!job) return std::unexpected(job.error().message());
     std::optional<engine::merge::Storing> storing;
     if (!preview) {
-        auto made = engine::Merges{app.session()}.storing();
+        auto made = engine::Merges{scope.session}.storing();
         if (!made) return std::unexpected(made.error().message());
         storing.emplace(std::move(*made));
     }
@@ -95,9 +96,9 @@ std::expected<MergeTask, std::string> spawn(ZorvaApp& app, const MergeDialog& op
         if (!outcome) return std::make_unique<Delivered>(Finished(std::unexpected(std::move(outcome.error()))));
         return std::make_unique<Delivered>(std::move(*storing).store(job, std::move(*outcome)));
     };
-    auto receiver = tasks::start_detached(app, "photo-merge", std::move(body));
+    auto receiver = tasks::start_detached(scope, "photo-merge", std::move(body));
     if (!receiver) return std::unexpected(std::move(receiver.error().message));
-    MergeTask task{std::move(*job), app.session().library_generation(), std::move(*receiver), options,
+    MergeTask task{std::move(*job), scope.session.library_generation(), std::move(*receiver), options,
                    std::move(progress), std::move(cancel), std::nullopt, preview};
     return task;
 }

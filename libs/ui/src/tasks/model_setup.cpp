@@ -16,6 +16,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::model_setup {
 
@@ -66,7 +67,7 @@ bool on_its_way(const json& download) {
 }  // namespace
 
 std::optional<Outcome> toggle(ZorvaApp& app, const json& params) {
-    auto& setup = app.model_setup();
+    auto& setup = app.app_tasks().model_setup;
     PhotoId photo;
     if (const json* id = member(params, "id")) {
         const auto number = photo_number(*id);
@@ -104,19 +105,19 @@ std::optional<Outcome> toggle(ZorvaApp& app, const json& params) {
     return json{{"setupRequired", true}, {"photo", photo.value}};
 }
 
-Outcome cancel(ZorvaApp& app, const json& params) {
+Outcome cancel(const TaskScope& scope, const json& params) {
     const json* kind = member(params, "kind");
     if (!kind || *kind != "denoise") return refuse("modelSetup.cancel: use kind denoise");
-    app.model_setup().pending.reset();
-    app.state().runtime.status = tr("Pending photo action cancelled");
+    scope.tasks.model_setup.pending.reset();
+    scope.state.runtime.status = tr("Pending photo action cancelled");
     return json{{"cancelled", true}};
 }
 
 namespace {
 
-bool settings_open(const ZorvaApp& app) {
-    return app.state().dialog &&
-           (app.state().dialog->as<state::dialogs::Settings>() || app.state().dialog->as<state::dialogs::DenoiseModel>());
+bool settings_open(const TaskScope& scope) {
+    return scope.state.dialog &&
+           (scope.state.dialog->as<state::dialogs::Settings>() || scope.state.dialog->as<state::dialogs::DenoiseModel>());
 }
 
 }  // namespace
@@ -130,21 +131,21 @@ Engine Engine::of_session() {
             }};
 }
 
-std::expected<Request, std::string> Request::capture(ZorvaApp& app, PhotoId photo) {
-    const auto* record = app.session().library.catalog.find_photo(photo);
+std::expected<Request, std::string> Request::capture(const TaskScope& scope, PhotoId photo) {
+    const auto* record = scope.session.library.catalog.find_photo(photo);
     if (!record || record->deleted) return std::unexpected(std::string("the requested photo is no longer available"));
-    return Request{record->source, app.session().library_generation(), photo};
+    return Request{record->source, scope.session.library_generation(), photo};
 }
 
-bool still_valid(ZorvaApp& app, const Request& request) {
-    if (request.library_generation != app.session().library_generation()) return false;
-    const auto* record = app.session().library.catalog.find_photo(request.photo);
+bool still_valid(const TaskScope& scope, const Request& request) {
+    if (request.library_generation != scope.session.library_generation()) return false;
+    const auto* record = scope.session.library.catalog.find_photo(request.photo);
     return record && !record->deleted && record->source == request.source;
 }
 
-bool denoise_requested(ZorvaApp& app, PhotoId photo) {
-    const auto& pending = app.model_setup().pending;
-    return pending && pending->photo == photo && still_valid(app, *pending);
+bool denoise_requested(const TaskScope& scope, PhotoId photo) {
+    const auto& pending = scope.tasks.model_setup.pending;
+    return pending && pending->photo == photo && still_valid(scope, *pending);
 }
 
 bool abandoned(const json& downloads) {
@@ -155,13 +156,13 @@ bool abandoned(const json& downloads) {
     return true;
 }
 
-void forget(ZorvaApp& app) {
-    app.model_setup().pending.reset();
-    app.model_setup().next_check = 0;
+void forget(const TaskScope& scope) {
+    scope.tasks.model_setup.pending.reset();
+    scope.tasks.model_setup.next_check = 0;
 }
 
 void pump(ZorvaApp& app) {
-    auto& setup = app.model_setup();
+    auto& setup = app.app_tasks().model_setup;
     if (!setup.pending) return;
     auto& session = app.session();
     // Away from the places where a model is installed, a request without a download on its
@@ -197,14 +198,14 @@ void pump(ZorvaApp& app) {
         done ? std::string(tr("AI Denoise is enabled on the requesting photo")) : std::move(done.error().message);
 }
 
-void notice(ZorvaApp& app, kit::Ui& ui, std::string_view kind) {
+void notice(const TaskScope& scope, kit::Ui& ui, std::string_view kind) {
     if (kind != "denoise") return;
-    const auto& pending = app.model_setup().pending;
-    if (!pending || !still_valid(app, *pending)) return;
+    const auto& pending = scope.tasks.model_setup.pending;
+    if (!pending || !still_valid(scope, *pending)) return;
     ui.label(tr("After installation, AI Denoise will turn on for the requesting photo."));
     const auto cancel_button = ui.button(tr("Cancel pending action"));
     widgets::register_widget(ui.ctx(), "modelSetup:cancel:denoise", cancel_button.rect);
-    if (cancel_button.clicked()) app.run_for_user("modelSetup.cancel", json{{"kind", "denoise"}});
+    if (cancel_button.clicked()) scope.commands.run_for_user("modelSetup.cancel", json{{"kind", "denoise"}});
     ui.add_space(6);
 }
 

@@ -68,13 +68,13 @@ std::string_view pace(bool minimized, bool focused, double now, double last_poin
 
 void pump(ZorvaApp& app, const shell::Frame& frame) {
     const double now = frame.time;
-    if (now < app.caches().focus_scan_due) return;
-    const auto chosen = pace(frame.minimized, frame.focused, now, app.caches().last_pointer, app.caches().last_scroll);
+    if (now < app.panel_state().caches.focus_scan_due) return;
+    const auto chosen = pace(frame.minimized, frame.focused, now, app.panel_state().caches.last_pointer, app.panel_state().caches.last_scroll);
     auto result = app.session().execute("focus.pump", nlohmann::json{{"pace", chosen}});
     if (!result || !result->is_object()) return;
     const auto active = result->find("active");
     if (active == result->end() || *active != true) return;
-    app.caches().focus_scan_due = now + 0.25;
+    app.panel_state().caches.focus_scan_due = now + 0.25;
     shell::request_repaint_after(0.25);
 }
 

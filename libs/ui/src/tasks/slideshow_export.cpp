@@ -124,14 +124,14 @@ std::expected<json, base::ErrorCause> start(ZorvaApp& app, std::string_view id, 
     }
     auto started = app.run_typed("slideshow.export", std::move(request));
     if (!started) return std::unexpected(base::ErrorCause{started.error().kind, std::move(started.error().message)});
-    app.exports().set_slideshow_told(false);
+    app.app_tasks().exports.set_slideshow_told(false);
     return std::move(*started);
 }
 
 void poll(ZorvaApp& app) {
     const auto& run = app.session().slideshow_export;
-    if (app.exports().slideshow_told() || !run || run->running()) return;
-    app.exports().set_slideshow_told(true);
+    if (app.app_tasks().exports.slideshow_told() || !run || run->running()) return;
+    app.app_tasks().exports.set_slideshow_told(true);
     if (run->library != app.session().library_generation()) {
         base::log::warn("zorva_ui", fmt::format("slideshow export: {} was started in another library; its end is not "
                                                 "told in this one",

@@ -29,6 +29,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::sync {
 
@@ -66,29 +67,29 @@ constexpr std::string_view LOG_TARGET = "zorva_ui::sync";
 constexpr float BODY_WIDTH = 420, GAP = 6;
 constexpr kit::Color32 NO_THEME_GREY{0x8e, 0x8e, 0x8e, 255};
 
-SyncSlots& slots(ZorvaApp& app) {
-    if (!app.folder_sync()) app.folder_sync() = std::make_shared<SyncSlots>();
-    return *app.folder_sync();
+SyncSlots& slots(const TaskScope& scope) {
+    if (!scope.tasks.folder_sync) scope.tasks.folder_sync = std::make_shared<SyncSlots>();
+    return *scope.tasks.folder_sync;
 }
 
-state::dialogs::SyncFolder* open_dialog(ZorvaApp& app) {
-    return app.state().dialog ? app.state().dialog->as<state::dialogs::SyncFolder>() : nullptr;
+state::dialogs::SyncFolder* open_dialog(const TaskScope& scope) {
+    return scope.state.dialog ? scope.state.dialog->as<state::dialogs::SyncFolder>() : nullptr;
 }
 
-void forget_stored(ZorvaApp& app, SyncSlots& s, std::string_view path) {
+void forget_stored(const TaskScope& scope, SyncSlots& s, std::string_view path) {
     if (!s.stored) return;
     s.stored = false;
-    (void)engine::KeptScan{app.session()}.take(path);
+    (void)engine::KeptScan{scope.session}.take(path);
 }
 
-void stop_task(ZorvaApp& app, SyncSlots& s) {
+void stop_task(const TaskScope& scope, SyncSlots& s) {
     std::string path;
     if (s.task) {
         s.task->progress->scan.cancel->store(true);
         path = s.task->path;
         s.task.reset();
     }
-    forget_stored(app, s, path);
+    forget_stored(scope, s, path);
 }
 
 state::SyncCounts counts_of(const zs::FolderChanges& changes) {
@@ -118,8 +119,8 @@ void spinner(kit::Ui& ui, kit::Color32 colour) {
 
 // One command step of the synchronisation; its failure goes to the not-saved list.
 template <class F>
-void command_step(ZorvaApp& app, std::vector<std::string>& not_saved, F&& work) {
-    auto outcome = app.session().run_command("folder.synchronize", std::nullopt,
+void command_step(const TaskScope& scope, std::vector<std::string>& not_saved, F&& work) {
+    auto outcome = scope.session.run_command("folder.synchronize", std::nullopt,
                                            [&](engine::Session& s) -> engine::cmd::Outcome {
                                                // A synchronisation writes no file, sidecars included.
                                                s.skip_sidecar = true;
@@ -129,13 +130,13 @@ void command_step(ZorvaApp& app, std::vector<std::string>& not_saved, F&& work) 
     if (!outcome) not_saved.push_back(outcome.error().message());
 }
 
-void finish_run(ZorvaApp& app, SyncSlots& s) {
+void finish_run(const TaskScope& scope, SyncSlots& s) {
     SyncSlots::Run run = std::move(*s.run);
     s.run.reset();
     const bool cancelled = std::exchange(s.cancelled_run, false);
     const bool panicked = run.failed->load();
     zs::SyncReport report;
-    command_step(app, run.not_saved, [&](engine::Session& session) { report = std::move(*run.commit).finish(session); });
+    command_step(scope, run.not_saved, [&](engine::Session& session) { report = std::move(*run.commit).finish(session); });
     for (const auto& [path, message] : report.failed)
         base::log::warn(LOG_TARGET, fmt::format("synchronize {}: {}: {}", run.label, path, message));
     for (const auto& text : run.not_saved)
@@ -144,25 +145,25 @@ void finish_run(ZorvaApp& app, SyncSlots& s) {
                     panicked,        cancelled,       std::nullopt};
     if (!run.not_saved.empty()) outcome.not_saved = run.not_saved.front();
     const bool long_toast = panicked || !run.not_saved.empty();
-    app.toast_for(fmt::format("{}: {}", run.label, outcome_text(outcome)), long_toast ? LONG_TOAST_SECONDS : TOAST_SECONDS);
+    scope.commands.toast_for(fmt::format("{}: {}", run.label, outcome_text(outcome)), long_toast ? LONG_TOAST_SECONDS : TOAST_SECONDS);
 }
 
 }  // namespace
 
-std::optional<std::string> open(ZorvaApp& app, std::string_view path, std::string_view label, bool whole_disk) {
-    SyncSlots& s = slots(app);
+std::optional<std::string> open(const TaskScope& scope, std::string_view path, std::string_view label, bool whole_disk) {
+    SyncSlots& s = slots(scope);
     if (s.task) {
         s.task->progress->scan.cancel->store(true);
         s.task.reset();
     }
-    forget_stored(app, s, path);
-    auto input = zs::SyncInput::create(app.session(), path, whole_disk);
+    forget_stored(scope, s, path);
+    auto input = zs::SyncInput::create(scope.session, path, whole_disk);
     if (!input) return input.error().message();
     const std::string folder = input->folder;
     auto progress = std::make_shared<zs::SyncProgress>();
     auto result = std::make_shared<import::Channel<zs::FolderChanges>>();
     auto started = import::start_detached(
-        app, std::nullopt, [input = std::move(*input), progress, result, wake = app.tasks().wake]() mutable {
+        scope, std::nullopt, [input = std::move(*input), progress, result, wake = scope.tasks.tasks.wake]() mutable {
             import::SendEnd<zs::FolderChanges> end(result);
             // A panic ends the thread without a result: the channel closes empty.
             auto found = engine::guard::guarded("synchronize", [&] { return zs::scan_with(std::move(input), progress); });
@@ -171,19 +172,19 @@ std::optional<std::string> open(ZorvaApp& app, std::string_view path, std::strin
         });
     if (!started) return fmt::format("the scan couldn't start (no thread available: {})", started.error());
     SyncSlots::Task task{std::move(result), folder, progress, std::nullopt};
-    task.activity.emplace(app.session().activity.start("sync", SCAN_TASK, engine::Cancel::shared(progress->scan.cancel)));
+    task.activity.emplace(scope.session.activity.start("sync", SCAN_TASK, engine::Cancel::shared(progress->scan.cancel)));
     task.activity->detail(label);
     s.task = std::move(task);
     state::dialogs::SyncFolder dialog{folder, std::string(label), std::nullopt, whole_disk};
-    app.state().dialog = state::Dialog(std::move(dialog));
+    scope.state.dialog = state::Dialog(std::move(dialog));
     return std::nullopt;
 }
 
-void cancel(ZorvaApp& app) { stop_task(app, slots(app)); }
+void cancel(const TaskScope& scope) { stop_task(scope, slots(scope)); }
 
 void poll(ZorvaApp& app, kit::Context&) {
-    if (!app.folder_sync()) return;
-    SyncSlots& s = *app.folder_sync();
+    if (!app.app_tasks().folder_sync) return;
+    SyncSlots& s = *app.app_tasks().folder_sync;
     auto* dialog = open_dialog(app);
     if (!dialog) {
         // The session's slot is emptied whatever folder it holds.
@@ -227,8 +228,8 @@ void body(ZorvaApp& app, kit::Ui& ui, state::dialogs::SyncFolder& d) {
         ui.horizontal([&](kit::Ui& row) {
             spinner(row, t.accent);
             std::string text(tr("Scanning\u2026"));
-            if (app.folder_sync() && app.folder_sync()->task) {
-                const auto [done, total] = app.folder_sync()->task->progress->counts();
+            if (app.app_tasks().folder_sync && app.app_tasks().folder_sync->task) {
+                const auto [done, total] = app.app_tasks().folder_sync->task->progress->counts();
                 if (total != 0) text += fmt::format(" {} / {}", done, total);
             }
             row.label(text, t.text);
@@ -266,25 +267,25 @@ void body(ZorvaApp& app, kit::Ui& ui, state::dialogs::SyncFolder& d) {
         ui.label(fmt::format("{} ({})", tr("Skipped: files that can't be read"), n.unreadable), secondary);
 }
 
-std::expected<json, std::string> confirm(ZorvaApp& app, const state::dialogs::SyncFolder& d) {
-    SyncSlots& s = slots(app);
+std::expected<json, std::string> confirm(const TaskScope& scope, const state::dialogs::SyncFolder& d) {
+    SyncSlots& s = slots(scope);
     if (!d.scan) return std::unexpected(std::string("the folder is still being scanned"));
     if (s.run) return std::unexpected(std::string(tr("A folder is already being synchronized")));
-    if (app.imports().task) return std::unexpected(std::string(tr("Wait for the import to finish")));
+    if (scope.tasks.imports.task) return std::unexpected(std::string(tr("Wait for the import to finish")));
     const zs::SyncOptions options{d.import_new, d.relink_moved, d.remove_missing, d.read_metadata};
     s.stored = false;
-    auto changes = engine::KeptScan{app.session()}.take(d.path);
+    auto changes = engine::KeptScan{scope.session}.take(d.path);
     std::expected<zs::SyncJob, std::string> job =
         changes ? [&]() -> std::expected<zs::SyncJob, std::string> {
-            auto made = zs::SyncJob::start(app.session(), std::move(*changes), options);
+            auto made = zs::SyncJob::start(scope.session, std::move(*changes), options);
             if (!made) return std::unexpected(made.error().message());
             return std::move(*made);
         }()
                 : std::unexpected(fmt::format("{} changed since it was scanned: scan again", d.path));
     if (!job) {
         // A fresh scan with the user's choices; a failure to open it leaves the error alone.
-        if (!open(app, d.path, d.shown_name, d.disk))
-            if (auto* again = open_dialog(app)) {
+        if (!open(scope, d.path, d.shown_name, d.disk))
+            if (auto* again = open_dialog(scope)) {
                 again->import_new = d.import_new;
                 again->relink_moved = d.relink_moved;
                 again->remove_missing = d.remove_missing;
@@ -296,7 +297,7 @@ std::expected<json, std::string> confirm(ZorvaApp& app, const state::dialogs::Sy
     auto failed = std::make_shared<std::atomic<bool>>(false);
     auto steps = std::make_shared<import::Channel<zs::SyncStep>>();
     auto started = import::start_detached(
-        app, std::nullopt, [work = std::move(job->work), progress, failed, steps, wake = app.tasks().wake]() mutable {
+        scope, std::nullopt, [work = std::move(job->work), progress, failed, steps, wake = scope.tasks.tasks.wake]() mutable {
             import::SendEnd<zs::SyncStep> end(steps);
             const auto emit = [&](zs::SyncStep step) {
                 const bool sent = end.send(step);
@@ -318,16 +319,16 @@ std::expected<json, std::string> confirm(ZorvaApp& app, const state::dialogs::Sy
     run.path = d.path;
     run.progress = progress;
     run.failed = std::move(failed);
-    run.activity.emplace(app.session().activity.start("sync", RUN_TASK, engine::Cancel::shared(progress->scan.cancel)));
+    run.activity.emplace(scope.session.activity.start("sync", RUN_TASK, engine::Cancel::shared(progress->scan.cancel)));
     run.activity->detail(d.shown_name);
     s.run = std::move(run);
     s.cancelled_run = false;
     return json{{"started", true}};
 }
 
-void poll_run(ZorvaApp& app, kit::Context&) {
-    if (!app.folder_sync() || !app.folder_sync()->run) return;
-    SyncSlots& s = *app.folder_sync();
+void poll_run(const TaskScope& scope, kit::Context&) {
+    if (!scope.tasks.folder_sync || !scope.tasks.folder_sync->run) return;
+    SyncSlots& s = *scope.tasks.folder_sync;
     auto& run = *s.run;
     shell::request_repaint_after(POLL);
     if (run.activity && run.activity->is_cancelled()) s.cancelled_run = true;
@@ -338,15 +339,15 @@ void poll_run(ZorvaApp& app, kit::Context&) {
     std::optional<zs::SyncStep> step;
     const auto got = run.steps->try_receive(step);
     if (got == import::Channel<zs::SyncStep>::Got::item) {
-        command_step(app, run.not_saved, [&](engine::Session& session) { run.commit->apply(session, std::move(*step)); });
+        command_step(scope, run.not_saved, [&](engine::Session& session) { run.commit->apply(session, std::move(*step)); });
         shell::request_repaint();
     } else if (got == import::Channel<zs::SyncStep>::Got::closed) {
-        finish_run(app, s);
+        finish_run(scope, s);
     }
 }
 
-bool scanning(const ZorvaApp& app) { return app.folder_sync() && app.folder_sync()->task; }
-bool running(const ZorvaApp& app) { return app.folder_sync() && app.folder_sync()->run; }
+bool scanning(const TaskScope& scope) { return scope.tasks.folder_sync && scope.tasks.folder_sync->task; }
+bool running(const ZorvaApp& app) { return app.app_tasks().folder_sync && app.app_tasks().folder_sync->run; }
 
 std::string outcome_text(const Outcome& o) {
     std::vector<std::string> parts;

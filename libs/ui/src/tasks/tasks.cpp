@@ -16,6 +16,14 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/shell/shell.h"
 #include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/tasks/task_scope.h"
+
+namespace zorva::ui {
+
+TaskScope::TaskScope(ZorvaApp& app)
+    : TaskScope(ViewScope(app), app.app_tasks(), app.kit(), app.input_time()) {}
+
+}  // namespace zorva::ui
 
 namespace zorva::ui::tasks {
 
@@ -91,11 +99,11 @@ std::vector<std::string> Tasks::labels() const {
     return out;
 }
 
-std::expected<Receiver, base::ErrorCause> start_detached(ZorvaApp& app, const std::string& name, Body body) {
+std::expected<Receiver, base::ErrorCause> start_detached(const TaskScope& scope, const std::string& name, Body body) {
     auto [sender, receiver] = channel();
     // The wake handle only when the UI's context is known: before the first poll a thread
     // cannot wake the UI by itself.
-    std::function<void()> wake = app.tasks().context_known ? app.tasks().wake : std::function<void()>{};
+    std::function<void()> wake = scope.tasks.tasks.context_known ? scope.tasks.tasks.wake : std::function<void()>{};
     auto thread_body = [name, body = std::move(body), sender = std::move(sender), wake = std::move(wake)]() mutable {
         try {
             // Sent only when the work completes: an exception leaves the channel empty and
@@ -112,30 +120,30 @@ std::expected<Receiver, base::ErrorCause> start_detached(ZorvaApp& app, const st
         if (wake) wake();
     };
     try {
-        app.tasks().start_thread("zorva-task-" + name, std::move(thread_body));
+        scope.tasks.tasks.start_thread("zorva-task-" + name, std::move(thread_body));
     } catch (const std::system_error& e) {
         return std::unexpected(base::ErrorCause::of_errno(e.code().value(), e.code().message()));
     }
     return std::move(receiver);
 }
 
-std::expected<void, base::ErrorCause> spawn_body(ZorvaApp& app, std::string name, std::optional<std::string> kind,
+std::expected<void, base::ErrorCause> spawn_body(const TaskScope& scope, std::string name, std::optional<std::string> kind,
                                                  Body body) {
-    auto receiver = start_detached(app, name, std::move(body));
+    auto receiver = start_detached(scope, name, std::move(body));
     if (!receiver) {
         auto cause = std::move(receiver.error());
         cause.message = fmt::format("{}: could not start: {}", name, cause.message);
         return std::unexpected(std::move(cause));
     }
     std::optional<engine::TaskGuard> activity;
-    if (kind) activity.emplace(app.session().activity.start(*kind, name));
-    app.tasks().tasks.push_back(Task{std::move(name), std::move(*receiver), std::move(activity)});
+    if (kind) activity.emplace(scope.session.activity.start(*kind, name));
+    scope.tasks.tasks.tasks.push_back(Task{std::move(name), std::move(*receiver), std::move(activity)});
     return {};
 }
 
 void poll(ZorvaApp& app, kit::Context& ctx) {
-    app.tasks().context_known = true;
-    auto& list = app.tasks().tasks;
+    app.app_tasks().tasks.context_known = true;
+    auto& list = app.app_tasks().tasks.tasks;
     std::size_t i = 0;
     while (i < list.size()) {
         std::optional<Completion> completion;
@@ -152,14 +160,14 @@ void poll(ZorvaApp& app, kit::Context& ctx) {
         else
             app.toast_for(failed_text(i18n::language(), name), panels::toast::SHORT_SECONDS);
     }
-    if (!app.tasks().tasks.empty()) shell::request_repaint_after(0.1);
+    if (!app.app_tasks().tasks.tasks.empty()) shell::request_repaint_after(0.1);
 }
 
 bool wait_for(ZorvaApp& app, kit::Context& ctx, std::string_view name, std::chrono::milliseconds timeout) {
     const auto started = std::chrono::steady_clock::now();
     poll(app, ctx);
     while (true) {
-        if (!app.tasks().is_running(name)) return true;
+        if (!app.app_tasks().tasks.is_running(name)) return true;
         if (std::chrono::steady_clock::now() - started > timeout) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         poll(app, ctx);

@@ -395,8 +395,8 @@ TEST(Screenshots, RequestsBecomePendingShotsWithTheirTimes) {
     auto [request, reply] = control::ControlRequest::make("ui.screenshot", json{{"headless", true}});
     ASSERT_TRUE(sender.send(std::move(request)));
     control::drain(app, receiver, 1000);
-    ASSERT_EQ(app.inbox().shots().size(), 1u);
-    const auto& shot = app.inbox().shots()[0];
+    ASSERT_EQ(app.control_state().inbox.shots().size(), 1u);
+    const auto& shot = app.control_state().inbox.shots()[0];
     EXPECT_EQ(shot.id, 1u);
     EXPECT_EQ(shot.due, 1120);
     EXPECT_EQ(shot.expires, 4000);
@@ -429,7 +429,7 @@ TEST(RawInput, SyntheticModifiersResetAfterAKey) {
     auto app = demo_app();
     const shell::Modifiers ctrl{.ctrl = true, .command = true};
     for (shell::Event e : {shell::Event{shell::Key{65, true, false, ctrl}}, shell::Event{shell::Key{65, false, false, ctrl}}})
-        app.inbox().inject(std::move(e));
+        app.control_state().inbox.inject(std::move(e));
     shell::Frame first;
     app.raw_input_hook(first);
     ASSERT_EQ(first.events.size(), 3u);

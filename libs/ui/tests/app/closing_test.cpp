@@ -73,17 +73,17 @@ TEST(Closing, QuittingEndsTheRunningRenderAsClosing) {
     ZorvaApp app(std::move(session), Services{});
     auto job = engine::RenderJobs{app.session()}.render(id, 64, 48, false, true);
     ASSERT_TRUE(job);
-    app.renderer().request(render::Slot::main(), std::move(*job), 100);
+    app.bridge().renderer().request(render::Slot::main(), std::move(*job), 100);
     {
         std::unique_lock lock(file->mutex);
         ASSERT_TRUE(file->changed.wait_for(lock, std::chrono::seconds(60), [&] { return file->loading; }));
     }
     std::thread quitting([&] { (void)app.shutdown(std::chrono::seconds(60)); });
-    EXPECT_TRUE(zorva_test::wait_until([&] { return app.closing()->load(); }, std::chrono::seconds(60),
+    EXPECT_TRUE(zorva_test::wait_until([&] { return app.bridge().closing()->load(); }, std::chrono::seconds(60),
                                        std::chrono::milliseconds(1)));
     file->release();
     quitting.join();
-    auto done = probe(app.renderer()).pool->done().try_recv();
+    auto done = probe(app.bridge().renderer()).pool->done().try_recv();
     ASSERT_TRUE(done) << "the render sent nothing";
     ASSERT_FALSE(done->result.result.rendered) << "the render went on to the end";
     EXPECT_EQ(done->result.result.rendered.error(),
@@ -98,18 +98,18 @@ TEST(Closing, QuittingWaitsForDetachedThreadsWithinItsBudget) {
         ~Holder() { gone->store(true); }
     };
     const auto gone = std::make_shared<std::atomic<bool>>(false);
-    tasks::run_detached(app.tasks().gate, "zorva-test-held",
+    tasks::run_detached(app.app_tasks().tasks.gate, "zorva-test-held",
                         [held, holder = Holder{gone}] { (void)held->load(); });
     {
         std::unique_lock lock(held->mutex);
         ASSERT_TRUE(held->changed.wait_for(lock, std::chrono::seconds(60), [&] { return held->loading; }));
     }
-    EXPECT_EQ(app.tasks().gate.held(), 1u);
+    EXPECT_EQ(app.app_tasks().tasks.gate.held(), 1u);
     EXPECT_FALSE(app.shutdown(std::chrono::milliseconds(50))) << "a thread still running is not stopped";
     held->release();
     EXPECT_TRUE(app.shutdown(std::chrono::seconds(60)));
     EXPECT_TRUE(gone->load()) << "what the thread held is gone once it counts as ended";
-    EXPECT_EQ(app.tasks().gate.held(), 0u);
+    EXPECT_EQ(app.app_tasks().tasks.gate.held(), 0u);
 }
 
 // Each long-lived thread holds quit up until it has ended, within quit's budget: what it uses
@@ -133,9 +133,9 @@ TEST(Closing, QuittingWaitsForTheLongThreadsWithinItsBudget) {
     const Case cases[] = {
         {"a task",
          [](ZorvaApp& app, const std::shared_ptr<HeldFile>& file) {
-             tasks::run_detached(app.tasks().gate, "zorva-test-held", [file] { file->hold(); });
+             tasks::run_detached(app.app_tasks().tasks.gate, "zorva-test-held", [file] { file->hold(); });
          },
-         [](ZorvaApp& app) { return app.tasks().gate.held() == 0; }},
+         [](ZorvaApp& app) { return app.app_tasks().tasks.gate.held() == 0; }},
         {"a preview build",
          [&](ZorvaApp& app, const std::shared_ptr<HeldFile>& file) {
              photo(app, file);
@@ -175,7 +175,7 @@ TEST(Closing, QuittingWaitsForTheLongThreadsWithinItsBudget) {
         file->release();
         EXPECT_TRUE(app.shutdown(std::chrono::seconds(60)));
         EXPECT_TRUE(c.ended(app)) << "quit returned before the thread ended";
-        EXPECT_EQ(app.session().long_threads.held() + app.tasks().gate.held(), 0u);
+        EXPECT_EQ(app.session().long_threads.held() + app.app_tasks().tasks.gate.held(), 0u);
     }
     // Quitting refuses new ones: a build then fails to start, and nothing runs.
     ZorvaApp app(engine::Session{}, Services{});
@@ -186,7 +186,7 @@ TEST(Closing, QuittingWaitsForTheLongThreadsWithinItsBudget) {
     ASSERT_FALSE(built);
     EXPECT_NE(built.error().message().find("could not start: Kelvara Zorva is closing"), std::string::npos)
         << built.error().message();
-    EXPECT_THROW(tasks::run_detached(app.tasks().gate, std::nullopt, [file] { file->hold(); }), std::system_error);
+    EXPECT_THROW(tasks::run_detached(app.app_tasks().tasks.gate, std::nullopt, [file] { file->hold(); }), std::system_error);
     EXPECT_FALSE(file->loading);
 }
 

@@ -48,8 +48,8 @@ struct Display {
         return answer ? *answer : json();
     }
     // A texture note stands for everything drawn through the profile in use.
-    void draw_something() { probe(app.renderer()).thumbs[catalog::model::PhotoId{1}] = {}; }
-    bool textures_kept() const { return !probe(app.renderer()).thumbs.empty(); }
+    void draw_something() { probe(app.bridge().renderer()).thumbs[catalog::model::PhotoId{1}] = {}; }
+    bool textures_kept() const { return !probe(app.bridge().renderer()).thumbs.empty(); }
     void screen_shows(NamedSpace space) {
         app.services().screen_icc = [bytes = profile_of(space)] { return std::optional(bytes); };
     }
@@ -91,7 +91,7 @@ TEST(DisplayProfile, AFileIsUsedTrimmedAndKeptAsTheSetting) {
     EXPECT_TRUE(d.textures_kept()) << "the same profile again";
     d.run(json{{"path", d.adobe}});
     EXPECT_FALSE(d.textures_kept()) << "another profile";
-    EXPECT_EQ(probe(d.app.renderer()).display->path, d.adobe);
+    EXPECT_EQ(probe(d.app.bridge().renderer()).display->path, d.adobe);
 }
 
 TEST(DisplayProfile, NullOrBlankUsesTheScreensOwnProfileAfresh) {
@@ -100,7 +100,7 @@ TEST(DisplayProfile, NullOrBlankUsesTheScreensOwnProfileAfresh) {
         d.screen_shows(NamedSpace::DisplayP3);
         d.run(json{{"path", d.adobe}});
         d.run(json{{"path", nullptr}});
-        ASSERT_EQ(probe(d.app.renderer()).display->path, "screen") << path;
+        ASSERT_EQ(probe(d.app.bridge().renderer()).display->path, "screen") << path;
         d.draw_something();
         // Already the screen's: it is still taken away and applied again.
         const json answer = d.run(json{{"path", path}});
@@ -136,7 +136,7 @@ TEST(DisplayProfile, RefusalsLeaveTheProfileAndTheSetting) {
         EXPECT_TRUE(refused.error().message.starts_with(row.error_start)) << refused.error().message;
         EXPECT_GT(refused.error().message.size(), std::string("app.displayProfile: ").size()) << row.path;
         EXPECT_EQ(d.app.state().settings.display_profile, d.p3) << row.path;
-        EXPECT_EQ(probe(d.app.renderer()).display->path, d.p3) << row.path;
+        EXPECT_EQ(probe(d.app.bridge().renderer()).display->path, d.p3) << row.path;
         EXPECT_TRUE(d.textures_kept()) << row.path;
     }
 }

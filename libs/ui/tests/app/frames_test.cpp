@@ -39,16 +39,16 @@ TEST(Frames, TheFirstFrameDrawsNothingTheSecondDraws) {
     Gui gui;
     auto app = demo_app();
     gui.frame(app, 0.0);
-    EXPECT_TRUE(app.widget_registry().empty());
+    EXPECT_TRUE(app.control_state().widget_registry.empty());
     EXPECT_EQ(ImGui::GetDrawData()->CmdListsCount, 0);
     gui.frame(app, 0.1);
     // The loupe of the active photo, the first view.
-    ASSERT_FALSE(app.widget_registry().empty());
-    EXPECT_TRUE(std::any_of(app.widget_registry().begin(), app.widget_registry().end(),
+    ASSERT_FALSE(app.control_state().widget_registry.empty());
+    EXPECT_TRUE(std::any_of(app.control_state().widget_registry.begin(), app.control_state().widget_registry.end(),
                             [](const NamedRect& r) { return r.name == "canvas:image"; }));
-    ASSERT_TRUE(app.geometry().canvas_rect);
+    ASSERT_TRUE(app.bridge().geometry().canvas_rect);
     // Beside the tool strip's 48 points, the tools panel's 270 and the dock's 4-point divider.
-    EXPECT_EQ(app.geometry().canvas_rect->width, 800.0f - 48.0f - 270.0f - 4.0f);
+    EXPECT_EQ(app.bridge().geometry().canvas_rect->width, 800.0f - 48.0f - 270.0f - 4.0f);
 }
 
 TEST(Frames, HeldRendersNeverHoldTheFramesAndShutdownGivesUpInTime) {
@@ -56,20 +56,20 @@ TEST(Frames, HeldRendersNeverHoldTheFramesAndShutdownGivesUpInTime) {
     {
         Gui gui;
         auto app = std::make_unique<ZorvaApp>(demo_app());
-        app->renderer() = render::Renderer(2, render::Renderer::Work{
+        app->bridge().renderer() = render::Renderer(2, render::Renderer::Work{
                                                 [hold](engine::RenderJob&&) { return hold->wait(); },
                                                 [hold](engine::QuickJob&&) { return hold->wait(); }});
         std::vector<catalog::PhotoId> ids;
         for (const auto& [id, photo] : app->session().library.catalog.photos()) ids.push_back(id);
         for (std::size_t i = 0; i < 4; ++i)
-            app->renderer().request(render::Slot::thumb(ids[i]), *engine::RenderJobs{app->session()}.thumb(ids[i], 256), 1);
+            app->bridge().renderer().request(render::Slot::thumb(ids[i]), *engine::RenderJobs{app->session()}.thumb(ids[i], 256), 1);
         {
             std::unique_lock lock(hold->mutex);
             hold->changed.wait(lock, [&] { return hold->running == 2; });
         }
         for (int i = 0; i < 100; ++i) gui.frame(*app, i / 60.0);
         EXPECT_GT(app->perf().fps, 0.0);
-        EXPECT_FALSE(probe(app->renderer()).requested.empty());
+        EXPECT_FALSE(probe(app->bridge().renderer()).requested.empty());
         const auto started = std::chrono::steady_clock::now();
         EXPECT_FALSE(app->shutdown(std::chrono::milliseconds(50)));
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));

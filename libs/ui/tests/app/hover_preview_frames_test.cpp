@@ -28,7 +28,7 @@ using render::Slot;
 struct Frames {
     Frames() : app(testing_support::demo_app()) {
         // Renders wait: the loupe's requests stay in the bridge for the test to read.
-        app.renderer() = render::Renderer(2, render::Renderer::Work{[h = hold](engine::RenderJob&&) { return h->wait(); },
+        app.bridge().renderer() = render::Renderer(2, render::Renderer::Work{[h = hold](engine::RenderJob&&) { return h->wait(); },
                                                                   [h = hold](engine::QuickJob&&) { return h->wait(); }});
         app.state().view = state::ViewMode::Detail;
     }
@@ -42,7 +42,7 @@ struct Frames {
         gui.frame(app, time, std::move(events));
     }
     std::optional<kit::Pos2> centre(std::string_view name) const {
-        for (const auto& r : app.widget_registry())
+        for (const auto& r : app.control_state().widget_registry)
             if (r.name == name) return kit::Pos2{r.x + r.width / 2, r.y + r.height / 2};
         return std::nullopt;
     }
@@ -61,11 +61,11 @@ struct Frames {
     }
     // What the loupe asked of the hover slot, and the preview the canvas was handed.
     std::optional<std::uint32_t> hover_priority() const {
-        const auto it = probe(app.renderer()).requested.find(Slot::hover());
-        return it == probe(app.renderer()).requested.end() ? std::nullopt : std::optional(it->second.priority);
+        const auto it = probe(app.bridge().renderer()).requested.find(Slot::hover());
+        return it == probe(app.bridge().renderer()).requested.end() ? std::nullopt : std::optional(it->second.priority);
     }
     std::optional<std::string> shown() const {
-        const auto& h = app.loupe().hover_preview;
+        const auto& h = app.panel_state().loupe.hover_preview;
         return h ? std::optional(h->label) : std::nullopt;
     }
 
@@ -81,9 +81,9 @@ TEST(HoverPreviewFrames, ASetPreviewReachesTheCanvasInTheNextFrameOnly) {
     f.frame();
     develop::settings::DevelopSettings look;
     look.profile.id = "bn.vivid";
-    f.app.loupe().hover_preview_next = HoverPreview::of(look, "Profile: Vivid");
+    f.app.panel_state().loupe.hover_preview_next = HoverPreview::of(look, "Profile: Vivid");
     f.frame();
-    EXPECT_FALSE(f.app.loupe().hover_preview_next) << "the setting slot is emptied when handed over";
+    EXPECT_FALSE(f.app.panel_state().loupe.hover_preview_next) << "the setting slot is emptied when handed over";
     EXPECT_EQ(f.shown(), "Profile: Vivid");
     EXPECT_EQ(f.hover_priority(), 105u) << "the canvas rendered it in that frame";
     EXPECT_EQ(testing_support::reply_of(f.app, "ui.inspect")["result"]["hoverPreview"], "Profile: Vivid");

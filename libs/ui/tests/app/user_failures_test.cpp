@@ -133,7 +133,7 @@ namespace {
 TEST(UserFailures, AFailedUndoInAViewNotBuiltYetShowsOnceAndClears) {
     BarsFixture f(testing_support::bar_session(6));
     f.app.state().view = state::ViewMode::People;
-    f.app.library_problem() = panels::library_problem::LibraryProblem{"", "no library", {}, true, false};
+    f.app.panel_state().library_problem = panels::library_problem::LibraryProblem{"", "no library", {}, true, false};
     f.frame();
     // The toolkit's own button: pressed in one frame, released in the next.
     const NamedRect undo = f.widget("edit.undo");

@@ -80,7 +80,7 @@ std::shared_ptr<const control::Exporter> stand_in() {
 }
 
 void install_exporter(ZorvaApp& app) {
-    app.exports().set_exporter(stand_in());
+    app.app_tasks().exports.set_exporter(stand_in());
     app.services().write_file = [](std::string_view path, std::span<const std::uint8_t> bytes) -> Outcome {
         exports.written.emplace_back(path);
         if (exports.real_writes) {
@@ -196,7 +196,7 @@ ZorvaApp engine_exporting_app() {
     exports.real_writes = true;
     auto app = testing_support::demo_app();
     install_exporter(app);
-    app.exports().set_exporter(nullptr);
+    app.app_tasks().exports.set_exporter(nullptr);
     return app;
 }
 

@@ -151,7 +151,7 @@ TEST(Render, OffTheUiThreadWithItsReplyLater) {
     const auto refused = handle(app, big);
     ASSERT_TRUE(std::holds_alternative<Reply>(refused));
     EXPECT_THAT(std::get<Reply>(refused).value["error"].get<std::string>(), testing::StartsWith("rendering at "));
-    EXPECT_FALSE(app.tasks().is_running("ui.render"));
+    EXPECT_FALSE(app.app_tasks().tasks.is_running("ui.render"));
 }
 
 TEST(Render, PathsInsideTheLibraryOrSettingsFoldersAreRefused) {
@@ -181,7 +181,7 @@ TEST(Render, PathsInsideTheLibraryOrSettingsFoldersAreRefused) {
 
 std::vector<shell::Event> frames_of(ZorvaApp& app, std::vector<std::size_t>* sizes = nullptr) {
     std::vector<shell::Event> out;
-    while (!app.inbox().injected().empty()) {
+    while (!app.control_state().inbox.injected().empty()) {
         shell::Frame frame;
         app.raw_input_hook(frame);
         if (sizes) sizes->push_back(frame.events.size());
@@ -192,7 +192,7 @@ std::vector<shell::Event> frames_of(ZorvaApp& app, std::vector<std::size_t>* siz
 
 TEST(Input, ClickWidgetAimsAtTheLastRecordedRectangle) {
     auto app = demo_app();
-    app.widget_registry() = {{"edit.redo", 0, 0, 10, 10}, {"edit.undo", 10, 20, 40, 20}, {"edit.redo", 100, 20, 40, 20}};
+    app.control_state().widget_registry = {{"edit.redo", 0, 0, 10, 10}, {"edit.undo", 10, 20, 40, 20}, {"edit.redo", 100, 20, 40, 20}};
     EXPECT_EQ(reply_of(app, "ui.clickWidget", json{{"id", "edit.redo"}, {"shift", true}, {"ctrl", 1}}),
               zorva::json::parse_text(R"({"ok":true,"result":{"rect":[100.0,20.0,40.0,20.0]}})"));
     std::vector<std::size_t> sizes;
@@ -220,7 +220,7 @@ TEST(Input, ClickWidgetAimsAtTheLastRecordedRectangle) {
 
 TEST(Input, WidgetAndNumberErrorsQueueNothing) {
     auto app = demo_app();
-    app.widget_registry() = {{"edit.undo", 10, 20, 40, 20}};
+    app.control_state().widget_registry = {{"edit.undo", 10, 20, 40, 20}};
     EXPECT_EQ(reply_of(app, "ui.clickWidget", json::object()), zorva::json::parse_text(R"({"ok":false,"error":"missing `id`"})"));
     EXPECT_EQ(reply_of(app, "ui.hoverWidget", json{{"id", "edit.redo"}}),
               zorva::json::parse_text(R"j({"ok":false,"error":"no widget `edit.redo` on screen (see ui.widgets)"})j"));
@@ -228,7 +228,7 @@ TEST(Input, WidgetAndNumberErrorsQueueNothing) {
               zorva::json::parse_text(R"({"ok":false,"error":"`count` must be a whole number from 0 to 10, not 11"})"));
     EXPECT_EQ(reply_of(app, "ui.drag", json{{"steps", 1001}}),
               zorva::json::parse_text(R"({"ok":false,"error":"`steps` must be a whole number from 0 to 1000, not 1001"})"));
-    EXPECT_TRUE(app.inbox().injected().empty());
+    EXPECT_TRUE(app.control_state().inbox.injected().empty());
     EXPECT_EQ(reply_of(app, "ui.widgets", json{{"filter", "undo"}}),
               zorva::json::parse_text(R"({"ok":true,"result":[{"id":"edit.undo","rect":[10.0,20.0,40.0,20.0]}]})"));
     EXPECT_EQ(reply_of(app, "ui.widgets", json{{"filter", "Undo"}}), zorva::json::parse_text(R"({"ok":true,"result":[]})"));
@@ -240,11 +240,11 @@ TEST(Input, DragsEndExactlyWhereAsked) {
         ASSERT_EQ(reply_of(app, "ui.drag", json{{"x", 1}, {"y", 2}, {"toX", 10.1}, {"toY", 20.3}, {"steps", steps}}),
                   zorva::json::parse_text(R"({"ok":true,"result":null})"));
         const std::size_t m = std::max<std::uint64_t>(steps, 1);
-        ASSERT_EQ(app.inbox().injected().size(), m + 3);
-        const auto& last_move = std::get<shell::PointerMoved>(app.inbox().injected()[m + 1]);
+        ASSERT_EQ(app.control_state().inbox.injected().size(), m + 3);
+        const auto& last_move = std::get<shell::PointerMoved>(app.control_state().inbox.injected()[m + 1]);
         EXPECT_EQ(last_move.x, 10.1f);
         EXPECT_EQ(last_move.y, 20.3f);
-        EXPECT_FALSE(std::get<shell::PointerButton>(app.inbox().injected().back()).pressed);
+        EXPECT_FALSE(std::get<shell::PointerButton>(app.control_state().inbox.injected().back()).pressed);
     }
 }
 
@@ -253,7 +253,7 @@ TEST(Input, KeysAndTextArriveTogetherUpToAKeyRelease) {
     for (shell::Event e : {shell::Event{shell::Text{"a"}}, shell::Event{shell::Key{1, true, false, {}}},
                            shell::Event{shell::Key{1, false, false, {}}}, shell::Event{shell::Text{"b"}},
                            shell::Event{shell::MouseWheel{0, 3, {}}}})
-        app.inbox().inject(std::move(e));
+        app.control_state().inbox.inject(std::move(e));
     std::vector<std::size_t> sizes;
     (void)frames_of(app, &sizes);
     EXPECT_EQ(sizes, (std::vector<std::size_t>{3, 1, 1}));
@@ -271,10 +271,10 @@ class Refusals : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusals, SayWhyAndQueueNothing) {
     auto app = demo_app();
-    app.geometry().image_rect = NamedRect{"photo", 100, 50, 400, 300};
+    app.bridge().geometry().image_rect = NamedRect{"photo", 100, 50, 400, 300};
     const auto& c = GetParam();
     EXPECT_EQ(reply_of(app, c.method, zorva::json::parse_text(c.params)), (json{{"ok", false}, {"error", c.error}}));
-    EXPECT_TRUE(app.inbox().injected().empty());
+    EXPECT_TRUE(app.control_state().inbox.injected().empty());
 }
 
 std::string many_pointer_events(std::size_t n) {
@@ -327,28 +327,28 @@ TEST(Input, PointerWithoutAPhotoOnScreen) {
 
 TEST(Input, PointerDragsAcrossThePhoto) {
     auto app = demo_app();
-    app.geometry().image_rect = NamedRect{"photo", 100, 50, 400, 300};
+    app.bridge().geometry().image_rect = NamedRect{"photo", 100, 50, 400, 300};
     const auto events = zorva::json::parse_text(R"([{"kind":"down"},{"x":0.9,"kind":"move"},{"x":0.9,"kind":"up"},7,{"x":-0.5,"y":1.5}])");
     EXPECT_EQ(reply_of(app, "ui.pointer", json{{"events", events}, {"alt", true}}),
               zorva::json::parse_text(R"({"ok":true,"result":{"events":5}})"));
     const shell::Modifiers alt{.alt = true};
-    ASSERT_EQ(app.inbox().injected().size(), 6u);
-    EXPECT_EQ(std::get<shell::PointerMoved>(app.inbox().injected()[0]).x, 300.0f);
-    const auto& press = std::get<shell::PointerButton>(app.inbox().injected()[1]);
+    ASSERT_EQ(app.control_state().inbox.injected().size(), 6u);
+    EXPECT_EQ(std::get<shell::PointerMoved>(app.control_state().inbox.injected()[0]).x, 300.0f);
+    const auto& press = std::get<shell::PointerButton>(app.control_state().inbox.injected()[1]);
     EXPECT_EQ(std::tie(press.x, press.y, press.pressed), std::tuple(300.0f, 200.0f, true));
     EXPECT_EQ(press.modifiers, alt);
-    EXPECT_EQ(std::get<shell::PointerMoved>(app.inbox().injected()[2]).x, 460.0f);
-    const auto& release = std::get<shell::PointerButton>(app.inbox().injected()[3]);
+    EXPECT_EQ(std::get<shell::PointerMoved>(app.control_state().inbox.injected()[2]).x, 460.0f);
+    const auto& release = std::get<shell::PointerButton>(app.control_state().inbox.injected()[3]);
     EXPECT_EQ(std::tie(release.x, release.pressed), std::tuple(460.0f, false));
     EXPECT_EQ(release.modifiers, alt);
     // Not an object: a move to the centre. Outside 0 to 1: outside the photo.
-    EXPECT_EQ(std::get<shell::PointerMoved>(app.inbox().injected()[4]).x, 300.0f);
-    const auto& outside = std::get<shell::PointerMoved>(app.inbox().injected()[5]);
+    EXPECT_EQ(std::get<shell::PointerMoved>(app.control_state().inbox.injected()[4]).x, 300.0f);
+    const auto& outside = std::get<shell::PointerMoved>(app.control_state().inbox.injected()[5]);
     EXPECT_EQ(std::tie(outside.x, outside.y), std::tuple(-100.0f, 500.0f));
-    app.inbox().drop_injected();
+    app.control_state().inbox.drop_injected();
     EXPECT_EQ(reply_of(app, "ui.pointer", zorva::json::parse_text(many_pointer_events(1000))),
               zorva::json::parse_text(R"({"ok":true,"result":{"events":1000}})"));
-    EXPECT_EQ(app.inbox().injected().size(), 1000u);
+    EXPECT_EQ(app.control_state().inbox.injected().size(), 1000u);
 }
 
 struct KeyCase {
@@ -365,9 +365,9 @@ TEST_P(Keys, PressedThenReleased) {
     ASSERT_EQ(reply_of(app, "ui.key", json{{"key", c.key}, {"cmd", true}, {"shift", true}}),
               zorva::json::parse_text(R"({"ok":true,"result":null})"));
     const shell::Modifiers mods{.ctrl = true, .shift = true, .command = true};
-    ASSERT_EQ(app.inbox().injected().size(), 2u);
-    const auto& press = std::get<shell::Key>(app.inbox().injected()[0]);
-    const auto& release = std::get<shell::Key>(app.inbox().injected()[1]);
+    ASSERT_EQ(app.control_state().inbox.injected().size(), 2u);
+    const auto& press = std::get<shell::Key>(app.control_state().inbox.injected()[0]);
+    const auto& release = std::get<shell::Key>(app.control_state().inbox.injected()[1]);
     EXPECT_EQ(std::tie(press.key, press.pressed, press.repeat), std::tuple(c.code, true, false));
     EXPECT_EQ(std::tie(release.key, release.pressed, release.repeat), std::tuple(c.code, false, false));
     EXPECT_EQ(press.modifiers, mods);
@@ -381,12 +381,12 @@ TEST(Input, AKeyOfAnotherLayoutCarriesItsPlaceAndTheLayoutsKey) {
     ASSERT_EQ(reply_of(app, "ui.key", json{{"key", "Y"}, {"physical", "Z"}}), zorva::json::parse_text(R"({"ok":true,"result":null})"));
     ASSERT_EQ(reply_of(app, "ui.key", json{{"key", "3"}, {"physical", "3"}, {"shift", true}}),
               zorva::json::parse_text(R"({"ok":true,"result":null})"));
-    ASSERT_EQ(app.inbox().injected().size(), 4u);
-    const auto& german = std::get<shell::Key>(app.inbox().injected()[0]);
+    ASSERT_EQ(app.control_state().inbox.injected().size(), 4u);
+    const auto& german = std::get<shell::Key>(app.control_state().inbox.injected()[0]);
     EXPECT_EQ(german.key, 90);
     EXPECT_EQ(german.logical, std::optional(89));
     EXPECT_EQ(shell::logical_key(german), 89);
-    const auto& digit = std::get<shell::Key>(app.inbox().injected()[2]);
+    const auto& digit = std::get<shell::Key>(app.control_state().inbox.injected()[2]);
     EXPECT_EQ(digit.key, 51);
     EXPECT_EQ(digit.logical, std::nullopt);
 }
@@ -412,15 +412,15 @@ TEST(Input, TextZoomAndWindowRequestsQueueOrAct) {
     EXPECT_EQ(reply_of(app, "ui.text", json{{"text", "é1"}}), null_reply);
     EXPECT_EQ(reply_of(app, "ui.text", json::object()), null_reply);
     EXPECT_EQ(reply_of(app, "ui.zoom", json{{"factor", 1.25}}), null_reply);
-    ASSERT_EQ(app.inbox().injected().size(), 3u);
-    EXPECT_EQ(std::get<shell::Text>(app.inbox().injected()[0]).text, "é1");
-    EXPECT_EQ(std::get<shell::Text>(app.inbox().injected()[1]).text, "");
-    EXPECT_EQ(std::get<shell::Zoom>(app.inbox().injected()[2]).factor, 1.25f);
+    ASSERT_EQ(app.control_state().inbox.injected().size(), 3u);
+    EXPECT_EQ(std::get<shell::Text>(app.control_state().inbox.injected()[0]).text, "é1");
+    EXPECT_EQ(std::get<shell::Text>(app.control_state().inbox.injected()[1]).text, "");
+    EXPECT_EQ(std::get<shell::Zoom>(app.control_state().inbox.injected()[2]).factor, 1.25f);
     // Without a window these act on nothing, and say so by succeeding only when the values are good.
     EXPECT_EQ(reply_of(app, "ui.zoomFactor", json{{"factor", 3}}), null_reply);
     EXPECT_EQ(reply_of(app, "ui.zoomFactor", json{{"factor", 0.5}}), null_reply);
     EXPECT_EQ(reply_of(app, "ui.resize", json::object()), null_reply);
-    EXPECT_EQ(app.inbox().injected().size(), 3u);
+    EXPECT_EQ(app.control_state().inbox.injected().size(), 3u);
 }
 
 }  // namespace

@@ -70,8 +70,8 @@ TEST(Inspect, EveryKeyIsThereWithNullsForWhatIsAbsent) {
     auto app = demo_app();
     app.session().library.view.selection.clear();
     app.session().library.view.active.reset();
-    app.prompts().notices = {"first", "second"};
-    app.widget_registry() = {{"edit.undo", 1, 2, 3, 4}};
+    app.panel_state().prompts.notices = {"first", "second"};
+    app.control_state().widget_registry = {{"edit.undo", 1, 2, 3, 4}};
     const json reply = reply_of(app, "ui.inspect");
     ASSERT_EQ(reply["ok"], true);
     const json& got = reply["result"];
@@ -137,9 +137,9 @@ TEST(Inspect, TheSessionsPhotosAndTheAppsRecordsShow) {
     for (const auto& [id, photo] : photos) ids.push_back(id);
     app.session().library.view.selection = {ids[2], ids[0]};
     app.session().library.view.active = ids[2];
-    app.geometry().image_rect = NamedRect{"photo", 10, 20, 300, 200};
-    app.library_problem() = panels::library_problem::LibraryProblem{"/nowhere", "it broke", {"a.jpg", "b.jpg"}, false};
-    app.last_copied() = "copied text";
+    app.bridge().geometry().image_rect = NamedRect{"photo", 10, 20, 300, 200};
+    app.panel_state().library_problem = panels::library_problem::LibraryProblem{"/nowhere", "it broke", {"a.jpg", "b.jpg"}, false};
+    app.control_state().last_copied = "copied text";
     app.perf().frame_ms = 2.5;
     app.perf().logic_ms = std::nan("");
     app.perf().update_ms = app.perf().frame_ms + app.perf().logic_ms;
@@ -160,14 +160,14 @@ TEST(Inspect, TheRenderBridgeAndTheLoupeShow) {
     auto app = demo_app();
     const auto& photos = app.session().library.catalog.photos();
     const auto first = photos.begin()->first, second = std::next(photos.begin())->first;
-    probe(app.renderer()).requested[Slot::main()] = {11, 1};
-    probe(app.renderer()).requested[Slot::thumb(first)] = {12, 3};
-    probe(app.renderer()).last_ms = 42.5;
-    probe(app.renderer()).taken = 9;
-    app.loupe().loupe_shown = LoupeShown{first, "thumb"};
-    app.loupe().loupe_regions[0] = region::RegionView{first, 5, 6000, 4000, {256, 512, 1024, 768}, 0, false};
-    probe(app.renderer()).failures[Slot::main()] = render::RenderFailure{11, "the decoder stopped", 0, second};
-    app.loupe().hover_preview = HoverPreview::of({}, "Profile: Vivid");
+    probe(app.bridge().renderer()).requested[Slot::main()] = {11, 1};
+    probe(app.bridge().renderer()).requested[Slot::thumb(first)] = {12, 3};
+    probe(app.bridge().renderer()).last_ms = 42.5;
+    probe(app.bridge().renderer()).taken = 9;
+    app.panel_state().loupe.loupe_shown = LoupeShown{first, "thumb"};
+    app.panel_state().loupe.loupe_regions[0] = region::RegionView{first, 5, 6000, 4000, {256, 512, 1024, 768}, 0, false};
+    probe(app.bridge().renderer()).failures[Slot::main()] = render::RenderFailure{11, "the decoder stopped", 0, second};
+    app.panel_state().loupe.hover_preview = HoverPreview::of({}, "Profile: Vivid");
     json got = reply_of(app, "ui.inspect")["result"];
     const json& perf = got["perf"];
     EXPECT_EQ(perf["rendersInFlight"], 2);
@@ -182,8 +182,8 @@ TEST(Inspect, TheRenderBridgeAndTheLoupeShow) {
     // The failure concerns another photo than the loupe's.
     EXPECT_EQ(got["loupe"], zorva::json::parse_text(R"({"photo":)" + std::to_string(first.value) + R"(,"source":"thumb","pending":true,
         "failed":null,"region":{"full":[6000,4000],"window":[256,512,1024,768],"pending":false},"regionBefore":null})"));
-    probe(app.renderer()).failures[Slot::main()].photo = first;
-    probe(app.renderer()).requested.clear();
+    probe(app.bridge().renderer()).failures[Slot::main()].photo = first;
+    probe(app.bridge().renderer()).requested.clear();
     got = reply_of(app, "ui.inspect")["result"];
     EXPECT_EQ(got["loupe"]["failed"], "the decoder stopped");
     EXPECT_EQ(got["loupe"]["pending"], false);

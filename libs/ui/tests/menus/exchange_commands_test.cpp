@@ -401,7 +401,7 @@ TEST(ExchangePickers, ACancelledAnswerRunsNothing) {
     p.answer({});
     EXPECT_EQ(p.picks->ran.size(), 1u);
     EXPECT_TRUE(engine_script.sent.empty());
-    EXPECT_TRUE(p.app.picks().empty());
+    EXPECT_TRUE(p.app.app_tasks().picks.empty());
 }
 
 TEST(ExchangePickers, AnErrorAfterThePickShowsAsAToast) {

@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 // Task bodies kept unrun, so that a search stays running until the test lets it end.
 std::shared_ptr<std::vector<std::move_only_function<void()>>> hold_tasks(ZorvaApp& app) {
     auto held = std::make_shared<std::vector<std::move_only_function<void()>>>();
-    app.tasks().start_thread = [held](std::string, std::move_only_function<void()> body) {
+    app.app_tasks().tasks.start_thread = [held](std::string, std::move_only_function<void()> body) {
         held->push_back(std::move(body));
     };
     return held;
@@ -48,19 +48,19 @@ void stand_in(ZorvaApp& app, const std::string& id, json answer) {
     testing_support::answer_engine(app, id, [answer](engine::Session&, const json&) -> engine::cmd::Outcome { return answer; });
 }
 
-void scanning(ZorvaApp& app) { app.imports().scan = import::ScanTask{{"/cards/first"}, 3, true}; }
+void scanning(ZorvaApp& app) { app.app_tasks().imports.scan = import::ScanTask{{"/cards/first"}, 3, true}; }
 
 std::function<void(ZorvaApp&)> scans(std::vector<std::string> paths, std::optional<std::uint64_t> album,
                                      bool from_card = false) {
     return [=](ZorvaApp& app) {
-        ASSERT_TRUE(app.imports().scan);
-        EXPECT_EQ(app.imports().scan->paths, paths);
-        EXPECT_EQ(app.imports().scan->album, album);
-        EXPECT_EQ(app.imports().scan->from_card, from_card);
+        ASSERT_TRUE(app.app_tasks().imports.scan);
+        EXPECT_EQ(app.app_tasks().imports.scan->paths, paths);
+        EXPECT_EQ(app.app_tasks().imports.scan->album, album);
+        EXPECT_EQ(app.app_tasks().imports.scan->from_card, from_card);
     };
 }
 
-void no_scan(ZorvaApp& app) { EXPECT_FALSE(app.imports().scan); }
+void no_scan(ZorvaApp& app) { EXPECT_FALSE(app.app_tasks().imports.scan); }
 
 // A refusal of a scan is said on screen too, as the Import dialog's own is.
 constexpr const char* BUSY = "a scan is already running";
@@ -68,8 +68,8 @@ constexpr const char* BUSY = "a scan is already running";
 // Drops the running scan and waits for its thread to end: a scan thread still at work when the
 // process ends runs into the thread pool's teardown.
 void drop_scan(ZorvaApp& app) {
-    app.imports().scan.reset();
-    EXPECT_TRUE(zorva_test::wait_until([&] { return app.tasks().gate.held() == 0; }));
+    app.app_tasks().imports.scan.reset();
+    EXPECT_TRUE(zorva_test::wait_until([&] { return app.app_tasks().tasks.gate.held() == 0; }));
 }
 
 constexpr const char* SCANNING = R"({"scanning": true})";
@@ -91,7 +91,7 @@ TEST_P(FileCommands, AnswerOrRefuseChangingNothing) {
     if (c.answer.empty()) {
         ASSERT_TRUE(app.state().dialog);
         EXPECT_TRUE(*app.state().dialog == state::Dialog(kinds::About{})) << app.state().dialog->title();
-        EXPECT_TRUE(app.picks().empty()) << "a refusal asks for nothing";
+        EXPECT_TRUE(app.app_tasks().picks.empty()) << "a refusal asks for nothing";
     }
     drop_scan(app);
 }
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(FindMissing, FileCommands, testing::Values(
                     app.state().runtime.library.find_missing_outcome = std::unexpected(std::string("old"));
                 },
                 [](ZorvaApp& app) {
-                    EXPECT_TRUE(app.tasks().is_running(tasks::FIND_MISSING));
+                    EXPECT_TRUE(app.app_tasks().tasks.is_running(tasks::FIND_MISSING));
                     EXPECT_FALSE(app.state().runtime.library.find_missing_last) << "a new search forgets the last result";
                     EXPECT_FALSE(app.state().runtime.library.find_missing_outcome);
                 }},
@@ -191,19 +191,19 @@ INSTANTIATE_TEST_SUITE_P(FindMissing, FileCommands, testing::Values(
                     std::make_error_code(std::errc::resource_unavailable_try_again).message(),
                 "{}",
                 [](ZorvaApp& app) {
-                    app.tasks().start_thread = [](std::string, std::move_only_function<void()>) {
+                    app.app_tasks().tasks.start_thread = [](std::string, std::move_only_function<void()>) {
                         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
                     };
                 }},
     CommandCase{"waiting_past_a_zero_timeout", "file.findMissing", R"({"folder": "/backup", "timeout": 0, "wait": true})",
                 "{}", "", "Find Missing Photos: search timed out (search continues in the background)", "{}",
                 [](ZorvaApp& app) { hold_tasks(app); },
-                [](ZorvaApp& app) { EXPECT_TRUE(app.tasks().is_running(tasks::FIND_MISSING)); }},
+                [](ZorvaApp& app) { EXPECT_TRUE(app.app_tasks().tasks.is_running(tasks::FIND_MISSING)); }},
     // The search's own failure, once it has ended: here the folder is not there.
     CommandCase{"waiting_takes_the_outcome", "file.findMissing", R"({"folder": "/backup", "wait": true, "timeout": 60})",
                 "{}", "", "/backup: not a folder", "{}", {},
                 [](ZorvaApp& app) {
-                    EXPECT_FALSE(app.tasks().is_running(tasks::FIND_MISSING));
+                    EXPECT_FALSE(app.app_tasks().tasks.is_running(tasks::FIND_MISSING));
                     EXPECT_FALSE(app.state().runtime.library.find_missing_outcome) << "the waiting outcome is taken";
                 },
                 "/backup: not a folder"}),
@@ -300,7 +300,7 @@ TEST(FileCommandsFindMissing, ASecondSearchIsRefusedWhileOneRuns) {
     EXPECT_EQ(again.error().message, "Find Missing Photos is already searching");
     EXPECT_EQ(app.state().to_value(), before);
     EXPECT_TRUE(*app.state().dialog == state::Dialog(kinds::About{}));
-    EXPECT_EQ(app.tasks().size(), 1u);
+    EXPECT_EQ(app.app_tasks().tasks.size(), 1u);
     // Once the first has ended a new one starts.
     ASSERT_EQ(held->size(), 1u);
     (*held)[0]();
@@ -312,11 +312,11 @@ TEST(FileCommandsImport, OneScanAtATimeAndNoPathsFromOutsideMeanwhile) {
     auto app = demo_app();
     auto scanned = app.run_typed("file.addFolder", json{{"path", "/in/trip"}});
     ASSERT_TRUE(scanned) << scanned.error().message;
-    ASSERT_TRUE(app.imports().scan);
+    ASSERT_TRUE(app.app_tasks().imports.scan);
     auto again = app.run_typed("file.addFolder", json{{"path", "/in/other"}});
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().message, "a scan is already running");
-    EXPECT_EQ(app.imports().scan->paths, std::vector<std::string>{"/in/trip"});
+    EXPECT_EQ(app.app_tasks().imports.scan->paths, std::vector<std::string>{"/in/trip"});
     EXPECT_EQ(import::start_paths(app, {"/in/a.jpg"}).error(), "an import is running");
     drop_scan(app);
 }
@@ -378,7 +378,7 @@ TEST(FileCommandsDevices, TheFirstCardFoundIsScanned) {
     auto none = app.run_typed("file.addFromDevice", json::object());
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().message, "no camera or memory card found");
-    EXPECT_FALSE(app.imports().scan);
+    EXPECT_FALSE(app.app_tasks().imports.scan);
     EXPECT_TRUE(engine::devices::devices().empty());
     ::unsetenv("ZORVA_DEVICE_ROOTS");
 }

@@ -227,7 +227,7 @@ TEST_P(PdfCommands, AskForTheirPathOnceAndRunAgainWithIt) {
     testing_support::record_commands(app, [&](std::string_view id, const json& params) {
         if (id == c.id) ran.push_back(params);
     });
-    app.tasks().start_thread = [](std::string, std::move_only_function<void()>) {};
+    app.app_tasks().tasks.start_thread = [](std::string, std::move_only_function<void()>) {};
     zorva_test::TempDir dir;
     const std::string path = (dir / "sheet.pdf").string();
     picker->answers[0].send({path});
@@ -235,8 +235,8 @@ TEST_P(PdfCommands, AskForTheirPathOnceAndRunAgainWithIt) {
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(ran[0], (json{{"ids", {1}}, {"path", path}}));
     EXPECT_FALSE(app.state().runtime.toast) << (app.state().runtime.toast ? app.state().runtime.toast->text : "");
-    EXPECT_TRUE(app.exports().running());
-    EXPECT_TRUE(app.picks().empty());
+    EXPECT_TRUE(app.app_tasks().exports.running());
+    EXPECT_TRUE(app.app_tasks().picks.empty());
 }
 
 TEST_P(PdfCommands, WithoutAPickerThePathMustBeGiven) {

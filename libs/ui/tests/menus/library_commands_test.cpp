@@ -67,7 +67,7 @@ void about_stays_open(ZorvaApp& app) {
 
 void importing(ZorvaApp& app) {
     open_about(app);
-    app.imports().task = import::ImportTask::create({"/cards/DCIM"}, json::object(), 0, false);
+    app.app_tasks().imports.task = import::ImportTask::create({"/cards/DCIM"}, json::object(), 0, false);
 }
 
 void slideshow_exporting(ZorvaApp& app) {
@@ -139,7 +139,7 @@ TEST(LibrarySwitch, RefusalsAndAFailedOpeningShowOnScreen) {
         EXPECT_EQ(app.state().runtime.toast->text, done.error().message);
         ASSERT_TRUE(app.session().library.storage);
         EXPECT_EQ(app.session().library.storage->folder, home / "mine");
-        EXPECT_FALSE(app.library_problem());
+        EXPECT_FALSE(app.panel_state().library_problem);
     }
     EXPECT_FALSE(fs::exists(home / "mine" / "Nested"));
     EXPECT_FALSE(fs::exists(home / "settings" / "catalog.snap"));
@@ -365,9 +365,9 @@ TEST(OpenLibrary, WhatTheViewsKeptOfThePhotosGoesWithTheirLibrary) {
         kept.hidden_grading = state::HiddenGrading{1, {true, false, false}};
         kept.external_edits = {1};
         kept.face_editor = state::FaceEditor{"Ann", 1, 0, false};
-        app.loupe().loupe_shown = LoupeShown{catalog::model::PhotoId{1}, "render"};
-        app.browse().grid_scroll = 480;
-        app.browse().film_scroll = 120;
+        app.panel_state().loupe.loupe_shown = LoupeShown{catalog::model::PhotoId{1}, "render"};
+        app.panel_state().browse.grid_scroll = 480;
+        app.panel_state().browse.film_scroll = 120;
     };
     remember();
 
@@ -376,14 +376,14 @@ TEST(OpenLibrary, WhatTheViewsKeptOfThePhotosGoesWithTheirLibrary) {
     std::optional<catalog::lock::LibraryLock> holder(std::move(*acquired));
     ASSERT_FALSE(app.run_typed("app.openLibrary", json{{"path", second}}));
     EXPECT_TRUE(app.state().runtime.library.reference) << "a refused switch changes nothing";
-    EXPECT_EQ(app.browse().grid_scroll, 480);
+    EXPECT_EQ(app.panel_state().browse.grid_scroll, 480);
 
     holder.reset();
     ASSERT_TRUE(app.run_typed("app.openLibrary", json{{"path", second}}));
     EXPECT_TRUE(app.state().runtime.library == state::LibraryRuntime{});
-    EXPECT_FALSE(app.loupe().loupe_shown);
-    EXPECT_EQ(app.browse().grid_scroll, 0);
-    EXPECT_FALSE(app.browse().film_scroll);
+    EXPECT_FALSE(app.panel_state().loupe.loupe_shown);
+    EXPECT_EQ(app.panel_state().browse.grid_scroll, 0);
+    EXPECT_FALSE(app.panel_state().browse.film_scroll);
 }
 
 struct FolderPicker {
@@ -418,7 +418,7 @@ TEST(OpenLibrary, AsksForTheFolderAndOpensTheAnswer) {
     // Cancelled: nothing runs, the demo stays.
     picker->answers[0].send({});
     pick::poll(app, app.kit());
-    EXPECT_TRUE(app.picks().empty());
+    EXPECT_TRUE(app.app_tasks().picks.empty());
     EXPECT_FALSE(app.session().library.storage);
 
     ASSERT_TRUE(app.run_typed("app.openLibrary", json::object()));

@@ -116,11 +116,11 @@ TEST(FileSubmenus, RecentLibrariesAndDevices) {
     EXPECT_EQ(sub_labels(nodes).back(), "Clear Recent Libraries");
     EXPECT_TRUE(nodes.back().enabled);
 
-    app.imports().task.emplace();
+    app.app_tasks().imports.task.emplace();
     nodes = sub_children(app, "Open Recent Library");
     EXPECT_FALSE(nodes[0].enabled) << "no switching while an import runs";
     EXPECT_TRUE(nodes.back().enabled) << "clearing the list still can";
-    app.imports().task.reset();
+    app.app_tasks().imports.task.reset();
 
     app.session().library.storage.emplace();
     app.session().library.storage->folder = "/usr/share";

@@ -115,7 +115,7 @@ TEST(MaskTools, AGradientTheEngineRefusesKeepsTheToolItSet) {
     auto app = demo_app();
     auto ran = record(app);
     app.state().view = state::ViewMode::PhotoGrid;
-    app.loupe().fresh_gradient = FreshGradient{};
+    app.panel_state().loupe.fresh_gradient = FreshGradient{};
     auto before = app.state().to_value();
     fill_with_masks(app);
     auto refused = app.run_typed("tool.radial", json::object());
@@ -125,7 +125,7 @@ TEST(MaskTools, AGradientTheEngineRefusesKeepsTheToolItSet) {
     EXPECT_EQ(ran->ids, std::vector<std::string>{"tool.radial"}) << "the engine directly, not the typed runner";
     before.merge_patch(json{{"right", "masking"}, {"view", "detail"}, {"tool", "radial"}});
     EXPECT_EQ(app.state().to_value(), before);
-    EXPECT_TRUE(app.loupe().fresh_gradient) << "kept until a gradient is added";
+    EXPECT_TRUE(app.panel_state().loupe.fresh_gradient) << "kept until a gradient is added";
     ASSERT_FALSE(app.run_typed("tool.linear", json::object()));
     EXPECT_EQ(app.state().tool, "linear");
 }
@@ -146,20 +146,20 @@ TEST(MaskTools, TheFreshGradientIsTheSelectedMasksLastGradient) {
 
     app.session().library.active_mask = 7;
     panels::detail::mark_fresh_gradient(app);
-    ASSERT_TRUE(app.loupe().fresh_gradient);
-    EXPECT_EQ(app.loupe().fresh_gradient->mask, 7u);
-    EXPECT_EQ(app.loupe().fresh_gradient->component, 1u);
-    EXPECT_EQ(app.loupe().fresh_gradient->shape, linear.shape);
+    ASSERT_TRUE(app.panel_state().loupe.fresh_gradient);
+    EXPECT_EQ(app.panel_state().loupe.fresh_gradient->mask, 7u);
+    EXPECT_EQ(app.panel_state().loupe.fresh_gradient->component, 1u);
+    EXPECT_EQ(app.panel_state().loupe.fresh_gradient->shape, linear.shape);
 
     // A mask ending in a brush, or no mask selected: none.
     settings.masks.back().components = {linear, brush};
     ASSERT_TRUE(engine::DevelopEdits{app.session()}.set_develop(*active, settings, "Masks"));
     panels::detail::mark_fresh_gradient(app);
-    EXPECT_FALSE(app.loupe().fresh_gradient);
-    app.loupe().fresh_gradient = FreshGradient{};
+    EXPECT_FALSE(app.panel_state().loupe.fresh_gradient);
+    app.panel_state().loupe.fresh_gradient = FreshGradient{};
     app.session().library.active_mask.reset();
     panels::detail::mark_fresh_gradient(app);
-    EXPECT_FALSE(app.loupe().fresh_gradient);
+    EXPECT_FALSE(app.panel_state().loupe.fresh_gradient);
 }
 
 TEST(GuidedUpright, RunsTheUprightCommandOnlyWhenTheModeIsNotGuidedYet) {

@@ -394,10 +394,10 @@ TEST(ShortcutKeys, TheDockChromeTakesOnlyItsOwnKeys) {
 TEST(ShortcutKeys, UpAndDownLeaveASliderUnderThePointerAlone) {
     KeyFrames f;
     f.apply({});
-    const auto slider = std::ranges::find_if(f.app.widget_registry(), [](const NamedRect& r) {
+    const auto slider = std::ranges::find_if(f.app.control_state().widget_registry, [](const NamedRect& r) {
         return std::string_view(r.name).starts_with("slider:");
     });
-    ASSERT_NE(slider, f.app.widget_registry().end()) << "the Edit panel shows its sliders";
+    ASSERT_NE(slider, f.app.control_state().widget_registry.end()) << "the Edit panel shows its sliders";
     const shell::Event over = shell::PointerMoved{slider->x + slider->width / 2, slider->y + slider->height / 2};
     f.sent.clear();
     f.frame({over, event_of({"Up"})});
@@ -425,8 +425,8 @@ TEST(ShortcutKeys, WhoOwnsTheKeyboard) {
         KeyFrames f;
         std::vector<shell::Event> events;
         for (const auto& p : c.presses) events.push_back(event_of(p));
-        f.app.widget_registry().clear();
-        if (c.slider_field) f.app.widget_registry().push_back({"sliderField:light.exposure", 10, 10, 60, 20});
+        f.app.control_state().widget_registry.clear();
+        if (c.slider_field) f.app.control_state().widget_registry.push_back({"sliderField:light.exposure", 10, 10, 60, 20});
         f.app.kit().begin_frame(events, f.time + 1);
         EXPECT_EQ(shortcuts::keyboard_owned(f.app, f.app.kit()), c.owned);
         f.app.kit().end_frame();
@@ -437,8 +437,8 @@ TEST(ShortcutKeys, AnOpenMenuKeepsEscapeAndTheGridsEnter) {
     KeyFrames f;
     f.app.state().filter_bar = true;
     f.apply({.view = ViewMode::PhotoGrid});
-    const auto button = std::ranges::find(f.app.widget_registry(), "button:filterPresets", &NamedRect::name);
-    ASSERT_NE(button, f.app.widget_registry().end());
+    const auto button = std::ranges::find(f.app.control_state().widget_registry, "button:filterPresets", &NamedRect::name);
+    ASSERT_NE(button, f.app.control_state().widget_registry.end());
     const float x = button->x + button->width / 2, y = button->y + button->height / 2;
     const auto open_menu = [&] {
         if (ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup)) return;

@@ -371,7 +371,7 @@ TEST(LayoutImagePicker, ShowingWithoutAnImageAsksAndTheAnswerRunsTheCommandAgain
     EXPECT_EQ(app.state().layout_image.path, "/pictures/grid.png");
     EXPECT_TRUE(app.state().layout_image.show);
     EXPECT_EQ(app.state().layout_image.generation, 1u);
-    EXPECT_TRUE(app.picks().empty());
+    EXPECT_TRUE(app.app_tasks().picks.empty());
 
     // The same path chosen twice loads it twice.
     ASSERT_TRUE(app.run_typed("view.chooseLayoutImage", json{{"path", "/pictures/grid.png"}}));

@@ -117,7 +117,7 @@ TEST_P(AskedPaths, TheAnswerRunsTheCommandAgainWithIt) {
     EXPECT_EQ(request.title, c.request.title);
     EXPECT_EQ(request.filter_name, c.request.filter_name);
     EXPECT_EQ(request.extensions, c.request.extensions);
-    EXPECT_FALSE(app.imports().scan);
+    EXPECT_FALSE(app.app_tasks().imports.scan);
     EXPECT_TRUE(*app.state().dialog == state::Dialog(kinds::About{})) << "asking opens no dialog of ours";
 
     std::vector<json> ran;
@@ -128,10 +128,10 @@ TEST_P(AskedPaths, TheAnswerRunsTheCommandAgainWithIt) {
     pick::poll(app, app.kit());
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(ran[0], zorva::json::parse_text(c.rerun));
-    EXPECT_TRUE(app.picks().empty());
+    EXPECT_TRUE(app.app_tasks().picks.empty());
     // A rerun that started a task (the search for missing files) ends before the app does:
     // its thread must not outlive the process's statics.
-    for (const auto& name : app.tasks().labels())
+    for (const auto& name : app.app_tasks().tasks.labels())
         EXPECT_TRUE(tasks::wait_for(app, app.kit(), name, std::chrono::seconds(20))) << name;
 }
 
@@ -146,10 +146,10 @@ TEST_P(AskedPaths, ACancelledAnswerRunsNothing) {
     picker->answers.at(0).send({});
     pick::poll(app, app.kit());
     EXPECT_TRUE(ran.empty());
-    EXPECT_TRUE(app.picks().empty());
+    EXPECT_TRUE(app.app_tasks().picks.empty());
     EXPECT_EQ(app.state().to_value(), before);
     EXPECT_FALSE(app.state().runtime.toast);
-    EXPECT_FALSE(app.imports().scan);
+    EXPECT_FALSE(app.app_tasks().imports.scan);
 }
 
 // clang-format off
@@ -229,13 +229,13 @@ TEST(AskedPathsErrors, AFolderWithoutAPickerGoesThroughTheFolderDialog) {
     answers[0].send({"/in/trip"});
     file_dialogs::poll(app, app.kit());
     // The chosen folder goes to the scan, into album 6.
-    ASSERT_TRUE(app.imports().scan);
-    EXPECT_EQ(app.imports().scan->paths, std::vector<std::string>{"/in/trip"});
-    EXPECT_EQ(app.imports().scan->album, std::optional<std::uint64_t>(6));
+    ASSERT_TRUE(app.app_tasks().imports.scan);
+    EXPECT_EQ(app.app_tasks().imports.scan->paths, std::vector<std::string>{"/in/trip"});
+    EXPECT_EQ(app.app_tasks().imports.scan->album, std::optional<std::uint64_t>(6));
     // Its thread ends before the test does: a scan still at work when the process ends runs
     // into the thread pool's teardown.
-    app.imports().scan.reset();
-    EXPECT_TRUE(zorva_test::wait_until([&] { return app.tasks().gate.held() == 0; }));
+    app.app_tasks().imports.scan.reset();
+    EXPECT_TRUE(zorva_test::wait_until([&] { return app.app_tasks().tasks.gate.held() == 0; }));
 }
 
 

@@ -34,7 +34,7 @@ struct Watched {
 
     Watched() {
         // Task bodies run at once on the calling thread; their completions wait for a poll.
-        app.tasks().start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
+        app.app_tasks().tasks.start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
         testing_support::answer_engine(app, "library.autoImportScan", [this](engine::Session&, const json& params) -> engine::cmd::Outcome {
             scans.push_back(params);
             return answer;
@@ -52,7 +52,7 @@ struct Watched {
 TEST(AutoImport, LooksAtItsFolderEveryThreeSecondsWithoutAnActivityEntry) {
     Watched w;
     w.at(0.0);
-    EXPECT_TRUE(w.app.tasks().is_running(auto_import::NAME));
+    EXPECT_TRUE(w.app.app_tasks().tasks.is_running(auto_import::NAME));
     EXPECT_TRUE(w.app.session().activity.list().empty());
     w.at(0.5);  // the first look's answer
     ASSERT_EQ(w.scans.size(), 1u);
@@ -79,10 +79,10 @@ TEST(AutoImport, TheImportTheScanAsksForTakesItsPathsAndOptions) {
     w.answer = json{{"import", {{"paths", {"/cards/a.jpg", 3, "/cards/b.cr3"}}, {"album", 2}, {"move", false}}}};
     w.at(0.0);
     tasks::poll(w.app, w.app.kit());  // the look's answer, before a frame starts the import
-    ASSERT_TRUE(w.app.imports().task);
-    EXPECT_EQ(w.app.imports().task->paths, (std::vector<std::string>{"/cards/a.jpg", "/cards/b.cr3"}));
-    EXPECT_EQ(static_cast<const json&>(w.app.imports().task->options), (json{{"album", 2}, {"move", false}}));
-    EXPECT_TRUE(w.app.imports().task->is_auto);
+    ASSERT_TRUE(w.app.app_tasks().imports.task);
+    EXPECT_EQ(w.app.app_tasks().imports.task->paths, (std::vector<std::string>{"/cards/a.jpg", "/cards/b.cr3"}));
+    EXPECT_EQ(static_cast<const json&>(w.app.app_tasks().imports.task->options), (json{{"album", 2}, {"move", false}}));
+    EXPECT_TRUE(w.app.app_tasks().imports.task->is_auto);
     // While it runs, no further look is started.
     w.at(5.0);
     EXPECT_EQ(w.scans.size(), 1u);
@@ -92,12 +92,12 @@ TEST(AutoImport, ARunningImportIsNeverReplaced) {
     Watched w;
     w.answer = json{{"import", {{"paths", {"/cards/a.jpg"}}}}};
     w.at(0.0);
-    w.app.imports().task = import::ImportTask::create({"/mine.jpg"}, json::object(), 0, false);
+    w.app.app_tasks().imports.task = import::ImportTask::create({"/mine.jpg"}, json::object(), 0, false);
     w.at(0.1);
     // The look is dropped before the scan could hand out files no import would take.
     EXPECT_TRUE(w.scans.empty());
-    ASSERT_TRUE(w.app.imports().task);
-    EXPECT_FALSE(w.app.imports().task->is_auto) << "the running import is still the one there";
+    ASSERT_TRUE(w.app.app_tasks().imports.task);
+    EXPECT_FALSE(w.app.app_tasks().imports.task->is_auto) << "the running import is still the one there";
 }
 
 TEST(AutoImport, AnUnreadableFolderOrAFailingScanChangesNothing) {
@@ -108,7 +108,7 @@ TEST(AutoImport, AnUnreadableFolderOrAFailingScanChangesNothing) {
         return std::unexpected(engine::EngineError::Failed{"scan failed"});
     });
     auto_import::finish(w.app, auto_import::Listing{{"/a.jpg", 1}});
-    EXPECT_FALSE(w.app.imports().task);
+    EXPECT_FALSE(w.app.app_tasks().imports.task);
     EXPECT_FALSE(w.app.state().runtime.toast);  // dropped silently
 }
 
@@ -132,14 +132,14 @@ struct WatchedLibrary : ImportLibrary {
     bool settled() {
         app.state().runtime.last_auto_import = time;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (app.imports().task) {
+        while (app.app_tasks().imports.task) {
             if (std::chrono::steady_clock::now() > end) return false;
             shell::Frame frame;
             frame.time = time;
             app.logic(frame);
             std::this_thread::yield();
         }
-        return !app.tasks().is_running(auto_import::NAME);
+        return !app.app_tasks().tasks.is_running(auto_import::NAME);
     }
     bool in_catalog(const fs::path& file) const {
         for (const auto& [id, photo] : app.session().library.catalog.photos())
@@ -156,13 +156,13 @@ TEST(AutoImportRun, TheFilesComeInOnTheImportsWorkerAndTheSelectionStays) {
     const auto selected = w.app.session().library.view.selection;
     const fs::path arrived = testing_support::write_jpeg(w.watched / "arrived.jpg", "arrived");
     w.look();
-    EXPECT_FALSE(w.app.imports().task) << "a file seen once may still be growing";
+    EXPECT_FALSE(w.app.app_tasks().imports.task) << "a file seen once may still be growing";
     w.look();
     // Nothing was imported on this (the UI) thread: the import task holds the file.
     EXPECT_EQ(w.photo_count(), 1u);
-    ASSERT_TRUE(w.app.imports().task);
-    EXPECT_TRUE(w.app.imports().task->is_auto);
-    EXPECT_EQ(w.app.imports().task->paths, std::vector<std::string>{arrived.string()});
+    ASSERT_TRUE(w.app.app_tasks().imports.task);
+    EXPECT_TRUE(w.app.app_tasks().imports.task->is_auto);
+    EXPECT_EQ(w.app.app_tasks().imports.task->paths, std::vector<std::string>{arrived.string()});
     ASSERT_TRUE(w.settled());
     EXPECT_TRUE(w.in_catalog(arrived));
     EXPECT_EQ(w.photo_count(), 2u);
@@ -170,7 +170,7 @@ TEST(AutoImportRun, TheFilesComeInOnTheImportsWorkerAndTheSelectionStays) {
     // In the library now: no further import of it.
     w.look();
     w.look();
-    EXPECT_FALSE(w.app.imports().task);
+    EXPECT_FALSE(w.app.app_tasks().imports.task);
 }
 
 TEST(AutoImportRun, AFileThatFailedIsTriedAgainAndALookDuringAnImportIsDropped) {
@@ -179,13 +179,13 @@ TEST(AutoImportRun, AFileThatFailedIsTriedAgainAndALookDuringAnImportIsDropped) 
     std::ofstream(broken) << "these bytes are no JPEG";
     w.look();
     w.look();
-    ASSERT_TRUE(w.app.imports().task);
+    ASSERT_TRUE(w.app.app_tasks().imports.task);
     ASSERT_TRUE(w.settled());
     ASSERT_FALSE(w.in_catalog(broken)) << "the fixture's file must fail to import";
     // The failure hands it out again at the next look.
     w.look();
-    ASSERT_TRUE(w.app.imports().task) << "a failed file is tried again";
-    EXPECT_EQ(w.app.imports().task->paths, std::vector<std::string>{broken.string()});
+    ASSERT_TRUE(w.app.app_tasks().imports.task) << "a failed file is tried again";
+    EXPECT_EQ(w.app.app_tasks().imports.task->paths, std::vector<std::string>{broken.string()});
     ASSERT_TRUE(w.settled());
 
     // While an import runs, a look hands nothing out, so its files come at a later look.
@@ -193,13 +193,13 @@ TEST(AutoImportRun, AFileThatFailedIsTriedAgainAndALookDuringAnImportIsDropped) 
     const fs::path arrived = testing_support::write_jpeg(w.watched / "arrived.jpg", "arrived");
     const fs::path mine = testing_support::write_jpeg(w.photos / "mine.jpg", "mine");
     w.look();
-    w.app.imports().task = import::ImportTask::create({mine.string()}, json::object(), import::undo_depth(w.app), false);
+    w.app.app_tasks().imports.task = import::ImportTask::create({mine.string()}, json::object(), import::undo_depth(w.app), false);
     w.look();
-    EXPECT_FALSE(w.app.imports().task->is_auto) << "the running import stays";
+    EXPECT_FALSE(w.app.app_tasks().imports.task->is_auto) << "the running import stays";
     ASSERT_TRUE(w.settled());
     w.look();
-    ASSERT_TRUE(w.app.imports().task);
-    EXPECT_EQ(w.app.imports().task->paths, std::vector<std::string>{arrived.string()});
+    ASSERT_TRUE(w.app.app_tasks().imports.task);
+    EXPECT_EQ(w.app.app_tasks().imports.task->paths, std::vector<std::string>{arrived.string()});
     ASSERT_TRUE(w.settled());
     EXPECT_TRUE(w.in_catalog(arrived));
 }

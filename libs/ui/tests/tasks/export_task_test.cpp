@@ -154,7 +154,7 @@ ZorvaApp exporting_app(const std::shared_ptr<HeldThreads>& held) {
         return {};
     };
     app.services().write_file_shared = std::make_shared<const WriteFile>(app.services().write_file);
-    app.tasks().start_thread = [held](std::string, std::move_only_function<void()> body) {
+    app.app_tasks().tasks.start_thread = [held](std::string, std::move_only_function<void()> body) {
         held->bodies.push_back(std::move(body));
     };
     return app;
@@ -189,21 +189,21 @@ TEST(ExportJobs, APhotoExportRunsAloneAndEndsInOneToast) {
         EXPECT_EQ(refused.error().message, "an export is already running");
     }
     EXPECT_FALSE(app.run_typed("app.export", params));
-    ASSERT_TRUE(app.exports().running());
-    EXPECT_EQ(app.exports().running()->status(), (json{{"total", 3}, {"done", 0}, {"current", ""}}));
+    ASSERT_TRUE(app.app_tasks().exports.running());
+    EXPECT_EQ(app.app_tasks().exports.running()->status(), (json{{"total", 3}, {"done", 0}, {"current", ""}}));
 
     held->run_all();
     export_task::poll(app, app.kit());
-    EXPECT_FALSE(app.exports().running());
+    EXPECT_FALSE(app.app_tasks().exports.running());
     EXPECT_TRUE(export_rows(app).empty()) << "the entry leaves with the job";
     EXPECT_EQ(toast(app), "Exported 3 of 3 photos");
     EXPECT_DOUBLE_EQ(app.state().runtime.toast->until, panels::toast::SHORT_SECONDS);
-    ASSERT_TRUE(app.exports().last());
-    EXPECT_EQ((*app.exports().last())["files"].size(), 3u);
-    EXPECT_EQ((*app.exports().last())["cancelled"], false);
-    for (const auto& item : (*app.exports().last())["files"])
+    ASSERT_TRUE(app.app_tasks().exports.last());
+    EXPECT_EQ((*app.app_tasks().exports.last())["files"].size(), 3u);
+    EXPECT_EQ((*app.app_tasks().exports.last())["cancelled"], false);
+    for (const auto& item : (*app.app_tasks().exports.last())["files"])
         EXPECT_TRUE(std::filesystem::exists(item["path"].get<std::string>())) << zorva::json::dump_text(item);
-    EXPECT_FALSE(app.exports().report());
+    EXPECT_FALSE(app.app_tasks().exports.report());
     EXPECT_TRUE(app.run_typed("app.export", params)) << "the slot is free again";
 }
 
@@ -218,7 +218,7 @@ TEST(ExportJobs, AnExportWithoutDenoiseIsToldLonger) {
         EXPECT_EQ(toast(app), undenoised ? "Exported 1 of 1 photo · 1 without AI Denoise (not possible for their raw files)"
                                          : "Exported 1 of 1 photo");
         EXPECT_DOUBLE_EQ(app.state().runtime.toast->until, undenoised ? 15 : panels::toast::SHORT_SECONDS);
-        EXPECT_FALSE(app.exports().report());
+        EXPECT_FALSE(app.app_tasks().exports.report());
     }
 }
 
@@ -231,8 +231,8 @@ TEST(ExportJobs, ACancelStopsTheBatchAndSaysSo) {
     ASSERT_TRUE(app.session().activity.cancel(export_rows(app).at(0).id));
     held->run_all();
     export_task::poll(app, app.kit());
-    ASSERT_TRUE(app.exports().last());
-    EXPECT_EQ((*app.exports().last())["cancelled"], true);
+    ASSERT_TRUE(app.app_tasks().exports.last());
+    EXPECT_EQ((*app.app_tasks().exports.last())["cancelled"], true);
     EXPECT_TRUE(toast(app).ends_with(" · cancelled")) << toast(app);
     EXPECT_TRUE(toast(app).starts_with("Exported 0 of 3 photos")) << toast(app);
 }
@@ -244,7 +244,7 @@ TEST(ExportJobs, AWorkerGoneWithoutAWordFreesTheSlot) {
     ASSERT_TRUE(app.run_typed("app.contactSheet", json{{"path", (dir / "s.pdf").string()}, {"ids", {1}}}));
     held->bodies.clear();  // the thread ends without running: nothing is sent
     export_task::poll(app, app.kit());
-    EXPECT_FALSE(app.exports().running());
+    EXPECT_FALSE(app.app_tasks().exports.running());
     EXPECT_EQ(toast(app), "Export stopped unexpectedly");
     EXPECT_TRUE(app.run_typed("app.contactSheet", json{{"path", (dir / "s.pdf").string()}, {"ids", {1}}}));
 }
@@ -258,13 +258,13 @@ TEST(ExportJobs, AThrowInsideTheWorkerIsCaughtAndTheNextStartWorks) {
             throw std::runtime_error("the writer broke");
         });
     // The registry's own thread body: its catch-all sends nothing.
-    app.tasks().start_thread = [held](std::string, std::move_only_function<void()> body) {
+    app.app_tasks().tasks.start_thread = [held](std::string, std::move_only_function<void()> body) {
         held->bodies.push_back(std::move(body));
     };
     ASSERT_TRUE(app.run_typed("app.contactSheet", json{{"path", (dir / "s.pdf").string()}, {"ids", {1}}}));
     held->run_all();
     export_task::poll(app, app.kit());
-    EXPECT_FALSE(app.exports().running());
+    EXPECT_FALSE(app.app_tasks().exports.running());
     EXPECT_EQ(toast(app), "Export stopped unexpectedly");
     EXPECT_FALSE(std::filesystem::exists(dir / "s.pdf"));
     app.services().write_file_shared = std::make_shared<const WriteFile>(app.services().write_file);
@@ -291,7 +291,7 @@ TEST(ExportJobs, StartsThatFailChangeNothing) {
         auto refused = app.run_typed(id, params);
         ASSERT_FALSE(refused) << id << " " << zorva::json::dump_text(params);
         if (!text.empty()) EXPECT_EQ(refused.error().message, text) << zorva::json::dump_text(params);
-        EXPECT_FALSE(app.exports().running());
+        EXPECT_FALSE(app.app_tasks().exports.running());
         EXPECT_TRUE(export_rows(app).empty());
     }
     // The photo export needs the background writer.
@@ -300,13 +300,13 @@ TEST(ExportJobs, StartsThatFailChangeNothing) {
     ASSERT_FALSE(unwritable);
     EXPECT_EQ(unwritable.error().message, "no background writer");
     // A thread the system refuses: its reason, and no entry left behind.
-    app.tasks().start_thread = [](std::string, std::move_only_function<void()>) {
+    app.app_tasks().tasks.start_thread = [](std::string, std::move_only_function<void()>) {
         throw std::system_error(EAGAIN, std::generic_category());
     };
     auto refused = app.run_typed("app.print", json{{"path", pdf}, {"ids", {1}}});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, std::generic_category().message(EAGAIN));
-    EXPECT_FALSE(app.exports().running());
+    EXPECT_FALSE(app.app_tasks().exports.running());
     EXPECT_TRUE(export_rows(app).empty());
     EXPECT_FALSE(std::filesystem::exists(pdf));
 }
@@ -341,8 +341,8 @@ TEST(ExportJobs, PrintAndContactSheetWriteWholePdfs) {
     export_task::poll(app, app.kit());
     EXPECT_EQ(toast(app), "Exported contact sheet: 5 photos, 2 pages");
     EXPECT_EQ(pdf_pages(sheet), 2);
-    ASSERT_TRUE(app.exports().last());
-    EXPECT_EQ((*app.exports().last())["files"][0]["bytes"], std::filesystem::file_size(sheet));
+    ASSERT_TRUE(app.app_tasks().exports.last());
+    EXPECT_EQ((*app.app_tasks().exports.last())["files"][0]["bytes"], std::filesystem::file_size(sheet));
 
     const auto print = dir / "Trip.pdf";
     started = app.run_typed("app.print", json{{"path", print.string()}, {"ids", {1, 2}}});
@@ -350,8 +350,8 @@ TEST(ExportJobs, PrintAndContactSheetWriteWholePdfs) {
     EXPECT_EQ(export_rows(app).at(0).label, "Printing to PDF");
     held->run_all();
     export_task::poll(app, app.kit());
-    ASSERT_TRUE(app.exports().last());
-    const json item = (*app.exports().last())["files"][0];
+    ASSERT_TRUE(app.app_tasks().exports.last());
+    const json item = (*app.app_tasks().exports.last())["files"][0];
     EXPECT_EQ(item["print"], true);
     EXPECT_EQ(item["photos"], 2);
     EXPECT_EQ(toast(app), fmt::format("Printed to PDF: 2 photos, {} pages", zorva::json::dump_text(item["pages"])));
@@ -367,7 +367,7 @@ TEST(ExportJobs, AFailedWriteLeavesNoFileAndOpensTheReport) {
     engine::demo::load(session);
     testing_support::right_panel::AppWindow window(std::move(session), 1200, 800);
     auto& app = window.app;
-    app.tasks().start_thread = [held](std::string, std::move_only_function<void()> body) {
+    app.app_tasks().tasks.start_thread = [held](std::string, std::move_only_function<void()> body) {
         held->bodies.push_back(std::move(body));
     };
     // The writer fails: the report says why, and no file is there.
@@ -379,15 +379,15 @@ TEST(ExportJobs, AFailedWriteLeavesNoFileAndOpensTheReport) {
     ASSERT_TRUE(app.run_typed("app.contactSheet", json{{"path", pdf.string()}, {"ids", {1}}}));
     held->run_all();
     window.frame();
-    ASSERT_TRUE(app.exports().report());
-    EXPECT_EQ(*app.exports().report(), "the disk is on fire");
+    ASSERT_TRUE(app.app_tasks().exports.report());
+    EXPECT_EQ(*app.app_tasks().exports.report(), "the disk is on fire");
     EXPECT_FALSE(std::filesystem::exists(pdf));
-    EXPECT_FALSE(app.exports().last()) << "an error text is no result";
+    EXPECT_FALSE(app.app_tasks().exports.last()) << "an error text is no result";
     window.frame();
     ASSERT_TRUE(window.has("button:exportReportOk"));
     window.frames(2);  // the window settles in the middle once its height is known
     window.click("button:exportReportOk");
-    EXPECT_FALSE(app.exports().report());
+    EXPECT_FALSE(app.app_tasks().exports.report());
     window.frame();
     EXPECT_FALSE(window.has("button:exportReportOk"));
 }
@@ -431,12 +431,12 @@ TEST(SlideshowExportStart, APathStartsAtOnceAndTheEndIsToldOnce) {
             app.session().library_generation());
         return json{{"taskId", 1}};
     });
-    app.exports().set_slideshow_told(true);
+    app.app_tasks().exports.set_slideshow_told(true);
     auto started = app.run_typed("app.slideshowExport", json{{"path", "/out/show.pdf"}, {"format", "pdf"}});
     ASSERT_TRUE(started) << started.error().message;
     EXPECT_EQ(*started, (json{{"taskId", 1}}));
     ASSERT_EQ(engine_runs.size(), 1u);
-    EXPECT_FALSE(app.exports().slideshow_told());
+    EXPECT_FALSE(app.app_tasks().exports.slideshow_told());
 
     // Pressed again while it runs: refused, no picker, no second run.
     auto again = app.run_typed("app.slideshowExport", json{{"format", "pdf"}});
@@ -464,7 +464,7 @@ TEST(SlideshowExportStart, TheEndOfARunOfALibraryLeftIsNotTold) {
     const json params = {{"format", "pdf"}, {"size", 64}, {"ids", {1, 2}}, {"path", (dir / "show.pdf").string()}};
     ASSERT_TRUE(engine::cmd::slideshow::export_with(app.session(), params,
                                                     [&](std::move_only_function<void()> body) { held = std::move(body); }));
-    app.exports().set_slideshow_told(false);
+    app.app_tasks().exports.set_slideshow_told(false);
     ASSERT_TRUE(engine::LibraryFiles{app.session()}.open_library(dir / "Other", false));
     std::thread(std::move(held)).join();
     ASSERT_FALSE(app.session().slideshow_export->running());
@@ -472,7 +472,7 @@ TEST(SlideshowExportStart, TheEndOfARunOfALibraryLeftIsNotTold) {
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "show.pdf"));
     slideshow_export::poll(app);
     EXPECT_EQ(toast(app), "");
-    EXPECT_TRUE(app.exports().slideshow_told()) << "looked at once, as an end that was told";
+    EXPECT_TRUE(app.app_tasks().exports.slideshow_told()) << "looked at once, as an end that was told";
 }
 
 }  // namespace

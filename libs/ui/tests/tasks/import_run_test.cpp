@@ -38,7 +38,7 @@ struct ProbeGate {
 
     void install(ZorvaApp& app, std::string from_name, bool below = false) {
         auto real = app.session().media.prober;
-        auto closing = app.closing();
+        auto closing = app.bridge().closing();
         app.session().media.prober = std::make_shared<engine::files::Prober>(engine::files::Prober{
             [this, real, closing, from_name, below](const std::string& path) {
                 if ((fs::path(path).filename().string() >= from_name) != below) {
@@ -101,9 +101,9 @@ TEST(ImportStart, TheDialogsChoicesBecomeTheOptions) {
         const auto started = import::start(f.app, d);
         ASSERT_TRUE(started) << c.name << ": " << started.error();
         EXPECT_EQ(*started, (json{{"importing", 1}})) << c.name;
-        ASSERT_TRUE(f.app.imports().task) << c.name;
-        EXPECT_EQ(static_cast<const json&>(f.app.imports().task->options), c.want) << c.name;
-        EXPECT_EQ(f.app.imports().task->paths, std::vector<std::string>{"/in/a.jpg"});
+        ASSERT_TRUE(f.app.app_tasks().imports.task) << c.name;
+        EXPECT_EQ(static_cast<const json&>(f.app.app_tasks().imports.task->options), c.want) << c.name;
+        EXPECT_EQ(f.app.app_tasks().imports.task->paths, std::vector<std::string>{"/in/a.jpg"});
     }
 }
 
@@ -123,7 +123,7 @@ TEST(ImportStart, RefusalsAndTheAlbumMadeFirst) {
     const auto refused = import::start(f.app, d);
     ASSERT_FALSE(refused);
     EXPECT_FALSE(refused.error().empty());
-    EXPECT_FALSE(f.app.imports().task);
+    EXPECT_FALSE(f.app.app_tasks().imports.task);
     const auto& albums = f.app.session().library.catalog.albums();
     ASSERT_EQ(albums.size(), 1u) << "the album is made before the template is looked at";
     EXPECT_EQ(albums.begin()->second.name, "Trip");
@@ -132,8 +132,8 @@ TEST(ImportStart, RefusalsAndTheAlbumMadeFirst) {
     const auto album = albums.begin()->first.value;
     d.album = album;
     ASSERT_TRUE(import::start(f.app, d));
-    EXPECT_EQ(static_cast<const json&>(f.app.imports().task->options).at("album"), album);
-    EXPECT_EQ(static_cast<const json&>(f.app.imports().task->options).at("organize"), "Trips/");
+    EXPECT_EQ(static_cast<const json&>(f.app.app_tasks().imports.task->options).at("album"), album);
+    EXPECT_EQ(static_cast<const json&>(f.app.app_tasks().imports.task->options).at("organize"), "Trips/");
 
     ASSERT_TRUE(import::scan(f.app, {"/in"}, false, false));
     EXPECT_EQ(import::start(f.app, d).error(), "still scanning the source; import when the photos are listed");
@@ -147,10 +147,10 @@ TEST(ImportRun, FortyFilesInThreeBatchesFoldIntoOneUndoStep) {
     const auto steps = [&] { return import::undo_depth(f.app) - mark; };
     std::uint64_t total_seen = 0;
     ASSERT_TRUE(f.frames_until([&] {
-        if (f.app.imports().task) total_seen = std::max(total_seen, f.app.imports().task->total);
-        return steps() == 3 || !f.app.imports().task;
+        if (f.app.app_tasks().imports.task) total_seen = std::max(total_seen, f.app.app_tasks().imports.task->total);
+        return steps() == 3 || !f.app.app_tasks().imports.task;
     }));
-    ASSERT_TRUE(f.app.imports().task) << "the task finishes a frame after its last batch";
+    ASSERT_TRUE(f.app.app_tasks().imports.task) << "the task finishes a frame after its last batch";
     std::vector<std::string> labels;
     for (auto it = f.app.session().library.stacks.undo.end() - 3; it != f.app.session().library.stacks.undo.end(); ++it)
         labels.push_back(it->label);
@@ -159,7 +159,7 @@ TEST(ImportRun, FortyFilesInThreeBatchesFoldIntoOneUndoStep) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].label, "Importing");
     EXPECT_EQ(rows[0].total, 40u);
-    EXPECT_EQ(f.app.imports().task->status(), (json{{"done", 40}, {"total", 40}, {"imported", 40}, {"cancelled", false}}));
+    EXPECT_EQ(f.app.app_tasks().imports.task->status(), (json{{"done", 40}, {"total", 40}, {"imported", 40}, {"cancelled", false}}));
 
     ASSERT_TRUE(f.import_done());
     EXPECT_EQ(total_seen, 40u);
@@ -193,7 +193,7 @@ TEST(ImportRun, ACancelAfterTheFirstBatchKeepsIt) {
     ProbeGate gate;
     gate.install(f.app, "IMG_1016.jpg");
     import::replace_task(f.app, task_of(f, files, json{{"mode", "copy"}, {"destination", (f.temp / "dest").string()}}));
-    ASSERT_TRUE(f.frames_until([&] { return f.app.imports().task && f.app.imports().task->imported == 16; }));
+    ASSERT_TRUE(f.frames_until([&] { return f.app.app_tasks().imports.task && f.app.app_tasks().imports.task->imported == 16; }));
     const auto rows = f.app.session().activity.list();
     ASSERT_EQ(rows.size(), 1u);
     ASSERT_TRUE(f.app.session().activity.cancel(rows[0].id));
@@ -212,8 +212,8 @@ TEST(ImportRun, BatchesThatArriveAfterALibrarySwitchAreDropped) {
     gate.install(f.app, "IMG_1016.jpg");
     const fs::path dest = f.temp / "dest";
     import::replace_task(f.app, task_of(f, files, json{{"mode", "copy"}, {"destination", dest.string()}}));
-    ASSERT_TRUE(f.frames_until([&] { return f.app.imports().task && f.app.imports().task->imported == 16; }));
-    const auto ended = f.app.imports().task->worker_ended();
+    ASSERT_TRUE(f.frames_until([&] { return f.app.app_tasks().imports.task && f.app.app_tasks().imports.task->imported == 16; }));
+    const auto ended = f.app.app_tasks().imports.task->worker_ended();
     const auto placed = testing_support::manifest(dest);
     ASSERT_EQ(placed.size(), 16u);
     ASSERT_TRUE(engine::LibraryFiles{f.app.session()}.switch_library(f.temp / "Other"));
@@ -241,8 +241,8 @@ struct MoveUnderway {
         first_batch.install(f.app, "IMG_1016.jpg", true);
         import::replace_task(f.app, task_of(f, files, json{{"mode", "move"}, {"destination", (f.temp / "dest").string()}}));
         f.frame();  // starts the worker; nothing can have come yet
-        EXPECT_TRUE(f.app.imports().task);
-        ended = f.app.imports().task->worker_ended();
+        EXPECT_TRUE(f.app.app_tasks().imports.task);
+        ended = f.app.app_tasks().imports.task->worker_ended();
         first_batch.release();
         EXPECT_TRUE(gate.wait_entered()) << "the first batch is sent and the worker is at the second";
     }
@@ -266,7 +266,7 @@ TEST(ImportRun, AReplacedMoveImportTakesBackItsWaitingBatches) {
 TEST(ImportRun, QuittingDuringAMoveImportLeavesNothingPlaced) {
     MoveUnderway m;
     EXPECT_TRUE(m.f.app.shutdown(std::chrono::seconds(60)));
-    EXPECT_FALSE(m.f.app.imports().task);
+    EXPECT_FALSE(m.f.app.app_tasks().imports.task);
     m.expect_nothing_left();
 }
 
@@ -283,7 +283,7 @@ TEST(ImportRun, AnAutoImportAndATouchedViewKeepTheSelection) {
     import::replace_task(f.app, std::move(automatic));
     ASSERT_TRUE(f.frames_until([&] {
         EXPECT_EQ(f.app.session().library.view.selection, mine) << "after every batch";
-        return !f.app.imports().task;
+        return !f.app.app_tasks().imports.task;
     }));
     EXPECT_EQ(f.photo_count(), 21u);
     EXPECT_EQ(f.toast(), "Auto Import: added 20 photos");
@@ -291,7 +291,7 @@ TEST(ImportRun, AnAutoImportAndATouchedViewKeepTheSelection) {
     auto later = task_of(f, f.jpegs("later", 20), json{{"mode", "add"}});
     later.batch_files = 40;
     import::replace_task(f.app, std::move(later));
-    ASSERT_TRUE(f.frames_until([&] { return f.app.imports().task && f.app.imports().task->imported == 20; }));
+    ASSERT_TRUE(f.frames_until([&] { return f.app.app_tasks().imports.task && f.app.app_tasks().imports.task->imported == 20; }));
     f.app.session().library.view.selection.clear();  // the user clears the selection meanwhile
     ASSERT_TRUE(f.import_done());
     EXPECT_TRUE(f.app.session().library.view.selection.empty()) << "the import does not move a touched selection";

@@ -53,7 +53,7 @@ TEST(ImportScan, OpensTheDialogWithTicksAndRecentlyDeletedMarks) {
     const auto second = import::scan(f.app, {"/elsewhere"}, false, false);
     ASSERT_FALSE(second);
     EXPECT_EQ(second.error().message, "a scan is already running");
-    EXPECT_EQ(f.app.imports().scan->paths, std::vector<std::string>{(f.photos / "card").string()}) << "the first is untouched";
+    EXPECT_EQ(f.app.app_tasks().imports.scan->paths, std::vector<std::string>{(f.photos / "card").string()}) << "the first is untouched";
     ASSERT_TRUE(f.scan_done());
 
     auto* d = f.dialog();
@@ -126,8 +126,8 @@ TEST(ImportScan, RescansKeepReplaceOrSwitchSubfoldersAndKeepTheChoices) {
     for (const auto& step : steps) {
         f.dialog()->top_only = step.top_only;
         import::rescan_open(f.app, step.keep, step.paths);
-        ASSERT_TRUE(f.app.imports().scan) << step.name;
-        EXPECT_TRUE(f.app.imports().scan->into_dialog);
+        ASSERT_TRUE(f.app.app_tasks().imports.scan) << step.name;
+        EXPECT_TRUE(f.app.app_tasks().imports.scan->into_dialog);
         ASSERT_TRUE(f.scan_done());
         auto* d = f.dialog();
         ASSERT_TRUE(d) << step.name;
@@ -148,7 +148,7 @@ TEST(ImportScan, RescansKeepReplaceOrSwitchSubfoldersAndKeepTheChoices) {
 
     f.app.state().dialog = std::nullopt;
     import::rescan_open(f.app, true, {one});
-    EXPECT_FALSE(f.app.imports().scan) << "without the dialog nothing is scanned";
+    EXPECT_FALSE(f.app.app_tasks().imports.scan) << "without the dialog nothing is scanned";
 }
 
 TEST(ImportScan, ACancelledScanLeavesNoTraceAndALostThreadSaysSo) {
@@ -169,9 +169,9 @@ TEST(ImportScan, ACancelledScanLeavesNoTraceAndALostThreadSaysSo) {
     import::ScanTask lost;
     lost.shared = std::make_shared<import::ScanShared>();
     lost.shared->output.close_sender();
-    f.app.imports().scan = std::move(lost);
+    f.app.app_tasks().imports.scan = std::move(lost);
     f.frame();
-    EXPECT_FALSE(f.app.imports().scan);
+    EXPECT_FALSE(f.app.app_tasks().imports.scan);
     EXPECT_EQ(f.toast(), "Scan failed");
     EXPECT_NEAR(f.toast_seconds(), 1.4, 1e-9);
 }
@@ -202,16 +202,16 @@ TEST(ImportBrowse, RestartsOnlyForAnotherFolderOrFlagAndForgetsGoneLocalPhotos) 
     const auto first = import::browse(f.app, folder, std::nullopt);
     ASSERT_TRUE(first) << first.error().message;
     EXPECT_EQ(*first, (json{{"path", folder}, {"subfolders", false}, {"scanning", true}}));
-    ASSERT_TRUE(f.app.imports().scan && f.app.imports().scan->browse);
+    ASSERT_TRUE(f.app.app_tasks().imports.scan && f.app.app_tasks().imports.scan->browse);
     EXPECT_EQ(f.app.session().library.view.source.kind, engine::view::LibrarySource::Kind::Folder);
-    const auto running = f.app.imports().scan->shared;
+    const auto running = f.app.app_tasks().imports.scan->shared;
     ASSERT_TRUE(import::browse(f.app, folder, false));
-    EXPECT_EQ(f.app.imports().scan->shared, running) << "the same folder is already being read";
+    EXPECT_EQ(f.app.app_tasks().imports.scan->shared, running) << "the same folder is already being read";
     ASSERT_TRUE(import::browse(f.app, folder, true));
-    EXPECT_NE(f.app.imports().scan->shared, running) << "another subfolders flag starts again";
+    EXPECT_NE(f.app.app_tasks().imports.scan->shared, running) << "another subfolders flag starts again";
     EXPECT_TRUE(running->progress.cancel->load()) << "the replaced scan was cancelled";
 
-    ASSERT_TRUE(f.frames_until([&] { return !f.app.imports().scan && !f.app.imports().task; }));
+    ASSERT_TRUE(f.frames_until([&] { return !f.app.app_tasks().imports.scan && !f.app.app_tasks().imports.task; }));
     EXPECT_FALSE(f.app.state().dialog) << "browsing opens no dialog";
     ASSERT_EQ(f.photo_count(), 4u);
     for (const auto& [id, photo] : f.app.session().library.catalog.photos()) EXPECT_TRUE(photo->local);
@@ -227,7 +227,7 @@ TEST(ImportBrowse, RestartsOnlyForAnotherFolderOrFlagAndForgetsGoneLocalPhotos) 
     // An undo step holds its photos: the import's is gone, as once the library is reopened.
     f.app.session().library.stacks.undo.clear();
     ASSERT_TRUE(import::browse(f.app, folder, true));
-    ASSERT_TRUE(f.frames_until([&] { return !f.app.imports().scan && !f.app.imports().task; }));
+    ASSERT_TRUE(f.frames_until([&] { return !f.app.app_tasks().imports.scan && !f.app.app_tasks().imports.task; }));
     EXPECT_EQ(f.photo_count(), 3u) << "the Local photo of the removed file is forgotten";
     EXPECT_FALSE(photo_at(f, *gone));
 
@@ -266,7 +266,7 @@ TEST(ImportBrowse, TheEditedPhotoTheViewLeavesGetsItsVersion) {
     EXPECT_NE(f.app.session().library.view.active, mine);
     EXPECT_EQ(automatic(), before + 1);
     EXPECT_EQ(f.app.session().library.last_photo_left, mine);
-    ASSERT_TRUE(f.frames_until([&] { return !f.app.imports().scan && !f.app.imports().task; }));
+    ASSERT_TRUE(f.frames_until([&] { return !f.app.app_tasks().imports.scan && !f.app.app_tasks().imports.task; }));
 }
 
 // Browsing another folder leaves the photo the user is dragging a slider on as a selection
@@ -328,7 +328,7 @@ TEST(ImportStartPaths, ACardOpensTheDialogInCopyModeOtherPathsAreAddedAtOnce) {
     const auto scanned = import::start_paths(f.app, {on_card.string()});
     ASSERT_TRUE(scanned) << scanned.error();
     EXPECT_EQ(*scanned, (json{{"scanning", true}}));
-    ASSERT_TRUE(f.app.imports().scan && f.app.imports().scan->from_card);
+    ASSERT_TRUE(f.app.app_tasks().imports.scan && f.app.app_tasks().imports.scan->from_card);
     ASSERT_TRUE(f.scan_done());
     ASSERT_TRUE(f.dialog());
     EXPECT_TRUE(f.dialog()->transfer) << "a card opens in Copy mode";
@@ -361,7 +361,7 @@ TEST(ImportCards, OnlyNewCardsAreImportedAndOnlyWhileIdle) {
 
     import::cards_seen(f.app, {a});
     EXPECT_TRUE(asked.empty()) << "cards present at first are only remembered";
-    EXPECT_EQ(f.app.seen_cards(), (std::vector<std::string>{"/v/A"}));
+    EXPECT_EQ(f.app.app_tasks().seen_cards, (std::vector<std::string>{"/v/A"}));
 
     f.app.state().dialog = state::Dialog(state::dialogs::Import{});
     import::cards_seen(f.app, {a, b});
@@ -379,7 +379,7 @@ TEST(ImportCards, OnlyNewCardsAreImportedAndOnlyWhileIdle) {
 
     f.app.session().library.prefs.import_defaults.show_on_card = false;
     import::watch_cards(f.app);
-    EXPECT_FALSE(f.app.seen_cards()) << "the preference off drops the list";
+    EXPECT_FALSE(f.app.app_tasks().seen_cards) << "the preference off drops the list";
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ protected:
         ASSERT_TRUE(engine::LibraryFiles{session}.open_library(library(), false));
         app_ = std::make_unique<ZorvaApp>(std::move(session), Services{});
         app_->set_fonts(testing_support::app_fonts());
-        app_->tasks().start_thread = [this](std::string name, std::move_only_function<void()> body) {
+        app_->app_tasks().tasks.start_thread = [this](std::string name, std::move_only_function<void()> body) {
             threads_.push_back(name);
             std::thread([this, body = std::move(body)]() mutable {
                 gate_.wait();

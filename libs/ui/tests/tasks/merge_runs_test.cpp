@@ -156,7 +156,7 @@ TEST(MergePreview, ThePictureIsConvertedForTheScreen) {
             EXPECT_TRUE(bytes);
             auto display = engine::display::Display::from_bytes("Display P3", *bytes);
             EXPECT_TRUE(display) << display.error();
-            probe(f.m.app.renderer()).display = std::make_shared<const engine::display::Display>(std::move(*display));
+            probe(f.m.app.bridge().renderer()).display = std::make_shared<const engine::display::Display>(std::move(*display));
         }
         f.m.run_all();
         f.m.poll();
@@ -392,7 +392,7 @@ TEST(MergeFinal, AWorkerEndingWithoutAnOutcomeFreesTheSlot) {
 
 TEST(MergeFinal, AThreadThatCannotStart) {
     FinalFixture f;
-    f.m.app.tasks().start_thread = [](std::string, std::move_only_function<void()>) {
+    f.m.app.app_tasks().tasks.start_thread = [](std::string, std::move_only_function<void()>) {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     };
     auto started = merge::start_final(f.m.app, options_of("merge.hdr"));

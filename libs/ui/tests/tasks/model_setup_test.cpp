@@ -48,7 +48,7 @@ struct Held {
     std::shared_ptr<Script> script = std::make_shared<Script>();
 
     Held() {
-        app.model_setup().engine = {
+        app.app_tasks().model_setup.engine = {
             [s = script](engine::Session&, zm::PhotoId) { return engine::denoise::PhotoState{s->state}; },
             [s = script](engine::Session& session, std::string_view id, json params) -> model_setup::Outcome {
                 s->sent.push_back(std::string(id) + " " + zorva::json::dump_text(params));
@@ -86,8 +86,8 @@ struct Held {
 TEST(ModelSetup, ATurnOnWithoutAModelIsHeldAndCarriedOutOnceOneIsInstalled) {
     Held h;
     h.hold();
-    ASSERT_TRUE(h.app.model_setup().pending);
-    EXPECT_EQ(h.app.model_setup().pending->photo, zm::PhotoId{PHOTO});
+    ASSERT_TRUE(h.app.app_tasks().model_setup.pending);
+    EXPECT_EQ(h.app.app_tasks().model_setup.pending->photo, zm::PhotoId{PHOTO});
     ASSERT_TRUE(h.app.state().dialog);
     ASSERT_TRUE(h.app.state().dialog->as<state::dialogs::Settings>());
     EXPECT_EQ(h.app.state().dialog->as<state::dialogs::Settings>()->tab, "denoise");
@@ -97,14 +97,14 @@ TEST(ModelSetup, ATurnOnWithoutAModelIsHeldAndCarriedOutOnceOneIsInstalled) {
     EXPECT_FALSE(model_setup::denoise_requested(h.app, zm::PhotoId{PHOTO + 1}));
     // Still no model: the request waits.
     h.at(2.0);
-    EXPECT_TRUE(h.app.model_setup().pending);
+    EXPECT_TRUE(h.app.app_tasks().model_setup.pending);
     EXPECT_TRUE(h.script->toggled.empty());
     // Installed: the next check after a quarter second carries it out.
     h.script->state = Kind::ready;
     h.at(2.1);
     EXPECT_TRUE(h.script->toggled.empty());
     h.at(2.3);
-    EXPECT_FALSE(h.app.model_setup().pending);
+    EXPECT_FALSE(h.app.app_tasks().model_setup.pending);
     ASSERT_EQ(h.script->toggled.size(), 1u);
     EXPECT_EQ(h.script->toggled[0], (json{{"enabled", true}, {"id", PHOTO}}));
     EXPECT_EQ(h.status(), "AI Denoise is enabled on the requesting photo");
@@ -138,13 +138,13 @@ TEST(ModelSetup, OverTheEngineTheHeldTurnOnIsCarriedOutOnceAModelIsInstalled) {
     EXPECT_EQ(*held, (json{{"photo", PHOTO}, {"setupRequired", true}}));
     EXPECT_EQ(engine::DevelopReads{app.session()}.denoise_photo_state(zm::PhotoId{PHOTO}).kind, Kind::noModel);
     frame_at(2.0);
-    ASSERT_TRUE(app.model_setup().pending);
+    ASSERT_TRUE(app.app_tasks().model_setup.pending);
 
     const auto installed = app.session().execute(
         "denoise.models.install", json{{"path", (dir / "pick" / "tiny.onnx").string()}, {"acknowledged", true}});
     ASSERT_TRUE(installed) << installed.error().message();
     frame_at(2.5);
-    EXPECT_FALSE(app.model_setup().pending);
+    EXPECT_FALSE(app.app_tasks().model_setup.pending);
     EXPECT_EQ(app.state().runtime.status, "AI Denoise is enabled on the requesting photo");
     const auto& enhance = app.session().library.catalog.find_photo(zm::PhotoId{PHOTO})->develop->enhance;
     EXPECT_EQ(enhance.denoise, 50.0);
@@ -162,7 +162,7 @@ TEST(ModelSetup, AFailedReplayLeavesNoRequestAndShowsWhy) {
     });
     h.script->state = Kind::ready;
     h.at(5.0);
-    EXPECT_FALSE(h.app.model_setup().pending);
+    EXPECT_FALSE(h.app.app_tasks().model_setup.pending);
     EXPECT_EQ(h.status(), "the model could not be read");
 }
 
@@ -195,7 +195,7 @@ TEST_P(HeldDenoise, AfterHolding) {
     Held h;
     h.hold();
     GetParam().act(h);
-    EXPECT_EQ(h.app.model_setup().pending.has_value(), GetParam().still_held);
+    EXPECT_EQ(h.app.app_tasks().model_setup.pending.has_value(), GetParam().still_held);
     EXPECT_EQ(h.status(), GetParam().status);
 }
 
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
              false, HELD},
         Case{"AModelAlreadyThereLetsTheToggleThrough",
              [](Held& h) {
-                 h.app.model_setup().pending.reset();
+                 h.app.app_tasks().model_setup.pending.reset();
                  h.script->state = Kind::ready;
                  ASSERT_TRUE(h.toggle());
                  EXPECT_EQ(h.script->sent, std::vector<std::string>{"denoise.status {\"id\":3}"});
@@ -225,9 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
              false, HELD},
         Case{"OpeningALibraryDropsItSilently",
              [](Held& h) {
-                 h.app.model_setup().next_check = 9;
+                 h.app.app_tasks().model_setup.next_check = 9;
                  (void)h.app.run_typed("app.openLibrary", json{{"path", "/nowhere"}});
-                 EXPECT_EQ(h.app.model_setup().next_check, 0);
+                 EXPECT_EQ(h.app.app_tasks().model_setup.next_check, 0);
              },
              false, HELD},
         Case{"ARestoredLibraryDropsItToo",
@@ -333,16 +333,16 @@ INSTANTIATE_TEST_SUITE_P(
              true, HELD},
         Case{"ACancelledDownloadDropsIt",
              [](Held& h) {
-                 h.app.model_setup().next_check = 9;
+                 h.app.app_tasks().model_setup.next_check = 9;
                  (void)h.app.run_typed("denoise.models.downloadCancel", json{{"id", "m"}});
-                 EXPECT_EQ(h.app.model_setup().next_check, 9);
+                 EXPECT_EQ(h.app.app_tasks().model_setup.next_check, 9);
                  h.app.state().runtime.status = HELD;
              },
              false, HELD},
         Case{"ANewHoldReplacesTheOld",
              [](Held& h) {
                  ASSERT_TRUE(h.toggle(json{{"id", 5}}));
-                 EXPECT_EQ(h.app.model_setup().pending->photo, zm::PhotoId{5});
+                 EXPECT_EQ(h.app.app_tasks().model_setup.pending->photo, zm::PhotoId{5});
              },
              true, HELD}),
     [](const auto& info) { return info.param.name; });
@@ -361,7 +361,7 @@ TEST_P(ToggleRefused, WithItsText) {
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().message, GetParam().error);
     EXPECT_EQ(h.status(), GetParam().error);
-    EXPECT_FALSE(h.app.model_setup().pending);
+    EXPECT_FALSE(h.app.app_tasks().model_setup.pending);
     EXPECT_TRUE(h.script->toggled.empty());
 }
 
@@ -389,7 +389,7 @@ TEST(ModelSetup, WithoutAPlaceToInstallModelsTheEngineAnswers) {
         Held h;
         h.script->list = list;
         ASSERT_TRUE(h.toggle());
-        EXPECT_FALSE(h.app.model_setup().pending);
+        EXPECT_FALSE(h.app.app_tasks().model_setup.pending);
         EXPECT_EQ(h.script->toggled, std::vector<json>{json::object()});
     }
 }
@@ -399,7 +399,7 @@ TEST(ModelSetup, OnlyNoModelIsHeld) {
         Held h;
         h.script->state = kind;
         ASSERT_TRUE(h.toggle());
-        EXPECT_FALSE(h.app.model_setup().pending);
+        EXPECT_FALSE(h.app.app_tasks().model_setup.pending);
         EXPECT_EQ(h.script->toggled.size(), 1u);
     }
 }
@@ -409,7 +409,7 @@ TEST(ModelSetup, AnyOtherCommandPassesUntouched) {
     h.hold();
     (void)h.app.run_typed("faces.detect", json::object());
     (void)h.app.run_typed("segment.subject", json::object());
-    EXPECT_TRUE(h.app.model_setup().pending);
+    EXPECT_TRUE(h.app.app_tasks().model_setup.pending);
     EXPECT_TRUE(h.script->sent.empty());
 }
 
@@ -417,7 +417,7 @@ TEST(ModelSetup, AnExplicitOffDropsARequestForAnyPhoto) {
     Held h;
     h.hold();
     ASSERT_TRUE(h.toggle(json{{"id", 7}, {"enabled", false}}));
-    EXPECT_FALSE(h.app.model_setup().pending);
+    EXPECT_FALSE(h.app.app_tasks().model_setup.pending);
     EXPECT_EQ(h.script->toggled, std::vector<json>{json({{"enabled", false}, {"id", 7}})});
 }
 
@@ -448,7 +448,7 @@ TEST(ModelSetupNotice, ShowsWhileARequestWaitsAndItsButtonCancelsIt) {
     const float x = (button->rect.min.x + button->rect.max.x) / 2, y = (button->rect.min.y + button->rect.max.y) / 2;
     notice_frames(h.app, "denoise",
                   {{kit::testing::move(x, y)}, {kit::testing::press(x, y)}, {kit::testing::release(x, y)}, {}});
-    EXPECT_FALSE(h.app.model_setup().pending);
+    EXPECT_FALSE(h.app.app_tasks().model_setup.pending);
     EXPECT_EQ(h.status(), CANCELLED);
     EXPECT_TRUE(notice_frames(h.app, "denoise", {{}}).empty());
 }

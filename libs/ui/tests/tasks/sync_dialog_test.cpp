@@ -174,7 +174,7 @@ TEST(SyncDialog, ARunCancelledAfterItsFirstBatchKeepsThatBatchAndSaysStopped) {
     // The run's thread wakes the UI after sending each step: here every wake-up waits until
     // the test lets it go, so the cancel lands between the first batch and the second.
     auto release = std::make_shared<std::atomic<bool>>(false);
-    f.app.tasks().wake = [release] {
+    f.app.app_tasks().tasks.wake = [release] {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!release->load() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -217,7 +217,7 @@ TEST(SyncDialog, AFrameAppliesOneWaitingStepAndTheRestFollowInTheNextFrames) {
 
     // The run's thread wakes the UI after each step it sends and once when it ends.
     auto wakes = std::make_shared<std::atomic<int>>(0);
-    f.app.tasks().wake = [wakes] { ++*wakes; };
+    f.app.app_tasks().tasks.wake = [wakes] { ++*wakes; };
     const Folder confirmed = *f.dialog();
     f.app.state().dialog.reset();
     ASSERT_TRUE(sync::confirm(f.app, confirmed));

@@ -33,14 +33,14 @@ struct Gate {
 
 // Task bodies run at once on the calling thread, so they have finished when spawn returns.
 void run_inline(ZorvaApp& app) {
-    app.tasks().start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
+    app.app_tasks().tasks.start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
 }
 
 // Polls until the number of tasks left drops to `left` (the threads finish on their own time).
 void settle(ZorvaApp& app, std::size_t left) {
-    for (int i = 0; i < 5000 && app.tasks().size() > left; ++i) {
+    for (int i = 0; i < 5000 && app.app_tasks().tasks.size() > left; ++i) {
         tasks::poll(app, app.kit());
-        if (app.tasks().size() > left) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (app.app_tasks().tasks.size() > left) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
@@ -48,7 +48,7 @@ TEST(Tasks, ACompletionAndAFailureInOnePollNeitherSkipNorRepeat) {
     auto app = demo_app();
     Gate hold;
     std::vector<std::string> ran;
-    const auto real_threads = app.tasks().start_thread;
+    const auto real_threads = app.app_tasks().tasks.start_thread;
     run_inline(app);
     // Start order: a failure, a completion, then one still running.
     ASSERT_TRUE(tasks::spawn(
@@ -57,7 +57,7 @@ TEST(Tasks, ACompletionAndAFailureInOnePollNeitherSkipNorRepeat) {
     ASSERT_TRUE(tasks::spawn(
         app, "Fine", std::nullopt, [] { return 7; },
         [&ran](ZorvaApp&, kit::Context&, int v) { ran.push_back("Fine " + std::to_string(v)); }));
-    app.tasks().start_thread = real_threads;
+    app.app_tasks().tasks.start_thread = real_threads;
     ASSERT_TRUE(tasks::spawn(
         app, "Slow", std::nullopt,
         [&hold] {
@@ -69,7 +69,7 @@ TEST(Tasks, ACompletionAndAFailureInOnePollNeitherSkipNorRepeat) {
     EXPECT_EQ(ran, std::vector<std::string>{"Fine 7"});
     ASSERT_TRUE(app.state().runtime.toast);
     EXPECT_EQ(app.state().runtime.toast->text, "Broken failed");
-    EXPECT_EQ(app.tasks().labels(), std::vector<std::string>{"Slow"});
+    EXPECT_EQ(app.app_tasks().tasks.labels(), std::vector<std::string>{"Slow"});
     hold.release();
     settle(app, 0);
     EXPECT_EQ(ran, (std::vector<std::string>{"Fine 7", "Slow"}));
@@ -82,29 +82,29 @@ TEST(Tasks, TwoTasksOfOneNameAreSeenUntilBothAreGone) {
     const auto then = [&completions](ZorvaApp&, kit::Context&, int) { ++completions; };
     ASSERT_TRUE(tasks::spawn(app, "Twin", std::nullopt, [&first] { first.open.wait(); return 1; }, then));
     ASSERT_TRUE(tasks::spawn(app, "Twin", std::nullopt, [&second] { second.open.wait(); return 2; }, then));
-    EXPECT_EQ(app.tasks().labels(), (std::vector<std::string>{"Twin", "Twin"}));
-    EXPECT_TRUE(app.tasks().is_running("Twin"));
-    EXPECT_FALSE(app.tasks().is_running("twin"));  // byte for byte
+    EXPECT_EQ(app.app_tasks().tasks.labels(), (std::vector<std::string>{"Twin", "Twin"}));
+    EXPECT_TRUE(app.app_tasks().tasks.is_running("Twin"));
+    EXPECT_FALSE(app.app_tasks().tasks.is_running("twin"));  // byte for byte
     first.release();
     settle(app, 1);
     EXPECT_EQ(completions, 1);
-    EXPECT_TRUE(app.tasks().is_running("Twin"));
+    EXPECT_TRUE(app.app_tasks().tasks.is_running("Twin"));
     EXPECT_FALSE(tasks::wait_for(app, app.kit(), "Twin", std::chrono::milliseconds(20)));
     second.release();
     EXPECT_TRUE(tasks::wait_for(app, app.kit(), "Twin", std::chrono::seconds(10)));
     EXPECT_EQ(completions, 2);
-    EXPECT_TRUE(app.tasks().labels().empty());
+    EXPECT_TRUE(app.app_tasks().tasks.labels().empty());
 }
 
 TEST(Tasks, WaitForWithZeroIsTrueOnlyForATaskAlreadyFinished) {
     auto app = demo_app();
     Gate hold;
     bool ran = false;
-    const auto real_threads = app.tasks().start_thread;
+    const auto real_threads = app.app_tasks().tasks.start_thread;
     run_inline(app);
     ASSERT_TRUE(tasks::spawn(app, "Quick", std::nullopt, [] { return 0; },
                              [&ran](ZorvaApp&, kit::Context&, int) { ran = true; }));
-    app.tasks().start_thread = real_threads;
+    app.app_tasks().tasks.start_thread = real_threads;
     ASSERT_TRUE(tasks::spawn(app, "Held", std::nullopt, [&hold] { hold.open.wait(); return 0; },
                              [](ZorvaApp&, kit::Context&, int) {}));
     EXPECT_TRUE(tasks::wait_for(app, app.kit(), "Quick", std::chrono::milliseconds(0)));
@@ -117,9 +117,9 @@ TEST(Tasks, WaitForWithZeroIsTrueOnlyForATaskAlreadyFinished) {
 TEST(Tasks, ACompletionBeforeTheFirstPollRunsThenWithoutWakingTheUi) {
     auto app = demo_app();
     std::atomic<int> wakes = 0;
-    app.tasks().wake = [&wakes] { ++wakes; };
+    app.app_tasks().tasks.wake = [&wakes] { ++wakes; };
     bool ran = false;
-    const auto real_threads = app.tasks().start_thread;
+    const auto real_threads = app.app_tasks().tasks.start_thread;
     run_inline(app);
     ASSERT_TRUE(tasks::spawn(app, "Early", std::nullopt, [] { return 0; },
                              [&ran](ZorvaApp&, kit::Context&, int) { ran = true; }));
@@ -127,7 +127,7 @@ TEST(Tasks, ACompletionBeforeTheFirstPollRunsThenWithoutWakingTheUi) {
     tasks::poll(app, app.kit());
     EXPECT_TRUE(ran);
     // After a poll, a finishing task wakes the UI itself.
-    app.tasks().start_thread = real_threads;
+    app.app_tasks().tasks.start_thread = real_threads;
     ASSERT_TRUE(tasks::spawn(app, "Later", std::nullopt, [] { return 0; }, [](ZorvaApp&, kit::Context&, int) {}));
     for (int i = 0; i < 5000 && wakes == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(wakes, 1);
@@ -158,7 +158,7 @@ TEST(Tasks, AKindMakesAnActivityEntryThatLeavesBeforeTheCompletionRuns) {
 
 TEST(Tasks, AThreadThatCannotStartRegistersNothing) {
     auto app = demo_app();
-    app.tasks().start_thread = [](std::string, std::move_only_function<void()>) {
+    app.app_tasks().tasks.start_thread = [](std::string, std::move_only_function<void()>) {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     };
     auto started = tasks::spawn(app, "Checking raw files", std::string("recheck"), [] { return 0; },
@@ -168,22 +168,22 @@ TEST(Tasks, AThreadThatCannotStartRegistersNothing) {
                                            std::make_error_code(std::errc::resource_unavailable_try_again).message());
     // The system refused the thread: an i/o failure, not a fault of the request.
     EXPECT_EQ(base::kind_name(started.error().kind), base::kind_name(base::ErrorKind::Io));
-    EXPECT_EQ(app.tasks().size(), 0u);
+    EXPECT_EQ(app.app_tasks().tasks.size(), 0u);
     EXPECT_TRUE(app.session().activity.list().empty());
 }
 
 TEST(FindMissing, RunsOnItsNamedThreadAndReportsWhyTheSearchFailed) {
     auto app = demo_app();
     std::string thread;
-    app.tasks().start_thread = [&thread](std::string name, std::move_only_function<void()> body) {
+    app.app_tasks().tasks.start_thread = [&thread](std::string name, std::move_only_function<void()> body) {
         thread = std::move(name);
         body();
     };
     ASSERT_TRUE(tasks::start_find_missing(app, "/Volumes/Backup"));
     EXPECT_EQ(thread, "zorva-task-Find Missing Photos");
-    EXPECT_TRUE(app.tasks().is_running(tasks::FIND_MISSING));
+    EXPECT_TRUE(app.app_tasks().tasks.is_running(tasks::FIND_MISSING));
     tasks::poll(app, app.kit());
-    EXPECT_FALSE(app.tasks().is_running(tasks::FIND_MISSING));
+    EXPECT_FALSE(app.app_tasks().tasks.is_running(tasks::FIND_MISSING));
     ASSERT_TRUE(app.state().runtime.toast);
     EXPECT_EQ(app.state().runtime.toast->text, "/Volumes/Backup: not a folder");
     ASSERT_TRUE(app.state().runtime.library.find_missing_outcome);
@@ -195,7 +195,7 @@ TEST(FindMissing, RunsOnItsNamedThreadAndReportsWhyTheSearchFailed) {
 TEST(FindMissing, APlanThatEndsAfterALibrarySwitchIsDropped) {
     auto app = demo_app();
     std::optional<std::move_only_function<void()>> held;
-    app.tasks().start_thread = [&held](std::string, std::move_only_function<void()> body) { held = std::move(body); };
+    app.app_tasks().tasks.start_thread = [&held](std::string, std::move_only_function<void()> body) { held = std::move(body); };
     ASSERT_TRUE(tasks::start_find_missing(app, "/Volumes/Backup"));
     ASSERT_TRUE(held);
     const auto before = app.session().library_generation();
@@ -337,7 +337,7 @@ TEST(FocusPump, AtMostEveryQuarterSecondWhileTheScanIsActive) {
     at(10.0);
     at(10.2);  // before the due time
     EXPECT_EQ(paces.size(), 1u);
-    app.caches().last_pointer = 10.1;
+    app.panel_state().caches.last_pointer = 10.1;
     at(10.25);
     EXPECT_EQ(paces, (std::vector<std::string>{"normal", "pause"}));
     // Once the scan says it is idle, the due time stays where it was: any later frame asks again.

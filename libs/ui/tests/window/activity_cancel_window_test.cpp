@@ -43,8 +43,8 @@ struct Clicker {
     float x = 0, y = 0;
     // The next frame's events; true once the click is whole.
     bool next(const ZorvaApp& app, std::vector<shell::Event>& events) {
-        const auto it = std::ranges::find(app.widget_registry(), name, &NamedRect::name);
-        if (it == app.widget_registry().end()) return false;
+        const auto it = std::ranges::find(app.control_state().widget_registry, name, &NamedRect::name);
+        if (it == app.control_state().widget_registry.end()) return false;
         const float at_x = it->x + it->width / 2, at_y = it->y + it->height / 2;
         if (step == 1 && (at_x != x || at_y != y)) step = 0;
         x = at_x;
@@ -56,7 +56,7 @@ struct Clicker {
 };
 
 bool listed(const ZorvaApp& app, std::string_view name) {
-    return std::ranges::find(app.widget_registry(), name, &NamedRect::name) != app.widget_registry().end();
+    return std::ranges::find(app.control_state().widget_registry, name, &NamedRect::name) != app.control_state().widget_registry.end();
 }
 
 // A picture of the window for a person to look at, when ZORVA_TEST_SCREENSHOT_DIR is set.
@@ -164,7 +164,7 @@ TEST(ImportCancelWindow, ThePopupsCancelStopsAThousandFileImportAndEveryOtherTas
                         clicking.reset();
                     }
                     return true;
-                case Phase::ending: return a.imports().task.has_value() || !shot_seen;
+                case Phase::ending: return a.app_tasks().imports.task.has_value() || !shot_seen;
             }
             return false;
         },
@@ -208,7 +208,7 @@ TEST(ImportCrashNotice, DISABLED_KilledChild) {
     import::replace_task(app, std::move(task));
     double time = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (app.imports().task && std::chrono::steady_clock::now() < end) {
+    while (app.app_tasks().imports.task && std::chrono::steady_clock::now() < end) {
         shell::Frame frame;
         frame.time = time += 1.0 / 60;
         app.logic(frame);
@@ -271,9 +271,9 @@ TEST(ImportCrashNotice, AnImportKilledAtARandomFileIsToldOnScreenWhenTheLibraryO
             if (shot_file || frame > 400) return false;
             // The fonts settle over the first seconds; then the notice is on screen.
             if (frame == 60) {
-                const auto ok = std::ranges::find(a.widget_registry(), "button:noticeOk", &NamedRect::name);
-                EXPECT_NE(ok, a.widget_registry().end()) << "no notice on screen";
-                if (ok == a.widget_registry().end()) return false;
+                const auto ok = std::ranges::find(a.control_state().widget_registry, "button:noticeOk", &NamedRect::name);
+                EXPECT_NE(ok, a.control_state().widget_registry.end()) << "no notice on screen";
+                if (ok == a.control_state().widget_registry.end()) return false;
                 // The notice's text above its button, across the notice's width.
                 notice = NamedRect{"notice", 500 - 220, ok->y - 125, 440, 125 + ok->height + 12};
                 shell::request_screenshot(std::any(SHOT));
@@ -282,8 +282,8 @@ TEST(ImportCrashNotice, AnImportKilledAtARandomFileIsToldOnScreenWhenTheLibraryO
         },
         1000, 700);
     ASSERT_TRUE(ran) << ran.error();
-    ASSERT_EQ(app.prompts().notices.size(), 1u);
-    const std::string said = app.prompts().notices.front();
+    ASSERT_EQ(app.panel_state().prompts.notices.size(), 1u);
+    const std::string said = app.panel_state().prompts.notices.front();
     EXPECT_NE(said.find("Importing photos from \u201c" + card.string() + "\u201d was interrupted"), std::string::npos) << said;
     const std::string count = in_library == 0   ? "None of its photos had reached the library"
                               : in_library == 1 ? "1 photo from it is in the library"

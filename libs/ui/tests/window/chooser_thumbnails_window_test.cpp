@@ -45,14 +45,14 @@ void shoot(ZorvaApp& app, int width, int height, const std::function<void(kit::U
     options.height = height;
     options.logic = [&app](const shell::Frame& frame) {
         if (app.fonts().update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
-        (void)app.renderer().poll(app.kit(), app.session());
+        (void)app.bridge().renderer().poll(app.kit(), app.session());
     };
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool captured = false;
     const auto next = [&](std::size_t i) -> std::optional<kit::testing::Step> {
         if (captured) return std::nullopt;
         if (i < 3) return kit::testing::Step{{}, 0.5 * static_cast<double>(i), false};
-        const bool waiting = !probe(app.renderer()).requested.empty() && std::chrono::steady_clock::now() < limit;
+        const bool waiting = !probe(app.bridge().renderer()).requested.empty() && std::chrono::steady_clock::now() < limit;
         if (waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         captured = !waiting && i > 4;
         return kit::testing::Step{{kit::testing::move(2, 2)}, 1.5 + 0.01 * static_cast<double>(i), captured};
@@ -60,8 +60,8 @@ void shoot(ZorvaApp& app, int width, int height, const std::function<void(kit::U
     const auto frames = kit::testing::run_script(options, next, app.kit(), [&](kit::Ui& ui, std::size_t) { draw(ui); });
     ASSERT_TRUE(frames) << frames.error();
     ASSERT_FALSE(frames->empty());
-    EXPECT_TRUE(probe(app.renderer()).requested.empty()) << "thumbnails still rendering after a minute";
-    EXPECT_TRUE(probe(app.renderer()).failures.empty());
+    EXPECT_TRUE(probe(app.bridge().renderer()).requested.empty()) << "thumbnails still rendering after a minute";
+    EXPECT_TRUE(probe(app.bridge().renderer()).failures.empty());
     zorva_test::expect_matches_reference(std::filesystem::path(ZORVA_TEST_DIR) / "data" / reference,
                                          testing_support::opaque_picture(frames->back()));
 }

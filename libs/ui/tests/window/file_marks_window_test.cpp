@@ -90,7 +90,7 @@ void write_files(const fs::path& folder) {
 }
 
 bool registered(const ZorvaApp& app, std::string_view name) {
-    return std::ranges::any_of(app.widget_registry(), [&](const NamedRect& w) { return w.name == name; });
+    return std::ranges::any_of(app.control_state().widget_registry, [&](const NamedRect& w) { return w.name == name; });
 }
 
 // The window's headless screenshot as `name`.png in ZORVA_TEST_SCREENSHOT_DIR, for a look.
@@ -139,11 +139,11 @@ TEST(FileMarksWindow, ARawWithoutAPictureShowsTheFailedMarkInTheGrid) {
     }
     ZorvaApp app(std::move(s), Services{});
     app.set_fonts(testing_support::app_fonts());
-    app.renderer() = render::Renderer::with_worker_threads(2);
-    probe(app.renderer()).keep_cpu_copies = true;
+    app.bridge().renderer() = render::Renderer::with_worker_threads(2);
+    probe(app.bridge().renderer()).keep_cpu_copies = true;
     app.state().view = state::ViewMode::PhotoGrid;
     const std::string failed = fmt::format("thumb-failed:{}", stub.value), damaged = fmt::format("thumb-damaged:{}", cut.value);
-    const auto all_in = [&] { return registered(app, failed) && registered(app, damaged) && app.renderer().thumb(whole); };
+    const auto all_in = [&] { return registered(app, failed) && registered(app, damaged) && app.bridge().renderer().thumb(whole); };
     EXPECT_TRUE(frames_until(app, all_in, "grid-file-marks"))
         << "the raw without a picture shows no \"!\" (" << registered(app, failed) << "), or the cut file no badge ("
         << registered(app, damaged) << "), or the whole one no picture";
@@ -162,13 +162,13 @@ TEST(FileMarksWindow, TheImportDialogMarksTheRawWithoutAPictureAndTheCutJpeg) {
         return static_cast<std::size_t>(it - found.begin());
     };
     ASSERT_EQ(found.size(), 3u);
-    f.app.renderer() = render::Renderer::with_worker_threads(2);
-    probe(f.app.renderer()).keep_cpu_copies = true;
+    f.app.bridge().renderer() = render::Renderer::with_worker_threads(2);
+    probe(f.app.bridge().renderer()).keep_cpu_copies = true;
     const std::string failed = fmt::format("import-failed:{}", index("DSC_0001.NEF"));
     const std::string damaged = fmt::format("import-damaged:{}", index("cut.jpg"));
     const auto whole = render::Slot::import(static_cast<std::uint32_t>(index("whole.jpg")));
     EXPECT_TRUE(frames_until(f.app, [&] {
-        return registered(f.app, failed) && registered(f.app, damaged) && probe(f.app.renderer()).textures.contains(whole);
+        return registered(f.app, failed) && registered(f.app, damaged) && probe(f.app.bridge().renderer()).textures.contains(whole);
     }, "import-file-marks"))
         << "the raw without a picture shows no \"!\" (" << registered(f.app, failed) << "), or the cut file no badge ("
         << registered(f.app, damaged) << ")";

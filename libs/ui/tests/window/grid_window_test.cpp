@@ -73,7 +73,7 @@ TEST(GridWindow, PlainCellsLeftToTheClearShowTheSame) {
                     for (std::uint64_t id = 1; id <= 80; ++id)
                         if (id != 33) testing_support::give_ramp(app, zm::PhotoId{id});  // 33: not there yet
                 // Into the third day, its header and rows cut by the top.
-                app.browse().grid_scroll = 275.5;
+                app.panel_state().browse.grid_scroll = 275.5;
                 if (step == 3) leave_background_to_clear(ui.ctx(), BACKGROUND);
                 grid::show_inner(app, ui);
                 if (step == 3) cleared = background_left_to_clear(ui.ctx());

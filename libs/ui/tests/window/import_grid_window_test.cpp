@@ -27,8 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const NamedRect* registered(const ZorvaApp& app, std::string_view name) {
-    const auto it = std::ranges::find_if(app.widget_registry(), [&](const NamedRect& w) { return w.name == name; });
-    return it == app.widget_registry().end() ? nullptr : &*it;
+    const auto it = std::ranges::find_if(app.control_state().widget_registry, [&](const NamedRect& w) { return w.name == name; });
+    return it == app.control_state().widget_registry.end() ? nullptr : &*it;
 }
 
 // The window's own pictures (a headless pass would draw the dialog afresh, unscrolled), kept

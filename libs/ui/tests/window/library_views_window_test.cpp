@@ -155,7 +155,7 @@ std::string toast_text(const ZorvaApp& app) {
 }
 
 const NamedRect* registered(const ZorvaApp& app, std::string_view name) {
-    for (const auto& w : app.widget_registry())
+    for (const auto& w : app.control_state().widget_registry)
         if (w.name == name) return &w;
     return nullptr;
 }
@@ -174,7 +174,7 @@ ZorvaApp window_app(engine::Session session, state::RightPanel right = state::Ri
     app.state().left_panel = true;
     app.state().presets = false;
     app.state().docking.reset();
-    app.tasks().start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
+    app.app_tasks().tasks.start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
     return app;
 }
 
@@ -305,7 +305,7 @@ TEST(LibraryWindow, AKeywordInTwoLetterCasesIsSuggestedOnce) {
     ZorvaApp app = window_app(std::move(session), state::RightPanel::Keywords);
     drive(app, {}, "keyword-suggestions-once");
     std::vector<std::string> suggested;
-    for (const auto& w : app.widget_registry())
+    for (const auto& w : app.control_state().widget_registry)
         if (w.name.starts_with("kwSuggest:")) suggested.push_back(w.name.substr(10));
     std::sort(suggested.begin(), suggested.end());
     // "beach" is carried by two photos, "Beach" by one; the two "Dunes" tie, and the first in

@@ -67,8 +67,8 @@ void place(ZorvaApp& app, const Slot& slot, zm::PhotoId photo, const raster::Rgb
     tex.height = image.height();
     tex.photo = photo;
     tex.key = 1;
-    probe(app.renderer()).textures[slot] = std::move(tex);
-    probe(app.renderer()).slides_active = true;
+    probe(app.bridge().renderer()).textures[slot] = std::move(tex);
+    probe(app.bridge().renderer()).slides_active = true;
 }
 
 zorva_test::Rgba8Picture opaque(const raster::Rgba8Image& image) {
@@ -371,7 +371,7 @@ TEST_P(SecondWindow, OpensByItsTitleClosesOnRequestAndShowsTheBestPicture) {
     driver.join();
     EXPECT_TRUE(ran) << (ran ? "" : ran.error());
     // The textures went with the window.
-    probe(app.renderer()).textures.clear();
+    probe(app.bridge().renderer()).textures.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, SecondWindow, ::testing::Values(shell::Renderer::glow, shell::Renderer::software),

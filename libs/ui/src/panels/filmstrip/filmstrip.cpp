@@ -183,7 +183,7 @@ void cell(ZorvaApp& app, kit::Ui& ui, const Colours& c, PhotoId id, const CellPl
     }
 
     const auto size = static_cast<std::uint64_t>(2 * std::floor(std::min(ppp, 2.0f) * 128));
-    grid::request_thumb(app, id, size, 8);
+    grid::request_thumb(app.session(), app.bridge().renderer(), id, size, 8);
     const Rect area{{r.min.x + 10, at.top + 22}, {r.max.x - 10, at.bottom - 8}};
     const render::Tex* tex = app.renderer().thumb(id);
     const Rect pic = picture_rect(tex, area);

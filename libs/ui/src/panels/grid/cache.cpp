@@ -9,7 +9,7 @@
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/view/selection_edit.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/grid/browse_state.h"
 #include "zorva/ui/panels/grid/grid.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
@@ -40,51 +40,53 @@ struct FollowRecord {
 // The wheel-ownership mark.
 struct WheelMark {};
 
-class AppThumbs final : public ThumbPort {
+class SessionThumbs final : public ThumbPort {
 public:
-    AppThumbs(ZorvaApp& app, PhotoId photo) : app_(app), photo_(photo), record_(app.session().library.catalog.photo(photo)) {}
+    SessionThumbs(engine::Session& session, render::Renderer& renderer, PhotoId photo)
+        : session_(session), renderer_(renderer), photo_(photo), record_(session.library.catalog.photo(photo)) {}
 
     bool dragging_with_texture() override {
-        const auto& open = app_.session().library.interaction;
-        return open && open->photo == photo_ && app_.renderer().thumb(photo_);
+        const auto& open = session_.library.interaction;
+        return open && open->photo == photo_ && renderer_.thumb(photo_);
     }
     bool current(std::uint64_t bucket, std::uint32_t priority) override {
-        return record_ && app_.renderer().thumb_current(record_, bucket, priority);
+        return record_ && renderer_.thumb_current(record_, bucket, priority);
     }
     bool quick_final(std::uint64_t bucket, std::uint32_t priority) override {
-        return record_ && app_.renderer().thumb_quick_is_final(record_, bucket, priority);
+        return record_ && renderer_.thumb_quick_is_final(record_, bucket, priority);
     }
     bool quick_pending(std::uint64_t bucket) override {
-        return record_ && app_.renderer().thumb_quick_pending(record_, bucket);
+        return record_ && renderer_.thumb_quick_pending(record_, bucket);
     }
     std::optional<std::uint64_t> full_job(std::uint64_t size) override {
         if (!record_) return std::nullopt;
-        job_ = engine::RenderJobs{app_.session()}.thumb(photo_, size);
+        job_ = engine::RenderJobs{session_}.thumb(photo_, size);
         if (!job_) return std::nullopt;
         return job_->key;
     }
-    bool has_full_texture() override { return app_.renderer().current(render::Slot::thumb(photo_)) != nullptr; }
+    bool has_full_texture() override { return renderer_.current(render::Slot::thumb(photo_)) != nullptr; }
     bool quick_job() override {
-        quick_ = engine::RenderJobs{app_.session()}.quick_thumb(*job_);
+        quick_ = engine::RenderJobs{session_}.quick_thumb(*job_);
         return quick_.has_value();
     }
-    bool embedded_final() override { return engine::RenderJobs{app_.session()}.embedded_thumb_is_final(*record_); }
+    bool embedded_final() override { return engine::RenderJobs{session_}.embedded_thumb_is_final(*record_); }
     void remember(std::uint64_t bucket, std::uint64_t key, bool quick, bool embedded_final) override {
         if (embedded_final) {
-            app_.renderer().remember_embedded_thumb(app_.session().library.catalog, record_, bucket, key);
+            renderer_.remember_embedded_thumb(session_.library.catalog, record_, bucket, key);
         } else {
-            app_.renderer().remember_thumb(app_.session().library.catalog, record_, bucket, key, quick);
+            renderer_.remember_thumb(session_.library.catalog, record_, bucket, key, quick);
         }
     }
     void request_quick(std::uint32_t priority) override {
-        app_.renderer().request_quick(render::Slot::thumb_quick(photo_), std::move(*quick_), priority);
+        renderer_.request_quick(render::Slot::thumb_quick(photo_), std::move(*quick_), priority);
     }
     void request_full(std::uint32_t priority) override {
-        app_.renderer().request(render::Slot::thumb(photo_), *job_, priority);
+        renderer_.request(render::Slot::thumb(photo_), *job_, priority);
     }
 
 private:
-    ZorvaApp& app_;
+    engine::Session& session_;
+    render::Renderer& renderer_;
     PhotoId photo_;
     catalog::PhotoPtr record_;
     std::optional<engine::RenderJob> job_;
@@ -93,30 +95,30 @@ private:
 
 }  // namespace
 
-LayoutKey layout_key(const ZorvaApp& app, float width) {
+LayoutKey layout_key(const GridScope& scope, float width) {
     LayoutKey k;
-    const auto& view = app.session().library.view;
+    const auto& view = scope.session.library.view;
     if (view.source.kind == Kind::RecentlyDeleted) k.key = std::nullopt;
     else if (view.source.kind == Kind::RecentlyAdded) k.key = catalog::query::SortKey::ImportDate;
     else k.key = view.sort.key;
-    k.thumb = app.state().thumb_size;
+    k.thumb = scope.state.thumb_size;
     k.granularity = view.sort.group;
     if (k.granularity == GroupBy::Auto)
         k.granularity = k.thumb >= 150 ? GroupBy::Day : k.thumb >= 110 ? GroupBy::Month : GroupBy::Year;
     k.width = width;
-    k.square = app.state().view == state::ViewMode::SquareGrid;
+    k.square = scope.state.view == state::ViewMode::SquareGrid;
     return k;
 }
 
-const std::vector<catalog::dates::DateRun>& date_runs(ZorvaApp& app, std::uint64_t stamp,
+const std::vector<catalog::dates::DateRun>& date_runs(const GridScope& scope, std::uint64_t stamp,
                                                       std::span<const PhotoId> visible, const LayoutKey& key,
                                                       std::size_t until) {
-    auto& entry = app.browse().grid_cache.date_runs;
+    auto& entry = scope.browse.grid_cache.date_runs;
     if (!entry || !same_stamp(entry->stamp, stamp) || entry->key != key.key || entry->granularity != key.granularity ||
         (entry->until < until && entry->covered < visible.size())) {
         GridCache::DateRuns fresh{stamp, key.key, key.granularity, {}, until, visible.size()};
         if (key.key) {
-            fresh.runs = catalog::dates::date_runs(app.session().library.catalog, visible, *key.key, key.granularity, until);
+            fresh.runs = catalog::dates::date_runs(scope.session.library.catalog, visible, *key.key, key.granularity, until);
             if (!fresh.runs.empty()) fresh.covered = fresh.runs.back().start + fresh.runs.back().count;
         }
         entry = std::move(fresh);
@@ -134,9 +136,9 @@ bool reaches(const GridLayout& layout, const Reach& reach) {
 
 }  // namespace
 
-std::shared_ptr<const GridLayout> layout_of(ZorvaApp& app, std::uint64_t stamp, std::span<const PhotoId> visible,
+std::shared_ptr<const GridLayout> layout_of(const GridScope& scope, std::uint64_t stamp, std::span<const PhotoId> visible,
                                             const LayoutKey& key, const Reach& reach) {
-    auto& entry = app.browse().grid_cache.layout;
+    auto& entry = scope.browse.grid_cache.layout;
     const std::uint32_t wb = std::bit_cast<std::uint32_t>(key.width), tb = std::bit_cast<std::uint32_t>(key.thumb);
     const bool same = entry && same_stamp(entry->stamp, stamp) && entry->key == key.key &&
                       entry->granularity == key.granularity && entry->width_bits == wb && entry->thumb_bits == tb &&
@@ -147,12 +149,12 @@ std::shared_ptr<const GridLayout> layout_of(ZorvaApp& app, std::uint64_t stamp, 
     // twice as far as before, so that scrolling down the list costs it about once.
     Reach want = reach;
     if (same) want.bottom = std::max(want.bottom, 2 * entry->layout->exact_bottom);
-    const auto& catalog = app.session().library.catalog;
+    const auto& catalog = scope.session.library.catalog;
     const AspectAt aspect = [&](std::size_t i) { return key.square ? 1.0f : aspect_of(catalog.find_photo(visible[i])); };
     std::size_t until = std::isinf(want.bottom) ? visible.size() : std::max<std::size_t>(want.index + 1, 1024);
     while (true) {
-        const auto& runs = date_runs(app, stamp, visible, key, until);
-        const std::size_t covered = app.browse().grid_cache.date_runs->covered;
+        const auto& runs = date_runs(scope, stamp, visible, key, until);
+        const std::size_t covered = scope.browse.grid_cache.date_runs->covered;
         want.unknown = visible.size() - std::min(covered, visible.size());
         auto laid = std::make_shared<const GridLayout>(
             layout(visible.size(), aspect, groups_of(runs), key.square, key.width, key.thumb, want));
@@ -165,45 +167,45 @@ std::shared_ptr<const GridLayout> layout_of(ZorvaApp& app, std::uint64_t stamp, 
     }
 }
 
-std::shared_ptr<const GridCache::StackIndex> stack_index(ZorvaApp& app, std::uint64_t stamp) {
-    auto& entry = app.browse().grid_cache.stack_index;
+std::shared_ptr<const GridCache::StackIndex> stack_index(const GridScope& scope, std::uint64_t stamp) {
+    auto& entry = scope.browse.grid_cache.stack_index;
     if (!entry || !same_stamp(entry->stamp, stamp))
-        entry = GridCache::Stacks{stamp, std::make_shared<const GridCache::StackIndex>(app.session().library.catalog.stack_index())};
+        entry = GridCache::Stacks{stamp, std::make_shared<const GridCache::StackIndex>(scope.session.library.catalog.stack_index())};
     return entry->index;
 }
 
-std::size_t local_count(ZorvaApp& app, std::uint64_t stamp, std::span<const PhotoId> visible) {
-    auto& entry = app.browse().grid_cache.local_count;
+std::size_t local_count(const GridScope& scope, std::uint64_t stamp, std::span<const PhotoId> visible) {
+    auto& entry = scope.browse.grid_cache.local_count;
     if (!entry || !same_stamp(entry->stamp, stamp)) {
         std::size_t n = 0;
         for (const PhotoId id : visible)
-            if (const auto* p = app.session().library.catalog.find_photo(id); p && p->local) ++n;
+            if (const auto* p = scope.session.library.catalog.find_photo(id); p && p->local) ++n;
         entry = GridCache::LocalCount{stamp, n};
     }
     return entry->value;
 }
 
-void sync_selection(ZorvaApp& app) {
-    auto& sel = app.browse().grid_cache.selected;
-    if (sel.ids == app.session().library.view.selection) return;
-    sel.ids = app.session().library.view.selection;
+void sync_selection(const GridScope& scope) {
+    auto& sel = scope.browse.grid_cache.selected;
+    if (sel.ids == scope.session.library.view.selection) return;
+    sel.ids = scope.session.library.view.selection;
     sel.set = std::unordered_set<PhotoId>(sel.ids.begin(), sel.ids.end(), sel.ids.size());
 }
 
-int state_of(const ZorvaApp& app, PhotoId photo) {
-    return engine::view::state_of(app.session().library.view.active, app.browse().grid_cache.selected.set.contains(photo),
+int state_of(const GridScope& scope, PhotoId photo) {
+    return engine::view::state_of(scope.session.library.view.active, scope.browse.grid_cache.selected.set.contains(photo),
                                   photo);
 }
 
-std::optional<std::size_t> row_distance(ZorvaApp& app, bool down) {
-    if (app.state().view != state::ViewMode::PhotoGrid && app.state().view != state::ViewMode::SquareGrid)
+std::optional<std::size_t> row_distance(const GridScope& scope, bool down) {
+    if (scope.state.view != state::ViewMode::PhotoGrid && scope.state.view != state::ViewMode::SquareGrid)
         return std::nullopt;
-    const auto active = app.session().library.view.active;
+    const auto active = scope.session.library.view.active;
     if (!active) return std::nullopt;
-    const auto [stamp, list] = app.session().visible_shared();
+    const auto [stamp, list] = scope.session.visible_shared();
     const auto at = std::find(list->begin(), list->end(), *active);
     if (at == list->end()) return std::nullopt;
-    const auto& entry = app.browse().grid_cache.layout;
+    const auto& entry = scope.browse.grid_cache.layout;
     if (!entry || entry->stamp != stamp) return std::nullopt;
     const auto index = static_cast<std::size_t>(at - list->begin());
     const auto neighbour = vertical_neighbor(*entry->layout, index, down);
@@ -266,8 +268,9 @@ void thumb_policy(ThumbPort& port, std::uint64_t size, std::uint32_t priority) {
     port.request_full(3);
 }
 
-void request_thumb(ZorvaApp& app, PhotoId photo, std::uint64_t size, std::uint32_t priority) {
-    AppThumbs port(app, photo);
+void request_thumb(engine::Session& session, render::Renderer& renderer, PhotoId photo, std::uint64_t size,
+                   std::uint32_t priority) {
+    SessionThumbs port(session, renderer, photo);
     thumb_policy(port, size, priority);
 }
 

@@ -15,6 +15,7 @@
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/opaque_layer.h"
 #include "zorva/ui/panels/label_swatch.h"
+#include "zorva/ui/render/bridge.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/tag_box.h"
@@ -80,12 +81,12 @@ bool keyword_in(const catalog::model::Photo& photo, std::string_view keyword) {
                        [&](const std::string& k) { return lower(k) == want; });
 }
 
-void badge_strip(ZorvaApp& app, kit::Painter& p, const theme::Tokens& own, const catalog::model::Photo& photo,
+void badge_strip(const GridScope& scope, kit::Context& ctx, kit::Painter& p, const theme::Tokens& own, const catalog::model::Photo& photo,
                  Rect area, bool square, int state, bool hovered) {
     const Rect strip{{area.min.x, area.max.y - 24}, area.max};
     const float cy = strip.center().y;
     if (!square && photo.label) p.rect_filled(strip, 0, scaled(label_tinted(own.sunken, *photo.label, 0.22f), 0.7f));
-    const auto mode = app.state().settings.grid_badges;
+    const auto mode = scope.state.settings.grid_badges;
     const bool show = mode == state::GridBadges::Always ||
                       (mode == state::GridBadges::Auto && (state != 0 || hovered || photo.rating > 0 ||
                                                            photo.flag != Flag::None || photo.label));
@@ -97,7 +98,7 @@ void badge_strip(ZorvaApp& app, kit::Painter& p, const theme::Tokens& own, const
     const bool darkened = badges && (state != 0 || hovered) && (square || !photo.label);
     if (darkened) p.rect_filled(strip, 0, black(120));
     // On the black band a light theme's dark marks would not show.
-    const theme::Tokens t = darkened ? theme::tokens_on_dark(app.kit()) : own;
+    const theme::Tokens t = darkened ? theme::tokens_on_dark(ctx) : own;
     constexpr float STAR = icons::BAKED_STAR_SIDE;  // one quad each
     for (int k = 0; k < photo.rating; ++k)
         icons::paint_filled_star(p, Rect::from_min_size({area.min.x + 6 + 13.0f * static_cast<float>(k), cy - STAR / 2},
@@ -145,31 +146,31 @@ void pills(kit::Ui& ui, const theme::Tokens& t, const catalog::model::Photo& pho
     }
 }
 
-void pointer(ZorvaApp& app, kit::Ui& ui, const kit::Response& r, const catalog::model::Photo& photo, int state) {
+void pointer(const GridScope& scope, kit::Ui& ui, const kit::Response& r, const catalog::model::Photo& photo, int state) {
     const PhotoId id = photo.id;
     // Made only for a command: most frames the pointer does nothing here.
     const auto ids = [&] { return nlohmann::json::array({id.value}); };
-    if (const auto& keyword = app.state().runtime.library.keyword_painter) {
+    if (const auto& keyword = scope.state.runtime.library.keyword_painter) {
         if (r.hovered()) ui.ctx().set_cursor(kit::CursorIcon::Crosshair);
         if (r.clicked() || r.activated()) {
             const char* key = keyword_in(photo, *keyword) ? "removeKeywords" : "addKeywords";
-            app.run_for_user("photo.setMeta", {{"ids", ids()}, {key, {*keyword}}});
+            scope.commands.run_for_user("photo.setMeta", {{"ids", ids()}, {key, {*keyword}}});
         }
         return;
     }
     if (r.clicked() || r.activated()) {
         const kit::Modifiers m = r.modifiers();
         const char* mode = m.shift ? "range" : m.command ? "toggle" : "replace";
-        app.run_for_user("library.select", {{"ids", ids()}, {"mode", mode}});
+        scope.commands.run_for_user("library.select", {{"ids", ids()}, {"mode", mode}});
     }
     if (r.double_clicked()) {
-        app.run_for_user("library.select", {{"ids", ids()}});
-        app.run_for_user("view.detail", nlohmann::json::object());
+        scope.commands.run_for_user("library.select", {{"ids", ids()}});
+        scope.commands.run_for_user("view.detail", nlohmann::json::object());
     }
     if (r.drag_started()) {
-        if (state == 0) app.run_for_user("library.select", {{"ids", ids()}});
-        app.state().runtime.library.dragged.clear();
-        for (const PhotoId p : app.session().library.view.selection) app.state().runtime.library.dragged.push_back(p.value);
+        if (state == 0) scope.commands.run_for_user("library.select", {{"ids", ids()}});
+        scope.state.runtime.library.dragged.clear();
+        for (const PhotoId p : scope.session.library.view.selection) scope.state.runtime.library.dragged.push_back(p.value);
     }
 }
 
@@ -183,14 +184,14 @@ Rect image_area(Rect r, bool square) {
     return square ? Rect{{r.min.x + 10, r.min.y + 24}, {r.max.x - 10, r.max.y - 10}} : r;
 }
 
-void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect r, bool square, int state,
+void paint(const GridScope& scope, kit::Ui& ui, const catalog::model::Photo& photo, Rect r, bool square, int state,
            bool hovered, CellPixels pixels) {
     kit::OpaqueLayer* pictures = pixels.layer;
     const theme::Tokens t = theme::tokens(ui.ctx());
     kit::Painter& p = ui.painter();
     const PhotoId id = photo.id;
     const Rect area = image_area(r, square);
-    const render::Tex* tex = app.renderer().thumb(id);
+    const render::Tex* tex = scope.bridge.renderer().thumb(id);
     const auto picture_rect = [&] {
         const float tw = static_cast<float>(std::max<std::uint64_t>(tex->width, 1));
         const float th = static_cast<float>(std::max<std::uint64_t>(tex->height, 1));
@@ -218,16 +219,16 @@ void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect 
             p.rect_filled(pic, 0, {28, 28, 28, 28});
             outline_inside(p, pic, 3, t.accent);
         }
-        damage_mark(app, ui, id, pic);
+        damage_mark(scope, ui, id, pic);
     } else {
         const Rect hole = square ? area.shrink(20) : area;
         fill_opaque(p, pictures, hole, {38, 38, 38, 255});
         if (state == 2) outline_inside(p, hole, 2, WHITE);
         if (state == 1) outline_inside(p, hole, 2, {170, 170, 170, 255});
-        failure_mark(app, ui, id, hole);
+        failure_mark(scope, ui, id, hole);
     }
-    if (square && app.state().show_filenames) {
-        const Galley line = text(info_line(photo, app.state().grid_info), 10.5f, false);
+    if (square && scope.state.show_filenames) {
+        const Galley line = text(info_line(photo, scope.state.grid_info), 10.5f, false);
         p.galley({r.min.x + 8, r.min.y + 12 - line.size().y / 2}, line, t.text_weak);
         const Galley format = text(photo.format, 9, true);
         const Rect box = Rect::from_min_size({area.max.x - format.size().x - 14, r.min.y + 5},
@@ -235,7 +236,7 @@ void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect 
         paint_tag_box(p, box, {26, 26, 26, 255});
         p.galley({box.min.x + 4, box.min.y + 1.5f}, format, t.text_dim);
     }
-    badge_strip(app, p, t, photo, area, square, state, hovered);
+    badge_strip(scope, ui.ctx(), p, t, photo, area, square, state, hovered);
     pills(ui, t, photo, area, square);
     if (photo.flag == Flag::Reject) p.rect_filled(area, 0, black(110));
 }
@@ -244,21 +245,22 @@ void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect 
 
 bool cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_view, float pixels_per_point,
           CellPixels pixels) {
-    const catalog::model::Photo* photo = app.session().library.catalog.find_photo(id);
+    const GridScope scope(app);
+    const catalog::model::Photo* photo = scope.session.library.catalog.find_photo(id);
     if (!photo) return false;
     kit::Context& ctx = ui.ctx();
     const kit::Response response = ui.interact(r, kit::Id::of("cell").with(id.value), kit::Sense::click_and_drag());
     char digits[24];
     const char* end = fmt::format_to(digits, "{}", id.value);
     widgets::register_widget(ctx, "thumb:", std::string_view(digits, static_cast<std::size_t>(end - digits)), r);
-    const int state = state_of(app, id);
-    ctx.register_widget({response.id, kit::Role::Selectable, cell_label(app.session().library.catalog, *photo), std::nullopt,
+    const int state = state_of(scope, id);
+    ctx.register_widget({response.id, kit::Role::Selectable, cell_label(scope.session.library.catalog, *photo), std::nullopt,
                          state != 0, true, std::nullopt, r});
     const Rect area = image_area(r, square);
-    request_thumb(app, id, requested_size(pixels_per_point, std::max(area.width(), area.height())), in_view ? 10 : 5);
+    request_thumb(scope.session, scope.bridge.renderer(), id, requested_size(pixels_per_point, std::max(area.width(), area.height())), in_view ? 10 : 5);
     // Cells of the band around the screen are asked for but cost no drawing while clipped.
-    if (r.intersect(ui.painter().clip_rect()).is_positive()) paint(app, ui, *photo, r, square, state, response.hovered(), pixels);
-    pointer(app, ui, response, *photo, state);
+    if (r.intersect(ui.painter().clip_rect()).is_positive()) paint(scope, ui, *photo, r, square, state, response.hovered(), pixels);
+    pointer(scope, ui, response, *photo, state);
     ui.context_menu(response, [&](kit::Ui& menu) { context_menu(app, menu, id); });
     return true;
 }
@@ -277,8 +279,8 @@ void drag_hint(kit::Context& ctx, std::string text) {
     ctx.insert_temp(kit::Id::of("drag-photos-hint"), DragHint{ctx.pass(), std::move(text)});
 }
 
-void drag_feedback(ZorvaApp& app, kit::Context& ctx) {
-    auto& dragged = app.state().runtime.library.dragged;
+void drag_feedback(const GridScope& scope, kit::Context& ctx) {
+    auto& dragged = scope.state.runtime.library.dragged;
     if (dragged.empty()) return;
     const kit::Input& input = ctx.input();
     const bool released = std::any_of(input.pointer_events().begin(), input.pointer_events().end(),
@@ -317,17 +319,17 @@ Rect badge_box(const Galley& label, Rect cell, bool square) {
 
 }  // namespace
 
-std::optional<kit::Response> sense_stack_badge(ZorvaApp& app, kit::Ui& ui, PhotoId id, StackId stack,
+std::optional<kit::Response> sense_stack_badge(const GridScope& scope, kit::Ui& ui, PhotoId id, StackId stack,
                                                std::size_t position, Rect r, bool square) {
-    const auto* record = app.session().library.catalog.stack(stack);
+    const auto* record = scope.session.library.catalog.stack(stack);
     if (!record) return std::nullopt;
     return ui.interact(badge_box(badge_text(position, *record), r, square), kit::Id::of("stack-badge").with(id.value),
                        kit::Sense::click_only());
 }
 
-void stack_badge(ZorvaApp& app, kit::Ui& ui, PhotoId id, StackId stack, std::size_t position, Rect r, bool square,
+void stack_badge(const GridScope& scope, kit::Ui& ui, PhotoId id, StackId stack, std::size_t position, Rect r, bool square,
                  const kit::Response& response) {
-    const auto* record = app.session().library.catalog.stack(stack);
+    const auto* record = scope.session.library.catalog.stack(stack);
     if (!record) return;
     const bool collapsed = record->collapsed;
     const Galley label = badge_text(position, *record);
@@ -340,7 +342,7 @@ void stack_badge(ZorvaApp& app, kit::Ui& ui, PhotoId id, StackId stack, std::siz
     }
     widgets::register_widget(ui.ctx(), fmt::format("stack:{}", id.value), box);
     ui.on_hover_text(response, i18n::tr(collapsed ? "Stack — click to expand (S)" : "Stack — click to collapse (S)"));
-    if (response.clicked()) app.run_for_user("stack.toggle", {{"ids", {id.value}}});
+    if (response.clicked()) scope.commands.run_for_user("stack.toggle", {{"ids", {id.value}}});
 }
 
 }  // namespace zorva::ui::panels::grid

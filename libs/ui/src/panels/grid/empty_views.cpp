@@ -3,7 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/panels/grid/grid.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/widgets/shortcut_text.h"
 #include "zorva/ui/panels/grid/empty_views.h"
@@ -151,13 +152,13 @@ bool empty_library::shown(const engine::Session& session) {
     return kind != Kind::RecentlyDeleted && kind != Kind::Folder && !has_own_photo(session);
 }
 
-void empty_library::show(ZorvaApp& app, kit::Ui& ui, Rect rect) {
+void empty_library::show(const grid::GridScope& scope, kit::Ui& ui, Rect rect) {
     const auto clicked = empty_state::show(ui, rect, "Your library is empty",
                                            "Photos you import show up here. Nothing is copied or moved unless you "
                                            "choose to.",
-                                           hint(app.state().settings.keymap, false), actions());
+                                           hint(scope.state.settings.keymap, false), actions());
     if (!clicked) return;
-    app.run_for_user(*clicked, nlohmann::json::object());
+    scope.commands.run_for_user(*clicked, nlohmann::json::object());
 }
 
 void empty_library::open_on_empty_library(const engine::Session& session, state::UiState& state) {

@@ -5,9 +5,10 @@
 #include "panels/text.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/render/photo_sources.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/grid/browse_state.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/grid/grid.h"
+#include "zorva/ui/render/bridge.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/texts/system_errors.h"
@@ -35,15 +36,15 @@ void damage_mark_at(kit::Ui& ui, kit::Pos2 centre, std::string_view why, kit::Id
     widgets::register_widget(ui.ctx(), name, badge);
 }
 
-void failure_mark(ZorvaApp& app, kit::Ui& ui, PhotoId photo, kit::Rect hole) {
-    const auto failure = app.renderer().thumb_failure(photo);
+void failure_mark(const GridScope& scope, kit::Ui& ui, PhotoId photo, kit::Rect hole) {
+    const auto failure = scope.bridge.renderer().thumb_failure(photo);
     if (!failure) return;
     failure_mark_at(ui, hole, *failure, kit::Id::of("thumb-failed").with(photo.value),
                     fmt::format("thumb-failed:{}", photo.value));
 }
 
-void damage_mark(ZorvaApp& app, kit::Ui& ui, PhotoId photo, kit::Rect picture) {
-    const auto damage = engine::SourceFacts{app.session()}.damage_of(photo);
+void damage_mark(const GridScope& scope, kit::Ui& ui, PhotoId photo, kit::Rect picture) {
+    const auto damage = engine::SourceFacts{scope.session}.damage_of(photo);
     if (!damage) return;
     const kit::Pos2 centre{picture.min.x + 5 + DAMAGE_RADIUS, picture.min.y + 5 + DAMAGE_RADIUS};
     damage_mark_at(ui, centre, *damage, kit::Id::of("thumb-damaged").with(photo.value),

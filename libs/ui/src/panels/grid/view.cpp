@@ -27,6 +27,7 @@
 #include "zorva/ui/panels/grid/empty_views.h"
 #include "zorva/ui/panels/bars/filterbar.h"
 #include "zorva/ui/panels/grid/grid.h"
+#include "zorva/ui/render/bridge.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
@@ -114,7 +115,7 @@ void title_row(ZorvaApp& app, kit::Ui& ui, const std::string& count, bool trash_
     }
 }
 
-void crumbs_row(ZorvaApp& app, kit::Ui& ui, const std::string& path, Rect area) {
+void crumbs_row(const GridScope& scope, kit::Ui& ui, const std::string& path, Rect area) {
     const float width = area.width();
     const theme::Tokens t = theme::tokens(ui.ctx());
     const std::vector<Crumb> all = crumbs(path);
@@ -147,16 +148,16 @@ void crumbs_row(ZorvaApp& app, kit::Ui& ui, const std::string& path, Rect area) 
             row.on_hover_text(resp, path);
             if (last) continue;
             if (resp.hovered()) row.ctx().set_cursor(kit::CursorIcon::PointingHand);
-            if (resp.clicked()) app.run_for_user("library.browse", {{"path", all[i].path}});
+            if (resp.clicked()) scope.commands.run_for_user("library.browse", {{"path", all[i].path}});
             chevron();
         }
     });
 }
 
-void folder_header(ZorvaApp& app, kit::Ui& ui, const std::string& count, std::size_t locals,
+void folder_header(const GridScope& scope, kit::Ui& ui, const std::string& count, std::size_t locals,
                    std::span<const PhotoId> visible) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    const engine::view::Browse browse = *app.session().library.view.browse;
+    const engine::view::Browse browse = *scope.session.library.view.browse;
     const Rect box = ui.frame({.margin = kit::Margin{16, 16, 6, 6}, .rounding = 0, .fill = t.panel_dark}, [&](kit::Ui& f) {
         const float avail = f.available_width();
         f.allocate_space({avail, 0});  // the frame spans the whole width
@@ -164,7 +165,7 @@ void folder_header(ZorvaApp& app, kit::Ui& ui, const std::string& count, std::si
         const float a = std::min(std::ceil(count_g.size().x), std::floor(0.45f * avail));
         const float crumbs_width = std::floor(std::max(avail - a - 8, 0.0f));
         const Rect line = f.allocate_space({avail, 24});
-        crumbs_row(app, f, browse.path, Rect::from_min_size(line.min, {crumbs_width, 24}));
+        crumbs_row(scope, f, browse.path, Rect::from_min_size(line.min, {crumbs_width, 24}));
         const Galley cut = widgets::one_line(count, {.size = 12.5f, .family = kit::PROPORTIONAL_FAMILY}, a);
         const Rect r = Rect::from_min_size({line.min.x + crumbs_width + 8, line.min.y}, {a, 24});
         f.painter().galley({r.min.x, r.center().y - cut.size().y / 2}, cut, t.text_weak);
@@ -181,16 +182,16 @@ void folder_header(ZorvaApp& app, kit::Ui& ui, const std::string& count, std::si
                                         kit::Color32{255, 255, 255, 255});
             row.painter().galley({track.max.x + 8, r.center().y - label.size().y / 2}, label, t.text);
             widgets::register_widget(row.ctx(), "check:includeSubfolders", r);
-            if (resp.clicked()) app.run_for_user("library.browse", {{"path", browse.path}, {"subfolders", !subfolders}});
+            if (resp.clicked()) scope.commands.run_for_user("library.browse", {{"path", browse.path}, {"subfolders", !subfolders}});
             if (locals == 0) return;
             const std::string add = fmt::format("Add {} to My Photos", locals);
             if (widgets::text_button(row, "addToLibrary", add, false).clicked()) {
                 nlohmann::json ids = nlohmann::json::array();
                 for (const PhotoId id : visible)
-                    if (const auto* p = app.session().library.catalog.find_photo(id); p && p->local) ids.push_back(id.value);
+                    if (const auto* p = scope.session.library.catalog.find_photo(id); p && p->local) ids.push_back(id.value);
                 const std::size_t n = ids.size();
-                if (app.run_for_user("photo.addToLibrary", {{"ids", std::move(ids)}}))
-                    app.toast_for(fmt::format("Added {} photo{} to My Photos", n, n == 1 ? "" : "s"),
+                if (scope.commands.run_for_user("photo.addToLibrary", {{"ids", std::move(ids)}}))
+                    scope.commands.toast_for(fmt::format("Added {} photo{} to My Photos", n, n == 1 ? "" : "s"),
                                   panels::toast::SHORT_SECONDS);
             }
         });
@@ -198,26 +199,26 @@ void folder_header(ZorvaApp& app, kit::Ui& ui, const std::string& count, std::si
     widgets::register_widget(ui.ctx(), "grid:folderHeader", box);
 }
 
-void empty_views(ZorvaApp& app, kit::Ui& ui, Rect rect, bool filtered) {
-    const EmptyView v = empty_view(app.session(), filtered);
-    if (v.library) empty_library::show(app, ui, rect);
+void empty_views(const GridScope& scope, kit::Ui& ui, Rect rect, bool filtered) {
+    const EmptyView v = empty_view(scope.session, filtered);
+    if (v.library) empty_library::show(scope, ui, rect);
     else empty_message::show(ui, rect, v.title, v.hint);
 }
 
 // The grid's own scroll bar along the right edge of `area`; drags move the offset.
-void scroll_bar(ZorvaApp& app, kit::Ui& ui, Rect area, double content) {
+void scroll_bar(const GridScope& scope, kit::Ui& ui, Rect area, double content) {
     const double view = area.height();
     if (content <= view) return;
     const theme::Tokens t = theme::tokens(ui.ctx());
     const Rect track{{area.max.x - SCROLL_BAR, area.min.y}, area.max};
     const double thumb_h = std::max(view * view / content, 24.0);
     const double travel = view - thumb_h;
-    const double at = travel * app.browse().grid_scroll / (content - view);
+    const double at = travel * scope.browse.grid_scroll / (content - view);
     const Rect thumb{{track.min.x + 1, area.min.y + static_cast<float>(at)},
                      {track.max.x - 1, area.min.y + static_cast<float>(at + thumb_h)}};
     const kit::Response r = ui.interact(track, kit::Id::of("grid-scroll").with("bar"), kit::Sense::drag_only());
     ui.painter().rect_filled(thumb, 3, r.dragged() || r.hovered() ? t.text_weak : t.track);
-    if (r.dragged() && travel > 0) app.browse().grid_scroll += r.drag_delta().y * (content - view) / travel;
+    if (r.dragged() && travel > 0) scope.browse.grid_scroll += r.drag_delta().y * (content - view) / travel;
 }
 
 struct Band {
@@ -225,23 +226,24 @@ struct Band {
 };
 
 void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const PhotoId> visible, float ppp) {
+    const GridScope scope(app);
     kit::Context& ctx = ui.ctx();
     const Rect area{ui.cursor(), ui.max_rect().max};
     if (area.height() <= 0 || area.width() <= 0) return;
-    const LayoutKey key = layout_key(app, cells_width(area.width()));
+    const LayoutKey key = layout_key(scope, cells_width(area.width()));
     const double view = area.height();
-    double& offset = app.browse().grid_scroll;
+    double& offset = scope.browse.grid_scroll;
     // The layout is worked out down to the rows this frame can show (a wheel step of a
     // screen included) and the active photo's, when the view is to follow it.
     std::optional<std::size_t> follow;
-    const auto active = app.session().library.view.active;
-    if (follow_active(ctx, kit::Id::of("grid-follow-active"), active, app.session().library.view.source) && active) {
+    const auto active = scope.session.library.view.active;
+    if (follow_active(ctx, kit::Id::of("grid-follow-active"), active, scope.session.library.view.source) && active) {
         const auto at = std::find(visible.begin(), visible.end(), *active);
         if (at != visible.end()) follow = static_cast<std::size_t>(at - visible.begin());
     }
-    auto layout = layout_of(app, stamp, visible, key, Reach{offset + 3 * view, follow.value_or(0)});
-    const auto stacks = stack_index(app, stamp);
-    sync_selection(app);
+    auto layout = layout_of(scope, stamp, visible, key, Reach{offset + 3 * view, follow.value_or(0)});
+    const auto stacks = stack_index(scope, stamp);
+    sync_selection(scope);
     std::optional<CellRect> target;
     if (follow && *follow < layout->cells.size() && !layout->cells[*follow].is_empty()) target = layout->cells[*follow];
     widgets::register_widget(ctx, "grid:scroll", area);
@@ -255,10 +257,10 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
         else if (target->y1 > offset + view) offset = target->y1 - view;
     }
     offset = std::clamp(offset, 0.0, std::max(layout->height + 12 - view, 0.0));
-    layout = layout_of(app, stamp, visible, key, Reach{offset + 2 * view, follow.value_or(0)});
+    layout = layout_of(scope, stamp, visible, key, Reach{offset + 2 * view, follow.value_or(0)});
     const double content = layout->height + 12;
     offset = std::clamp(offset, 0.0, std::max(content - view, 0.0));
-    const auto& runs = app.browse().grid_cache.date_runs->runs;
+    const auto& runs = scope.browse.grid_cache.date_runs->runs;
     const ScreenOrigin origin{area.min.x, area.min.y};
     // A square grid whose centre left its background to the renderer's clear takes the clear
     // over for its plain cells' fill (most of its pixels) and paints the background itself
@@ -309,13 +311,13 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
                 const auto stacked = stacks->find(visible[i]);
                 std::optional<kit::Response> badge;
                 if (stacked != stacks->end())
-                    badge = sense_stack_badge(app, inner, visible[i], stacked->second.first, stacked->second.second,
+                    badge = sense_stack_badge(scope, inner, visible[i], stacked->second.first, stacked->second.second,
                                               rect, key.square);
                 if (cell(app, inner, visible[i], rect, key.square, in_view, ppp, pixels) && background &&
                     rect.max.y > area.min.y && rect.min.y < area.max.y)
                     drawn.push_back(sr);
                 if (badge)
-                    stack_badge(app, inner, visible[i], stacked->second.first, stacked->second.second, rect, key.square,
+                    stack_badge(scope, inner, visible[i], stacked->second.first, stacked->second.second, rect, key.square,
                                 *badge);
             }
         }
@@ -329,13 +331,13 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
             if (g >= runs.size()) break;
             const ScreenRect sr = on_screen(*it, origin, offset);
             const Rect rect{{sr.x0, sr.y0}, {sr.x1, sr.y1}};
-            group_header(app, inner, runs[g], visible, rect, false, sense_group_header(inner, runs[g], rect, false));
+            group_header(scope, inner, runs[g], visible, rect, false, sense_group_header(inner, runs[g], rect, false));
         }
-        if (pinned) group_header(app, inner, runs[pinned->group], visible, pinned->rect, true, pinned->sensed);
-        scroll_bar(app, inner, area, content);
+        if (pinned) group_header(scope, inner, runs[pinned->group], visible, pinned->rect, true, pinned->sensed);
+        scroll_bar(scope, inner, area, content);
     });
-    app.browse().grid_visited = visited;
-    app.renderer().evict_thumbs(nearby, 600);
+    scope.browse.grid_visited = visited;
+    scope.bridge.renderer().evict_thumbs(nearby, 600);
 }
 
 }  // namespace
@@ -348,7 +350,7 @@ kit::Response sense_group_header(kit::Ui& ui, const catalog::dates::DateRun& run
                        kit::Sense::click_only());
 }
 
-void group_header(ZorvaApp& app, kit::Ui& ui, const catalog::dates::DateRun& run, std::span<const PhotoId> visible,
+void group_header(const GridScope& scope, kit::Ui& ui, const catalog::dates::DateRun& run, std::span<const PhotoId> visible,
                   Rect rect, bool sticky, const kit::Response& r) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
@@ -368,7 +370,7 @@ void group_header(ZorvaApp& app, kit::Ui& ui, const catalog::dates::DateRun& run
         const std::size_t end = std::min<std::size_t>(run.start + run.count, visible.size());
         for (std::size_t i = run.start; i < end; ++i) ids.push_back(visible[i].value);
         const kit::Modifiers m = r.modifiers();
-        app.run_for_user("library.select", {{"ids", std::move(ids)}, {"mode", m.shift || m.command ? "add" : "replace"}});
+        scope.commands.run_for_user("library.select", {{"ids", std::move(ids)}, {"mode", m.shift || m.command ? "add" : "replace"}});
     }
 }
 
@@ -398,31 +400,34 @@ EmptyView empty_view(engine::Session& s, bool filtered) {
     return texts(6);
 }
 
-void toast_skipped(ZorvaApp& app, kit::Context&, const nlohmann::json& result) {
+void toast_skipped(UserCommands& commands, kit::Context&, const nlohmann::json& result) {
     const auto skipped = result.is_object() ? result.find("skipped") : result.end();
     if (skipped == result.end()) return;
     const std::uint64_t n = engine::cmd::whole_number(*skipped).value_or(0);
-    if (n > 0) app.toast_for(skipped_text(n), panels::toast::SHORT_SECONDS);
+    if (n > 0) commands.toast_for(skipped_text(n), panels::toast::SHORT_SECONDS);
 }
+
+GridScope::GridScope(ZorvaApp& app) : GridScope(ViewScope(app), app.panel_state().browse) {}
 
 void show_inner(ZorvaApp& app, kit::Ui& ui) {
     const Rect whole = ui.max_rect();
-    auto& s = app.session();
+    const GridScope scope(app);
+    auto& s = scope.session;
     const auto [stamp, list] = s.visible_shared();
     const auto chips = engine::view::filter_chips(s.library.view.filter, s.library.catalog);
     const bool filtered = !chips.empty();
     const std::string count = count_text(s.visible_photos(), s.source_total(), filtered, s.library.view.selection.size());
     ui.set_spacing({0, 0});
     if (s.library.view.source.kind == Kind::Folder && s.library.view.browse) {
-        folder_header(app, ui, count, local_count(app, stamp, *list), *list);
+        folder_header(scope, ui, count, local_count(scope, stamp, *list), *list);
     } else {
         title_row(app, ui, count, s.library.view.source.kind == Kind::RecentlyDeleted && !list->empty());
     }
     chips::show(app, ui, chips);
-    if (app.state().filter_bar) filterbar::show(app, ui);
-    app.geometry().canvas_rect = named("canvas", whole);
+    if (scope.state.filter_bar) filterbar::show(app, ui);
+    app.bridge().geometry().canvas_rect = named("canvas", whole);
     if (list->empty()) {
-        empty_views(app, ui, Rect{ui.cursor(), whole.max}, filtered);
+        empty_views(scope, ui, Rect{ui.cursor(), whole.max}, filtered);
         return;
     }
     grid_body(app, ui, stamp, *list, ImGui::GetIO().DisplayFramebufferScale.x);

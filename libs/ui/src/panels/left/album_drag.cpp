@@ -23,6 +23,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/panels/left/sidebar_scope.h"
 
 namespace zorva::ui::panels::left {
 
@@ -56,8 +57,8 @@ bool released_primary(const kit::Input& input) {
                        [](const kit::PointerEvent& e) { return e.button == kit::Button::primary && !e.pressed; });
 }
 
-void forget_timers(ZorvaApp& app, kit::Context& ctx) {
-    for (const auto& [id, album] : app.session().library.catalog.albums())
+void forget_timers(const SidebarScope& scope, kit::Context& ctx) {
+    for (const auto& [id, album] : scope.session.library.catalog.albums())
         if (album.folder) ctx.remove_temp(hover_timer(id));
 }
 
@@ -115,9 +116,9 @@ bool pointer_over_row(kit::Ui& ui, Rect row) {
     return !(pinned && pinned->contains(*pointer));
 }
 
-bool album_drag_over(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const Album& target, bool* open,
+bool album_drag_over(const SidebarScope& scope, kit::Ui& ui, const kit::Response& row, const Album& target, bool* open,
                      float indent) {
-    const auto dragged = app.state().runtime.library.dragged_album;
+    const auto dragged = scope.state.runtime.library.dragged_album;
     if (!dragged) return false;
     kit::Context& ctx = ui.ctx();
     if (!pointer_over_row(ui, row.rect)) {
@@ -126,7 +127,7 @@ bool album_drag_over(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const
     }
     const kit::Input& input = ctx.input();
     const float f = std::clamp((input.pointer()->y - row.rect.min.y) / std::max(row.rect.height(), 1.0f), 0.0f, 1.0f);
-    const DropPlace place = drop_place(app.session().library.catalog, *dragged, target.id, f, open && *open);
+    const DropPlace place = drop_place(scope.session.library.catalog, *dragged, target.id, f, open && *open);
     bool sprang = false;
     if (place.kind != DropPlace::Kind::Into) {
         ctx.remove_temp(hover_timer(target.id));
@@ -147,7 +148,7 @@ bool album_drag_over(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const
             const Rect outline{{row.rect.min.x + 8, row.rect.min.y + 1}, {row.rect.max.x - 8, row.rect.max.y - 1}};
             ui.painter().rect_stroke(outline, 4, {1.5f, accent});
             widgets::register_widget(ctx, "albumDropInto:", std::to_string(target.id.value), outline);
-            if (released) drop_album(app, ctx, *dragged, target.id);
+            if (released) drop_album(scope, ctx, *dragged, target.id);
             break;
         }
         case DropPlace::Kind::Before:
@@ -159,10 +160,10 @@ bool album_drag_over(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const
             ui.painter().line_segment({x0 + 3, y}, {x1, y}, {2, accent});
             widgets::register_widget(ctx, "albumDropLine", Rect{{x0 - 3, y - 3}, {x1, y + 3}});
             if (released) {
-                auto done = app.run_typed("album.reorder", json{{"id", dragged->value},
+                auto done = scope.commands.run_typed("album.reorder", json{{"id", dragged->value},
                                                                 {"parent", place.parent ? json(place.parent->value) : json(nullptr)},
                                                                 {"before", place.before ? json(place.before->value) : json(nullptr)}});
-                finish_drop(app, ctx, *dragged, done ? std::nullopt : std::optional(done.error().message));
+                finish_drop(scope, ctx, *dragged, done ? std::nullopt : std::optional(done.error().message));
             }
             break;
         }
@@ -170,32 +171,32 @@ bool album_drag_over(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const
     return sprang;
 }
 
-void drop_album(ZorvaApp& app, kit::Context& ctx, AlbumId album, std::optional<AlbumId> parent) {
-    auto done = app.run_typed("album.move", json{{"id", album.value}, {"parent", parent ? json(parent->value) : json(nullptr)}});
-    finish_drop(app, ctx, album, done ? std::nullopt : std::optional(done.error().message));
+void drop_album(const SidebarScope& scope, kit::Context& ctx, AlbumId album, std::optional<AlbumId> parent) {
+    auto done = scope.commands.run_typed("album.move", json{{"id", album.value}, {"parent", parent ? json(parent->value) : json(nullptr)}});
+    finish_drop(scope, ctx, album, done ? std::nullopt : std::optional(done.error().message));
 }
 
-void finish_drop(ZorvaApp& app, kit::Context& ctx, AlbumId album, std::optional<std::string> error) {
-    forget_timers(app, ctx);
+void finish_drop(const SidebarScope& scope, kit::Context& ctx, AlbumId album, std::optional<std::string> error) {
+    forget_timers(scope, ctx);
     if (error) {
-        app.toast_for(std::move(*error), toast::SHORT_SECONDS);
+        scope.commands.toast_for(std::move(*error), toast::SHORT_SECONDS);
     } else {
-        app.state().runtime.library.reveal_album = album;
+        scope.state.runtime.library.reveal_album = album;
         ctx.request_repaint();
     }
-    app.state().runtime.library.dragged_album.reset();
+    scope.state.runtime.library.dragged_album.reset();
 }
 
-void album_drag_feedback(ZorvaApp& app, kit::Context& ctx) {
-    auto& dragged = app.state().runtime.library.dragged_album;
+void album_drag_feedback(const SidebarScope& scope, kit::Context& ctx) {
+    auto& dragged = scope.state.runtime.library.dragged_album;
     if (!dragged) return;
     const kit::Input& input = ctx.input();
     if (released_primary(input) || input.key_pressed(GLFW_KEY_ESCAPE) || !input.any_down()) {
         dragged.reset();
-        forget_timers(app, ctx);
+        forget_timers(scope, ctx);
         return;
     }
-    const Album* album = app.session().library.catalog.album(*dragged);
+    const Album* album = scope.session.library.catalog.album(*dragged);
     const auto pointer = input.pointer();
     if (!album || !pointer) return;
     widgets::drag_chip(ctx, *pointer, album->name, "drag-album");

@@ -29,6 +29,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/texts/labels.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/panels/left/sidebar_scope.h"
 
 namespace zorva::ui::panels::left {
 
@@ -141,17 +142,17 @@ void album_row(ZorvaApp& app, kit::Ui& ui, const Album& album, float indent, std
 }
 
 // The rows of a level the list skips still widen it: measured only when one of them could.
-void note_level(ZorvaApp& app, kit::Ui& ui, std::span<const Album> albums, float indent, std::optional<AlbumId> target,
+void note_level(const SidebarScope& scope, kit::Ui& ui, std::span<const Album> albums, float indent, std::optional<AlbumId> target,
                 const AlbumCounts& counts, const AlbumProblems& problems) {
     std::uint64_t most = 0;
     for (const Album& album : albums)
         if (!album.folder) most = std::max(most, count_of(counts, album.id));
-    if (!may_widen(app, ui, most, false, indent)) return;
+    if (!may_widen(scope, ui, most, false, indent)) return;
     for (const Album& album : albums) {
         const bool folder = album.folder;
         const bool troubled = !folder && has_problems(problems, album.id);
         const std::optional<std::uint64_t> count = folder ? std::nullopt : std::optional(count_of(counts, album.id));
-        note_width(ui, row_width(app.state().show_counts, folder ? album.name : album_label(album, target, troubled), count,
+        note_width(ui, row_width(scope.state.show_counts, folder ? album.name : album_label(album, target, troubled), count,
                                  false, indent));
     }
 }
@@ -172,9 +173,9 @@ std::string smart_album_hover(const catalog::Catalog& catalog, const Album& albu
     return text;
 }
 
-std::optional<AlbumId> shown_target(const ZorvaApp& app) {
-    const auto& catalog = app.session().library.catalog;
-    if (const auto target = app.session().library.target_album; target && catalog.album(*target)) return target;
+std::optional<AlbumId> shown_target(const SidebarScope& scope) {
+    const auto& catalog = scope.session.library.catalog;
+    if (const auto target = scope.session.library.target_album; target && catalog.album(*target)) return target;
     return catalog.quick_collection();
 }
 
@@ -184,8 +185,8 @@ void albums_tree(ZorvaApp& app, kit::Ui& ui, const AlbumChildren& children, std:
     const auto level = children.find(parent);
     if (level == children.end()) return;
     const auto& catalog = app.session().library.catalog;
-    const auto counts = app.caches().album_counts(catalog, app.session().now());
-    const auto problems = app.caches().smart_album_problems(catalog);
+    const auto counts = app.panel_state().caches.album_counts(catalog, app.session().now());
+    const auto problems = app.panel_state().caches.smart_album_problems(catalog);
     const std::optional<AlbumId> target = shown_target(app);
     const std::vector<Album>& albums = level->second;
     const auto row = [&](std::size_t i) {
@@ -216,12 +217,12 @@ void albums_tree(ZorvaApp& app, kit::Ui& ui, const AlbumChildren& children, std:
 }
 
 void albums_rows(ZorvaApp& app, kit::Ui& ui) {
-    const auto children = app.caches().album_children(app.session().library.catalog);
+    const auto children = app.panel_state().caches.album_children(app.session().library.catalog);
     const std::vector<AlbumId> reveal = reveal_now(ui.ctx());
     albums_tree(app, ui, *children, std::nullopt, reveal, 0);
 }
 
-void new_album_menu(ZorvaApp& app, kit::Ui& menu) {
+void new_album_menu(const SidebarScope& scope, kit::Ui& menu) {
     namespace kinds = state::dialogs;
     const auto item = [&](std::string_view label) { return menu.selectable(false, label); };
     std::optional<state::Dialog> open;
@@ -234,17 +235,17 @@ void new_album_menu(ZorvaApp& app, kit::Ui& menu) {
     if (item(i18n::tr("Create Smart Album from Filter…")).clicked())
         open = state::Dialog(kinds::CreateSmartAlbum{std::nullopt, ""});
     if (item(i18n::tr("Create Folder…")).clicked()) open = state::Dialog(kinds::NewAlbum{std::nullopt, "", true, false});
-    if (app.session().library.catalog.album_children_are_ordered(std::nullopt)) {
+    if (scope.session.library.catalog.album_children_are_ordered(std::nullopt)) {
         widgets::menu_separator(menu);
         const kit::Response sort = item(i18n::tr("Sort Albums A–Z"));
         menu.on_hover_text(sort, i18n::tr("Go back to listing them by name"));
         if (sort.clicked()) {
-            (void)app.run_for_user("album.sort", json::object());
+            (void)scope.commands.run_for_user("album.sort", json::object());
             kit::close_current_menu();
         }
     }
     if (!open) return;
-    app.state().dialog = std::move(open);
+    scope.state.dialog = std::move(open);
     kit::close_current_menu();
 }
 

@@ -27,6 +27,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/tasks/sync.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/panels/left/sidebar_scope.h"
 
 namespace zorva::ui::panels::left {
 
@@ -99,8 +100,8 @@ void optional_entries(ZorvaApp& app, std::string_view path, std::vector<Entry>& 
     if (with_move && file_dialogs::can_pick_folder(app)) out.push_back(entry(tr("Move Folder To…"), on_path(K::MoveFolder, path)));
 }
 
-void reveal_entry(ZorvaApp& app, std::string_view path, std::vector<Entry>& out) {
-    if (app.services().reveal) out.push_back(entry(tr("Show in Finder"), on_path(K::Reveal, path)));
+void reveal_entry(const SidebarScope& scope, std::string_view path, std::vector<Entry>& out) {
+    if (scope.services.reveal) out.push_back(entry(tr("Show in Finder"), on_path(K::Reveal, path)));
 }
 
 Entry label_entry(const FolderNode& node) {
@@ -137,7 +138,7 @@ std::vector<Entry> disk_entries(const FolderNode& node) {
 
 // The label submenu: the grid's label items with the folder's label marked.
 void label_menu(ZorvaApp& app, kit::Ui& menu, const Entry& e) {
-    const auto tree = app.caches().folder_tree(app.session().library.catalog);
+    const auto tree = app.panel_state().caches.folder_tree(app.session().library.catalog);
     std::optional<grid::LabelChoice> current;
     if (const auto found = library_node_for(*tree, e.act.path); found && same_folder(found->first.path, e.act.path))
         current = grid::LabelChoice{found->first.label};
@@ -197,7 +198,7 @@ std::vector<Entry> local_entries(ZorvaApp& app, std::string_view path, std::stri
     out.push_back(rename_entry(path, label, label));
     optional_entries(app, path, out, true);
     reveal_entry(app, path, out);
-    const auto tree = app.caches().folder_tree(app.session().library.catalog);
+    const auto tree = app.panel_state().caches.folder_tree(app.session().library.catalog);
     if (const auto found = library_node_for(*tree, path)) out.push_back(synchronize_entry(found->first, found->second));
     return out;
 }
@@ -231,12 +232,12 @@ std::vector<Entry> row_entries(ZorvaApp& app, const FolderNode& node) {
     return library_entries(app, node, catalog::folders::folder_label(node.path), folder_label(node.path));
 }
 
-void move_folder_chosen(ZorvaApp& app, std::string_view path, const std::vector<std::string>& chosen) {
+void move_folder_chosen(const SidebarScope& scope, std::string_view path, const std::vector<std::string>& chosen) {
     if (chosen.empty()) return;
-    const auto done = app.run_for_user("folder.move", json{{"path", path}, {"into", chosen.front()}});
+    const auto done = scope.commands.run_for_user("folder.move", json{{"path", path}, {"into", chosen.front()}});
     if (!done) return;
     const json relinked = done->is_object() && done->contains("relinked") ? done->at("relinked") : json(nullptr);
-    app.toast_for(relinked_text_in(i18n::language(), zorva::json::dump_text(relinked)), toast::SHORT_SECONDS);
+    scope.commands.toast_for(relinked_text_in(i18n::language(), zorva::json::dump_text(relinked)), toast::SHORT_SECONDS);
 }
 
 void perform(ZorvaApp& app, const Act& act) {

@@ -29,6 +29,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/texts/labels.h"
 #include "zorva/ui/theme/theme.h"
+#include "zorva/ui/panels/left/sidebar_scope.h"
 
 namespace zorva::ui::panels::left {
 

@@ -21,6 +21,7 @@
 #include "zorva/ui/panels/left/fs_cached.h"
 #include "zorva/ui/panels/left/left.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/panels/left/sidebar_scope.h"
 
 namespace zorva::ui::panels::left {
 
@@ -108,8 +109,8 @@ bool same_as_any(std::span<const std::string> list, std::string_view path) {
 
 }  // namespace
 
-bool fs_is_dir(ZorvaApp& app, kit::Context& ctx, const std::string& path) {
-    const auto known = fs_cached<bool>(app.tasks(), ctx, "is-dir", path, is_dir_now, IS_DIR_MAX_AGE, app.input_time());
+bool fs_is_dir(const SidebarScope& scope, kit::Context& ctx, const std::string& path) {
+    const auto known = fs_cached<bool>(scope.tasks, ctx, "is-dir", path, is_dir_now, IS_DIR_MAX_AGE, scope.now);
     return known && *known;
 }
 
@@ -199,13 +200,13 @@ LocalPlaces arrange_places(std::vector<LocalPlace> present, std::span<const std:
     return out;
 }
 
-LocalPlaces local_places(ZorvaApp& app, kit::Context& ctx) {
+LocalPlaces local_places(const SidebarScope& scope, kit::Context& ctx) {
     std::vector<LocalPlace> present;
     if (const auto home = env("HOME") ? env("HOME") : env("USERPROFILE")) {
         const std::string file = user_dirs_file(*home, env("XDG_CONFIG_HOME"));
         const auto dirs = fs_cached<UserDirs>(
-            app.tasks(), ctx, "user-dirs", file, [home = *home](const std::string& f) { return read_user_dirs(f, home); },
-            IS_DIR_MAX_AGE, app.input_time());
+            scope.tasks, ctx, "user-dirs", file, [home = *home](const std::string& f) { return read_user_dirs(f, home); },
+            IS_DIR_MAX_AGE, scope.now);
         // Until the file is read the standard folders are not known: none is shown rather than
         // a guess that might change a frame later.
         if (dirs) {
@@ -213,15 +214,15 @@ LocalPlaces local_places(ZorvaApp& app, kit::Context& ctx) {
                                                       dirs->desktop.value_or(joined(*home, "Desktop")),
                                                       dirs->downloads.value_or(joined(*home, "Downloads")), *home};
             for (std::size_t i = 0; i < paths.size(); ++i)
-                if (fs_is_dir(app, ctx, paths[i])) present.push_back({std::string(i18n::tr(STANDARD[i])), paths[i]});
+                if (fs_is_dir(scope, ctx, paths[i])) present.push_back({std::string(i18n::tr(STANDARD[i])), paths[i]});
         }
     }
-    const auto& view = app.session().library.view;
+    const auto& view = scope.session.library.view;
     std::optional<LocalNow> now;
     if (view.source.kind == engine::view::LibrarySource::Kind::Folder && view.browse)
         now = LocalNow{view.browse->path, view.browse->subfolders};
-    return arrange_places(std::move(present), app.state().local_roots, app.state().hidden_locations, now,
-                          app.state().runtime.local_extra_root);
+    return arrange_places(std::move(present), scope.state.local_roots, scope.state.hidden_locations, now,
+                          scope.state.runtime.local_extra_root);
 }
 
 }  // namespace zorva::ui::panels::left

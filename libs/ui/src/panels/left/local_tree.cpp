@@ -24,6 +24,7 @@
 #include "zorva/ui/pick/file_dialogs.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/panels/left/sidebar_scope.h"
 
 namespace zorva::ui::panels::left {
 
@@ -102,13 +103,13 @@ void browse_row(ZorvaApp& app, kit::Ui& ui) {
                          });
 }
 
-void restore_row(ZorvaApp& app, kit::Ui& ui) {
-    const auto n = app.state().hidden_locations.size();
+void restore_row(const SidebarScope& scope, kit::Ui& ui) {
+    const auto n = scope.state.hidden_locations.size();
     const std::string label = hidden_text_in(i18n::language(), n);
     const kit::Response r =
-        row_sensed(app.state().show_counts, ui, {.id = "local:restoreHidden", .icon = icons::Icon::Folder, .label = label});
+        row_sensed(scope.state.show_counts, ui, {.id = "local:restoreHidden", .icon = icons::Icon::Folder, .label = label});
     ui.on_hover_text(r, i18n::tr("Put the locations you removed from Local back (no files change)"));
-    if (r.clicked() || r.activated()) (void)app.run_for_user("local.restoreHidden", json::object());
+    if (r.clicked() || r.activated()) (void)scope.commands.run_for_user("local.restoreHidden", json::object());
 }
 
 }  // namespace
@@ -157,7 +158,7 @@ void folder_tree(ZorvaApp& app, kit::Ui& ui, const LocalRow& row) {
     }
     local_menu(app, ui, r, row.path, row.label, row.indent, row.temporary_root);
     if (!open || row.indent >= LOCAL_INDENT_LIMIT) return;
-    const auto listing = fs_cached<Listing>(app.tasks(), ctx, "subfolders", row.path,
+    const auto listing = fs_cached<Listing>(app.app_tasks().tasks, ctx, "subfolders", row.path,
                                             [](const std::string& p) { return list_subfolders(p); },
                                             SUBFOLDERS_MAX_AGE, app.input_time());
     if (listing) subfolder_rows(app, ui, row, *listing);

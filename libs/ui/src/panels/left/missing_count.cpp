@@ -27,6 +27,7 @@
 #include "zorva/engine/files/missing.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/left/sidebar_scope.h"
 
 namespace zorva::ui::panels::left {
 
@@ -147,9 +148,9 @@ std::uint64_t count_missing(const CheckedPhotos& photos) {
     return missing;
 }
 
-std::uint64_t missing_count(ZorvaApp& app, kit::Context& ctx) {
-    const double now = app.input_time();
-    const auto& catalog = app.session().library.catalog;
+std::uint64_t missing_count(const SidebarScope& scope, kit::Context& ctx) {
+    const double now = scope.now;
+    const auto& catalog = scope.session.library.catalog;
     MissingJob& job = ctx.get_temp_mut_or<MissingJob>(kit::Id::of("missing-count"), MissingJob{});
     const bool unchanged = job.catalog == catalog.generation() && job.generation == catalog.op_count();
     const bool due = !job.running->load(std::memory_order_acquire) && !(now - job.started < MISSING_RECHECK_SECONDS && unchanged);
@@ -160,9 +161,9 @@ std::uint64_t missing_count(ZorvaApp& app, kit::Context& ctx) {
         job.catalog = catalog.generation();
         job.generation = catalog.op_count();
         try {
-            app.tasks().start_thread({}, [photos = std::shared_ptr<const CheckedPhotos>(job.photos), count = job.count,
+            scope.tasks.start_thread({}, [photos = std::shared_ptr<const CheckedPhotos>(job.photos), count = job.count,
                                         running = job.running,
-                                        wake = app.tasks().wake]() {
+                                        wake = scope.tasks.wake]() {
                 count->store(count_missing(*photos), std::memory_order_release);
                 running->store(false, std::memory_order_release);
                 if (wake) wake();

@@ -36,6 +36,14 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/panels/left/sidebar_scope.h"
+
+namespace zorva::ui::panels {
+
+SidebarScope::SidebarScope(ZorvaApp& app)
+    : SidebarScope(ViewScope(app), app.panel_state().caches, app.app_tasks().tasks, app.input_time()) {}
+
+}  // namespace zorva::ui::panels
 
 namespace zorva::ui::panels::left {
 
@@ -94,24 +102,24 @@ constexpr SmartRow PICKS{"picks", "Picks", icons::Icon::Flag, Kind::Picks};
 constexpr SmartRow MISSING{"missing", "Missing Photos", icons::Icon::Folder, Kind::Missing};
 constexpr SmartRow DELETED{"recentlyDeleted", "Recently Deleted", icons::Icon::Trash, Kind::RecentlyDeleted};
 
-kit::Response smart_row(ZorvaApp& app, kit::Ui& list, const SmartRow& row, std::optional<std::uint64_t> count) {
-    const bool selected = app.session().library.view.source.kind == row.kind;
+kit::Response smart_row(const SidebarScope& scope, kit::Ui& list, const SmartRow& row, std::optional<std::uint64_t> count) {
+    const bool selected = scope.session.library.view.source.kind == row.kind;
     const kit::Response r =
-        row_sensed(app.state().show_counts, list, {.id = row.id, .icon = row.icon, .label = row.label, .count = count,
+        row_sensed(scope.state.show_counts, list, {.id = row.id, .icon = row.icon, .label = row.label, .count = count,
                                                  .selected = selected});
-    if (r.clicked() || r.activated()) (void)app.run_for_user("library.source", json{{"kind", row.id}});
+    if (r.clicked() || r.activated()) (void)scope.commands.run_for_user("library.source", json{{"kind", row.id}});
     return r;
 }
 
-void title_strip(ZorvaApp& app, kit::Ui& ui, Rect strip) {
+void title_strip(const SidebarScope& scope, kit::Ui& ui, Rect strip) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     const kit::Response r = ui.interact(strip, key("sidebarTitle"), kit::Sense::click_only());
     widgets::register_widget(ctx, "sidebarTitle", strip);
     const std::string title(i18n::tr("My Photos"));
     ctx.register_widget({r.id, kit::Role::Label, title, std::nullopt, false, true, std::nullopt, strip});
-    ui.context_menu(r, [&](kit::Ui& menu) { sections_menu(app, menu, std::nullopt); });
-    const auto& storage = app.session().library.storage;
+    ui.context_menu(r, [&](kit::Ui& menu) { sections_menu(scope, menu, std::nullopt); });
+    const auto& storage = scope.session.library.storage;
     std::optional<std::string> name;
     if (storage && storage->persistent) name = settings::library_name(storage->folder.string());
     const float cy = strip.center().y;
@@ -126,22 +134,22 @@ void title_strip(ZorvaApp& app, kit::Ui& ui, Rect strip) {
     ui.on_hover_text(r, storage->folder.string());
 }
 
-void recently_deleted_menu(ZorvaApp& app, kit::Ui& menu, std::uint64_t deleted) {
+void recently_deleted_menu(const SidebarScope& scope, kit::Ui& menu, std::uint64_t deleted) {
     menu.scope([&](kit::Ui& s) {
         s.set_enabled(deleted > 0);
         const kit::Response r = s.selectable(false, i18n::tr("Empty Recently Deleted…"));
         widgets::register_widget(s.ctx(), "sidebarMenu:emptyRecentlyDeleted", r.rect);
         if (!r.clicked() || deleted == 0) return;
-        if (const auto trash = engine::cmd::trash::summary(app.session()); trash.photos > 0)
-            app.state().dialog = state::Dialog(state::dialogs::EmptyTrash{trash.photos, trash.bytes, false});
+        if (const auto trash = engine::cmd::trash::summary(scope.session); trash.photos > 0)
+            scope.state.dialog = state::Dialog(state::dialogs::EmptyTrash{trash.photos, trash.bytes, false});
         kit::close_current_menu();
     });
 }
 
 // Scrolling while photos or a section are dragged and the pointer is near an end of the list.
-void edge_scroll(ZorvaApp& app, kit::Context& ctx, Rect clip, ListScroll& scroll) {
-    const bool section_drag = app.state().runtime.dragged_section.has_value();
-    const auto& library = app.state().runtime.library;
+void edge_scroll(const SidebarScope& scope, kit::Context& ctx, Rect clip, ListScroll& scroll) {
+    const bool section_drag = scope.state.runtime.dragged_section.has_value();
+    const auto& library = scope.state.runtime.library;
     if (!section_drag && library.dragged.empty() && !library.dragged_album) return;
     const auto pointer = ctx.input().pointer();
     if (!pointer || pointer->x < clip.min.x || pointer->x >= clip.max.x) return;
@@ -161,34 +169,34 @@ void edge_scroll(ZorvaApp& app, kit::Context& ctx, Rect clip, ListScroll& scroll
     ctx.request_repaint();
 }
 
-std::uint64_t section_count(ZorvaApp& app, SidebarSection section, const LocalPlaces& places) {
-    const auto& catalog = app.session().library.catalog;
+std::uint64_t section_count(const SidebarScope& scope, SidebarSection section, const LocalPlaces& places) {
+    const auto& catalog = scope.session.library.catalog;
     switch (section) {
         case SidebarSection::Albums: {
-            const auto children = app.caches().album_children(catalog);
+            const auto children = scope.caches.album_children(catalog);
             const auto top = children->find(std::nullopt);
             return top == children->end() ? 0 : top->second.size();
         }
         case SidebarSection::Local: return places.places.size();
-        case SidebarSection::ByDate: return app.caches().date_groups(catalog)->size();
-        case SidebarSection::Folders: return app.caches().folder_tree(catalog)->size();
-        case SidebarSection::Keywords: return app.caches().keyword_tree(catalog)->size();
+        case SidebarSection::ByDate: return scope.caches.date_groups(catalog)->size();
+        case SidebarSection::Folders: return scope.caches.folder_tree(catalog)->size();
+        case SidebarSection::Keywords: return scope.caches.keyword_tree(catalog)->size();
     }
     return 0;
 }
 
-void show_section(ZorvaApp& app, SidebarSection section) {
-    for (auto& e : app.state().sidebar.entries)
+void show_section(const SidebarScope& scope, SidebarSection section) {
+    for (auto& e : scope.state.sidebar.entries)
         if (e.section == section) e.hidden = e.collapsed = false;
 }
 
 // One-shot reveals asked for by other parts of the program.
-void take_reveals(ZorvaApp& app, kit::Context& ctx) {
-    auto& runtime = app.state().runtime.library;
+void take_reveals(const SidebarScope& scope, kit::Context& ctx) {
+    auto& runtime = scope.state.runtime.library;
     if (const auto album = std::exchange(runtime.reveal_album, std::nullopt)) {
-        show_section(app, SidebarSection::Albums);
+        show_section(scope, SidebarSection::Albums);
         std::vector<catalog::model::AlbumId> open;
-        const auto& albums = app.session().library.catalog.albums();
+        const auto& albums = scope.session.library.catalog.albums();
         for (std::optional<catalog::model::AlbumId> at = *album; at && open.size() < 64;) {
             if (std::find(open.begin(), open.end(), *at) != open.end()) break;
             open.push_back(*at);
@@ -199,7 +207,7 @@ void take_reveals(ZorvaApp& app, kit::Context& ctx) {
         ctx.insert_temp<std::uint64_t>(key("left-open-albums-pass"), ctx.pass());
     }
     if (const auto path = std::exchange(runtime.reveal_keyword, std::nullopt)) {
-        show_section(app, SidebarSection::Keywords);
+        show_section(scope, SidebarSection::Keywords);
         std::string lower;
         for (std::size_t start = 0;;) {
             const std::size_t bar = path->find('|', start);
@@ -213,7 +221,7 @@ void take_reveals(ZorvaApp& app, kit::Context& ctx) {
 }
 
 // The header of the first unfolded section that runs under the list's top edge, pinned there.
-void pinned_header(ZorvaApp& app, kit::Ui& list, Rect clip, float view_top, std::span<const SectionRecord> records) {
+void pinned_header(const SidebarScope& scope, kit::Ui& list, Rect clip, float view_top, std::span<const SectionRecord> records) {
     kit::Context& ctx = list.ctx();
     const auto it = std::find_if(records.begin(), records.end(), [&](const SectionRecord& r) {
         return r.expanded && r.header_top < view_top && r.bottom > view_top;
@@ -228,7 +236,7 @@ void pinned_header(ZorvaApp& app, kit::Ui& list, Rect clip, float view_top, std:
     const theme::Tokens t = theme::tokens(ctx);
     list.painter().rect_filled(rect, 0, t.panel);
     list.painter().line_segment({rect.min.x, rect.max.y - 0.5f}, {rect.max.x, rect.max.y - 0.5f}, {1, t.divider});
-    if (section_header(app, list, it->section, rect, it->count, true).toggled) {
+    if (section_header(scope, list, it->section, rect, it->count, true).toggled) {
         ctx.insert_temp(key("left-show-section"), ShowSection{it->section, ctx.pass()});
         ctx.request_repaint();
     }
@@ -238,7 +246,7 @@ void pinned_header(ZorvaApp& app, kit::Ui& list, Rect clip, float view_top, std:
 // becomes the source.
 void folders_body(ZorvaApp& app, kit::Ui& list) {
     kit::Context& ctx = list.ctx();
-    const auto tree = app.caches().folder_tree(app.session().library.catalog);
+    const auto tree = app.panel_state().caches.folder_tree(app.session().library.catalog);
     const auto& view = app.session().library.view;
     std::optional<std::string> candidate;
     if (view.source.kind == Kind::LibraryFolder && view.library_folder)
@@ -256,9 +264,9 @@ void body(ZorvaApp& app, kit::Ui& list, SidebarSection section, const LocalPlace
     const auto& catalog = app.session().library.catalog;
     switch (section) {
         case SidebarSection::Albums: albums_rows(app, list); break;
-        case SidebarSection::ByDate: date_rows(app, list, *app.caches().date_groups(catalog)); break;
+        case SidebarSection::ByDate: date_rows(app, list, *app.panel_state().caches.date_groups(catalog)); break;
         case SidebarSection::Keywords: {
-            const auto tree = app.caches().keyword_tree(catalog);
+            const auto tree = app.panel_state().caches.keyword_tree(catalog);
             remember_widths(list.ctx(), keyword_widths_id(), app.state().show_counts, tree);
             keyword_rows(app, list, *tree, 0);
             break;
@@ -271,7 +279,7 @@ void body(ZorvaApp& app, kit::Ui& list, SidebarSection section, const LocalPlace
 void draw_list(ZorvaApp& app, kit::Ui& list, Rect clip, ListScroll& scroll) {
     kit::Context& ctx = list.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const auto counts = app.caches().counts(app.session().library.catalog);
+    const auto counts = app.panel_state().caches.counts(app.session().library.catalog);
     const float view_top = clip.min.y;
     ctx.insert_temp<float>(key("left-view-top"), view_top);
 
@@ -379,7 +387,7 @@ void scroll_into_view(kit::Ui& ui, Rect rect) {
     ctx.request_repaint();
 }
 
-bool out_of_sight(ZorvaApp& app, kit::Ui& ui, std::string_view row_id, std::string_view label,
+bool out_of_sight(const SidebarScope& scope, kit::Ui& ui, std::string_view row_id, std::string_view label,
                   std::optional<std::uint64_t> count, bool marked, float indent) {
     const kit::Pos2 at = ui.cursor();
     const Rect rect{at, {at.x + ui.available_width(), at.y + ROW_HEIGHT}};
@@ -388,13 +396,13 @@ bool out_of_sight(ZorvaApp& app, kit::Ui& ui, std::string_view row_id, std::stri
     if (visible || scroll_asked(ui, row_id)) return false;
     const Rect kept = ui.allocate_space(rect.size());
     widgets::register_widget(ui.ctx(), "source:", row_id, kept);
-    if (may_widen(app, ui, count, marked, indent)) note_width(ui, row_width(app.state().show_counts, label, count, marked, indent));
+    if (may_widen(scope, ui, count, marked, indent)) note_width(ui, row_width(scope.state.show_counts, label, count, marked, indent));
     return true;
 }
 
-bool may_widen(ZorvaApp& app, kit::Ui& ui, std::optional<std::uint64_t> count, bool marked, float indent) {
+bool may_widen(const SidebarScope& scope, kit::Ui& ui, std::optional<std::uint64_t> count, bool marked, float indent) {
     const float widest = indent + 42 + 140 + 18 + (marked ? 12.0f : 0.0f) +
-                         (count && app.state().show_counts ? 9.0f * static_cast<float>(fmt::formatted_size("{}", *count)) + 16 : 0.0f);
+                         (count && scope.state.show_counts ? 9.0f * static_cast<float>(fmt::formatted_size("{}", *count)) + 16 : 0.0f);
     const auto view = read_temp<Rect>(ui.ctx(), row_keys().viewport);
     const float known = std::max(view ? view->width() : 0.0f, read_temp<float>(ui.ctx(), row_keys().width_next).value_or(0));
     return widest > known;
@@ -422,9 +430,9 @@ std::optional<float> visible_right(kit::Ui& ui) { return read_temp<float>(ui.ctx
 
 std::optional<Rect> viewport(kit::Ui& ui) { return read_temp<Rect>(ui.ctx(), row_keys().viewport); }
 
-void browse_all_photos(ZorvaApp& app, bool when) {
-    if (when && app.session().library.view.source.kind != Kind::All)
-        (void)app.run_for_user("library.source", json{{"kind", "all"}});
+void browse_all_photos(const SidebarScope& scope, bool when) {
+    if (when && scope.session.library.view.source.kind != Kind::All)
+        (void)scope.commands.run_for_user("library.source", json{{"kind", "all"}});
 }
 
 }  // namespace zorva::ui::panels::left

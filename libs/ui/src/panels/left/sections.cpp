@@ -26,6 +26,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/panels/left/sidebar_scope.h"
 
 namespace zorva::ui::panels::left {
 
@@ -49,8 +50,8 @@ Color32 faded(Color32 c, float f) {
 kit::Id from_pinned_id() { return kit::Id::of("left-section-drag-from-pinned"); }
 
 // Runs a sidebar command; a refusal shows briefly.
-void run_shown(ZorvaApp& app, std::string_view id, json params) {
-    if (auto done = app.run_typed(id, std::move(params)); !done) app.toast_for(done.error().message, FEEDBACK_SECONDS);
+void run_shown(const SidebarScope& scope, std::string_view id, json params) {
+    if (auto done = scope.commands.run_typed(id, std::move(params)); !done) scope.commands.toast_for(done.error().message, FEEDBACK_SECONDS);
 }
 
 bool released_this_frame(const kit::Input& input) {
@@ -65,10 +66,10 @@ const sidebar::SectionState* entry_of(const sidebar::SidebarLayout& layout, Side
 }
 
 // While an album inside a folder is dragged: the Albums header takes it to the top level.
-void top_level_drop(ZorvaApp& app, kit::Ui& ui, Rect header, float right) {
+void top_level_drop(const SidebarScope& scope, kit::Ui& ui, Rect header, float right) {
     kit::Context& ctx = ui.ctx();
-    const auto dragged = app.state().runtime.library.dragged_album;
-    const auto* album = dragged ? app.session().library.catalog.album(*dragged) : nullptr;
+    const auto dragged = scope.state.runtime.library.dragged_album;
+    const auto* album = dragged ? scope.session.library.catalog.album(*dragged) : nullptr;
     if (!album || !album->parent) return;
     const theme::Tokens t = theme::tokens(ctx);
     const Rect zone{{header.min.x + 8, header.min.y + 3}, {header.max.x - 8, header.max.y - 3}};
@@ -78,12 +79,12 @@ void top_level_drop(ZorvaApp& app, kit::Ui& ui, Rect header, float right) {
     const kit::Galley g = kit::Galley::layout(i18n::tr("Top Level"), {.size = 12.5f, .family = kit::PROPORTIONAL_FAMILY});
     const float end = std::min(right, ui.painter().clip_rect().max.x) - 56;
     ui.painter().galley({end - g.size().x, zone.center().y - g.size().y / 2}, g, t.text_weak);
-    if (on && released_this_frame(ctx.input())) drop_album(app, ctx, *dragged, std::nullopt);
+    if (on && released_this_frame(ctx.input())) drop_album(scope, ctx, *dragged, std::nullopt);
 }
 
 }  // namespace
 
-HeaderOutcome section_header(ZorvaApp& app, kit::Ui& ui, SidebarSection section, Rect rect, std::uint64_t count,
+HeaderOutcome section_header(const SidebarScope& scope, kit::Ui& ui, SidebarSection section, Rect rect, std::uint64_t count,
                              bool sticky) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
@@ -101,7 +102,7 @@ HeaderOutcome section_header(ZorvaApp& app, kit::Ui& ui, SidebarSection section,
     if (!origin && r.clicked()) origin = ctx.input().pointer();
     const bool press_in_button = has_create_button(section) && origin && origin->x >= right - BUTTON_ZONE &&
                                  origin->x <= right && origin->y >= rect.min.y && origin->y <= rect.max.y;
-    auto& layout = app.state().sidebar;
+    auto& layout = scope.state.sidebar;
     const sidebar::SectionState* entry = entry_of(layout, section);
     bool expanded = entry && !entry->collapsed;
     HeaderOutcome out{expanded, false};
@@ -111,12 +112,12 @@ HeaderOutcome section_header(ZorvaApp& app, kit::Ui& ui, SidebarSection section,
         out = {!expanded, true};
         expanded = out.expanded;
     }
-    auto& dragged = app.state().runtime.dragged_section;
+    auto& dragged = scope.state.runtime.dragged_section;
     if (r.drag_started() && ctx.input().button_down(kit::Button::primary) && !press_in_button) {
         dragged = section;
         ctx.insert_temp<bool>(from_pinned_id(), sticky);
     }
-    ui.context_menu(r, [&](kit::Ui& menu) { sections_menu(app, menu, section); });
+    ui.context_menu(r, [&](kit::Ui& menu) { sections_menu(scope, menu, section); });
     ctx.register_widget({r.id, kit::Role::CollapsingHeader, title, std::nullopt, expanded, true, std::nullopt, rect});
 
     const bool hover = !dragged && r.hovered();
@@ -130,15 +131,15 @@ HeaderOutcome section_header(ZorvaApp& app, kit::Ui& ui, SidebarSection section,
     widgets::register_widget(ctx, prefix + "Chevron:", id, chevron);
     const kit::Galley g = kit::Galley::layout(title, {.size = 13.5f, .family = theme::SEMIBOLD_FAMILY});
     ui.painter().galley({rect.min.x + 18, cy - g.size().y / 2}, g, t.text_dim);
-    const bool album_drag = app.state().runtime.library.dragged_album.has_value();
-    if (!expanded && count > 0 && app.state().show_counts && !(section == SidebarSection::Albums && album_drag)) {
+    const bool album_drag = scope.state.runtime.library.dragged_album.has_value();
+    if (!expanded && count > 0 && scope.state.show_counts && !(section == SidebarSection::Albums && album_drag)) {
         const kit::Galley n = kit::Galley::layout(fmt::format("{}", count), {.size = 12.5f, .family = kit::PROPORTIONAL_FAMILY});
         const float end = right - 18 - (has_create_button(section) ? 30.0f : 0.0f);
         const kit::Pos2 at{end - n.size().x, cy - n.size().y / 2};
         ui.painter().galley(at, n, t.text_weak);
         widgets::register_widget(ctx, prefix + "Count:", id, Rect::from_min_size(at, n.size()));
     }
-    if (section == SidebarSection::Albums && album_drag && !sticky) top_level_drop(app, ui, rect, right);
+    if (section == SidebarSection::Albums && album_drag && !sticky) top_level_drop(scope, ui, rect, right);
     if (has_create_button(section)) {
         const bool albums = section == SidebarSection::Albums;
         const Rect button = Rect::from_min_size({right - BUTTON_ZONE + 12, cy - 13}, {26, 26});
@@ -150,19 +151,19 @@ HeaderOutcome section_header(ZorvaApp& app, kit::Ui& ui, SidebarSection section,
             // The header under the button takes the pointer's press: its click in the zone is the button's.
             const bool pressed = clicked.clicked() || clicked.activated() || (r.clicked() && press_in_button);
             if (!albums) {
-                if (pressed) new_keyword(app);
+                if (pressed) new_keyword(scope);
                 return;
             }
             const kit::Id menu_id = kit::Id::of(sticky ? "album-new-menu-pinned" : "album-new-menu");
             if (pressed) kit::Ui::toggle_popup(ctx, menu_id);
-            b.popup_below(menu_id, clicked, [&](kit::Ui& menu) { new_album_menu(app, menu); });
+            b.popup_below(menu_id, clicked, [&](kit::Ui& menu) { new_album_menu(scope, menu); });
         });
     }
     return out;
 }
 
-void sections_menu(ZorvaApp& app, kit::Ui& menu, std::optional<SidebarSection> section) {
-    const auto& layout = app.state().sidebar;
+void sections_menu(const SidebarScope& scope, kit::Ui& menu, std::optional<SidebarSection> section) {
+    const auto& layout = scope.state.sidebar;
     std::optional<std::pair<std::string_view, json>> chosen;
     const auto entry = [&](std::string_view label, std::string name, bool enabled, bool selected) {
         bool clicked = false;
@@ -196,15 +197,15 @@ void sections_menu(ZorvaApp& app, kit::Ui& menu, std::optional<SidebarSection> s
     if (entry("Reset Sidebar Sections", "sidebarMenu:reset", layout != sidebar::SidebarLayout(), false))
         chosen = {"view.sidebarReset", json::object()};
     if (!chosen) return;
-    run_shown(app, chosen->first, std::move(chosen->second));
+    run_shown(scope, chosen->first, std::move(chosen->second));
     kit::close_current_menu();
 }
 
-void section_drag_feedback(ZorvaApp& app, kit::Context& ctx) {
-    auto& dragged = app.state().runtime.dragged_section;
+void section_drag_feedback(const SidebarScope& scope, kit::Context& ctx) {
+    auto& dragged = scope.state.runtime.dragged_section;
     if (!dragged) return;
     const kit::Input& input = ctx.input();
-    if (!input.button_down(kit::Button::primary) || !app.state().left_panel) {
+    if (!input.button_down(kit::Button::primary) || !scope.state.left_panel) {
         dragged.reset();
         return;
     }
@@ -219,8 +220,8 @@ void section_drag_feedback(ZorvaApp& app, kit::Context& ctx) {
     p.galley({chip.min.x + 9, chip.min.y + 3}, g, Color32{255, 255, 255, 255});
 }
 
-void section_drop(ZorvaApp& app, kit::Ui& ui, Rect clip, std::span<const SectionRecord> records) {
-    auto& dragged = app.state().runtime.dragged_section;
+void section_drop(const SidebarScope& scope, kit::Ui& ui, Rect clip, std::span<const SectionRecord> records) {
+    auto& dragged = scope.state.runtime.dragged_section;
     if (!dragged) return;
     kit::Context& ctx = ui.ctx();
     const kit::Input& input = ctx.input();
@@ -241,7 +242,7 @@ void section_drop(ZorvaApp& app, kit::Ui& ui, Rect clip, std::span<const Section
     if (released) {
         const SidebarSection moved = *dragged;
         dragged.reset();
-        run_shown(app, "view.sidebarMoveSection",
+        run_shown(scope, "view.sidebarMoveSection",
                   json{{"section", sidebar::id_of(moved)},
                        {"before", target == records.end() ? json(nullptr) : json(sidebar::id_of(target->section))}});
         return;

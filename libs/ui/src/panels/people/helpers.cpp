@@ -7,7 +7,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/render/jobs.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/people/people.h"
@@ -54,8 +54,8 @@ std::string fit(std::string_view text, const kit::TextLayout& font, float max_wi
     return prefix(fits);
 }
 
-void open_rename(ZorvaApp& app, std::string_view name) {
-    app.state().dialog = state::Dialog(state::dialogs::RenamePerson{std::string(name), std::string(name), false});
+void open_rename(state::UiState& state, std::string_view name) {
+    state.dialog = state::Dialog(state::dialogs::RenamePerson{std::string(name), std::string(name), false});
 }
 
 Sizes sizes(float thumb_size) {
@@ -78,15 +78,15 @@ Rows visible_rows(float top, float bottom, float offset, float pitch, std::size_
 
 std::string badge(std::uint64_t photos) { return photos > 999 ? std::string("999+") : std::to_string(photos); }
 
-void face_picture(ZorvaApp& app, kit::Painter& painter, std::uint64_t photo, const geom::Rect& box, kit::Rect rect,
-                  float side_pixels) {
+void face_picture(engine::Session& session, render::Renderer& renderer, kit::Painter& painter, std::uint64_t photo,
+                  const geom::Rect& box, kit::Rect rect, float side_pixels) {
     const auto side = static_cast<std::uint64_t>(std::max(1.0f, std::ceil(side_pixels)));
-    auto job = engine::RenderJobs{app.session()}.face(catalog::model::PhotoId{photo}, {box.x0, box.y0, box.x1, box.y1}, side);
+    auto job = engine::RenderJobs{session}.face(catalog::model::PhotoId{photo}, {box.x0, box.y0, box.x1, box.y1}, side);
     if (!job) return;
-    if (const render::Tex* tex = app.renderer().variant(std::move(*job))) painter.image(tex->texture, rect);
+    if (const render::Tex* tex = renderer.variant(std::move(*job))) painter.image(tex->texture, rect);
 }
 
-void want_face_pictures(ZorvaApp& app, std::size_t count) { app.renderer().want_variants(count); }
+void want_face_pictures(render::Renderer& renderer, std::size_t count) { renderer.want_variants(count); }
 
 kit::TextLayout font(float size, bool semibold) {
     return {.size = size, .family = semibold ? theme::SEMIBOLD_FAMILY : theme::PROPORTIONAL};

@@ -13,6 +13,8 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/view/chips.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
+#include "zorva/ui/render/bridge.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/layer.h"
 #include "zorva/ui/kit/ui.h"
@@ -39,13 +41,13 @@ constexpr float MARGIN = 20;
 constexpr Color32 WHITE{255, 255, 255, 255};
 constexpr Color32 BADGE_FILL{0, 0, 0, 175};
 
-void header(ZorvaApp& app, kit::Ui& ui, const std::vector<catalog::query::Person>& people) {
+void header(const ViewScope& scope, kit::Ui& ui, const std::vector<catalog::query::Person>& people) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     const Rect strip = ui.allocate_space({ui.available_width(), 44});
     const float mid = strip.center().y;
     const kit::Galley title = kit::Galley::layout(tr("Named People"), font(15, true));
     ui.painter().galley({strip.min.x + MARGIN, mid - title.size().y / 2}, title, t.text);
-    const auto& last = app.state().runtime.library.last_person;
+    const auto& last = scope.state.runtime.library.last_person;
     if (last && std::ranges::any_of(people, [&](const auto& p) { return p.name == *last; })) {
         const std::string shown = fit(*last, font(13), 224);
         const float width = kit::Galley::layout(shown, font(13)).size().x + 44;
@@ -56,12 +58,12 @@ void header(ZorvaApp& app, kit::Ui& ui, const std::vector<catalog::query::Person
         });
         widgets::register_widget(ui.ctx(), "people:last", clicked->rect);
         ui.on_hover_text(*clicked, tr("Back to this person"));
-        if (clicked->clicked()) (void)app.run_typed("view.person", json{{"name", *last}});
+        if (clicked->clicked()) (void)scope.commands.run_typed("view.person", json{{"name", *last}});
     }
     text_at(ui.painter(), {strip.max.x - MARGIN, mid}, std::to_string(people.size()), font(13), t.text_weak, Edge::Right);
 }
 
-void card(ZorvaApp& app, kit::Ui& ui, const catalog::query::Person& person, Rect rect, float w, float ppp) {
+void card(const ViewScope& scope, kit::Ui& ui, const catalog::query::Person& person, Rect rect, float w, float ppp) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     const kit::Response r = ui.interact(rect, kit::Id::of("person-card").with(person.name), kit::Sense::click_only());
@@ -71,15 +73,15 @@ void card(ZorvaApp& app, kit::Ui& ui, const catalog::query::Person& person, Rect
     const Rect square = Rect::from_min_size(rect.min, {w, w});
     p.rect_filled(square, 3, t.panel_dark);
     const auto& f = person.face;
-    const auto view = app.session().face_view(person.photo, {f.x0, f.y0, f.x1, f.y1});
-    face_picture(app, p, person.photo.value, {view[0], view[1], view[2], view[3]}, square, w * ppp);
+    const auto view = scope.session.face_view(person.photo, {f.x0, f.y0, f.x1, f.y1});
+    face_picture(scope.session, scope.bridge.renderer(), p, person.photo.value, {view[0], view[1], view[2], view[3]}, square, w * ppp);
 
     const kit::Galley count = kit::Galley::layout(badge(person.count), font(11.5f));
     const Pos2 origin{square.max.x - count.size().x - 14, square.max.y - count.size().y - 11};
     p.rect_filled({origin, {origin.x + count.size().x + 10, origin.y + count.size().y + 6}}, 4, BADGE_FILL);
     p.galley({origin.x + 5, origin.y + 3}, count, WHITE);
 
-    const auto& filtered = app.session().library.view.filter.person;
+    const auto& filtered = scope.session.library.view.filter.person;
     if (filtered && same_ignoring_ascii_case(*filtered, person.name))
         p.rect_stroke(square, 3, {2, WHITE});
     else if (r.hovered())
@@ -91,14 +93,15 @@ void card(ZorvaApp& app, kit::Ui& ui, const catalog::query::Person& person, Rect
         const kit::Response rename = widgets::menu_row(menu, std::string(tr("Rename Person…")), 180);
         widgets::register_widget(ctx, "personMenu:rename", rename.rect);
         if (rename.clicked()) {
-            open_rename(app, person.name);
+            open_rename(scope.state, person.name);
             kit::close_current_menu();
         }
     });
-    if (r.clicked()) (void)app.run_typed("view.person", json{{"name", person.name}});
+    if (r.clicked()) (void)scope.commands.run_typed("view.person", json{{"name", person.name}});
 }
 
 void page(ZorvaApp& app, kit::Ui& body, const std::vector<catalog::query::Person>& people, const unnamed::Unnamed& faces) {
+    const ViewScope scope(app);
     const theme::Tokens t = theme::tokens(body.ctx());
     const Sizes s = sizes(app.state().thumb_size);
     const float w = s.card, u = s.tile, ppp = pixels_per_point();
@@ -118,7 +121,7 @@ void page(ZorvaApp& app, kit::Ui& body, const std::vector<catalog::query::Person
     const Rows cards = visible_rows(top, bottom, MARGIN, card_pitch, card_rows);
     for (std::size_t k = cards.first * n; k < std::min(people.size(), cards.last * n); ++k) {
         const Pos2 at{all.min.x + MARGIN + static_cast<float>(k % n) * (w + GAP), all.min.y + MARGIN + static_cast<float>(k / n) * card_pitch};
-        card(app, body, people[k], Rect::from_min_size(at, {w, w + 26}), w, ppp);
+        card(scope, body, people[k], Rect::from_min_size(at, {w, w + 26}), w, ppp);
     }
     drawn += (cards.last - cards.first) * n;
 
@@ -131,7 +134,7 @@ void page(ZorvaApp& app, kit::Ui& body, const std::vector<catalog::query::Person
         unnamed::tile(app, body, faces, k, Rect::from_min_size(at, {u, u}), faces.faces[k], ppp);
     }
     drawn += (tiles.last - tiles.first) * m;
-    want_face_pictures(app, drawn);
+    want_face_pictures(scope.bridge.renderer(), drawn);
 }
 
 }  // namespace
@@ -141,7 +144,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
         person::show(app, ui, *open);
         return;
     }
-    const auto people = app.caches().people(app.session());
+    const auto people = app.panel_state().caches.people(app.session());
     header(app, ui, *people);
     (void)faces::setup_banner(app, ui);
     const auto& library = app.session().library;

@@ -48,9 +48,9 @@ bool handle_bulk_key(ZorvaApp& app, kit::Context& ctx) {
     const auto& rt = app.state().runtime.library;
     if (app.state().view != state::ViewMode::People || app.state().dialog || !rt.shown_person) return false;
     if (shortcuts::keyboard_owned(app, ctx) || !plain_a_pressed(ctx.input())) return false;
-    const auto& cache = app.faces().people.page;
+    const auto& cache = app.panel_state().faces.people.page;
     if (!cache || cache->name != *rt.shown_person || cache->stamp != app.session().library.catalog.stamp()) return false;
-    auto& held = app.faces().people;
+    auto& held = app.panel_state().faces.people;
     const std::shared_ptr<const Shown> suggested = shown_of(held.shown, cache->page, held.hidden);
     const std::vector<Face>& shown = suggested->faces;
     const auto pointer = ctx.input().pointer();
@@ -58,7 +58,7 @@ bool handle_bulk_key(ZorvaApp& app, kit::Context& ctx) {
     if (pointer)
         for (const Face& f : shown) {
             const std::string id = fmt::format("more-face:{}:{}", f.photo, f.index);
-            const auto& last = app.widget_registry();
+            const auto& last = app.control_state().widget_registry;
             if (std::ranges::any_of(last, [&](const NamedRect& r) { return r.name == id && contains(r, *pointer); })) {
                 chosen = &f;
                 break;

@@ -63,7 +63,7 @@ struct Note {
 };
 
 Note note_of(ZorvaApp& app, kit::Context& ctx, const PersonPage& page, std::size_t shown, std::string_view name) {
-    if (!app.faces().reading.active && !page.ready) {
+    if (!app.panel_state().faces.reading.active && !page.ready) {
         const faces::Setup state = faces::setup(app, ctx);
         if (state == faces::Setup::Off)
             return {fmt::format("Face recognition is off. Turn it on to find more photos of {}.", name), state};
@@ -91,7 +91,7 @@ void header(ZorvaApp& app, kit::Ui& ui, const PersonPage& page, const std::strin
         button::Button rename;
         rename.widget("person:rename");
         rename.label = "Rename Person…";
-        if (rename.show(row).clicked()) people::open_rename(app, shown);
+        if (rename.show(row).clicked()) people::open_rename(app.state(), shown);
         label_in(row, page.total == 1 ? std::string("1 face") : fmt::format("{} faces", page.total), font(13), t.text_weak);
         // At the row's right end.
         button::Button photos;
@@ -160,9 +160,9 @@ std::shared_ptr<const Shown> shown_of(std::optional<ShownCache>& cache, const Sh
 }
 
 SharedPage page_for(ZorvaApp& app, std::string_view name, double now) {
-    auto& cache = app.faces().people.page;
+    auto& cache = app.panel_state().faces.people.page;
     const catalog::ViewStamp stamp = app.session().library.catalog.stamp();
-    const std::uint64_t indexed = app.faces().reading.indexed_faces;
+    const std::uint64_t indexed = app.panel_state().faces.reading.indexed_faces;
     if (cache && cache->name == name && cache->stamp == stamp &&
         (cache->indexed_faces == indexed || now - cache->time < REFETCH_SECONDS))
         return cache->page;
@@ -186,7 +186,7 @@ void show(ZorvaApp& app, kit::Ui& ui, std::string_view name) {
         empty_message::show(ui, rest, "No faces by that name", "They may have been renamed or removed. Go back to People");
         return;
     }
-    auto& held = app.faces().people;
+    auto& held = app.panel_state().faces.people;
     const std::shared_ptr<const Shown> suggested = shown_of(held.shown, page, held.hidden);
     const std::vector<Face>& more = suggested->faces;
     const Note note = note_of(app, ctx, *page, more.size(), shown);
@@ -233,7 +233,7 @@ void show(ZorvaApp& app, kit::Ui& ui, std::string_view name) {
         }
         grid(more, G, R2, true);
     });
-    people::want_face_pictures(app, drawn);
+    people::want_face_pictures(app.bridge().renderer(), drawn);
 
     const Face& f = chosen.face;
     switch (chosen.action) {
@@ -251,7 +251,7 @@ void show(ZorvaApp& app, kit::Ui& ui, std::string_view name) {
             (void)app.run_typed("faces.setName", json{{"id", f.photo}, {"index", f.index}, {"name", shown}});
             break;
         case TileAction::ConfirmAbove: confirm_above(app, ctx, shown, more, f.score); break;
-        case TileAction::Hide: app.faces().people.hidden.emplace(f.photo, f.index); break;
+        case TileAction::Hide: app.panel_state().faces.people.hidden.emplace(f.photo, f.index); break;
     }
 }
 

@@ -69,7 +69,7 @@ TileAction tile(ZorvaApp& app, kit::Ui& ui, Rect rect, const Face& face, bool su
 
     kit::Painter& p = ui.painter();
     p.rect_filled(rect, 3, theme::tokens(ctx).panel_dark);
-    people::face_picture(app, p, face.photo, face.rect, rect, pixels_per_point * rect.width());
+    people::face_picture(app.session(), app.bridge().renderer(), p, face.photo, face.rect, rect, pixels_per_point * rect.width());
     if (hovered) {
         p.rect_stroke(rect, 3, {1.5f, WHITE});
         if (suggestion) badges(p, rect, above_rect);

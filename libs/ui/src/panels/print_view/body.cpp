@@ -23,13 +23,13 @@ constexpr float SETTINGS_WIDTH = 276;
 
 }  // namespace
 
-void body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
+void body(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
     const kit::Vec2 area = ui.available_size();
     const float width = std::clamp(area.x - 80, 640.0f, 1180.0f);
     const float height = std::clamp(area.y - 190, 280.0f, 780.0f);
-    state::PrintView view = std::exchange(app.state().runtime.print_view, {});
-    const PrintSettings settings = app.session().print_settings;
-    auto targets = app.session().targets(nlohmann::json::object());
+    state::PrintView view = std::exchange(scope.state.runtime.print_view, {});
+    const PrintSettings settings = scope.session.print_settings;
+    auto targets = scope.session.targets(nlohmann::json::object());
     const std::vector<catalog::model::PhotoId> photos = targets ? std::move(*targets) : std::vector<catalog::model::PhotoId>{};
     const std::uint64_t pages = settings.layout.page_count(photos.size());
     view.page = pages == 0 ? 0 : std::min<std::uint64_t>(view.page, pages - 1);
@@ -44,7 +44,7 @@ void body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
                          column.scroll_area("print-settings", height, [&](kit::Ui& inner) {
                              const kit::Rect panel = kit::Rect::from_min_size(inner.cursor(), {SETTINGS_WIDTH, 1e6f});
                              inner.child_at(panel, kit::Direction::TopDown, [&](kit::Ui& settings_ui) {
-                                 print_view::settings(app, settings_ui, tokens, view, settings, photos.size());
+                                 print_view::settings(scope, settings_ui, tokens, view, settings, photos.size());
                              });
                          });
                      });
@@ -54,10 +54,10 @@ void body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
         const float preview_width = std::max(width - SETTINGS_COLUMN - 24, 300.0f);
         const kit::Rect column = kit::Rect::from_min_size({strip.max.x + 12, at.y}, {preview_width, height});
         row.child_at(column, kit::Direction::TopDown, [&](kit::Ui& right) {
-            preview(app, right, tokens, view, settings, photos, pages);
+            preview(scope, right, tokens, view, settings, photos, pages);
         });
     });
-    app.state().runtime.print_view = std::move(view);
+    scope.state.runtime.print_view = std::move(view);
 }
 
 }  // namespace zorva::ui::panels::print_view

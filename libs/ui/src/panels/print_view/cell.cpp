@@ -9,11 +9,12 @@
 #include "zorva/engine/export/options.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/panels/grid/grid.h"
 #include "zorva/ui/panels/print_view/geometry.h"
 #include "zorva/ui/panels/print_view/print_view.h"
+#include "zorva/ui/render/bridge.h"
 #include "zorva/ui/render/renderer.h"
 
 namespace zorva::ui::panels::print_view {
@@ -49,7 +50,7 @@ void dimensions_label(kit::Painter& painter, Rect cell, const layout::Size& inch
 
 }  // namespace
 
-std::optional<Rect> paint_cell(float scale, const layout::Size& inches, ZorvaApp& app, kit::Painter& painter,
+std::optional<Rect> paint_cell(float scale, const layout::Size& inches, const ViewScope& scope, kit::Painter& painter,
                                const PrintSettings& settings, Rect cell, std::optional<catalog::model::PhotoId> photo) {
     const auto& image = settings.image;
     if (settings.guides.show_cells)
@@ -59,7 +60,7 @@ std::optional<Rect> paint_cell(float scale, const layout::Size& inches, ZorvaApp
     const float b = border_inset(package && image.border_enabled, scale, image.border_width, cell.size());
     const Rect inner = cell.shrink(b);
     if (inner.width() < 1 || inner.height() < 1) return std::nullopt;
-    const auto record = photo ? app.session().library.catalog.photo(*photo) : nullptr;
+    const auto record = photo ? scope.session.library.catalog.photo(*photo) : nullptr;
     std::pair<std::uint64_t, std::uint64_t> size{3, 2};
     if (record) size = engine::export_::output_size(*record, engine::export_::ExportOptions{});
     const auto picture = place_picture(inner, size.first, size.second, image.zoom_to_fill, image.rotate_to_fit);
@@ -69,12 +70,12 @@ std::optional<Rect> paint_cell(float scale, const layout::Size& inches, ZorvaApp
     if (b > 0) painter.rect_filled(visible.expand(b).intersect(cell), 0, colour(image.border_color));
     kit::Painter clipped = painter.with_clip_rect(inner);
     if (record) {
-        const render::Tex* tex = app.renderer().thumb(*photo);
+        const render::Tex* tex = scope.bridge.renderer().thumb(*photo);
         if (!tex || !tex->texture) {
             const float longer = std::max(picture->rect.width(), picture->rect.height());
             const auto pixels = static_cast<std::uint64_t>(std::clamp(std::floor(2 * longer), 64.0f, 1024.0f));
-            grid::request_thumb(app, *photo, pixels, THUMB_PRIORITY);
-            tex = app.renderer().thumb(*photo);
+            grid::request_thumb(scope.session, scope.bridge.renderer(), *photo, pixels, THUMB_PRIORITY);
+            tex = scope.bridge.renderer().thumb(*photo);
         }
         if (tex && tex->texture)
             draw_texture(clipped, tex->texture.id(), picture->rect, picture->turned);

@@ -13,7 +13,7 @@
 
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/print_view/print_view.h"
@@ -38,13 +38,13 @@ constexpr std::array<std::string_view, 4> ORDER_BUTTONS{"Back", "Backward", "For
 constexpr std::array<std::string_view, 4> ORDER_ENTRIES{"Send to Back", "Send Backward", "Bring Forward",
                                                          "Bring to Front"};
 
-void send(ZorvaApp& app, std::string_view id, json params) {
-    if (auto done = app.run_typed(id, std::move(params)); !done) app.toast_for(done.error().message, CELL_TOAST_SECONDS);
+void send(const ViewScope& scope, std::string_view id, json params) {
+    if (auto done = scope.commands.run_typed(id, std::move(params)); !done) scope.commands.toast_for(done.error().message, CELL_TOAST_SECONDS);
 }
 
 }  // namespace
 
-void inspector(ZorvaApp& app, kit::Ui& ui, state::PrintView& view, const PrintSettings& settings) {
+void inspector(const ViewScope& scope, kit::Ui& ui, state::PrintView& view, const PrintSettings& settings) {
     const auto cell = settings.layout.cell(*view.selected_cell);
     if (!cell) return;
     const std::uint32_t id = cell->id;
@@ -54,32 +54,32 @@ void inspector(ZorvaApp& app, kit::Ui& ui, state::PrintView& view, const PrintSe
     ui.horizontal_wrapped([&](kit::Ui& row) {
         row.set_spacing({4, 4});
         if (const auto x = length(row, "printCellX", unit, r.x, 0, 60))
-            send(app, "print.cell.move", {{"id", id}, {"x", *x}, {"y", r.y}});
+            send(scope, "print.cell.move", {{"id", id}, {"x", *x}, {"y", r.y}});
         if (const auto y = length(row, "printCellY", unit, r.y, 0, 60))
-            send(app, "print.cell.move", {{"id", id}, {"x", r.x}, {"y", *y}});
+            send(scope, "print.cell.move", {{"id", id}, {"x", r.x}, {"y", *y}});
         if (const auto w = length(row, "printCellW", unit, r.w, 0.1, 60))
-            send(app, "print.cell.resize", {{"id", id}, {"width", *w}, {"height", r.h}});
+            send(scope, "print.cell.resize", {{"id", id}, {"width", *w}, {"height", r.h}});
         if (const auto h = length(row, "printCellH", unit, r.h, 0.1, 60))
-            send(app, "print.cell.resize", {{"id", id}, {"width", r.w}, {"height", *h}});
+            send(scope, "print.cell.resize", {{"id", id}, {"width", r.w}, {"height", *h}});
         for (std::size_t k = 0; k < ORDER_NAMES.size(); ++k)
             if (widgets::text_button(row, "printStack-" + std::to_string(k), ORDER_BUTTONS[k], false).clicked())
-                send(app, "print.cell.stack", {{"id", id}, {"order", ORDER_NAMES[k]}});
+                send(scope, "print.cell.stack", {{"id", id}, {"order", ORDER_NAMES[k]}});
         if (custom) {
             if (widgets::text_button(row, "printCellPhoto", "Use Active Photo", false).clicked()) {
-                const auto active = app.session().active();
-                send(app, "print.cell.photo", {{"id", id}, {"photo", active ? json(active->value) : json()}});
+                const auto active = scope.session.active();
+                send(scope, "print.cell.photo", {{"id", id}, {"photo", active ? json(active->value) : json()}});
             }
             if (cell->photo && widgets::text_button(row, "printCellPhotoClear", "Clear Photo", false).clicked())
-                send(app, "print.cell.photo", {{"id", id}, {"photo", nullptr}});
+                send(scope, "print.cell.photo", {{"id", id}, {"photo", nullptr}});
         }
         if (widgets::text_button(row, "printCellDelete", "Delete", false).clicked()) {
-            send(app, "print.cell.delete", {{"id", id}});
+            send(scope, "print.cell.delete", {{"id", id}});
             view.selected_cell.reset();
         }
     });
 }
 
-void cell_menu(ZorvaApp& app, kit::Ui& menu, std::uint32_t cell) {
+void cell_menu(const ViewScope& scope, kit::Ui& menu, std::uint32_t cell) {
     // Registered as "menu:printCell-" + the order, and "menu:printCellDelete".
     const auto entry = [&](std::string_view name, std::string_view shown) {
         const kit::Response r = menu.button(shown);
@@ -89,15 +89,15 @@ void cell_menu(ZorvaApp& app, kit::Ui& menu, std::uint32_t cell) {
     };
     for (auto k = ORDER_NAMES.size(); k-- > 0;)
         if (entry("printCell-" + std::string(ORDER_NAMES[k]), i18n::tr(ORDER_ENTRIES[k])))
-            send(app, "print.cell.stack", {{"id", cell}, {"order", ORDER_NAMES[k]}});
+            send(scope, "print.cell.stack", {{"id", cell}, {"order", ORDER_NAMES[k]}});
     widgets::menu_separator(menu);
-    if (entry("printCellDelete", i18n::tr("Delete Cell"))) send(app, "print.cell.delete", {{"id", cell}});
+    if (entry("printCellDelete", i18n::tr("Delete Cell"))) send(scope, "print.cell.delete", {{"id", cell}});
 }
 
-void add_cell(ZorvaApp& app, state::PrintView& view, double width, double height) {
-    auto added = app.run_typed("print.cell.add", {{"width", width}, {"height", height}});
+void add_cell(const ViewScope& scope, state::PrintView& view, double width, double height) {
+    auto added = scope.commands.run_typed("print.cell.add", {{"width", width}, {"height", height}});
     if (!added) {
-        app.toast_for(added.error().message, CELL_TOAST_SECONDS);
+        scope.commands.toast_for(added.error().message, CELL_TOAST_SECONDS);
         return;
     }
     const auto* id = added->is_object() ? engine::cmd::param(*added, "id") : nullptr;

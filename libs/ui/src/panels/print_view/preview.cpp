@@ -12,7 +12,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/print/compose.h"
 #include "zorva/print/plan.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/ui.h"
@@ -96,7 +96,7 @@ void page_grid(kit::Painter& painter, const PageOnScreen& page, const layout::Re
 Color32 opaque(compose::Srgb8 c) { return Color32::from_rgb(c[0], c[1], c[2]); }
 
 // The single-image and contact-sheet page: its planned cells, or the empty grid.
-void sheet_page(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const PageOnScreen& page,
+void sheet_page(const ViewScope& scope, kit::Ui& ui, kit::Painter& painter, const PageOnScreen& page,
                 const PrintSettings& settings, std::span<const PhotoId> targets, std::uint64_t shown,
                 const std::optional<layout::Rect>& printable) {
     std::vector<compose::PlannedCell> cells;
@@ -113,7 +113,7 @@ void sheet_page(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const PageOnS
         widgets::register_widget(ui.ctx(), "print:gridcell:", std::to_string(i), on_screen);
         const auto shown_photo = planned ? std::optional(cells[i].photo) : std::nullopt;
         const layout::Size inches{cells[i].rect.w, cells[i].rect.h};
-        if (auto picture = paint_cell(page.scale, inches, app, painter, settings, on_screen, shown_photo))
+        if (auto picture = paint_cell(page.scale, inches, scope, painter, settings, on_screen, shown_photo))
             pictures.push_back(*picture);
     }
     const Color32 ink = opaque(compose::mark_ink(settings.page.background));
@@ -147,20 +147,20 @@ kit::Vec2 drag_offset(const kit::Ui& ui, Drag& drag) {
     return {drag.offset[0], drag.offset[1]};
 }
 
-void run_cell_command(ZorvaApp& app, std::string_view id, nlohmann::json params) {
-    if (auto done = app.run_typed(id, std::move(params)); !done) app.toast_for(done.error().message, TOAST_SECONDS);
+void run_cell_command(const ViewScope& scope, std::string_view id, nlohmann::json params) {
+    if (auto done = scope.commands.run_typed(id, std::move(params)); !done) scope.commands.toast_for(done.error().message, TOAST_SECONDS);
 }
 
-void move_drag(ZorvaApp& app, const kit::Ui& ui, state::PrintView& view, std::uint32_t cell, double s) {
+void move_drag(const ViewScope& scope, const kit::Ui& ui, state::PrintView& view, std::uint32_t cell, double s) {
     const kit::Vec2 d = drag_offset(ui, view.drag);
-    run_cell_command(app, "print.cell.move",
+    run_cell_command(scope, "print.cell.move",
                      {{"id", cell}, {"x", view.drag.start[0] + d.x / s}, {"y", view.drag.start[1] + d.y / s},
                       {"snap", true}, {"threshold", 8 / s}});
 }
 
-void resize_drag(ZorvaApp& app, const kit::Ui& ui, state::PrintView& view, std::uint32_t cell, double s) {
+void resize_drag(const ViewScope& scope, const kit::Ui& ui, state::PrintView& view, std::uint32_t cell, double s) {
     const kit::Vec2 d = drag_offset(ui, view.drag);
-    run_cell_command(app, "print.cell.resize",
+    run_cell_command(scope, "print.cell.resize",
                      {{"id", cell},
                       {"width", std::max(view.drag.start[2] + d.x / s, 0.1)},
                       {"height", std::max(view.drag.start[3] + d.y / s, 0.1)},
@@ -170,7 +170,7 @@ void resize_drag(ZorvaApp& app, const kit::Ui& ui, state::PrintView& view, std::
 
 // The page's cells back to front. The toolkit gives a press to the first area that asks for
 // it, so the areas are made front to back: the handle first, then the cells from the front.
-void package_page(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const theme::Tokens& tokens,
+void package_page(const ViewScope& scope, kit::Ui& ui, kit::Painter& painter, const theme::Tokens& tokens,
                   const PageOnScreen& page, const PrintSettings& settings, std::span<const PhotoId> targets,
                   state::PrintView& view) {
     const std::optional<PhotoId> first = targets.empty() ? std::nullopt : std::optional(targets.front());
@@ -195,7 +195,7 @@ void package_page(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const theme
         const std::optional<PhotoId> photo = custom && cell.photo ? cell.photo : first;
         const Rect on_screen = page.rect(cell.rect);
         const layout::Size inches{cell.rect.w, cell.rect.h};
-        paint_cell(page.scale, inches, app, painter, settings, on_screen, photo);
+        paint_cell(page.scale, inches, scope, painter, settings, on_screen, photo);
         widgets::register_widget(ui.ctx(), "print:cell:", std::to_string(cell.id), on_screen);
         const kit::Response& r = areas[i];
         if (r.clicked() || r.drag_started()) view.selected_cell = cell.id;
@@ -203,9 +203,9 @@ void package_page(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const theme
             view.drag = {{cell.rect.x, cell.rect.y, cell.rect.w, cell.rect.h}, press_point(ui), {0, 0}, cell.id,
                          Drag::Kind::Move};
         if (r.dragged() && view.drag.kind == Drag::Kind::Move && view.drag.cell == cell.id)
-            move_drag(app, ui, view, cell.id, s);
+            move_drag(scope, ui, view, cell.id, s);
         if (r.drag_stopped()) view.drag.kind = Drag::Kind::None;
-        ui.context_menu(r, [&](kit::Ui& menu) { cell_menu(app, menu, cell.id); });
+        ui.context_menu(r, [&](kit::Ui& menu) { cell_menu(scope, menu, cell.id); });
     }
     if (!handle) return;
     const Rect outline = page.rect(selected->rect);
@@ -216,7 +216,7 @@ void package_page(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const theme
     if (handle->drag_started())
         view.drag = {{start.x, start.y, start.w, start.h}, press_point(ui), {0, 0}, selected->id, Drag::Kind::Resize};
     if (handle->dragged() && view.drag.kind == Drag::Kind::Resize && view.drag.cell == selected->id)
-        resize_drag(app, ui, view, selected->id, s);
+        resize_drag(scope, ui, view, selected->id, s);
     if (handle->drag_stopped()) view.drag.kind = Drag::Kind::None;
 }
 
@@ -245,7 +245,7 @@ void navigation(kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view
 
 }  // namespace
 
-void preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
+void preview(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
              const PrintSettings& settings, std::span<const PhotoId> targets, std::uint64_t pages) {
     const bool package = package_style(settings.layout.style);
     const float strip = package ? 104 : 44;
@@ -273,9 +273,9 @@ void preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Pri
     }
     const std::optional<layout::Rect> area = printable ? std::optional(*printable) : std::nullopt;
     if (package)
-        package_page(app, ui, painter, tokens, page, settings, targets, view);
+        package_page(scope, ui, painter, tokens, page, settings, targets, view);
     else
-        sheet_page(app, ui, painter, page, settings, targets, view.page, area);
+        sheet_page(scope, ui, painter, page, settings, targets, view.page, area);
 
     navigation(ui, tokens, view, settings, pages);
     if (!package) return;
@@ -283,7 +283,7 @@ void preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Pri
     if (!known)
         ui.label(i18n::tr("Click a cell to move, resize or arrange it"), tokens.text_weak);
     else
-        inspector(app, ui, view, settings);
+        inspector(scope, ui, view, settings);
 }
 
 }  // namespace zorva::ui::panels::print_view

@@ -15,7 +15,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/session.h"
 #include "zorva/print/template.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/ui.h"
@@ -72,7 +72,7 @@ float text_button_width(std::string_view label) {
     return std::max(g.size().x + 18, 37.0f);
 }
 
-void templates(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view) {
+void templates(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view) {
     ui.horizontal([&](kit::Ui& line) {
         text_field::TextField field;
         field.key = "field:printTemplateName";
@@ -82,10 +82,10 @@ void templates(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::P
         field.show(line);
         if (widgets::text_button(line, "printSaveTemplate", "Save", false).clicked() &&
             !base::trim_white(view.template_name).empty())
-            parts::run_or_toast(app, "print.template.save", {{"name", view.template_name}});
+            parts::run_or_toast(scope, "print.template.save", {{"name", view.template_name}});
     });
     std::vector<std::string> names;
-    for (const auto& t : app.session().library.prefs.print_templates) names.push_back(t.name);
+    for (const auto& t : scope.session.library.prefs.print_templates) names.push_back(t.name);
     const float buttons = text_button_width("Delete") + text_button_width("Apply");
     for (std::size_t i = 0; i < names.size(); ++i) {
         ui.horizontal([&](kit::Ui& line) {
@@ -99,8 +99,8 @@ void templates(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::P
             const bool apply = widgets::text_button(line, fmt::format("printTemplateApply-{}", i), "Apply", false).clicked();
             const bool remove =
                 widgets::text_button(line, fmt::format("printTemplateDelete-{}", i), "Delete", false).clicked();
-            if (apply) parts::run_or_toast(app, "print.template.apply", {{"name", names[i]}});
-            if (remove) parts::run_or_toast(app, "print.template.delete", {{"name", names[i]}});
+            if (apply) parts::run_or_toast(scope, "print.template.apply", {{"name", names[i]}});
+            if (remove) parts::run_or_toast(scope, "print.template.delete", {{"name", names[i]}});
         });
     }
 }
@@ -113,7 +113,7 @@ std::string lowered_paper(std::string_view key) {
     return out;
 }
 
-void paper_row(ZorvaApp& app, kit::Ui& ui, const layout::PageSetup& page) {
+void paper_row(const ViewScope& scope, kit::Ui& ui, const layout::PageSetup& page) {
     const std::string current = lowered_paper(page.paper);
     row(ui, "Paper", [&](kit::Ui& line) {
         const std::string shown = paper_label(current);
@@ -129,26 +129,26 @@ void paper_row(ZorvaApp& app, kit::Ui& ui, const layout::PageSetup& page) {
             const std::string label = paper_label(key);
             const bool clicked = ImGui::Selectable(label.c_str(), key == current);
             parts::announce_item(line.ctx(), "item:printPaper-" + std::string(key), label, key == current);
-            if (clicked) set_print(app, {{"layout", {{"page", {{"paper", key}}}}}});
+            if (clicked) set_print(scope, {{"layout", {{"page", {{"paper", key}}}}}});
         }
         ImGui::EndCombo();
     });
 }
 
-void page_setup(ZorvaApp& app, kit::Ui& ui, const layout::PageSetup& page, layout::Unit unit) {
-    paper_row(app, ui, page);
+void page_setup(const ViewScope& scope, kit::Ui& ui, const layout::PageSetup& page, layout::Unit unit) {
+    paper_row(scope, ui, page);
     if (base::ascii_iequals(page.paper, "custom")) {
         row(ui, "Size", [&](kit::Ui& line) {
             if (const auto w = length(line, "printCustomW", unit, page.custom_width, 1, 60))
-                set_print(app, {{"layout", {{"page", {{"customWidth", *w}}}}}});
+                set_print(scope, {{"layout", {{"page", {{"customWidth", *w}}}}}});
             if (const auto h = length(line, "printCustomH", unit, page.custom_height, 1, 60))
-                set_print(app, {{"layout", {{"page", {{"customHeight", *h}}}}}});
+                set_print(scope, {{"layout", {{"page", {{"customHeight", *h}}}}}});
         });
     }
     row(ui, "Orientation", [&](kit::Ui& line) {
         const auto current = static_cast<std::size_t>(page.orientation);
         if (const auto picked = parts::choices(line, "printOrientation", ORIENTATION_LABELS, current))
-            set_print(app, {{"layout", {{"page", {{"orientation", ORIENTATION_NAMES[*picked]}}}}}});
+            set_print(scope, {{"layout", {{"page", {{"orientation", ORIENTATION_NAMES[*picked]}}}}}});
     });
     const struct {
         std::string_view name, key;
@@ -161,11 +161,11 @@ void page_setup(ZorvaApp& app, kit::Ui& ui, const layout::PageSetup& page, layou
         row(ui, MARGIN_LABELS[i], [&](kit::Ui& line) {
             const auto& m = margins[i];
             if (const auto v = length(line, m.name, unit, m.value, 0, 10))
-                set_print(app, {{"layout", {{"page", {{"margins", {{std::string(m.key), *v}}}}}}}});
+                set_print(scope, {{"layout", {{"page", {{"margins", {{std::string(m.key), *v}}}}}}}});
         });
 }
 
-void page_options(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens,
+void page_options(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens,
                   const print::compose::PageStyle& page) {
     ui.label(i18n::tr("Page Options"), tokens.text_dim);
     const struct {
@@ -176,7 +176,7 @@ void page_options(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens,
                    {"printCropMarks", "cropMarks", page.crop_marks}};
     for (std::size_t i = 0; i < PAGE_OPTION_LABELS.size(); ++i)
         if (const auto b = check(ui, options[i].name, PAGE_OPTION_LABELS[i], options[i].value))
-            set_print(app, {{"page", {{std::string(options[i].key), *b}}}});
+            set_print(scope, {{"page", {{std::string(options[i].key), *b}}}});
 }
 
 }  // namespace
@@ -186,47 +186,47 @@ std::string photo_count_line(i18n::Locale language, std::uint64_t photos) {
                          photos);
 }
 
-void settings(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
+void settings(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
               const print::template_::PrintSettings& settings, std::uint64_t photos) {
     ui.set_spacing({ui.spacing().x, 5});
     const kit::Color32 strong = tokens.text;
     ui.label(photo_count_line(i18n::language(), photos), tokens.text_weak);
 
     heading(ui, strong, "Templates");
-    templates(app, ui, tokens, view);
+    templates(scope, ui, tokens, view);
 
     heading(ui, strong, "Layout Style");
     const auto style = static_cast<std::size_t>(settings.layout.style);
     if (const auto picked = parts::choices(ui, "printStyle", STYLE_LABELS, style)) {
-        set_print(app, {{"layout", {{"style", STYLE_NAMES[*picked]}}}});
+        set_print(scope, {{"layout", {{"style", STYLE_NAMES[*picked]}}}});
         view.page = 0;
     }
 
     heading(ui, strong, "Image Settings");
-    parts::image_section(app, ui, settings);
+    parts::image_section(scope, ui, settings);
     heading(ui, strong, "Layout");
-    parts::layout_section(app, ui, tokens, view, settings);
+    parts::layout_section(scope, ui, tokens, view, settings);
     heading(ui, strong, "Rulers, Grid & Guides");
-    parts::guides_section(app, ui, settings);
+    parts::guides_section(scope, ui, settings);
 
     heading(ui, strong, "Page Setup");
-    page_setup(app, ui, settings.layout.page, settings.guides.units);
+    page_setup(scope, ui, settings.layout.page, settings.guides.units);
 
     heading(ui, strong, "Page");
     row(ui, "Background", [&](kit::Ui& line) {
         if (const auto c = colour(line, "printBackground", settings.page.background))
-            set_print(app, {{"page", {{"background", *c}}}});
+            set_print(scope, {{"page", {{"background", *c}}}});
     });
     if (settings.layout.style == layout::Style::SingleImage || settings.layout.style == layout::Style::ContactSheet)
-        page_options(app, ui, tokens, settings.page);
+        page_options(scope, ui, tokens, settings.page);
 
     heading(ui, strong, "Print Job");
     row(ui, "Resolution", [&](kit::Ui& line) {
         float ppi = settings.job.ppi;
         if (parts::drag_float(line, "drag:printPpi", ppi, 1, 72, 720, "%.0f ppi", PPI_WIDTH))
-            set_print(app, {{"job", {{"ppi", static_cast<double>(ppi)}}}});
+            set_print(scope, {{"job", {{"ppi", static_cast<double>(ppi)}}}});
     });
-    color_section(app, ui, tokens, settings);
+    color_section(scope, ui, tokens, settings);
 }
 
 }  // namespace zorva::ui::panels::print_view

@@ -13,7 +13,8 @@
 #include "panels/print_view/settings_parts.h"
 #include "zorva/base/unicode.h"
 #include "zorva/print/template.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/app/services.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/print_view/settings.h"
@@ -55,7 +56,7 @@ bool profile_item(kit::Context& ctx, std::string_view name, const std::string& l
 }
 
 // Whether "Other…" was chosen this frame.
-bool profile_row(ZorvaApp& app, kit::Ui& ui, const pc::PrintProfile& profile, bool chooser) {
+bool profile_row(const ViewScope& scope, kit::Ui& ui, const pc::PrintProfile& profile, bool chooser) {
     bool other = false;
     row(ui, "Profile", [&](kit::Ui& line) {
         const std::string shown = profile_text(profile);
@@ -77,7 +78,7 @@ bool profile_row(ZorvaApp& app, kit::Ui& ui, const pc::PrintProfile& profile, bo
             const auto space = static_cast<pc::ManagedSpace>(i);
             const bool current = managed && managed->space == space;
             if (profile_item(line.ctx(), MANAGED_NAMES[i], std::string(i18n::tr(MANAGED_LABELS[i])), current) && !current)
-                patch_color(app, "profile", to_value(pc::PrintProfile::managed(space)));
+                patch_color(scope, "profile", to_value(pc::PrintProfile::managed(space)));
         }
         if (profile.as_icc()) profile_item(line.ctx(), "icc", shown, true);
         if (chooser && profile_item(line.ctx(), "other", std::string(i18n::tr("Other…")), false)) other = true;
@@ -102,24 +103,24 @@ std::string color_summary(const pc::PrintColorSettings& color) {
            " \u00b7 " + std::string(i18n::tr("current edits"));
 }
 
-void color_section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens,
+void color_section(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens,
                    const print::template_::PrintSettings& settings) {
     const pc::PrintColorSettings& color = settings.job.color;
-    const bool chooser = static_cast<bool>(app.services().pick_monitor_profile);
-    if (profile_row(app, ui, color.profile, chooser) && chooser) {
+    const bool chooser = static_cast<bool>(scope.services.pick_monitor_profile);
+    if (profile_row(scope, ui, color.profile, chooser) && chooser) {
         // Modal: the frame waits for the dialog.
-        const PathList chosen = app.services().pick_monitor_profile();
-        if (!chosen.empty()) patch_color(app, "profile", to_value(pc::PrintProfile::icc(chosen.front())));
+        const PathList chosen = scope.services.pick_monitor_profile();
+        if (!chosen.empty()) patch_color(scope, "profile", to_value(pc::PrintProfile::icc(chosen.front())));
     }
     const bool relative = color.intent == pc::PrintIntent::Relative;
     row(ui, "Intent", [&](kit::Ui& line) {
         if (const auto i = parts::choices(line, "printIntent", INTENT_LABELS, static_cast<std::size_t>(color.intent)))
-            patch_color(app, "intent", INTENT_NAMES[*i]);
+            patch_color(scope, "intent", INTENT_NAMES[*i]);
     });
     ui.scope([&](kit::Ui& line) {
         line.set_enabled(relative);
         if (const auto b = check(line, "printBpc", "Black Point Compensation", color.black_point_compensation))
-            patch_color(app, "blackPointCompensation", *b);
+            patch_color(scope, "blackPointCompensation", *b);
     });
     const std::array<float, 2> adjustments{color.brightness, color.contrast};
     for (std::size_t i = 0; i < adjustments.size(); ++i)
@@ -127,20 +128,20 @@ void color_section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens,
             float value = adjustments[i];
             if (parts::drag_float(line, "drag:print" + std::string(ADJUSTMENT_LABELS[i]), value, 0.5f, -100, 100,
                                   "%.0f", ADJUST_WIDTH))
-                patch_color(app, ADJUSTMENT_KEYS[i], static_cast<double>(value));
+                patch_color(scope, ADJUSTMENT_KEYS[i], static_cast<double>(value));
         });
     row(ui, "Sharpening", [&](kit::Ui& line) {
         if (const auto s = parts::choices(line, "printSharpen", SHARPEN_LABELS, static_cast<std::size_t>(color.sharpen)))
-            patch_color(app, "sharpen", SHARPEN_NAMES[*s]);
+            patch_color(scope, "sharpen", SHARPEN_NAMES[*s]);
     });
     row(ui, "Media", [&](kit::Ui& line) {
         const bool sharpening = color.sharpen != pc::PrintSharpen::Off;
         if (const auto m =
                 parts::choices(line, "printMedia", MEDIA_LABELS, static_cast<std::size_t>(color.media), sharpening))
-            patch_color(app, "media", MEDIA_NAMES[*m]);
+            patch_color(scope, "media", MEDIA_NAMES[*m]);
     });
     if (const auto b = check(ui, "print16bit", "16 bits per channel", color.sixteen_bit))
-        patch_color(app, "sixteenBit", *b);
+        patch_color(scope, "sixteenBit", *b);
     ui.label(color_summary(color), tokens.text_weak);
     // Room below the last line when the column is scrolled to its end.
     ui.add_space(6);

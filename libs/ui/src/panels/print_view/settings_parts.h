@@ -11,12 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/ui/kit/color.h"
+#include "zorva/ui/panels/print_view/print_view.h"
 
 namespace zorva::print::template_ {
 struct PrintSettings;
-}
-namespace zorva::ui {
-class ZorvaApp;
 }
 namespace zorva::ui::kit {
 class Context;
@@ -34,9 +32,9 @@ namespace zorva::ui::panels::print_view::parts {
 inline constexpr double SETTINGS_TOAST_SECONDS = 1.4;
 
 // Runs `id`; a refusal's message shows as a toast. Whether it succeeded.
-bool run_or_toast(ZorvaApp& app, std::string_view id, nlohmann::json params);
+bool run_or_toast(const ViewScope& scope, std::string_view id, nlohmann::json params);
 // "print.set" with a partial settings object.
-inline bool set_print(ZorvaApp& app, nlohmann::json patch) { return run_or_toast(app, "print.set", std::move(patch)); }
+inline bool set_print(const ViewScope& scope, nlohmann::json patch) { return run_or_toast(scope, "print.set", std::move(patch)); }
 
 // Text buttons named `name` + "-" + index, 3 points apart, the current one selected; the
 // index of another one clicked this frame, wrapping onto further lines when the column is
@@ -55,9 +53,9 @@ bool drag_int(kit::Ui& ui, const std::string& id, int& value, int min, int max, 
 void announce_item(kit::Context& ctx, const std::string& id, const std::string& text, bool selected);
 
 // The sections of the column's middle.
-void image_section(ZorvaApp& app, kit::Ui& ui, const print::template_::PrintSettings& settings);
-void layout_section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
+void image_section(const ViewScope& scope, kit::Ui& ui, const print::template_::PrintSettings& settings);
+void layout_section(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
                     const print::template_::PrintSettings& settings);
-void guides_section(ZorvaApp& app, kit::Ui& ui, const print::template_::PrintSettings& settings);
+void guides_section(const ViewScope& scope, kit::Ui& ui, const print::template_::PrintSettings& settings);
 
 }  // namespace zorva::ui::panels::print_view::parts

@@ -17,7 +17,7 @@
 #include "zorva/print/layout.h"
 #include "zorva/print/print_color.h"
 #include "zorva/print/print_json.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/ui.h"
@@ -77,9 +77,9 @@ kit::Rect toolkit_place(kit::Ui& ui, const std::string& id, kit::Vec2 size) {
 
 namespace parts {
 
-bool run_or_toast(ZorvaApp& app, std::string_view id, nlohmann::json params) {
-    auto done = app.run_typed(id, std::move(params));
-    if (!done) app.toast_for(done.error().message, SETTINGS_TOAST_SECONDS);
+bool run_or_toast(const ViewScope& scope, std::string_view id, nlohmann::json params) {
+    auto done = scope.commands.run_typed(id, std::move(params));
+    if (!done) scope.commands.toast_for(done.error().message, SETTINGS_TOAST_SECONDS);
     return done.has_value();
 }
 
@@ -211,10 +211,10 @@ std::string paper_label(std::string_view key) {
     return out + " in";
 }
 
-void patch_color(ZorvaApp& app, std::string_view key, nlohmann::json value) {
+void patch_color(const ViewScope& scope, std::string_view key, nlohmann::json value) {
     nlohmann::json color = nlohmann::json::object();
     color[std::string(key)] = std::move(value);
-    parts::set_print(app, {{"job", {{"color", std::move(color)}}}});
+    parts::set_print(scope, {{"job", {{"color", std::move(color)}}}});
 }
 
 nlohmann::json to_value(const print::print_color::PrintProfile& profile) {

@@ -119,10 +119,10 @@ template void theme_card<LightTheme>(kit::Ui&, float, std::string_view, std::spa
 template void theme_card<DarkTheme>(kit::Ui&, float, std::string_view, std::span<const std::pair<DarkTheme, theme::ThemeKind>>,
                                     DarkTheme&, bool, std::vector<std::string>&, const theme::Tokens&);
 
-void appearance(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    auto& settings = app.state().settings;
+void appearance(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
+    auto& settings = scope.state.settings;
     std::optional<bool> system_dark;
-    if (app.services().dark_appearance) system_dark = app.services().dark_appearance();
+    if (scope.services.dark_appearance) system_dark = scope.services.dark_appearance();
     heading(ui, tokens, "Appearance");
     card_text(ui, i18n::tr("Appearance Mode"), {.size = 13, .family = kit::PROPORTIONAL_FAMILY}, tokens.text_dim);
     choices(ui, "settingsAppearance", std::span(MODES), settings.appearance_mode);

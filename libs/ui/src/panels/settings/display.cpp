@@ -19,7 +19,7 @@ std::expected<json, std::string> display_profile(ZorvaApp& app, const json& para
         if (auto used = app.use_display_profile(path); !used)
             return std::unexpected("app.displayProfile: " + used.error());
     }
-    const auto& display = app.renderer().display();
+    const auto& display = app.bridge().renderer().display();
     if (!display) return json{{"path", nullptr}, {"description", "sRGB (no display profile)"}};
     json described = engine::display::describe(*display);
     if (display->path == "screen") {

@@ -22,7 +22,7 @@ using state::StartupView;
 constexpr Choice<StartupView> STARTUP[] = {
     {StartupView::Last, "Last view"}, {StartupView::Grid, "Photo Grid"}, {StartupView::Detail, "Detail"}};
 
-void language_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
+void language_row(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
     row(ui, tokens, "Language", [&](kit::Ui& line) {
         line.horizontal_wrapped([&](kit::Ui& names) {
             names.set_spacing({4, 4});
@@ -30,24 +30,24 @@ void language_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
                 const i18n::Locale language = i18n::Locale::ALL[i];
                 // Each language under its own name, never translated.
                 const std::string key = fmt::format("settingsLanguage-{}", i);
-                const kit::Response r = widgets::text_button(names, key, language.native_name(), app.state().language == language);
-                if (r.clicked() || r.activated()) app.state().language = language;
+                const kit::Response r = widgets::text_button(names, key, language.native_name(), scope.state.language == language);
+                if (r.clicked() || r.activated()) scope.state.language = language;
             }
         });
     });
     // The rest of the window is drawn in the new language in this same frame.
-    i18n::set_language(app.state().language);
+    i18n::set_language(scope.state.language);
 }
 
-void library_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
+void library_rows(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
     heading(ui, tokens, "Library");
     row(ui, tokens, "Location", [&](kit::Ui& line) {
-        const auto& storage = app.session().library.storage;
+        const auto& storage = scope.session.library.storage;
         const std::string shown = storage && storage->persistent ? storage->folder.string()
                                                                  : std::string(i18n::tr("In memory — nothing is saved"));
         line.label(shown, tokens.text);
     });
-    const bool picker = static_cast<bool>(app.services().pick_library_folder);
+    const bool picker = static_cast<bool>(scope.services.pick_library_folder);
     row(ui, tokens, "", [&](kit::Ui& line) {
         const auto library_button = [&](std::string_view key, std::string_view label, std::string_view command) {
             button::Button b;
@@ -55,7 +55,7 @@ void library_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
             b.label = label;
             b.enabled = picker;
             b.size = button::ButtonSize::Small;
-            if (b.show(line).clicked()) (void)app.run_for_user(command, nlohmann::json::object());
+            if (b.show(line).clicked()) (void)scope.commands.run_for_user(command, nlohmann::json::object());
         };
         library_button("button:settingsOpenLibrary", "Open Library…", "app.openLibrary");
         library_button("button:settingsNewLibrary", "New Library…", "app.newLibrary");
@@ -63,17 +63,17 @@ void library_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     });
 }
 
-void culling_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
+void culling_rows(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
     heading(ui, tokens, "Startup");
     row(ui, tokens, "Open in", [&](kit::Ui& line) {
-        choices(line, "settingsStartup", std::span(STARTUP), app.state().settings.startup_view);
+        choices(line, "settingsStartup", std::span(STARTUP), scope.state.settings.startup_view);
     });
     heading(ui, tokens, "Culling");
-    check(ui, "settings.autoAdvance", app.state().auto_advance,
+    check(ui, "settings.autoAdvance", scope.state.auto_advance,
           "Auto Advance: move to the next photo after rating or flagging");
-    check(ui, "settings.confirmDelete", app.state().settings.ask_before_delete,
+    check(ui, "settings.confirmDelete", scope.state.settings.ask_before_delete,
           "Confirm before moving photos to Recently Deleted");
-    check(ui, "settings.askBeforeMove", app.state().settings.ask_before_move,
+    check(ui, "settings.askBeforeMove", scope.state.settings.ask_before_move,
           "Confirm before moving photos to another folder on disk");
 }
 

@@ -48,16 +48,16 @@ std::string missing_text(std::string_view id) {
 }
 
 // The preset's shown name, none when no preset has the id.
-std::optional<std::string> preset_name(const ZorvaApp& app, std::string_view id) {
-    for (const auto& preset : app.session().library.presets.presets)
+std::optional<std::string> preset_name(const ViewScope& scope, std::string_view id) {
+    for (const auto& preset : scope.session.library.presets.presets)
         if (preset.id == id) return std::string(presets::display_name(preset));
     return std::nullopt;
 }
 
-void send(ZorvaApp& app, std::string_view command, json params) { (void)app.run_for_user(command, std::move(params)); }
+void send(const ViewScope& scope, std::string_view command, json params) { (void)scope.commands.run_for_user(command, std::move(params)); }
 
-void send_import(ZorvaApp& app, std::string_view key, json value) {
-    send(app, "library.preferences", json{{"import", json{{std::string(key), std::move(value)}}}});
+void send_import(const ViewScope& scope, std::string_view key, json value) {
+    send(scope, "library.preferences", json{{"import", json{{std::string(key), std::move(value)}}}});
 }
 
 json id_or_null(const std::optional<std::string>& id) { return id ? json(*id) : json(nullptr); }
@@ -65,7 +65,7 @@ json id_or_null(const std::optional<std::string>& id) { return id ? json(*id) : 
 // The popup's entry for "none" or a camera's plain choice.
 bool popup_entry(kit::Ui& list, bool selected, std::string_view label) { return list.selectable(selected, i18n::tr(label)).clicked(); }
 
-void camera_combo(ZorvaApp& app, kit::Ui& ui, std::size_t i, const CameraRow& camera, const ImportDefaults& defaults) {
+void camera_combo(const ViewScope& scope, kit::Ui& ui, std::size_t i, const CameraRow& camera, const ImportDefaults& defaults) {
     const engine::import::CameraDefault* entry = camera.entry ? &defaults.cameras[*camera.entry] : nullptr;
     std::string shown;
     if (!entry)
@@ -73,10 +73,10 @@ void camera_combo(ZorvaApp& app, kit::Ui& ui, std::size_t i, const CameraRow& ca
     else if (!entry->preset)
         shown = i18n::tr("Kelvara Zorva Default");
     else
-        shown = preset_name(app, *entry->preset).value_or(*entry->preset);
+        shown = preset_name(scope, *entry->preset).value_or(*entry->preset);
     const std::string key = fmt::format("settingsCamera-{}", i);
     std::optional<json> choice;
-    const auto& list = app.session().library.presets;
+    const auto& list = scope.session.library.presets;
     const kit::Response r = widgets::combo_box(ui, key, shown, COMBO_WIDTH, [&](kit::Ui& popup) {
         if (popup_entry(popup, !entry, "Same as raw default")) choice = json{{"camera", camera.name}, {"remove", true}};
         if (popup_entry(popup, entry && !entry->preset, "Kelvara Zorva Default"))
@@ -85,23 +85,23 @@ void camera_combo(ZorvaApp& app, kit::Ui& ui, std::size_t i, const CameraRow& ca
             choice = json{{"camera", camera.name}, {"preset", *id}};
     });
     widgets::register_widget(ui.ctx(), "combo:" + key, r.rect);
-    if (choice) send(app, "library.preferences", json{{"camera", std::move(*choice)}});
+    if (choice) send(scope, "library.preferences", json{{"camera", std::move(*choice)}});
 }
 
-void raw_defaults(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const ImportDefaults& defaults) {
+void raw_defaults(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, const ImportDefaults& defaults) {
     heading(ui, tokens, "Raw defaults");
     hint(ui, tokens, "Settings new raw photos start from. Changing them doesn't touch photos already in the library.");
     row(ui, tokens, "Raw photos", [&](kit::Ui& line) {
-        if (auto pick = preset_combo(app, line, "settingsRawPreset", defaults.raw_preset, "Kelvara Zorva Default"))
-            send_import(app, "rawPreset", id_or_null(pick->id));
+        if (auto pick = preset_combo(scope, line, "settingsRawPreset", defaults.raw_preset, "Kelvara Zorva Default"))
+            send_import(scope, "rawPreset", id_or_null(pick->id));
     });
     bool per_camera = defaults.per_camera;
     row(ui, tokens, "", [&](kit::Ui& line) {
         if (check(line, "settings.perCamera", per_camera, "Use camera-specific defaults"))
-            send_import(app, "perCamera", per_camera);
+            send_import(scope, "perCamera", per_camera);
     });
     if (!per_camera) return;
-    const std::vector<CameraRow> list = cameras(app.session().library.catalog, defaults);
+    const std::vector<CameraRow> list = cameras(scope.session.library.catalog, defaults);
     if (list.empty()) {
         hint(ui, tokens, "No raw photos yet: cameras appear here once their photos are in the library.");
         return;
@@ -113,14 +113,14 @@ void raw_defaults(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const
                 const kit::Galley g = widgets::one_line(list[i].name, {.size = 13, .family = kit::PROPORTIONAL_FAMILY},
                                                         LABEL_WIDTH - 6);
                 line.painter().galley({cell.min.x, cell.center().y - g.size().y / 2}, g, tokens.text_dim);
-                camera_combo(app, line, i, list[i], defaults);
+                camera_combo(scope, line, i, list[i], defaults);
             });
         }
     });
 }
 
 // Copyright and Creator: edited in memory while focused, sent trimmed when left changed.
-void meta_field(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, std::string_view label, std::string_view key,
+void meta_field(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, std::string_view label, std::string_view key,
                 const std::string& stored, std::string_view placeholder) {
     row(ui, tokens, label, [&](kit::Ui& line) {
         kit::Context& ctx = line.ctx();
@@ -133,7 +133,7 @@ void meta_field(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, std::st
         const auto shown = field.show(line);
         if (shown.outcome == text_field::FieldOutcome::Left || shown.outcome == text_field::FieldOutcome::Submitted) {
             const std::string trimmed(base::trim(text));
-            if (trimmed != stored) send_import(app, key, trimmed);
+            if (trimmed != stored) send_import(scope, key, trimmed);
         }
         if (shown.editing)
             ctx.insert_temp(memo, std::move(text));
@@ -142,12 +142,12 @@ void meta_field(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, std::st
     });
 }
 
-void metadata_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const ImportDefaults& defaults) {
+void metadata_rows(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, const ImportDefaults& defaults) {
     heading(ui, tokens, "Metadata");
     hint(ui, tokens, "Added to photos you import that don't already have it.");
-    meta_field(app, ui, tokens, "Copyright", "copyright", defaults.copyright, "© 2026 Your Name");
-    meta_field(app, ui, tokens, "Creator", "creator", defaults.creator, "Your Name");
-    const auto& presets = app.session().library.prefs.metadata_presets;
+    meta_field(scope, ui, tokens, "Copyright", "copyright", defaults.copyright, "© 2026 Your Name");
+    meta_field(scope, ui, tokens, "Creator", "creator", defaults.creator, "Your Name");
+    const auto& presets = scope.session.library.prefs.metadata_presets;
     if (presets.empty()) return;
     row(ui, tokens, "Metadata preset", [&](kit::Ui& line) {
         const auto& current = defaults.metadata_preset;
@@ -159,24 +159,24 @@ void metadata_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, cons
                 if (popup.selectable(current == preset.name, preset.name).clicked()) chosen = preset.name;
         });
         widgets::register_widget(line.ctx(), "combo:settingsMetaPreset", r.rect);
-        if (chosen) send_import(app, "metadataPreset", *chosen);
+        if (chosen) send_import(scope, "metadataPreset", *chosen);
     });
 }
 
-void sidecar_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    const auto& prefs = app.session().library.prefs;
+void sidecar_rows(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
+    const auto& prefs = scope.session.library.prefs;
     heading(ui, tokens, "XMP sidecars");
     bool auto_write = prefs.auto_xmp;
     if (check(ui, "settings.autoWriteXmp", auto_write, "Automatically write changes into XMP sidecars"))
-        send(app, "library.xmpPreferences", json{{"autoWrite", auto_write}});
+        send(scope, "library.xmpPreferences", json{{"autoWrite", auto_write}});
     row(ui, tokens, "Sidecar names", [&](kit::Ui& line) {
         line.set_spacing({4, line.spacing().y});
         const bool full = prefs.sidecar_naming == engine::SidecarNaming::Full;
         // File names, shown as they are.
         if (widgets::text_button(line, "settingsXmpNaming-0", "IMG_1.xmp", !full).clicked() && full)
-            send(app, "library.xmpPreferences", json{{"naming", "stem"}});
+            send(scope, "library.xmpPreferences", json{{"naming", "stem"}});
         if (widgets::text_button(line, "settingsXmpNaming-1", "IMG_1.CR3.xmp", full).clicked() && !full)
-            send(app, "library.xmpPreferences", json{{"naming", "full"}});
+            send(scope, "library.xmpPreferences", json{{"naming", "full"}});
     });
 }
 
@@ -288,15 +288,15 @@ std::vector<CameraRow> cameras(const catalog::Catalog& catalog, const ImportDefa
     return out;
 }
 
-std::optional<PresetPick> preset_combo(ZorvaApp& app, kit::Ui& ui, std::string_view key,
+std::optional<PresetPick> preset_combo(const ViewScope& scope, kit::Ui& ui, std::string_view key,
                                        const std::optional<std::string>& current, std::string_view none_label) {
     std::string shown;
     if (!current)
         shown = i18n::tr(none_label);
     else
-        shown = preset_name(app, *current).value_or(missing_text(*current));
+        shown = preset_name(scope, *current).value_or(missing_text(*current));
     std::optional<PresetPick> pick;
-    const auto& list = app.session().library.presets;
+    const auto& list = scope.session.library.presets;
     const kit::Response r = widgets::combo_box(ui, key, shown, COMBO_WIDTH, [&](kit::Ui& popup) {
         if (popup_entry(popup, !current, none_label)) pick = PresetPick{};
         if (auto id = presets::picker_rows(popup, key, list.presets, list.generation, current)) pick = PresetPick{*id};

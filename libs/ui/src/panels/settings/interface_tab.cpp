@@ -41,9 +41,9 @@ double coordinate(const json& pair, std::size_t i) {
     return pair.is_array() && pair.size() > i && pair[i].is_number() ? pair[i].get<double>() : 0.0;
 }
 
-void profile_buttons(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    auto& chosen = app.state().settings.display_profile;
-    const bool picker = static_cast<bool>(app.services().pick_monitor_profile);
+void profile_buttons(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
+    auto& chosen = scope.state.settings.display_profile;
+    const bool picker = static_cast<bool>(scope.services.pick_monitor_profile);
     row(ui, tokens, "", [&](kit::Ui& line) {
         button::Button choose;
         choose.widget("button:settingsDisplayProfile");
@@ -52,12 +52,12 @@ void profile_buttons(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
         choose.size = button::ButtonSize::Small;
         if (choose.show(line).clicked()) {
             // The frame loop loads the new setting on its next frame.
-            const PathList paths = app.services().pick_monitor_profile();
+            const PathList paths = scope.services.pick_monitor_profile();
             if (!paths.empty()) chosen = paths.front();
         }
         button::Button none;
         none.widget("button:settingsDisplayProfileNone");
-        none.label = PROFILE_TEXTS[app.services().screen_icc ? 0 : 1];
+        none.label = PROFILE_TEXTS[scope.services.screen_icc ? 0 : 1];
         none.enabled = !chosen.empty();
         none.size = button::ButtonSize::Small;
         if (none.show(line).clicked()) chosen.clear();
@@ -68,7 +68,7 @@ void profile_buttons(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
 }  // namespace
 
 void display_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    const auto& display = app.renderer().display();
+    const auto& display = app.bridge().renderer().display();
     const bool from_screen = display && display->path == "screen";
     const json described = display ? engine::display::describe(*display) : json();
     heading(ui, tokens, "Monitor profile");
@@ -104,9 +104,9 @@ void display_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
          "Photos are shown through your monitor's ICC profile, so colours are right on wide-gamut and calibrated displays, and the Detail view uses the display's whole gamut. The histogram, the preview caches and exports are not affected.");
 }
 
-void interface_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    auto& settings = app.state().settings;
-    appearance(app, ui, tokens);
+void interface_tab(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
+    auto& settings = scope.state.settings;
+    appearance(scope, ui, tokens);
     ui.add_space(2);
     heading(ui, tokens, "Filmstrip");
     check(ui, "settings.filmNames", settings.film_names, "Show file names");
@@ -114,16 +114,16 @@ void interface_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     heading(ui, tokens, "Grid");
     row(ui, tokens, "Ratings & flags",
         [&](kit::Ui& line) { choices(line, "settingsGridBadges", std::span(GRID_BADGES), settings.grid_badges); });
-    check(ui, "settings.showFilenames", app.state().show_filenames, "Square Grid: show file names and formats");
+    check(ui, "settings.showFilenames", scope.state.show_filenames, "Square Grid: show file names and formats");
     heading(ui, tokens, "Keywords");
     row(ui, tokens, "Keywords of the selection",
         [&](kit::Ui& line) { choices(line, "settingsKeywordChips", std::span(KEYWORD_CHIPS), settings.keyword_chips); });
     hint(ui, tokens,
          "Grouped: keywords inside the same keyword share a line naming it, and long lists and the suggestions are shortened.");
     heading(ui, tokens, "Detail");
-    check(ui, "settings.navigator", app.state().navigator, "Show the Navigator while zoomed in");
+    check(ui, "settings.navigator", scope.state.navigator, "Show the Navigator while zoomed in");
     row(ui, tokens, "Info overlay",
-        [&](kit::Ui& line) { choices(line, "settingsInfo", std::span(INFO_OVERLAYS), app.state().info_overlay); });
+        [&](kit::Ui& line) { choices(line, "settingsInfo", std::span(INFO_OVERLAYS), scope.state.info_overlay); });
 }
 
 }  // namespace zorva::ui::panels::settings

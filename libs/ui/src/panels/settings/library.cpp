@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 // Why the library did not change, shown on screen as well as answered.
-std::unexpected<CommandError> not_switched(ZorvaApp& app, CommandError why) {
-    app.toast_error(why.message);
+std::unexpected<CommandError> not_switched(const ViewScope& scope, CommandError why) {
+    scope.commands.toast_error(why.message);
     return std::unexpected(std::move(why));
 }
 
@@ -40,8 +40,8 @@ CommandError about(std::string_view path, const engine::EngineError& error) {
     return out;
 }
 
-std::optional<fs::path> open_folder(const ZorvaApp& app) {
-    const auto& storage = app.session().library.storage;
+std::optional<fs::path> open_folder(const ViewScope& scope) {
+    const auto& storage = scope.session.library.storage;
     if (storage && storage->persistent) return storage->folder;
     return std::nullopt;
 }
@@ -50,16 +50,16 @@ std::optional<fs::path> open_folder(const ZorvaApp& app) {
 void forget_library_state(ZorvaApp& app) {
     lightroom_import::forget(app);
     if (app.state().dialog && app.state().dialog->as<state::dialogs::LightroomImport>()) app.state().dialog.reset();
-    app.renderer().forget_all();
-    app.loupe() = {};
-    app.browse() = {};
+    app.bridge().renderer().forget_all();
+    app.panel_state().loupe = {};
+    app.panel_state().browse = {};
     app.state().runtime.library = {};
 }
 
 }  // namespace
 
 std::optional<std::string> can_switch_library(ZorvaApp& app) {
-    if (app.imports().task) return std::string("wait for the import to finish before switching libraries");
+    if (app.app_tasks().imports.task) return std::string("wait for the import to finish before switching libraries");
     if (lightroom_import::running(app))
         return std::string("wait for Lightroom catalog import to finish before switching libraries");
     return std::nullopt;
@@ -96,16 +96,16 @@ std::expected<json, CommandError> switch_library(ZorvaApp& app, std::string_view
         first.message = fmt::format("{}; reopening the previous library {} failed too: {}", first.message,
                                     previous->string(), again.error().message());
         // Neither library opened: the problem screen offers the ways on.
-        if (!app.session().library.storage && !app.library_problem())
-            app.library_problem() = library_problem::LibraryProblem::make(previous->string(), first.message);
+        if (!app.session().library.storage && !app.panel_state().library_problem)
+            app.panel_state().library_problem = library_problem::LibraryProblem::make(previous->string(), first.message);
     }
     return not_switched(app, std::move(first));
 }
 
-std::expected<json, std::string> recent_libraries(ZorvaApp& app, const json& params) {
-    auto& recent = app.state().settings.recent_libraries;
+std::expected<json, std::string> recent_libraries(const ViewScope& scope, const json& params) {
+    auto& recent = scope.state.settings.recent_libraries;
     if (params.is_object() && params.value("clear", json()) == json(true)) recent.clear();
-    const auto open = open_folder(app);
+    const auto open = open_folder(scope);
     const auto normal = [](const fs::path& p) { return p.lexically_normal(); };
     json out = json::array();
     for (const auto& entry : recent) {

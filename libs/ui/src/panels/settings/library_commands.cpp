@@ -35,7 +35,7 @@ const json& library_param(const json& params, std::string_view key) {
     return found == params.end() ? NONE : *found;
 }
 
-bool has_picker(const ZorvaApp& app) { return app.services().pick || app.services().pick_library_folder; }
+bool has_picker(const ViewScope& scope) { return scope.services.pick || scope.services.pick_library_folder; }
 
 // A control character of C0, DEL or C1 (U+0080 to U+009F, two bytes in UTF-8).
 bool has_control(std::string_view name) {
@@ -105,7 +105,7 @@ std::optional<std::expected<json, CommandError>> lightroom_answer(ZorvaApp& app,
     const auto at = engine::lightroom_folder::lightroom_catalog_at(fs::path(folder));
     if (!at.is_catalog) return std::nullopt;
     const std::optional<std::string> file = at.file ? std::optional(at.file->string()) : std::nullopt;
-    if (app.library_problem()) {
+    if (app.panel_state().library_problem) {
         std::string text = folder +
                            " is a Lightroom Classic catalog, not a Kelvara Zorva library; import it into a Kelvara "
                            "Zorva library with File \u25b8 Import Lightroom Catalog\u2026";

@@ -99,12 +99,12 @@ std::optional<std::uint32_t> value_choices(kit::Ui& ui, std::string_view key, co
     return values[*clicked];
 }
 
-std::optional<json> location_info(ZorvaApp& app, kit::Context& ctx) {
+std::optional<json> location_info(const ViewScope& scope, kit::Context& ctx) {
     const double now = ctx.input().time();
     if (const auto* kept = ctx.get_temp<LocationMemo>(location_id());
         kept && now >= kept->fetched && now - kept->fetched < LOCATION_SECONDS)
         return kept->info;
-    auto answer = app.run_typed("library.smartPreviewsLocation", json::object());
+    auto answer = scope.commands.run_typed("library.smartPreviewsLocation", json::object());
     LocationMemo memo{now, answer && answer->is_object() ? std::optional(*answer) : std::nullopt};
     ctx.insert_temp(location_id(), memo);
     return memo.info;
@@ -212,10 +212,10 @@ std::string location_message(std::string_view mode, const json& result) {
     return message;
 }
 
-void smart_location_changed(ZorvaApp& app, kit::Context& ctx, std::string_view mode,
+void smart_location_changed(const ViewScope& scope, kit::Context& ctx, std::string_view mode,
                             const std::expected<json, std::string>& outcome) {
     ctx.remove_temp(location_id());
-    app.toast_for(outcome ? location_message(mode, *outcome) : outcome.error(), TOAST_SECONDS);
+    scope.commands.toast_for(outcome ? location_message(mode, *outcome) : outcome.error(), TOAST_SECONDS);
 }
 
 void performance_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {

@@ -31,34 +31,34 @@ constexpr std::string_view OVERLAYS_COMMAND = "slideshow.overlays";
 constexpr std::string_view OVERLAY_RELATIVE_LABELS[] = {"Slide", "Photo"};
 constexpr double OVERLAY_OFFSET_LIMIT = 0.5;
 
-void send_overlays(ZorvaApp& app, json patch) { (void)app.run_for_user(OVERLAYS_COMMAND, std::move(patch)); }
+void send_overlays(const ViewScope& scope, json patch) { (void)scope.commands.run_for_user(OVERLAYS_COMMAND, std::move(patch)); }
 
 }  // namespace
 
-bool toggle(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view label, bool current,
+bool toggle(const ViewScope& scope, kit::Ui& ui, std::string_view id, std::string_view label, bool current,
             const BoolPatch& patch) {
     bool flag = current;
-    if (settings::check(ui, fmt::format("settings.{}", id), flag, label)) send_overlays(app, patch(flag));
+    if (settings::check(ui, fmt::format("settings.{}", id), flag, label)) send_overlays(scope, patch(flag));
     return flag;
 }
 
-void slider(ZorvaApp& app, kit::Ui& ui, std::string_view id, bool degrees, const NumberPatch& patch, double current,
+void slider(const ViewScope& scope, kit::Ui& ui, std::string_view id, bool degrees, const NumberPatch& patch, double current,
             double min, double max) {
     const double factor = degrees ? 1 : 100;
     const double low = min * factor, high = max * factor;
     const std::string name = fmt::format("slider:{}", id);
     const settings::SlideOut out = settings::value_slider(ui, name, current * factor, low, high, degrees ? "°" : " %");
     const double shown = out.changed.value_or(settings::slider_value(current * factor, low, high));
-    settings::apply_slide(app, ui.ctx(), app.session().library.prefs.slide_overlays, OVERLAYS_COMMAND, name, patch(shown / factor),
+    settings::apply_slide(scope.commands, ui.ctx(), scope.session.library.prefs.slide_overlays, OVERLAYS_COMMAND, name, patch(shown / factor),
                           out);
 }
 
-void colour(ZorvaApp& app, kit::Ui& ui, std::string_view id, Rgb current, const ColourPatch& patch) {
+void colour(const ViewScope& scope, kit::Ui& ui, std::string_view id, Rgb current, const ColourPatch& patch) {
     if (const auto picked = widgets::colour_button(ui, fmt::format("button:{}", id), current))
-        send_overlays(app, patch(json::array({(*picked)[0], (*picked)[1], (*picked)[2]})));
+        send_overlays(scope, patch(json::array({(*picked)[0], (*picked)[1], (*picked)[2]})));
 }
 
-void text(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view stored, std::string_view hint,
+void text(const ViewScope& scope, kit::Ui& ui, std::string_view id, std::string_view stored, std::string_view hint,
           const TextPatch& patch) {
     kit::Context& ctx = ui.ctx();
     const kit::Id memo = kit::Id::of("slideshow-overlay-field").with(id);
@@ -70,7 +70,7 @@ void text(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view stor
     const auto shown = field.show(ui);
     const bool accepted =
         shown.outcome == text_field::FieldOutcome::Submitted || shown.outcome == text_field::FieldOutcome::Left;
-    if (accepted && buffer != stored) send_overlays(app, patch(buffer));
+    if (accepted && buffer != stored) send_overlays(scope, patch(buffer));
     // Escape gave up the edit; the window stays open.
     if (shown.outcome == text_field::FieldOutcome::Cancelled) widgets::take_escape(ctx);
     if (shown.editing)
@@ -105,24 +105,24 @@ json text_change(std::size_t index, std::size_t count, json patch) {
     return json{{"texts", std::move(list)}};
 }
 
-void placement(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, std::string_view prefix,
+void placement(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, std::string_view prefix,
                const ::zorva::slideshow::overlay::Placement& current, const Wrap& wrap) {
     settings::row(ui, tokens, "Position", [&](kit::Ui& line) {
         std::size_t anchor = static_cast<std::size_t>(current.anchor);
         if (anchor_grid(line, fmt::format("{}Anchor", prefix), anchor))
-            send_overlays(app, wrap(json{{"anchor", std::string(ANCHOR_NAMES[anchor])}}));
+            send_overlays(scope, wrap(json{{"anchor", std::string(ANCHOR_NAMES[anchor])}}));
     });
     settings::row(ui, tokens, "Anchored to", [&](kit::Ui& line) {
         const std::size_t selected = current.relative_to == RelativeTo::Photo ? 1 : 0;
         if (const auto clicked = settings::choice_line(line, fmt::format("{}RelativeTo", prefix), OVERLAY_RELATIVE_LABELS, selected))
-            send_overlays(app, wrap(json{{"relativeTo", *clicked == 1 ? "photo" : "slide"}}));
+            send_overlays(scope, wrap(json{{"relativeTo", *clicked == 1 ? "photo" : "slide"}}));
     });
     settings::row(ui, tokens, "Offset X", [&](kit::Ui& line) {
-        slider(app, line, fmt::format("{}OffsetX", prefix), false, [&](double v) { return wrap(json{{"offsetX", v}}); },
+        slider(scope, line, fmt::format("{}OffsetX", prefix), false, [&](double v) { return wrap(json{{"offsetX", v}}); },
                current.offset_x, -OVERLAY_OFFSET_LIMIT, OVERLAY_OFFSET_LIMIT);
     });
     settings::row(ui, tokens, "Offset Y", [&](kit::Ui& line) {
-        slider(app, line, fmt::format("{}OffsetY", prefix), false, [&](double v) { return wrap(json{{"offsetY", v}}); },
+        slider(scope, line, fmt::format("{}OffsetY", prefix), false, [&](double v) { return wrap(json{{"offsetY", v}}); },
                current.offset_y, -OVERLAY_OFFSET_LIMIT, OVERLAY_OFFSET_LIMIT);
     });
 }

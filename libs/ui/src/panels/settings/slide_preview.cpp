@@ -71,8 +71,8 @@ kit::Rect fitted(kit::Rect rect, std::uint64_t width, std::uint64_t height) {
     return kit::Rect::from_center_size(rect.center(), {w * scale, h * scale});
 }
 
-const render::Tex* preview_texture(ZorvaApp& app) {
-    return app.renderer().current(Slot::slide_preview());
+const render::Tex* preview_texture(const ViewScope& scope) {
+    return scope.bridge.renderer().current(Slot::slide_preview());
 }
 
 // A title screen's picture carries no photo.
@@ -108,10 +108,10 @@ void photo_preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, kit:
     const std::uint64_t key = preview_key(*photo, width, height, look);
     if (!preview_wait(ui.ctx(), preview_photo_record(), key, app.input_time(), holding)) {
         const std::uint64_t cap =
-            panels::slideshow::source_cap(app.renderer().max_texture_side(), app.state().settings.preview_limit);
+            panels::slideshow::source_cap(app.bridge().renderer().max_texture_side(), app.state().settings.preview_limit);
         auto job = engine::SlideJobs{app.session()}.job_look(look.layout, look.overlays, photo->id, width, height,
                                               preview_long_side(width, height, cap), true);
-        if (job) app.renderer().request(Slot::slide_preview(), std::move(*job), PREVIEW_PRIORITY);
+        if (job) app.bridge().renderer().request(Slot::slide_preview(), std::move(*job), PREVIEW_PRIORITY);
         tex = preview_texture(app);
     }
     if (!tex || tex->photo != photo->id) {
@@ -127,10 +127,10 @@ void photo_preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, kit:
 }
 
 // The template pointed at in the templates list, when the session still has it.
-std::optional<::zorva::slideshow::templates::Shared> hovered_template(ZorvaApp& app, const kit::Context& ctx) {
+std::optional<::zorva::slideshow::templates::Shared> hovered_template(const ViewScope& scope, const kit::Context& ctx) {
     const auto id = slide_templates::hovered(ctx);
     if (!id) return std::nullopt;
-    auto found = engine::SlideTemplates{app.session()}.get(*id);
+    auto found = engine::SlideTemplates{scope.session}.get(*id);
     if (!found) return std::nullopt;
     return std::move(*found);
 }
@@ -209,7 +209,7 @@ void title_preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, kit:
     const render::Tex* tex = preview_texture(app);
     const bool holding = tex && is_title_picture(*tex);
     if (!preview_wait(ui.ctx(), preview_title_record(), compose->key(), app.input_time(), holding)) {
-        app.renderer().request_title(Slot::slide_preview(), std::move(compose), PREVIEW_PRIORITY);
+        app.bridge().renderer().request_title(Slot::slide_preview(), std::move(compose), PREVIEW_PRIORITY);
         tex = preview_texture(app);
     }
     const auto& screen = ending ? look.titles.ending : look.titles.intro;

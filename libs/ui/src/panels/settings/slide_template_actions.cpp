@@ -44,38 +44,38 @@ std::string reply_text(const json& reply, std::string_view key) {
 
 // Runs the command; toasts its error, or `success` made from the reply with its warnings.
 template <class Success>
-bool template_command(ZorvaApp& app, std::string_view id, json params, Success success) {
-    auto reply = app.run_typed(id, std::move(params));
+bool template_command(const ViewScope& scope, std::string_view id, json params, Success success) {
+    auto reply = scope.commands.run_typed(id, std::move(params));
     if (!reply) {
-        app.toast_for(reply.error().message, TEMPLATE_TOAST_SECONDS);
+        scope.commands.toast_for(reply.error().message, TEMPLATE_TOAST_SECONDS);
         return false;
     }
-    app.toast_for(with_warnings(success(*reply), *reply), TEMPLATE_TOAST_SECONDS);
+    scope.commands.toast_for(with_warnings(success(*reply), *reply), TEMPLATE_TOAST_SECONDS);
     return true;
 }
 
-void template_export(ZorvaApp& app, const Template& t) {
-    if (!app.services().save_slideshow_template) return;
+void template_export(const ViewScope& scope, const Template& t) {
+    if (!scope.services.save_slideshow_template) return;
     const std::string suggested =
         ::zorva::slideshow::templates::file_stem(t.name).value_or(std::string("Slideshow Template")) + ".json";
-    const auto path = app.services().save_slideshow_template(suggested);
+    const auto path = scope.services.save_slideshow_template(suggested);
     if (!path) return;
-    template_command(app, "slideshow.templates.export", json{{"id", t.id}, {"path", *path}}, [](const json& reply) {
+    template_command(scope, "slideshow.templates.export", json{{"id", t.id}, {"path", *path}}, [](const json& reply) {
         return message(i18n::language(), Message::ExportedTo, reply_text(reply, "path"));
     });
 }
 
-void template_import(ZorvaApp& app) {
+void template_import(const ViewScope& scope) {
     // Each file's outcome replaces the last one's, so the last file's stays on screen.
-    for (const std::string& path : app.services().pick_slideshow_templates())
-        template_command(app, "slideshow.templates.import", json{{"path", path}}, [](const json& reply) {
+    for (const std::string& path : scope.services.pick_slideshow_templates())
+        template_command(scope, "slideshow.templates.import", json{{"path", path}}, [](const json& reply) {
             return message(i18n::language(), Message::Imported, reply_text(reply, "name"));
         });
 }
 
-void template_save(ZorvaApp& app, std::string& name) {
+void template_save(const ViewScope& scope, std::string& name) {
     const std::string trimmed = std::string(base::trim_white(name));
-    const bool saved = template_command(app, "slideshow.templates.save", json{{"name", trimmed}}, [&](const json&) {
+    const bool saved = template_command(scope, "slideshow.templates.save", json{{"name", trimmed}}, [&](const json&) {
         return message(i18n::language(), Message::Saved, trimmed);
     });
     if (saved) name.clear();
@@ -95,27 +95,27 @@ bool item(kit::Ui& ui, std::string_view id, std::string_view english, bool enabl
     return clicked;
 }
 
-void menu(ZorvaApp& app, kit::Ui& ui, const Template& t, std::string_view display) {
+void menu(const ViewScope& scope, kit::Ui& ui, const Template& t, std::string_view display) {
     const bool user = !t.builtin && t.id != "previous";
-    if (item(ui, "slideshowTemplateApply", "Apply", true)) apply(app, t.id, display);
+    if (item(ui, "slideshowTemplateApply", "Apply", true)) apply(scope, t.id, display);
     if (t.id == "previous") return;
     if (user && item(ui, "slideshowTemplateUpdate", "Update with Current Settings", true))
-        template_command(app, "slideshow.templates.update", json{{"id", t.id}},
+        template_command(scope, "slideshow.templates.update", json{{"id", t.id}},
                          [&](const json&) { return message(i18n::language(), Message::Updated, display); });
     if (user && item(ui, "slideshowTemplateRename", "Rename…", true)) set_pending(ui.ctx(), Pending{t.id, t.name});
-    if (item(ui, "slideshowTemplateExport", "Export…", static_cast<bool>(app.services().save_slideshow_template)))
-        template_export(app, t);
+    if (item(ui, "slideshowTemplateExport", "Export…", static_cast<bool>(scope.services.save_slideshow_template)))
+        template_export(scope, t);
     if (!user) return;
     widgets::menu_separator(ui);
     if (item(ui, "slideshowTemplateDelete", "Delete", true)) set_pending(ui.ctx(), Pending{t.id, std::nullopt});
 }
 
-void apply(ZorvaApp& app, std::string_view id, std::string_view display) {
-    template_command(app, "slideshow.templates.apply", json{{"id", id}},
+void apply(const ViewScope& scope, std::string_view id, std::string_view display) {
+    template_command(scope, "slideshow.templates.apply", json{{"id", id}},
                      [&](const json&) { return message(i18n::language(), Message::Applied, display); });
 }
 
-void save_line(ZorvaApp& app, kit::Ui& ui) {
+void save_line(const ViewScope& scope, kit::Ui& ui) {
     kit::Context& ctx = ui.ctx();
     std::string name = ctx.get_temp<std::string>(new_name_id()) ? *ctx.get_temp<std::string>(new_name_id()) : std::string();
     ui.horizontal([&](kit::Ui& line) {
@@ -129,10 +129,10 @@ void save_line(ZorvaApp& app, kit::Ui& ui) {
                              !std::string(base::trim_white(name)).empty();
         const auto save = widgets::text_button(line, "slideshowTemplateSave", "Save as Template", false);
         // A click with a blank name is sent too: the engine's refusal says why.
-        if (entered || save.clicked() || save.activated()) template_save(app, name);
-        if (app.services().pick_slideshow_templates) {
+        if (entered || save.clicked() || save.activated()) template_save(scope, name);
+        if (scope.services.pick_slideshow_templates) {
             const auto import = widgets::text_button(line, "slideshowTemplateImport", "Import…", false);
-            if (import.clicked() || import.activated()) template_import(app);
+            if (import.clicked() || import.activated()) template_import(scope);
         }
     });
     ctx.insert_temp(new_name_id(), std::move(name));

@@ -38,7 +38,7 @@ constexpr std::string_view TEMPLATE_RENAME_FIELD = "field:slideshowTemplateRenam
 kit::Id hovered_id() { return kit::Id::of("settingsSlideshowTemplateHovered"); }
 kit::Id pending_id() { return kit::Id::of("settingsSlideshowTemplatePending"); }
 
-void template_rename(ZorvaApp& app, kit::Ui& ui, const Template& t, Pending waiting) {
+void template_rename(const ViewScope& scope, kit::Ui& ui, const Template& t, Pending waiting) {
     kit::Context& ctx = ui.ctx();
     std::string buffer = waiting.rename.value_or(t.name);
     text_field::TextField field{.key = TEMPLATE_RENAME_FIELD, .text = &buffer};
@@ -56,18 +56,18 @@ void template_rename(ZorvaApp& app, kit::Ui& ui, const Template& t, Pending wait
         set_pending(ctx, std::nullopt);
         const std::string trimmed = std::string(base::trim_white(buffer));
         if (trimmed == t.name) return;
-        auto reply = app.run_typed("slideshow.templates.rename", json{{"id", t.id}, {"name", trimmed}});
+        auto reply = scope.commands.run_typed("slideshow.templates.rename", json{{"id", t.id}, {"name", trimmed}});
         if (!reply)
-            app.toast_for(reply.error().message, 1.4);
+            scope.commands.toast_for(reply.error().message, 1.4);
         else if (std::string shown_text = with_warnings({}, *reply); !shown_text.empty())
-            app.toast_for(std::move(shown_text), 1.4);
+            scope.commands.toast_for(std::move(shown_text), 1.4);
         return;
     }
     waiting.rename = std::move(buffer);
     set_pending(ctx, std::move(waiting));
 }
 
-void template_delete_question(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Template& t,
+void template_delete_question(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, const Template& t,
                               std::string_view display) {
     kit::Context& ctx = ui.ctx();
     ui.horizontal([&](kit::Ui& line) {
@@ -77,11 +77,11 @@ void template_delete_question(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t
         if (cancel.clicked() || cancel.activated()) set_pending(ctx, std::nullopt);
         if (!confirm.clicked() && !confirm.activated()) return;
         set_pending(ctx, std::nullopt);
-        auto reply = app.run_typed("slideshow.templates.delete", json{{"id", t.id}});
+        auto reply = scope.commands.run_typed("slideshow.templates.delete", json{{"id", t.id}});
         if (!reply)
-            app.toast_for(reply.error().message, 1.4);
+            scope.commands.toast_for(reply.error().message, 1.4);
         else if (std::string shown = with_warnings({}, *reply); !shown.empty())
-            app.toast_for(std::move(shown), 1.4);
+            scope.commands.toast_for(std::move(shown), 1.4);
     });
 }
 
@@ -104,15 +104,15 @@ void group(kit::Ui& ui, kit::Color32 colour, std::string_view english) {
     ui.ctx().register_widget({ui.next_auto_id(), kit::Role::Label, std::string(text), std::nullopt, false, true, std::nullopt, rect});
 }
 
-void template_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Template& t, bool current,
+void template_row(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, const Template& t, bool current,
                   std::optional<std::string>& hovered_row) {
     kit::Context& ctx = ui.ctx();
     const std::string display = display_name(t);
     if (const auto waiting = pending(ctx); waiting && waiting->id == t.id) {
         if (waiting->rename)
-            template_rename(app, ui, t, *waiting);
+            template_rename(scope, ui, t, *waiting);
         else
-            template_delete_question(app, ui, tokens, t, display);
+            template_delete_question(scope, ui, tokens, t, display);
         return;
     }
     // Keyed by its template: one imported or deleted above leaves this row its press.
@@ -129,10 +129,10 @@ void template_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const
     const kit::Galley g = widgets::one_line(display, {.size = 12, .family = kit::PROPORTIONAL_FAMILY}, rect.width() - 16);
     p.galley({rect.min.x + 8, rect.center().y - g.size().y / 2}, g, current ? tokens.text : tokens.text_dim);
     kit::note_drawn(display);
-    if (r.clicked() || r.activated()) apply(app, t.id, display);
+    if (r.clicked() || r.activated()) apply(scope, t.id, display);
     ui.context_menu(r, [&](kit::Ui& items) {
         hovered_row = t.id;
-        menu(app, items, t, display);
+        menu(scope, items, t, display);
     });
 }
 
@@ -177,10 +177,10 @@ void template_skipped(kit::Ui& ui, const theme::Tokens& tokens, const std::vecto
 
 }  // namespace
 
-void section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
+void section(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
     settings::heading(ui, tokens, "Templates");
-    const auto listing = engine::SlideTemplates{app.session()}.list();
-    const SlideLook current = engine::slide_look(app.session());
+    const auto listing = engine::SlideTemplates{scope.session}.list();
+    const SlideLook current = engine::slide_look(scope.session);
     std::optional<std::string> hovered_now;
     group(ui, tokens.text_weak, "Built-in");
     bool any_user = false;
@@ -189,25 +189,25 @@ void section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
             any_user = true;
             continue;
         }
-        template_row(app, ui, tokens, *t, is_current(t->look, current), hovered_now);
+        template_row(scope, ui, tokens, *t, is_current(t->look, current), hovered_now);
     }
     group(ui, tokens.text_weak, "Your templates");
     if (any_user) {
         ui.scroll_area("settingsSlideshowTemplatesUser", TEMPLATE_USER_LIST_MAX, [&](kit::Ui& list) {
             for (const auto& t : listing->templates)
-                if (!t->builtin) template_row(app, list, tokens, *t, is_current(t->look, current), hovered_now);
+                if (!t->builtin) template_row(scope, list, tokens, *t, is_current(t->look, current), hovered_now);
         });
     } else {
         settings::hint(ui, tokens, "None yet: save the current settings as a template below.");
     }
-    if (const auto previous = engine::SlideTemplates{app.session()}.get("previous")) {
+    if (const auto previous = engine::SlideTemplates{scope.session}.get("previous")) {
         group(ui, tokens.text_weak, "Before the last template");
-        template_row(app, ui, tokens, **previous, false, hovered_now);
+        template_row(scope, ui, tokens, **previous, false, hovered_now);
     }
     set_hovered(ui.ctx(), std::move(hovered_now));
     ui.add_space(4);
-    save_line(app, ui);
-    if (!app.session().slideshow_templates_dir)
+    save_line(scope, ui);
+    if (!scope.session.slideshow_templates_dir)
         settings::hint(ui, tokens, "Your own templates need a settings folder, which this build doesn't have; the built-in ones work.");
     else
         settings::hint(ui, tokens, "Click a template to apply it; point at one to preview it on the selected photo. Right-click your own to update, rename, export or delete it.");

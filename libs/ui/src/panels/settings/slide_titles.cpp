@@ -51,9 +51,9 @@ json title_screen_patch(Title which, std::string_view key, json value) {
     return json{{std::string(title_screen_key(which)), json{{std::string(key), std::move(value)}}}};
 }
 
-TitleSettings& titles_held(ZorvaApp& app) { return app.session().library.prefs.slide_titles; }
+TitleSettings& titles_held(const ViewScope& scope) { return scope.session.library.prefs.slide_titles; }
 
-void title_content_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, Title which, TitleContent content) {
+void title_content_row(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, Title which, TitleContent content) {
     const std::string id =
         fmt::format("settingsSlideshow{}Content", which == Title::Intro ? "Intro" : "Ending");
     settings::row(ui, tokens, "Shows", [&](kit::Ui& line) {
@@ -61,71 +61,71 @@ void title_content_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, 
         for (std::size_t i = 0; i < std::size(TITLE_CONTENTS); ++i)
             if (TITLE_CONTENTS[i] == content) selected = i;
         if (const auto clicked = settings::choice_line(line, id, TITLE_CONTENT_LABELS, selected))
-            set(app, line.ctx(), which, "content", std::string(TITLE_CONTENT_NAMES[*clicked]));
+            set(scope, line.ctx(), which, "content", std::string(TITLE_CONTENT_NAMES[*clicked]));
     });
 }
 
 }  // namespace
 
-void sections(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
+void sections(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
     settings::heading(ui, tokens, "Titles");
     // Copies: a click sends a command that replaces the session's record.
-    const TitleScreen intro = titles_held(app).intro, ending = titles_held(app).ending;
-    screen(app, ui, tokens, Title::Intro, intro);
-    screen(app, ui, tokens, Title::Ending, ending);
+    const TitleScreen intro = titles_held(scope).intro, ending = titles_held(scope).ending;
+    screen(scope, ui, tokens, Title::Intro, intro);
+    screen(scope, ui, tokens, Title::Ending, ending);
     settings::hint(ui, tokens, "The intro plays once before the first photo; the ending after the last photo when Repeat is off. The identity plate is the one set under Overlays. Titles fade like slides and random order never moves them.");
-    for (const std::string& warning : titles_held(app).warnings(app.session().library.prefs.slide_overlays.identity_plate,
+    for (const std::string& warning : titles_held(scope).warnings(scope.session.library.prefs.slide_overlays.identity_plate,
                                                                 engine::export_::logos()))
         settings::note(ui, warning, tokens.warning);
 }
 
-void screen(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, Title which, const TitleScreen& current) {
+void screen(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, Title which, const TitleScreen& current) {
     const std::string_view suffix = title_suffix_of(which);
     bool enabled = current.enabled;
     if (settings::check(ui, fmt::format("settings.{}", suffix), enabled,
                         which == Title::Intro ? "Intro screen" : "Ending screen"))
-        set(app, ui.ctx(), which, "enabled", enabled);
+        set(scope, ui.ctx(), which, "enabled", enabled);
     if (!enabled) return;
     settings::row(ui, tokens, "Colour", [&](kit::Ui& line) {
-        colour(app, line, fmt::format("{}Color", suffix), which, "color", current.color);
+        colour(scope, line, fmt::format("{}Color", suffix), which, "color", current.color);
     });
-    title_content_row(app, ui, tokens, which, current.content);
+    title_content_row(scope, ui, tokens, which, current.content);
     if (current.content == TitleContent::None) return;
     if (current.content == TitleContent::Text)
         settings::row(ui, tokens, "Text", [&](kit::Ui& line) {
-            text(app, line, fmt::format("{}Text", suffix), which, current.text);
+            text(scope, line, fmt::format("{}Text", suffix), which, current.text);
         });
     settings::row(ui, tokens, "Scale", [&](kit::Ui& line) {
-        slider(app, line, fmt::format("{}Scale", suffix), "scale", which, current.scale, 100, 0.005, 0.5, " %");
+        slider(scope, line, fmt::format("{}Scale", suffix), "scale", which, current.scale, 100, 0.005, 0.5, " %");
     });
     ui.horizontal([&](kit::Ui& line) {
         bool override_colour = current.override_color;
         if (settings::check(line, fmt::format("settings.{}Override", suffix), override_colour, "Override colour"))
-            set(app, line.ctx(), which, "overrideColor", override_colour);
-        if (override_colour) colour(app, line, fmt::format("{}TextColor", suffix), which, "textColor", current.text_color);
+            set(scope, line.ctx(), which, "overrideColor", override_colour);
+        if (override_colour) colour(scope, line, fmt::format("{}TextColor", suffix), which, "textColor", current.text_color);
     });
     bool own = current.duration.has_value();
     if (settings::check(ui, fmt::format("settings.{}OwnDuration", suffix), own, "Own duration (off: the slide duration)"))
-        set(app, ui.ctx(), which, "duration",
-            own ? json(app.session().library.prefs.slideshow_playback.slide_duration) : json(nullptr));
+        set(scope, ui.ctx(), which, "duration",
+            own ? json(scope.session.library.prefs.slideshow_playback.slide_duration) : json(nullptr));
     // From the frame's start: the row comes one frame after the box is ticked.
     if (current.duration)
         settings::row(ui, tokens, "Duration", [&](kit::Ui& line) {
-            slider(app, line, fmt::format("{}Duration", suffix), "duration", which, *current.duration, 1, 0.5, 120, " s");
+            slider(scope, line, fmt::format("{}Duration", suffix), "duration", which, *current.duration, 1, 0.5, 120, " s");
         });
 }
 
-void set(ZorvaApp& app, kit::Context& ctx, Title which, std::string_view key, json value) {
-    (void)app.run_for_user(TITLES_COMMAND, title_screen_patch(which, key, std::move(value)));
+void set(const ViewScope& scope, kit::Context& ctx, Title which, std::string_view key, json value) {
+    (void)scope.commands.run_for_user(TITLES_COMMAND, title_screen_patch(which, key, std::move(value)));
     set_preview_shows(ctx, which);
 }
 
-void colour(ZorvaApp& app, kit::Ui& ui, std::string_view id, Title which, std::string_view key, Rgb current) {
+void colour(const ViewScope& scope, kit::Ui& ui, std::string_view id, Title which, std::string_view key, Rgb current) {
     if (const auto picked = widgets::colour_button(ui, fmt::format("button:{}", id), current))
-        set(app, ui.ctx(), which, key, json::array({(*picked)[0], (*picked)[1], (*picked)[2]}));
+        set(scope, ui.ctx(), which, key, json::array({(*picked)[0], (*picked)[1], (*picked)[2]}));
 }
 
-void text(ZorvaApp& app, kit::Ui& ui, std::string_view id, Title which, std::string_view stored) {
+void text(const ViewScope& scope, kit::Ui& ui, std::string_view id, Title which, std::string_view stored) {
     kit::Context& ctx = ui.ctx();
     const std::string name = fmt::format("field:{}", id);
     const kit::Id memo = kit::Id::of("slideshow-title-field").with(id);
@@ -136,7 +136,7 @@ void text(ZorvaApp& app, kit::Ui& ui, std::string_view id, Title which, std::str
     const auto shown = field.show(ui);
     const bool accepted =
         shown.outcome == text_field::FieldOutcome::Submitted || shown.outcome == text_field::FieldOutcome::Left;
-    if (accepted && buffer != stored) set(app, ctx, which, "text", buffer);
+    if (accepted && buffer != stored) set(scope, ctx, which, "text", buffer);
     // Escape gave up the edit; the window stays open.
     if (shown.outcome == text_field::FieldOutcome::Cancelled) widgets::take_escape(ctx);
     if (shown.editing)
@@ -145,14 +145,14 @@ void text(ZorvaApp& app, kit::Ui& ui, std::string_view id, Title which, std::str
         ctx.remove_temp(memo);
 }
 
-void slider(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view key, Title which, double stored,
+void slider(const ViewScope& scope, kit::Ui& ui, std::string_view id, std::string_view key, Title which, double stored,
             double factor, double min, double max, std::string_view suffix) {
     const std::string name = fmt::format("slider:{}", id);
     const double low = min * factor, high = max * factor;
     const settings::SlideOut out = settings::value_slider(ui, name, stored * factor, low, high, suffix);
     const double shown = out.changed.value_or(settings::slider_value(stored * factor, low, high));
     if (out.changed) set_preview_shows(ui.ctx(), which);
-    settings::apply_slide(app, ui.ctx(), titles_held(app), TITLES_COMMAND, name, title_screen_patch(which, key, shown / factor), out);
+    settings::apply_slide(scope.commands, ui.ctx(), titles_held(scope), TITLES_COMMAND, name, title_screen_patch(which, key, shown / factor), out);
 }
 
 std::optional<Title> preview_shows(const kit::Context& ctx) {

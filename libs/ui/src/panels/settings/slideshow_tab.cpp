@@ -44,56 +44,56 @@ constexpr float SLIDESHOW_MIN_HEIGHT = 200;
 // translated
 constexpr std::string_view FADE_LABELS[] = {"Crossfade", "Through black", "Through white", "Through a colour"};
 
-void send_playback(ZorvaApp& app, std::string_view key, json value) {
-    (void)app.run_for_user(PLAYBACK_COMMAND, json{{std::string(key), std::move(value)}});
+void send_playback(const ViewScope& scope, std::string_view key, json value) {
+    (void)scope.commands.run_for_user(PLAYBACK_COMMAND, json{{std::string(key), std::move(value)}});
 }
 
-void fade_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    const auto colour = app.session().library.prefs.slideshow_playback.fade_color;
+void fade_row(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
+    const auto colour = scope.session.library.prefs.slideshow_playback.fade_color;
     const std::size_t choice = fade_choice(colour);
     row(ui, tokens, "Fade", [&](kit::Ui& line) {
         line.vertical([&](kit::Ui& stack) {
             if (const auto clicked = choice_line(stack, "settingsSlideshowFade", FADE_LABELS, choice)) {
                 static constexpr std::array<std::string_view, 3> NAMED{"", "#000000", "#ffffff"};
                 if (*clicked == 0)
-                    send_playback(app, "fadeColor", nullptr);
+                    send_playback(scope, "fadeColor", nullptr);
                 else if (*clicked < 3)
-                    send_playback(app, "fadeColor", std::string(NAMED[*clicked]));
+                    send_playback(scope, "fadeColor", std::string(NAMED[*clicked]));
                 else
-                    send_playback(app, "fadeColor", json::array({64, 64, 64}));
+                    send_playback(scope, "fadeColor", json::array({64, 64, 64}));
             }
             if (!colour || choice != 3) return;
             if (const auto picked = widgets::colour_button(stack, "button:slideshowFadeColor", *colour))
-                send_playback(app, "fadeColor", json::array({(*picked)[0], (*picked)[1], (*picked)[2]}));
+                send_playback(scope, "fadeColor", json::array({(*picked)[0], (*picked)[1], (*picked)[2]}));
         });
     });
 }
 
-void playback_check(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view key, bool current,
+void playback_check(const ViewScope& scope, kit::Ui& ui, std::string_view id, std::string_view key, bool current,
                     std::string_view label) {
     bool flag = current;
-    if (check(ui, id, flag, label)) send_playback(app, key, flag);
+    if (check(ui, id, flag, label)) send_playback(scope, key, flag);
 }
 
-void playback_section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    const PlaybackSettings p = app.session().library.prefs.slideshow_playback;
+void playback_section(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
+    const PlaybackSettings p = scope.session.library.prefs.slideshow_playback;
     heading(ui, tokens, "Playback");
     row(ui, tokens, "Slide duration", [&](kit::Ui& line) {
-        duration_slider(app, line, "slideshowSlide", "slideDuration", p.slide_duration, PlaybackSettings::MIN_SLIDE,
+        duration_slider(scope, line, "slideshowSlide", "slideDuration", p.slide_duration, PlaybackSettings::MIN_SLIDE,
                         PlaybackSettings::MAX_SLIDE);
     });
     // The fade's range follows the slide as it stands after this frame's drag.
-    const PlaybackSettings now = app.session().library.prefs.slideshow_playback;
+    const PlaybackSettings now = scope.session.library.prefs.slideshow_playback;
     row(ui, tokens, "Fade duration", [&](kit::Ui& line) {
-        duration_slider(app, line, "slideshowFade", "fadeDuration", now.fade_duration, 0,
+        duration_slider(scope, line, "slideshowFade", "fadeDuration", now.fade_duration, 0,
                         std::min(now.slide_duration, PlaybackSettings::MAX_FADE));
     });
     hint(ui, tokens, "A slide stays up for its duration, its fade in included. A fade of 0 cuts.");
-    fade_row(app, ui, tokens);
-    playback_check(app, ui, "settings.slideshowRandom", "randomOrder", p.random_order, "Random order");
-    playback_check(app, ui, "settings.slideshowRepeat", "repeat", p.repeat,
+    fade_row(scope, ui, tokens);
+    playback_check(scope, ui, "settings.slideshowRandom", "randomOrder", p.random_order, "Random order");
+    playback_check(scope, ui, "settings.slideshowRepeat", "repeat", p.repeat,
                    "Repeat (off: the slideshow ends after the last photo)");
-    playback_check(app, ui, "settings.slideshowPrepare", "preparePreviews", p.prepare_previews,
+    playback_check(scope, ui, "settings.slideshowPrepare", "preparePreviews", p.prepare_previews,
                    "Prepare previews in advance");
     hint(ui, tokens, "Renders the next slides while the current one is up, so fades never wait. Off: each slide renders when it is due (less memory and work).");
     hint(ui, tokens, "Slideshow in the View menu plays the photos in view from the selected one. These settings are saved with the library.");
@@ -122,16 +122,16 @@ std::size_t fade_choice(const std::optional<std::array<std::uint8_t, 3>>& colour
     return 3;
 }
 
-void duration_slider(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view key, double current, double min,
+void duration_slider(const ViewScope& scope, kit::Ui& ui, std::string_view id, std::string_view key, double current, double min,
                      double max) {
     const std::string name = fmt::format("slider:{}", id);
     const SlideOut out = value_slider(ui, name, current, min, max, " s", key == "slideDuration");
     const double shown = out.changed.value_or(slider_value(current, min, max));
-    apply_slide(app, ui.ctx(), app.session().library.prefs.slideshow_playback, PLAYBACK_COMMAND, name,
+    apply_slide(scope.commands, ui.ctx(), scope.session.library.prefs.slideshow_playback, PLAYBACK_COMMAND, name,
                 json{{std::string(key), shown}}, out);
 }
 
-void export_section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, bool running) {
+void export_section(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, bool running) {
     heading(ui, tokens, "Export");
     ui.horizontal([&](kit::Ui& line) {
         line.set_spacing({4, 4});
@@ -139,7 +139,7 @@ void export_section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, boo
         const auto button = [&](std::string_view id, std::string_view label, std::string_view format) {
             const auto r = widgets::text_button(line, id, label, false);
             if (!running && (r.clicked() || r.activated()))
-                (void)app.run_for_user("dialog.slideshowExport", json{{"format", std::string(format)}});
+                (void)scope.commands.run_for_user("dialog.slideshowExport", json{{"format", std::string(format)}});
         };
         button("slideshowExportPdf", "Export PDF…", "pdf");
         button("slideshowExportJpeg", "Export JPEG…", "jpeg");

@@ -13,7 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/render/bridge.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/ui.h"
@@ -122,21 +123,21 @@ std::string counter_text(const Playback& playback) {
            std::to_string(playback.photos.size());
 }
 
-void show(ZorvaApp& app, kit::Ui& ui) {
-    if (!app.state().slideshow) return;
+void show(const ViewScope& scope, kit::Ui& ui) {
+    if (!scope.state.slideshow) return;
     kit::Context& ctx = ui.ctx();
     const Rect screen = ui.max_rect();
-    app.geometry().canvas_rect = named("canvas", screen);
-    app.geometry().image_rect = named("image", screen);
+    scope.bridge.geometry().canvas_rect = named("canvas", screen);
+    scope.bridge.geometry().image_rect = named("image", screen);
     const double now = ctx.input().time();
-    request_slides(app, screen, pixels_per_point(), now);
+    request_slides(scope, screen, pixels_per_point(), now);
 
-    Run& run = *app.state().slideshow;
+    Run& run = *scope.state.slideshow;
     const auto frame = run.playback.frame(now);
     kit::Painter& painter = ui.painter();
     painter.rect_filled(screen, 0, kit::BLACK);
-    const render::Tex* current = texture(app, frame.current);
-    const render::Tex* outgoing = frame.fading_from ? texture(app, *frame.fading_from) : nullptr;
+    const render::Tex* current = texture(scope, frame.current);
+    const render::Tex* outgoing = frame.fading_from ? texture(scope, *frame.fading_from) : nullptr;
     const auto size_of = [](const render::Tex* t) -> std::optional<PixelSize> {
         if (!t || t->width == 0 || t->height == 0) return std::nullopt;
         return PixelSize{t->width, t->height};
@@ -161,7 +162,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     if (const auto at = input.pointer()) pointer = std::array<float, 2>{at->x, at->y};
     wake_controls(run, pointer, pressed, screen, now);
     if (!(run.controls_until > now)) return;
-    if (const auto clicked = controls(ui, run, screen, now)) app.run_for_user(*clicked, nlohmann::json::object());
+    if (const auto clicked = controls(ui, run, screen, now)) scope.commands.run_for_user(*clicked, nlohmann::json::object());
 }
 
 }  // namespace zorva::ui::panels::slideshow

@@ -11,7 +11,8 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/slideshow/title_compose.h"
 #include "zorva/pipeline/geometry/frame.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/render/bridge.h"
 #include "zorva/ui/panels/detail/geometry.h"
 #include "zorva/ui/panels/detail/requests.h"
 #include "zorva/ui/state/state.h"
@@ -104,13 +105,13 @@ std::pair<std::uint64_t, std::uint64_t> plain_size(std::uint64_t output_width, s
     return detail::sized(double(longest), aspect);
 }
 
-void request_slides(ZorvaApp& app, Rect screen, float ppp, double now) {
-    auto& run = *app.state().slideshow;
-    auto& session = app.session();
-    auto& r = app.renderer();
+void request_slides(const ViewScope& scope, Rect screen, float ppp, double now) {
+    auto& run = *scope.state.slideshow;
+    auto& session = scope.session;
+    auto& r = scope.bridge.renderer();
     const auto max_side = r.max_texture_side();
     const auto [sw, sh] = screen_pixels(screen.width(), screen.height(), ppp, max_side);
-    const std::uint64_t cap = source_cap(max_side, app.state().settings.preview_limit);
+    const std::uint64_t cap = source_cap(max_side, scope.state.settings.preview_limit);
     const std::vector<Wanted> want = wanted(run.playback, now);
     std::vector<Item> unrenderable;
     for (const Wanted& w : want) {

@@ -14,7 +14,8 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/develop/edits.h"
 #include "zorva/json/value_dump.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/render/bridge.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
@@ -48,9 +49,9 @@ json item_json(const Item& item) {
 
 // The library follows the show; a photo gone from the catalog is passed over without asking
 // for it (the selection would only fail).
-void select(ZorvaApp& app, PhotoId photo) {
-    if (app.session().active() == photo || !app.session().library.catalog.photo(photo)) return;
-    app.run_for_user("library.select", json{{"ids", json::array({photo.value})}});
+void select(const ViewScope& scope, PhotoId photo) {
+    if (scope.session.active() == photo || !scope.session.library.catalog.photo(photo)) return;
+    scope.commands.run_for_user("library.select", json{{"ids", json::array({photo.value})}});
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ std::uint64_t default_seed(double now) {
     return whole ^ SEED_MIX;
 }
 
-std::expected<json, std::string> start(ZorvaApp& app, const json& given, double now) {
+std::expected<json, std::string> start(const ViewScope& scope, const json& given, double now) {
     json params = given.is_object() ? given : json::object();
     // "interval" is the slide duration by another name, and wins.
     if (const auto it = params.find("interval"); it != params.end()) {
@@ -87,7 +88,7 @@ std::expected<json, std::string> start(ZorvaApp& app, const json& given, double 
     } else {
         return std::unexpected(fmt::format("view.slideshow: `seed` must be a whole number, not {}", zorva::json::dump_text(seed_value)));
     }
-    auto& session = app.session();
+    auto& session = scope.session;
     const auto settings = session.library.prefs.slideshow_playback.merged(params);
     if (!settings) return std::unexpected("view.slideshow: " + settings.error().message);
     auto made = Playback::create(session.visible_cloned(), session.active(), *settings, seed, now);
@@ -101,12 +102,12 @@ std::expected<json, std::string> start(ZorvaApp& app, const json& given, double 
         if (!next.empty())
             if (const auto* photo = std::get_if<PhotoId>(&next.front().value)) first = *photo;
     }
-    if (first) select(app, *first);
+    if (first) select(scope, *first);
     json answer = {{"slides", playback.photos.size()}, {"seed", seed}, {"settings", settings->to_json()}};
-    app.state().slideshow = Run{std::move(playback), {}, 0, std::nullopt};
-    app.state().fullscreen = true;
-    app.state().zoom = state::Zoom::fit();
-    app.state().tool.clear();
+    scope.state.slideshow = Run{std::move(playback), {}, 0, std::nullopt};
+    scope.state.fullscreen = true;
+    scope.state.zoom = state::Zoom::fit();
+    scope.state.tool.clear();
     (void)engine::DevelopEdits{session}.end_interaction();
     return answer;
 }
@@ -132,19 +133,19 @@ json state(const Playback& playback, double now) {
             {"remaining", playback.remaining(now)}};
 }
 
-bool ready(const ZorvaApp& app, const Item& item) {
-    const auto& r = app.renderer();
+bool ready(const ViewScope& scope, const Item& item) {
+    const auto& r = scope.bridge.renderer();
     const Slot slot = Slot::slide(item);
     const auto* photo = std::get_if<PhotoId>(&item.value);
     if (const render::Tex* tex = r.current(slot); tex && (!photo || tex->photo == *photo)) return true;
-    if (photo && !app.session().library.catalog.photo(*photo)) return true;
+    if (photo && !scope.session.library.catalog.photo(*photo)) return true;
     if (r.failure(slot)) return true;
-    const auto& run = app.state().slideshow;
+    const auto& run = scope.state.slideshow;
     return run && std::find(run->unrenderable.begin(), run->unrenderable.end(), item) != run->unrenderable.end();
 }
 
-const render::Tex* texture(const ZorvaApp& app, const Item& item) {
-    const auto& r = app.renderer();
+const render::Tex* texture(const ViewScope& scope, const Item& item) {
+    const auto& r = scope.bridge.renderer();
     const auto* photo = std::get_if<PhotoId>(&item.value);
     const auto shown = [&](const Slot& slot) -> const render::Tex* {
         const render::Tex* tex = r.current(slot);
@@ -156,28 +157,28 @@ const render::Tex* texture(const ZorvaApp& app, const Item& item) {
     return r.thumb(*photo);
 }
 
-void end(ZorvaApp& app) {
-    app.state().slideshow.reset();
-    app.state().fullscreen = false;
-    app.renderer().release_slides({});
+void end(const ViewScope& scope) {
+    scope.state.slideshow.reset();
+    scope.state.fullscreen = false;
+    scope.bridge.renderer().release_slides({});
 }
 
-void after(ZorvaApp& app, const PlaybackStep& step) {
+void after(const ViewScope& scope, const PlaybackStep& step) {
     if (const auto* moved = std::get_if<event::Moved>(&step)) {
-        if (const auto* photo = std::get_if<PhotoId>(&moved->item.value)) select(app, *photo);
+        if (const auto* photo = std::get_if<PhotoId>(&moved->item.value)) select(scope, *photo);
     } else if (std::holds_alternative<event::Ended>(step)) {
-        end(app);
+        end(scope);
     }
 }
 
-std::expected<json, std::string> command(ZorvaApp& app, std::string_view id, double now) {
-    if (!app.state().slideshow) return std::unexpected("no slideshow is playing");
-    Playback& playback = app.state().slideshow->playback;
+std::expected<json, std::string> command(const ViewScope& scope, std::string_view id, double now) {
+    if (!scope.state.slideshow) return std::unexpected("no slideshow is playing");
+    Playback& playback = scope.state.slideshow->playback;
     if (id == "slideshow.next" || id == "slideshow.previous") {
         const auto step = playback.step(id == "slideshow.next" ? 1 : -1, now);
-        after(app, step);
-        if (!app.state().slideshow) return json{{"ended", true}};
-        return state(app.state().slideshow->playback, now);
+        after(scope, step);
+        if (!scope.state.slideshow) return json{{"ended", true}};
+        return state(scope.state.slideshow->playback, now);
     }
     if (id == "slideshow.togglePause") {
         if (playback.paused) {
@@ -187,23 +188,22 @@ std::expected<json, std::string> command(ZorvaApp& app, std::string_view id, dou
         }
         return state(playback, now);
     }
-    end(app);
+    end(scope);
     return json(nullptr);
 }
 
-void tick(ZorvaApp& app, kit::Context& ctx) {
-    auto& run = app.state().slideshow;
+void tick(const ViewScope& scope, kit::Context& ctx, double now) {
+    auto& run = scope.state.slideshow;
     if (!run) {
-        app.renderer().release_slides({});
+        scope.bridge.renderer().release_slides({});
         return;
     }
-    if (!app.state().fullscreen) {
-        end(app);
+    if (!scope.state.fullscreen) {
+        end(scope);
         return;
     }
-    const double now = app.input_time();
-    const auto step = run->playback.tick([&](const Item& item) { return ready(app, item); }, now);
-    after(app, step);
+    const auto step = run->playback.tick([&](const Item& item) { return ready(scope, item); }, now);
+    after(scope, step);
     if (!run) return;
     const auto frame = run->playback.frame(now);
     if (frame.fading_from) {

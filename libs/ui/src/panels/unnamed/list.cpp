@@ -72,9 +72,9 @@ Unnamed parse(const json& answer) {
 }
 
 SharedUnnamed faces(ZorvaApp& app, double now) {
-    auto& held = app.faces().people;
+    auto& held = app.panel_state().faces.people;
     const catalog::ViewStamp stamp = app.session().library.catalog.stamp();
-    const std::uint64_t indexed = app.faces().reading.indexed_faces;
+    const std::uint64_t indexed = app.panel_state().faces.reading.indexed_faces;
     if (auto& c = held.unnamed;
         c && c->stamp == stamp && (c->indexed_faces == indexed || now - c->time < REFETCH_SECONDS))
         return c->list;

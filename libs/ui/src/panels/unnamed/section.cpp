@@ -73,9 +73,9 @@ void section_header(ZorvaApp& app, kit::Ui& ui, const Unnamed& list, float left,
     people::text_at(p, {left, top}, "Unnamed faces", font(15, true), t.text);
     const std::string count = n < list.total ? fmt::format("{} of {}", n, list.total) : std::to_string(n);
     people::text_at(p, {right, top}, count, font(13), t.text_weak, people::Edge::Right);
-    people::text_at(p, {left, top + 24}, help_line(list, app.faces().reading.pending_photos), font(12), t.text_weak);
+    people::text_at(p, {left, top + 24}, help_line(list, app.panel_state().faces.reading.pending_photos), font(12), t.text_weak);
 
-    auto& s = app.faces().people.selecting;
+    auto& s = app.panel_state().faces.people.selecting;
     if (n > 0) {
         const bool all = s.selection.size() == n;
         if (button_at(ui, "unnamed:selectAll", all ? "Select none" : "Select all", {{right - 130, top + 12}, {right, top + 34}})
@@ -95,7 +95,7 @@ void section_header(ZorvaApp& app, kit::Ui& ui, const Unnamed& list, float left,
 void tile(ZorvaApp& app, kit::Ui& ui, const Unnamed& list, std::size_t index, Rect rect, const UnnamedFace& face,
           float pixels_per_point) {
     kit::Context& ctx = ui.ctx();
-    auto& s = app.faces().people.selecting;
+    auto& s = app.panel_state().faces.people.selecting;
     const FaceKey key{face.photo, face.index};
     const bool selected = s.selection.contains(key);
     const std::string place = fmt::format("{}:{}", face.photo, face.index);
@@ -114,7 +114,7 @@ void tile(ZorvaApp& app, kit::Ui& ui, const Unnamed& list, std::size_t index, Re
     const theme::Tokens t = theme::tokens(ctx);
     kit::Painter& p = ui.painter();
     p.rect_filled(rect, 3, t.panel_dark);
-    people::face_picture(app, p, face.photo, face.rect, rect, pixels_per_point * rect.width());
+    people::face_picture(app.session(), app.bridge().renderer(), p, face.photo, face.rect, rect, pixels_per_point * rect.width());
     const bool hovered = r.hovered() || (strip && strip->hovered());
     if (selected) {
         p.rect_filled(rect, 3, SELECTED_FILL);
@@ -143,7 +143,7 @@ void tile(ZorvaApp& app, kit::Ui& ui, const Unnamed& list, std::size_t index, Re
 }
 
 void naming_bar(ZorvaApp& app, kit::Ui& ui) {
-    auto& held = app.faces().people;
+    auto& held = app.panel_state().faces.people;
     auto& s = held.selecting;
     // Another library opened since the list was read: what was selected is not of this one,
     // and must not be named here under the same ids.
@@ -185,7 +185,7 @@ void naming_bar(ZorvaApp& app, kit::Ui& ui) {
         clear.label = "Clear";
         if (clear.show(row).clicked()) cleared = true;
     });
-    const auto names = app.caches().person_names(app.session().library.catalog);
+    const auto names = app.panel_state().caches.person_names(app.session().library.catalog);
     const std::vector<std::string> offered = completions(*names, s.text);
     if (!offered.empty())
         ui.horizontal([&](kit::Ui& row) {

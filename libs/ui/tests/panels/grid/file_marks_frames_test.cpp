@@ -83,7 +83,7 @@ struct Marks {
                 return real->call(path, side);
             }});
         app = std::make_unique<ZorvaApp>(std::move(s), Services{});
-        app->renderer() = render::Renderer::with_worker_threads(2);
+        app->bridge().renderer() = render::Renderer::with_worker_threads(2);
         app->state().view = state::ViewMode::SquareGrid;
         app->state().thumb_size = 160;
     }
@@ -93,7 +93,7 @@ struct Marks {
         gui.frame(*app, time);
     }
     bool has(std::string_view name) const {
-        return std::any_of(app->widget_registry().begin(), app->widget_registry().end(),
+        return std::any_of(app->control_state().widget_registry.begin(), app->control_state().widget_registry.end(),
                            [&](const NamedRect& w) { return w.name == name; });
     }
     // Frames until `done` holds, as long as renders come back; whether it came to hold.
@@ -110,7 +110,7 @@ struct Marks {
     void settle() {
         int quiet = 0;
         frames_until([&] {
-            quiet = probe(app->renderer()).requested.empty() ? quiet + 1 : 0;
+            quiet = probe(app->bridge().renderer()).requested.empty() ? quiet + 1 : 0;
             return quiet > 5;
         });
     }
@@ -125,7 +125,7 @@ TEST(FileMarks, DamagedAndFailedFilesAreMarkedInEveryViewAndAFailedFileIsReadOnc
     const auto cut = engine::SourceFacts{m.app->session()}.damage_of(CUT);
     ASSERT_TRUE(cut);
     EXPECT_EQ(*cut, "the file is cut short: part of the picture is missing");
-    EXPECT_TRUE(m.app->renderer().thumb(CUT)) << "a cut file shows what is there";
+    EXPECT_TRUE(m.app->bridge().renderer().thumb(CUT)) << "a cut file shows what is there";
     EXPECT_FALSE(m.has(m.mark("thumb-damaged", WHOLE)) || m.has(m.mark("thumb-failed", WHOLE)));
     EXPECT_FALSE(m.has(m.mark("thumb-failed", CUT)));
     const int broken_reads = m.reads->of(m.dir / "broken.jpg");
@@ -154,7 +154,7 @@ TEST(FileMarks, DamagedAndFailedFilesAreMarkedInEveryViewAndAFailedFileIsReadOnc
     // Mended, it is read again at the next request and shows.
     write(m.dir / "broken.jpg", jpeg(300, 200));
     ASSERT_TRUE(m.app->session().library.catalog.apply(catalog::ops::SetRating{WHOLE, 4}));
-    EXPECT_TRUE(m.frames_until([&] { return m.app->renderer().thumb(BROKEN) != nullptr; }));
+    EXPECT_TRUE(m.frames_until([&] { return m.app->bridge().renderer().thumb(BROKEN) != nullptr; }));
     EXPECT_GT(m.reads->of(m.dir / "broken.jpg"), broken_reads);
     EXPECT_FALSE(m.has(m.mark("thumb-failed", BROKEN)));
 }

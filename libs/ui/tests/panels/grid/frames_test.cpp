@@ -83,12 +83,12 @@ struct Fixture {
     }
 
     NamedRect widget(const std::string& name) const {
-        for (const auto& w : app.widget_registry())
+        for (const auto& w : app.control_state().widget_registry)
             if (w.name == name) return w;
         throw std::runtime_error("no widget " + name);
     }
     bool has(const std::string& name) const {
-        return std::any_of(app.widget_registry().begin(), app.widget_registry().end(),
+        return std::any_of(app.control_state().widget_registry.begin(), app.control_state().widget_registry.end(),
                            [&](const NamedRect& w) { return w.name == name; });
     }
 
@@ -241,13 +241,13 @@ TEST(GridFrames, SelectionAcrossFilterChanges) {
 TEST(GridFrames, OnlyRowsNearTheScreenAreVisited) {
     Fixture f(100'000);
     f.gui.frame(f.app);
-    const std::size_t visited = f.app.browse().grid_visited;
+    const std::size_t visited = f.app.panel_state().browse.grid_visited;
     EXPECT_GT(visited, 0u);
     EXPECT_LT(visited, 400u);
-    f.app.browse().grid_scroll = 2e6;
+    f.app.panel_state().browse.grid_scroll = 2e6;
     f.gui.frame(f.app);
-    EXPECT_GT(f.app.browse().grid_visited, 0u);
-    EXPECT_LT(f.app.browse().grid_visited, 400u);
+    EXPECT_GT(f.app.panel_state().browse.grid_visited, 0u);
+    EXPECT_LT(f.app.panel_state().browse.grid_visited, 400u);
     // UI inspection reports the offset the grid recorded.
     EXPECT_EQ(control::inspect(f.app)["scroll"]["grid"], 2e6);
 }
@@ -272,13 +272,13 @@ TEST(GridFrames, WheelAndTrackpad) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f(400);
-        f.app.browse().grid_scroll = c.from;
+        f.app.panel_state().browse.grid_scroll = c.from;
         f.gui.frame(f.app);
         const NamedRect grid = f.widget("grid:scroll");
         const float x = grid.x + 40, y = c.over_the_grid ? grid.y + 40 : grid.y - 20;
         f.gui.frame(f.app, {shell::PointerMoved{x, y}});
         f.gui.frame(f.app, {c.wheel});
-        EXPECT_NEAR(f.app.browse().grid_scroll, c.from + c.thirds * grid.height / 3 + c.points, 1e-3);
+        EXPECT_NEAR(f.app.panel_state().browse.grid_scroll, c.from + c.thirds * grid.height / 3 + c.points, 1e-3);
     }
 }
 
@@ -286,13 +286,13 @@ TEST(GridFrames, WheelAndTrackpad) {
 TEST(GridFrames, ScrollBarDrag) {
     Fixture f(400);
     const NamedRect grid = f.widget("grid:scroll");
-    const double content = f.app.browse().grid_cache.layout->layout->height + 12, view = grid.height;
+    const double content = f.app.panel_state().browse.grid_cache.layout->layout->height + 12, view = grid.height;
     const double thumb = std::max(view * view / content, 24.0);
     const float x = grid.x + grid.width - 4, y = grid.y + 5;
     f.gui.frame(f.app, {shell::PointerMoved{x, y}, shell::PointerButton{x, y, shell::Button::primary, true, {}}});
     for (int i = 1; i <= 5; ++i) f.gui.frame(f.app, {shell::PointerMoved{x, y + 20.0f * i}});
     f.gui.frame(f.app, {shell::PointerButton{x, y + 100, shell::Button::primary, false, {}}});
-    EXPECT_NEAR(f.app.browse().grid_scroll, 100 * (content - view) / (view - thumb), 1e-3);
+    EXPECT_NEAR(f.app.panel_state().browse.grid_scroll, 100 * (content - view) / (view - thumb), 1e-3);
     EXPECT_TRUE(f.selection().empty()) << "no cell under the bar";
 }
 
@@ -308,12 +308,12 @@ TEST(GridFrames, FollowsTheActivePhoto) {
     ASSERT_TRUE(f.app.session().execute("library.select", {{"ids", {300}}}));
     f.gui.frame(f.app);
     f.gui.frame(f.app);
-    EXPECT_GT(f.app.browse().grid_scroll, 0);
+    EXPECT_GT(f.app.panel_state().browse.grid_scroll, 0);
     EXPECT_TRUE(in_view("thumb:300"));
-    f.app.browse().grid_scroll = 0;
+    f.app.panel_state().browse.grid_scroll = 0;
     f.gui.frame(f.app);
     f.gui.frame(f.app);
-    EXPECT_EQ(f.app.browse().grid_scroll, 0) << "the same photo in the same source";
+    EXPECT_EQ(f.app.panel_state().browse.grid_scroll, 0) << "the same photo in the same source";
     zm::Album all{zm::AlbumId{5}, "Everything"};
     for (std::uint64_t id = 1; id <= 400; ++id) all.photos.push_back(zm::PhotoId{id});
     ASSERT_TRUE(f.app.session().library.catalog.apply(catalog::ops::AddAlbum{all}));
@@ -346,7 +346,7 @@ TEST(GridFrames, HeadersStacksAndTitle) {
     {
         SCOPED_TRACE("the_pinned_header_takes_its_clicks_over_the_cells_under_it");
         Fixture f(14);
-        f.app.browse().grid_scroll = 100;  // the first day's header pinned over its row
+        f.app.panel_state().browse.grid_scroll = 100;  // the first day's header pinned over its row
         f.gui.frame(f.app);
         const NamedRect grid = f.widget("grid:scroll");
         const float x = grid.x + 80, y = grid.y + 20;

@@ -339,7 +339,7 @@ TEST(GridCacheLayout, ANewResultListIsLaidOutAsFarAsTheViewNeeds) {
             for (std::size_t i = 0; i < part->cells.size(); ++i) ASSERT_EQ(part->cells[i], whole.cells[i]) << i;
             ASSERT_TRUE(part->complete || part->exact_bottom > reach.bottom);
             ASSERT_TRUE(part->complete || part->rows.back().start > reach.index);
-            const auto& runs = app.browse().grid_cache.date_runs->runs;
+            const auto& runs = app.panel_state().browse.grid_cache.date_runs->runs;
             if (part->complete) ASSERT_EQ(part->headers, whole.headers);
             for (std::size_t g = 0; g < part->headers.size(); ++g)
                 if (part->headers[g].y0 < part->exact_bottom) {

@@ -136,7 +136,7 @@ TEST(AlbumsTree, SmartAlbumsWithProblemsCountsAndSelection) {
     EXPECT_TRUE(name_of(s, "source:album:50").starts_with("Best,"));
 
     // Counts come from the cache; an album it does not list shows 0.
-    const auto counts = s.app.caches().album_counts(c, s.app.session().now());
+    const auto counts = s.app.panel_state().caches.album_counts(c, s.app.session().now());
     EXPECT_EQ(name_of(s, "source:album:6"), fmt::format("Garden, {} photos", counts->at(zm::AlbumId{6})));
     EXPECT_EQ(name_of(s, "source:album:52"), "Fresh, 0 photos");
     EXPECT_TRUE(s.at("count:album:52"));

@@ -125,7 +125,7 @@ TEST(FolderMenus, LocalEntriesForEachKindOfRow) {
 
 TEST(FolderMenus, LibraryFolderAndDiskEntries) {
     MenuApp m;
-    const auto tree = m.app.caches().folder_tree(m.app.session().library.catalog);
+    const auto tree = m.app.panel_state().caches.folder_tree(m.app.session().library.catalog);
     const FolderNode& root = tree->front();
     ASSERT_EQ(root.path, "/");
     EXPECT_TRUE(fm::row_entries(m.app, root).empty()) << "no menu on the startup disk";
@@ -287,7 +287,7 @@ TEST(FolderMenus, RemoveConfirmationsAndPromptsChangeNothingUntilConfirmed) {
         ZorvaApp app(std::move(session), Services{});
         const auto log_size = fs::file_size(folder / "catalog.log");
         const auto ops = app.session().library.catalog.op_count();
-        const auto tree = app.caches().folder_tree(app.session().library.catalog);
+        const auto tree = app.panel_state().caches.folder_tree(app.session().library.catalog);
         const FolderNode& photos = tree->front().children.at(0);
         for (const fm::Entry& e : fm::row_entries(app, photos))
             if (e.act.kind == K::Remove || e.act.kind == K::Prompt) fm::perform(app, e.act);

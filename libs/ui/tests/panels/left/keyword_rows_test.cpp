@@ -44,7 +44,7 @@ struct KeywordsApp : SidebarApp {
     }
     std::vector<std::string> keyword_rows() const {
         std::vector<std::string> out;
-        for (const auto& w : app.widget_registry())
+        for (const auto& w : app.control_state().widget_registry)
             if (w.name.starts_with("source:keyword:")) out.push_back(w.name.substr(15));
         return out;
     }
@@ -80,7 +80,7 @@ TEST(KeywordRows, ParentsOpenLevelByLevelAndLeavesHaveNoTriangle) {
     EXPECT_TRUE(s.sent.empty()) << "opening sends nothing";
     EXPECT_FALSE(s.app.kit().get_temp<bool>(kit::Id::of("kw-open").with("aurora"))) << "a leaf keeps no open state";
 
-    const auto tree = s.app.caches().keyword_tree(s.app.session().library.catalog);
+    const auto tree = s.app.panel_state().caches.keyword_tree(s.app.session().library.catalog);
     const auto animals = std::find_if(tree->begin(), tree->end(), [](const auto& n) { return n.path == "Animals"; });
     ASSERT_NE(animals, tree->end());
     EXPECT_EQ(keyword_hover(*animals), "Animals (includes the keywords below it)");
@@ -210,7 +210,7 @@ TEST(KeywordRows, TheCreateButtonOpensTheKeywordDialog) {
 
 TEST(DateRows, YearsMonthsAndDaysOpenAndFilter) {
     SidebarApp s;
-    const auto groups = s.app.caches().date_groups(s.app.session().library.catalog);
+    const auto groups = s.app.panel_state().caches.date_groups(s.app.session().library.catalog);
     ASSERT_FALSE(groups->empty());
     const auto& year = groups->front();
     ASSERT_FALSE(year.months.empty());

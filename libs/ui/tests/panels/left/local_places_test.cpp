@@ -100,7 +100,7 @@ struct Places {
     ZorvaApp app = testing_support::demo_app();
     kit::Context ctx;
     Places() {
-        app.tasks().start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
+        app.app_tasks().tasks.start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
     }
     LocalPlaces now() {
         // The user-dirs file, then each folder's is-dir answer: a frame each.

@@ -45,7 +45,7 @@ struct Home {
 std::vector<std::string> rows_below(const SidebarApp& s, const std::string& folder) {
     std::vector<std::string> out;
     const std::string prefix = "source:local:" + folder + "/";
-    for (const auto& w : s.app.widget_registry())
+    for (const auto& w : s.app.control_state().widget_registry)
         if (w.name.starts_with(prefix)) out.push_back(w.name.substr(prefix.size()));
     return out;
 }

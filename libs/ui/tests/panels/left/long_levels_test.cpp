@@ -67,7 +67,7 @@ ZorvaApp long_levels_app() {
     add_album(COUNT + 1 + CHAIN.size(), LONG, false, parent);
     ZorvaApp app(std::move(session), Services{});
     app.set_fonts(testing_support::app_fonts());
-    app.tasks().start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
+    app.app_tasks().tasks.start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
     return app;
 }
 
@@ -119,7 +119,7 @@ void settle_levels(SidebarApp& s) {
 
 std::size_t drawn_rows(const SidebarApp& s, const LongLevel& c) {
     std::size_t n = 0;
-    for (const auto& w : s.app.widget_registry())
+    for (const auto& w : s.app.control_state().widget_registry)
         for (const auto& prefix : c.prefixes) n += w.name.starts_with(prefix);
     return n;
 }

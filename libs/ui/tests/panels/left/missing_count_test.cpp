@@ -49,7 +49,7 @@ struct Held {
     std::vector<std::move_only_function<void()>> held;
     double now = 0;
     explicit Held(const std::vector<std::string>& paths) : app(testing_support::folder_library_app(paths)) {
-        app.tasks().start_thread = [this](std::string, std::move_only_function<void()> body) { held.push_back(std::move(body)); };
+        app.app_tasks().tasks.start_thread = [this](std::string, std::move_only_function<void()> body) { held.push_back(std::move(body)); };
     }
     std::uint64_t frame(double seconds) {
         now = seconds;
@@ -117,7 +117,7 @@ TEST(MissingCount, AThreadThatCannotStartLeavesTheCountAndIsTriedAgain) {
     Files files;
     Held h({files.gone("a.jpg")});
     int starts = 0;
-    h.app.tasks().start_thread = [&](std::string, std::move_only_function<void()>) {
+    h.app.app_tasks().tasks.start_thread = [&](std::string, std::move_only_function<void()>) {
         ++starts;
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     };

@@ -56,7 +56,7 @@ std::vector<std::uint64_t> photos_of(const SidebarApp& s, std::uint64_t album) {
 // The photos whose thumbnails the last frame drew, in drawing order.
 std::vector<std::uint64_t> thumbs(const SidebarApp& s) {
     std::vector<std::uint64_t> out;
-    for (const auto& w : s.app.widget_registry())
+    for (const auto& w : s.app.control_state().widget_registry)
         if (w.name.starts_with("thumb:")) out.push_back(std::stoull(w.name.substr(6)));
     return out;
 }

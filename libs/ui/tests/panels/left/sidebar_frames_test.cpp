@@ -55,7 +55,7 @@ TEST(SidebarFrames, SectionsInLayoutOrderWithTheirEmptyHints) {
     s.app.state().sidebar.entries[2].hidden = true;  // Local, now third
     s.frame();
     std::vector<std::string> headers;
-    for (const auto& w : s.app.widget_registry())
+    for (const auto& w : s.app.control_state().widget_registry)
         if (w.name.starts_with("sidebarSection:")) headers.push_back(w.name.substr(15));
     EXPECT_EQ(headers, (std::vector<std::string>{"keywords", "albums", "byDate", "folders"}));
     EXPECT_FALSE(s.at("sidebarEmpty:keywords")) << "the demo library's keywords are listed";

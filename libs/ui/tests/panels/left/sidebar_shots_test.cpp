@@ -146,7 +146,7 @@ TEST(SidebarShots, AlbumsKeywordsAndDates) {
         {"dates", [](SidebarApp& s) {
              s.app.state().sidebar.move_before(SidebarSection::ByDate, SidebarSection::Albums);
              for (auto& e : s.app.state().sidebar.entries) e.collapsed = e.section != SidebarSection::ByDate;
-             const auto groups = s.app.caches().date_groups(s.app.session().library.catalog);
+             const auto groups = s.app.panel_state().caches.date_groups(s.app.session().library.catalog);
              const auto& year = groups->front();
              const std::string& month = year.months.front().first;
              s.app.kit().insert_temp<bool>(kit::Id::of("date-open").with(year.year), true);

@@ -102,7 +102,7 @@ TEST(PeopleFit, NamesAreCutAtWholeCharactersWithAnEllipsis) {
 TEST(PeopleRename, OpensTheDialogForThatNameInPlaceOfAnother) {
     testing_support::PeopleFrames f;
     f.app.state().dialog = state::Dialog(state::dialogs::RenameKeyword{});
-    open_rename(f.app, "Ann Lee");
+    open_rename(f.app.state(), "Ann Lee");
     ASSERT_TRUE(f.app.state().dialog);
     const auto* rename = f.app.state().dialog->as<state::dialogs::RenamePerson>();
     ASSERT_TRUE(rename);

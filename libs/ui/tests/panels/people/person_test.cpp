@@ -91,7 +91,7 @@ struct AnnsPage : PeopleFrames {
             if (fail) return std::unexpected(engine::EngineError::failed("no", base::ErrorKind::Invalid));
             return page_answer;
         });
-        app.faces().people.hidden.clear();
+        app.panel_state().faces.people.hidden.clear();
         app.state().runtime.library.shown_person = "Ann";
         frame();
         sent.clear();
@@ -150,7 +150,7 @@ TEST(PersonPage, TilesConfirmOneOrAllAtOrAboveAndHideForTheRun) {
     EXPECT_EQ(f.named(), (std::vector<json>{{{"faces", faces_json({3, 4, 5})}, {"name", "Ann"}}}));
 
     // × hides the face from this page, from the ranks and from every later page.
-    EXPECT_EQ(f.app.faces().people.shown->shown->rank_of(0.8f), 3u);
+    EXPECT_EQ(f.app.panel_state().faces.people.shown->shown->rank_of(0.8f), 3u);
     f.sent.clear();
     const auto w = *f.widget("more-face:3:0");
     const kit::Pos2 cross{w.x + w.width - 14, w.y + 14};
@@ -159,8 +159,8 @@ TEST(PersonPage, TilesConfirmOneOrAllAtOrAboveAndHideForTheRun) {
     EXPECT_TRUE(f.sent.empty());
     f.frame();
     EXPECT_FALSE(f.widget("more-face:3:0"));
-    EXPECT_TRUE(f.app.faces().people.hidden.contains({3, 0}));
-    EXPECT_EQ(f.app.faces().people.shown->shown->rank_of(0.8f), 2u) << "the 0.8 faces lose one rank";
+    EXPECT_TRUE(f.app.panel_state().faces.people.hidden.contains({3, 0}));
+    EXPECT_EQ(f.app.panel_state().faces.people.shown->shown->rank_of(0.8f), 2u) << "the 0.8 faces lose one rank";
     const auto again = f.centre_of("more-face-above:4:0");
     f.move(again);
     f.click(again);

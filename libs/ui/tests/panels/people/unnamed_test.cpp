@@ -127,7 +127,7 @@ struct Faces : PeopleFrames {
             for (const auto& r : photo->meta.regions) out.push_back(r.name);
         return out;
     }
-    Selecting& selecting() { return app.faces().people.selecting; }
+    Selecting& selecting() { return app.panel_state().faces.people.selecting; }
 };
 
 TEST(UnnamedSection, TheBarNamesEverySelectedFaceInOneUndoableStep) {

@@ -17,7 +17,7 @@ using testing_support::PeopleFrames;
 
 std::vector<std::string> cards_of(const ZorvaApp& app) {
     std::vector<std::string> out;
-    for (const auto& w : app.widget_registry())
+    for (const auto& w : app.control_state().widget_registry)
         if (w.name.starts_with("person:") && w.name != "person:back") out.push_back(w.name);
     return out;
 }

@@ -169,8 +169,8 @@ struct Chosen : SettingsTabs {
         frame();
     }
     // A texture of a photo no frame draws stands for everything drawn through the profile.
-    void draw_something() { probe(app.renderer()).thumbs[catalog::model::PhotoId{999'999}] = {}; }
-    bool kept() const { return probe(app.renderer()).thumbs.contains(catalog::model::PhotoId{999'999}); }
+    void draw_something() { probe(app.bridge().renderer()).thumbs[catalog::model::PhotoId{999'999}] = {}; }
+    bool kept() const { return probe(app.bridge().renderer()).thumbs.contains(catalog::model::PhotoId{999'999}); }
 };
 
 TEST(DisplayProfiles, TypeAndPrimariesAgreeWithPillow) {

@@ -164,7 +164,7 @@ TEST(OpenLibrary, ALightroomFolderAsksForItsImport) {
 
     // With the problem screen up there is no library to import into.
     s.app.state().dialog.reset();
-    s.app.library_problem() = panels::library_problem::LibraryProblem::make(s.at("broken"), "damaged");
+    s.app.panel_state().library_problem = panels::library_problem::LibraryProblem::make(s.at("broken"), "damaged");
     const auto refused = s.app.run_typed("app.openLibrary", json{{"path", folder}});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message,
@@ -218,7 +218,7 @@ TEST(SwitchLibrary, AnImportRefusesBeforeAnyPicker) {
         ++asked;
         return std::optional<std::string>();
     };
-    s.app.imports().task = import::ImportTask::create({"/cards/DCIM"}, json::object(), 0, false);
+    s.app.app_tasks().imports.task = import::ImportTask::create({"/cards/DCIM"}, json::object(), 0, false);
     for (const char* command : {"app.newLibrary", "app.openLibrary"}) {
         const auto done = s.app.run_typed(command, json::object());
         ASSERT_FALSE(done) << command;

@@ -168,19 +168,19 @@ TEST(SettingsModelTabs, WhatTheFacesReadingShows) {
 TEST(SettingsModelTabs, TheSwitchSendsItsCommandAndAFailureIsAToast) {
     const json usable = faces_list({{"models", json::array({{{"id", "arc"}, {"role", "embedder"}, {"installed", true}}})}});
     Tab f("faces", usable);
-    const std::uint64_t before = f.app.faces().generation;
+    const std::uint64_t before = f.app.panel_state().faces.generation;
     f.sent.clear();
     f.click("check:settings.facesEnabled");
     ASSERT_EQ(f.reads("faces.enable"), 1u);
     EXPECT_EQ(std::ranges::find(f.sent, "faces.enable", &std::pair<std::string, json>::first)->second, json({{"enabled", true}}));
-    EXPECT_EQ(f.app.faces().generation, before + 1) << "the list is read again";
+    EXPECT_EQ(f.app.panel_state().faces.generation, before + 1) << "the list is read again";
     EXPECT_EQ(f.reads("faces.models.list"), 1u);
 
     f.refuse = "the face models are busy";
     f.sent.clear();
     f.click("check:settings.facesEnabled");
     ASSERT_EQ(f.reads("faces.enable"), 1u);
-    EXPECT_EQ(f.app.faces().generation, before + 1) << "a refusal leaves the list as it was";
+    EXPECT_EQ(f.app.panel_state().faces.generation, before + 1) << "a refusal leaves the list as it was";
     ASSERT_TRUE(f.app.state().runtime.toast);
     EXPECT_EQ(f.app.state().runtime.toast->text, "the face models are busy");
 }
@@ -248,7 +248,7 @@ TEST(SettingsModelTabs, TheListIsReadAgainWhenOldOrWhenItsGenerationMoved) {
     f.sent.clear();
     f.frame();
     EXPECT_EQ(f.reads("faces.models.list"), 0u) << "kept for 1.5 seconds";
-    ++f.app.faces().generation;
+    ++f.app.panel_state().faces.generation;
     f.frame();
     EXPECT_EQ(f.reads("faces.models.list"), 1u) << "at once after the generation moved";
     for (int i = 0; i < 100; ++i) f.frame();

@@ -54,8 +54,8 @@ struct Previewed {
     }
     void select(catalog::model::PhotoId id) { t.session().library.view.active = id; }
     const render::Tex* picture() const {
-        const auto it = probe(t.app.renderer()).textures.find(render::Slot::slide_preview());
-        return it == probe(t.app.renderer()).textures.end() ? nullptr : &it->second;
+        const auto it = probe(t.app.bridge().renderer()).textures.find(render::Slot::slide_preview());
+        return it == probe(t.app.bridge().renderer()).textures.end() ? nullptr : &it->second;
     }
     kit::Rect rect() const {
         const auto* w = t.find("slideshow:preview");
@@ -113,7 +113,7 @@ TEST(SlidePreview, WithoutAnActivePhotoOnlyTheTitleScreenRenders) {
     p.frame();
     p.frame();
     EXPECT_TRUE(p.t.label(std::string(i18n::tr("Select a photo to preview its slide"))));
-    EXPECT_FALSE(probe(p.t.app.renderer()).requested.contains(render::Slot::slide_preview()));
+    EXPECT_FALSE(probe(p.t.app.bridge().renderer()).requested.contains(render::Slot::slide_preview()));
     EXPECT_EQ(p.counted->count(), before);
 
     panels::slide_titles::set_preview_shows(p.t.app.kit(), Title::Intro);
@@ -166,12 +166,12 @@ TEST(SlidePreview, ADragRendersOncePerSettlingAndEndsOnTheLastValueWhileAnotherP
     for (std::size_t i = 1; i < renders_at.size(); ++i) EXPECT_GE(renders_at[i] - renders_at[i - 1], 0.15 - 1e-9);
     // The last render is of the margins let go at.
     const SlideLook look = engine::slide_look(p.t.session());
-    const auto cap = panels::slideshow::source_cap(p.t.app.renderer().max_texture_side(), 0);
+    const auto cap = panels::slideshow::source_cap(p.t.app.bridge().renderer().max_texture_side(), 0);
     const auto r = p.rect();
     const auto w = static_cast<std::uint64_t>(std::lround(r.width())), h = static_cast<std::uint64_t>(std::lround(r.height()));
     auto last = engine::SlideJobs{p.t.session()}.job_look(look.layout, look.overlays, ids[0], w, h, slide_layout::preview_long_side(w, h, cap), true);
     ASSERT_TRUE(last);
-    EXPECT_EQ(p.picture()->key, p.t.app.renderer().job_for(render::Slot::slide_preview(), std::move(*last)).key);
+    EXPECT_EQ(p.picture()->key, p.t.app.bridge().renderer().job_for(render::Slot::slide_preview(), std::move(*last)).key);
 
     // Another photo: at once, in the next frame.
     const int before = p.counted->count();

@@ -57,14 +57,14 @@ struct Player {
         tex.height = h;
         tex.key = 1;
         if (const auto* p = std::get_if<zm::PhotoId>(&item.value)) tex.photo = *p;
-        probe(app.renderer()).textures[Slot::slide(item)] = std::move(tex);
-        probe(app.renderer()).slides_active = true;
+        probe(app.bridge().renderer()).textures[Slot::slide(item)] = std::move(tex);
+        probe(app.bridge().renderer()).slides_active = true;
     }
     void fail(const Item& item) {
         render::RenderFailure f;
         f.message = "no such file";
         if (const auto* p = std::get_if<zm::PhotoId>(&item.value)) f.photo = *p;
-        probe(app.renderer()).failures[Slot::slide(item)] = f;
+        probe(app.bridge().renderer()).failures[Slot::slide(item)] = f;
     }
     json start(json params = json::object(), double now = 0) {
         auto r = slideshow::start(app, params, now);
@@ -74,11 +74,11 @@ struct Player {
     json state_at(double t) const { return slideshow::state(app.state().slideshow->playback, t); }
     Item current() const { return app.state().slideshow->playback.current(); }
     std::size_t slide_textures() const {
-        return static_cast<std::size_t>(std::count_if(probe(app.renderer()).textures.begin(), probe(app.renderer()).textures.end(),
+        return static_cast<std::size_t>(std::count_if(probe(app.bridge().renderer()).textures.begin(), probe(app.bridge().renderer()).textures.end(),
                                                       [](const auto& e) { return e.first.kind() == Slot::Kind::Slide; }));
     }
     std::size_t slide_requests() const {
-        return static_cast<std::size_t>(std::count_if(probe(app.renderer()).requested.begin(), probe(app.renderer()).requested.end(),
+        return static_cast<std::size_t>(std::count_if(probe(app.bridge().renderer()).requested.begin(), probe(app.bridge().renderer()).requested.end(),
                                                       [](const auto& e) { return e.first.kind() == Slot::Kind::Slide; }));
     }
 
@@ -413,7 +413,7 @@ TEST(SlideshowSlides, NeverMoreThanFiveSlidesOverALongShow) {
         most_requests = std::max(most_requests, p.slide_requests());
         // Every slide asked for arrives before the next frame.
         std::vector<Slot> asked;
-        for (const auto& [slot, r] : probe(p.app.renderer()).requested)
+        for (const auto& [slot, r] : probe(p.app.bridge().renderer()).requested)
             if (slot.kind() == Slot::Kind::Slide) asked.push_back(slot);
         for (const Slot& slot : asked) p.arrive(*slot.item());
         most_textures = std::max(most_textures, p.slide_textures());
@@ -454,7 +454,7 @@ TEST(SlideshowSlides, SizesWithinTheTextureLimit) {
 
     // The jobs sent: a 1600 × 1000 screen at 2 pixels per point with a 1024 texture limit.
     Player p(3);
-    p.app.renderer().max_texture_side = [] { return std::optional<std::size_t>(1024); };
+    p.app.bridge().renderer().max_texture_side = [] { return std::optional<std::size_t>(1024); };
     p.start();
     request_slides(p.app, Rect{{0, 0}, {1600, 1000}}, 2, 0);
     auto sizes = p.held.held->first(3);
@@ -561,7 +561,7 @@ TEST(SlideshowReady, WhatCountsAsReadyAndWhatIsDrawn) {
     render::Tex main;
     main.photo = zm::PhotoId{1};
     main.width = 10;
-    probe(p.app.renderer()).textures[Slot::main()] = std::move(main);
+    probe(p.app.bridge().renderer()).textures[Slot::main()] = std::move(main);
     EXPECT_EQ(texture(p.app, photo(1))->width, 10u);
     EXPECT_EQ(texture(p.app, photo(2)), nullptr);
     EXPECT_FALSE(ready(p.app, photo(1)));
@@ -571,7 +571,7 @@ TEST(SlideshowReady, WhatCountsAsReadyAndWhatIsDrawn) {
     // A slide slot holding another photo's picture does not count.
     render::Tex other;
     other.photo = zm::PhotoId{3};
-    probe(p.app.renderer()).textures[Slot::slide(photo(2))] = std::move(other);
+    probe(p.app.bridge().renderer()).textures[Slot::slide(photo(2))] = std::move(other);
     EXPECT_FALSE(ready(p.app, photo(2)));
     p.app.state().slideshow->unrenderable.push_back(photo(2));
     EXPECT_TRUE(ready(p.app, photo(2)));
@@ -586,7 +586,7 @@ TEST(SlideshowFrames, TheShowDrawsFullScreenWithItsCanvasAndControls) {
     p.arrive(photo(1));
     const auto names = [&] {
         std::vector<std::string> out;
-        for (const auto& w : p.app.widget_registry()) out.push_back(w.name);
+        for (const auto& w : p.app.control_state().widget_registry) out.push_back(w.name);
         return out;
     };
     const auto has = [&](std::string_view name) {
@@ -599,8 +599,8 @@ TEST(SlideshowFrames, TheShowDrawsFullScreenWithItsCanvasAndControls) {
     gui.frame(p.app, 0.2, {shell::PointerMoved{510, 300}});
     for (const char* id : {"icon:slideshowPrevious", "icon:slideshowPlayPause", "icon:slideshowNext", "icon:slideshowEnd"})
         EXPECT_TRUE(has(id)) << id;
-    EXPECT_EQ(p.app.geometry().canvas_rect->width, 1000);
-    EXPECT_EQ(p.app.geometry().image_rect->height, 600);
+    EXPECT_EQ(p.app.bridge().geometry().canvas_rect->width, 1000);
+    EXPECT_EQ(p.app.bridge().geometry().image_rect->height, 600);
     // Hidden again 2.5 s after the last input.
     gui.frame(p.app, 3.0);
     EXPECT_FALSE(has("icon:slideshowNext"));
@@ -608,9 +608,9 @@ TEST(SlideshowFrames, TheShowDrawsFullScreenWithItsCanvasAndControls) {
     gui.frame(p.app, 3.1, {shell::PointerMoved{500, 310}});
     std::vector<std::string> run;
     testing_support::record_commands(p.app, [&](std::string_view id, const json&) { run.emplace_back(id); });
-    const auto end_button = std::find_if(p.app.widget_registry().begin(), p.app.widget_registry().end(),
+    const auto end_button = std::find_if(p.app.control_state().widget_registry.begin(), p.app.control_state().widget_registry.end(),
                                          [](const NamedRect& w) { return w.name == "icon:slideshowEnd"; });
-    ASSERT_NE(end_button, p.app.widget_registry().end());
+    ASSERT_NE(end_button, p.app.control_state().widget_registry.end());
     const float x = end_button->x + end_button->width / 2, y = end_button->y + end_button->height / 2;
     gui.frame(p.app, 3.2, {shell::PointerMoved{x, y}});
     gui.frame(p.app, 3.25, {shell::PointerButton{x, y, shell::Button::primary, true, {}}});

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/ui/tasks/task_scope.h"
 #include "zorva/base/error.h"
 #include "zorva/engine/export/batch.h"
 #include "zorva/engine/export/options.h"
@@ -44,16 +45,16 @@ struct Outcome {
 std::expected<nlohmann::json, base::ErrorCause> start(ZorvaApp& app, Batch batch, engine::export_::ExportOptions options,
                                                       engine::export_::Destination destination);
 // "app.print" with its "path": the session's print settings into a PDF.
-std::expected<nlohmann::json, base::ErrorCause> start_print(ZorvaApp& app, const nlohmann::json& params);
+std::expected<nlohmann::json, base::ErrorCause> start_print(const TaskScope& scope, const nlohmann::json& params);
 // "app.contactSheet" with its "path": the sheet the parameters describe.
-std::expected<nlohmann::json, base::ErrorCause> start_contact_sheet(ZorvaApp& app, const nlohmann::json& params);
+std::expected<nlohmann::json, base::ErrorCause> start_contact_sheet(const TaskScope& scope, const nlohmann::json& params);
 
 // Once a frame on the UI thread: the report window while one is pending, the running job's
 // progress into its activity entry, and its end.
 void poll(ZorvaApp& app, kit::Context& ctx);
 
 // The export report window, while a report is pending; its OK clears the report.
-void show_report(ZorvaApp& app, kit::Context& ctx);
+void show_report(const TaskScope& scope, kit::Context& ctx);
 
 // The words of a finished job: its result items against the job's total.
 std::string summary(i18n::Locale language, const Outcome& result, std::uint64_t total);

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/ui/tasks/task_scope.h"
 #include "zorva/base/error.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/session/activity.h"
@@ -101,19 +102,19 @@ struct ImportTask {
 };
 
 // The session's undo depth, the mark an import's steps are counted from.
-std::uint64_t undo_depth(const ZorvaApp& app);
+std::uint64_t undo_depth(const TaskScope& scope);
 
 // ---- scans (import_scan.cpp) ----
 
 // Starts a scan of the paths; {"scanning": true}, or "a scan is already running".
-std::expected<nlohmann::json, base::ErrorCause> scan(ZorvaApp& app, std::vector<std::string> paths, bool top_only,
+std::expected<nlohmann::json, base::ErrorCause> scan(const TaskScope& scope, std::vector<std::string> paths, bool top_only,
                                                      bool into_dialog);
 // Per frame, before `tick`: takes a finished scan's result.
 void poll_scan(ZorvaApp& app);
 // From the open dialog: its sources (kept) and the new ones, scanned into it.
-void rescan_open(ZorvaApp& app, bool keep, std::vector<std::string> paths);
+void rescan_open(const TaskScope& scope, bool keep, std::vector<std::string> paths);
 // Reads a folder for the Local view; {"path", "subfolders", "scanning": true}.
-std::expected<nlohmann::json, base::ErrorCause> browse(ZorvaApp& app, const std::string& path,
+std::expected<nlohmann::json, base::ErrorCause> browse(const TaskScope& scope, const std::string& path,
                                                        std::optional<bool> subfolders);
 // Paths from start-up or the desktop: a scan into the dialog when one lies on a card, else
 // added in place at once ({"importing": n}).
@@ -127,7 +128,7 @@ SourceSummary inspect_sources(const std::vector<std::string>& paths, bool subfol
 // A folder's readable top-level photo files (no hidden ones), sorted; a file path as it is.
 std::vector<std::string> top_level_files(const std::string& path);
 // By candidate: a duplicate of a photo the catalog still holds in Recently Deleted.
-std::vector<bool> trashed_flags(const ZorvaApp& app, const std::vector<ImportCandidate>& candidates);
+std::vector<bool> trashed_flags(const TaskScope& scope, const std::vector<ImportCandidate>& candidates);
 
 // ---- running (import_run.cpp) ----
 
@@ -144,7 +145,7 @@ void finish(ZorvaApp& app, ImportTask task);
 std::string xmp_warnings_text(const std::vector<engine::ImportWarning>& warnings);
 std::string xmp_warning_text(const engine::ImportWarning& warning);
 // Of the ids, those the catalog holds in Recently Deleted, ascending, once each.
-std::vector<PhotoId> deleted_of(const ZorvaApp& app, const std::vector<PhotoId>& ids);
+std::vector<PhotoId> deleted_of(const TaskScope& scope, const std::vector<PhotoId>& ids);
 // "JPG", "TIF", "ARW", "?".
 std::string file_type(const ImportCandidate& candidate);
 // "{first}: {second}" for each of the first `count` entries.

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "zorva/ui/tasks/task_scope.h"
 #include "zorva/ui/kit/color.h"
 #include "zorva/ui/kit/id.h"
 
@@ -39,6 +40,6 @@ struct ColouredText {
 // "Unknown tag {camra} stays as typed (see Tags)"; none when every tag is known.
 std::optional<ColouredText> unknown_tags_warning(kit::Context& ctx, std::string_view template_text);
 // The path the first selected file would get; none without one or with a bad folder rule.
-std::optional<std::string> example_destination(ZorvaApp& app, const ImportDialog& dialog);
+std::optional<std::string> example_destination(const TaskScope& scope, const ImportDialog& dialog);
 
 }  // namespace zorva::ui::import

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/ui/tasks/task_scope.h"
 #include "zorva/base/error.h"
 #include "zorva/json/boxed.h"
 
@@ -68,7 +69,7 @@ void tick(ZorvaApp& app);
 bool running(const ZorvaApp& app);
 
 // A library switch forgets the last status and the dialog queued for the library left.
-void forget(ZorvaApp& app);
+void forget(const TaskScope& scope);
 
 // ---- the result dialog's texts (lightroom_result.cpp) ----
 

@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/ui/tasks/task_scope.h"
 #include "zorva/base/error.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/session/activity.h"
@@ -88,19 +89,19 @@ struct MergeState {
 };
 
 // The application's merge state, made when first asked for.
-MergeState& state(ZorvaApp& app);
+MergeState& state(const TaskScope& scope);
 // A preview or a full-size run exists, or a cancelled preview has not ended yet
 // ("ui.inspect"'s "mergeRunning").
 bool running(const ZorvaApp& app);
 // A batch is being merged: the merge commands are off meanwhile.
-bool batch_running(const ZorvaApp& app);
+bool batch_running(const TaskScope& scope);
 // Why a merge of `options` cannot be made: the error their preview failed with. None while
 // it may still succeed, so that the dialog's Merge stays on only where it can merge.
-std::optional<std::string> refusal(const ZorvaApp& app, const MergeDialog& options);
+std::optional<std::string> refusal(const TaskScope& scope, const MergeDialog& options);
 
 // Plans a run of `options` over `sources` and starts its worker; the engine's refusal or the
 // system's reason the thread could not start.
-std::expected<MergeTask, std::string> spawn(ZorvaApp& app, const MergeDialog& options, const PhotoIds& sources,
+std::expected<MergeTask, std::string> spawn(const TaskScope& scope, const MergeDialog& options, const PhotoIds& sources,
                                             bool preview);
 // The dialog's Merge: the full-size run of `options` over the merge sources, remembered as
 // the command's last options: {"started": true, "photos": n}, or "a merge is already running".

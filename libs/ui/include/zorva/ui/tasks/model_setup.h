@@ -12,6 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/ui/tasks/task_scope.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/catalog/model/source.h"
 #include "zorva/engine/models.h"
@@ -49,7 +50,7 @@ struct Request {
     catalog::model::PhotoId photo;
 
     // "the requested photo is no longer available" for a missing or deleted photo.
-    static std::expected<Request, std::string> capture(ZorvaApp& app, catalog::model::PhotoId photo);
+    static std::expected<Request, std::string> capture(const TaskScope& scope, catalog::model::PhotoId photo);
     friend bool operator==(const Request&, const Request&) = default;
 };
 
@@ -68,14 +69,14 @@ using Outcome = std::expected<nlohmann::json, CommandError>;
 // Denoise on waits for a model to be installed; else none (the engine runs it).
 std::optional<Outcome> toggle(ZorvaApp& app, const nlohmann::json& params);
 // "modelSetup.cancel" {"kind": "denoise"}: gives the held request up.
-Outcome cancel(ZorvaApp& app, const nlohmann::json& params);
+Outcome cancel(const TaskScope& scope, const nlohmann::json& params);
 // Another library, or one restored, holds none of the requests: they go.
-void forget(ZorvaApp& app);
+void forget(const TaskScope& scope);
 
 // Same library, photo still there, not deleted, still the same file or demo scene.
-bool still_valid(ZorvaApp& app, const Request& request);
+bool still_valid(const TaskScope& scope, const Request& request);
 // A still-valid request is held for exactly this photo.
-bool denoise_requested(ZorvaApp& app, catalog::model::PhotoId photo);
+bool denoise_requested(const TaskScope& scope, catalog::model::PhotoId photo);
 
 // The answer of "denoise.models.downloads" shows no download on its way (none running, done,
 // installing or installed).
@@ -86,6 +87,6 @@ void pump(ZorvaApp& app);
 
 // Inside a settings page: what waits for the installation, with a button to cancel it; only
 // for the kind "denoise".
-void notice(ZorvaApp& app, kit::Ui& ui, std::string_view kind);
+void notice(const TaskScope& scope, kit::Ui& ui, std::string_view kind);
 
 }  // namespace zorva::ui::model_setup

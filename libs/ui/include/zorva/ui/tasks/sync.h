@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui {
 class ZorvaApp;
@@ -32,21 +33,21 @@ inline constexpr std::string_view RUN_TASK = "Synchronizing folder";
 // Starts the scan of `path` (`whole_disk`: a disk or a folder holding disks) and opens the
 // dialog labelled `label` in its scanning state, replacing any open dialog and any running
 // scan; the engine's refusal as text, and nothing opens.
-std::optional<std::string> open(ZorvaApp& app, std::string_view path, std::string_view label, bool whole_disk);
+std::optional<std::string> open(const TaskScope& scope, std::string_view path, std::string_view label, bool whole_disk);
 // Per frame: the scan's progress and result; a scan nobody waits for any more is stopped.
 void poll(ZorvaApp& app, kit::Context& ctx);
 // Stops the running scan and forgets its findings.
-void cancel(ZorvaApp& app);
+void cancel(const TaskScope& scope);
 // The dialog's content; its frame and buttons belong to the dialog host.
 void body(ZorvaApp& app, kit::Ui& ui, state::dialogs::SyncFolder& dialog);
 // The dialog's OK: {"started": true}, or why not. A scan that no longer matches the folder
 // opens the dialog again on a fresh scan with the same choices.
-std::expected<nlohmann::json, std::string> confirm(ZorvaApp& app, const state::dialogs::SyncFolder& dialog);
+std::expected<nlohmann::json, std::string> confirm(const TaskScope& scope, const state::dialogs::SyncFolder& dialog);
 // Per frame while a synchronisation runs: its steps applied, then its outcome told.
-void poll_run(ZorvaApp& app, kit::Context& ctx);
+void poll_run(const TaskScope& scope, kit::Context& ctx);
 
 // A scan of the dialog runs.
-bool scanning(const ZorvaApp& app);
+bool scanning(const TaskScope& scope);
 // A synchronisation runs.
 bool running(const ZorvaApp& app);
 

@@ -20,6 +20,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/ui/tasks/task_scope.h"
 #include "zorva/base/error.h"
 #include "zorva/base/shutdown_gate.h"
 #include "zorva/engine/session/activity.h"
@@ -140,19 +141,19 @@ using Body = std::move_only_function<Completion()>;
 // Starts the body on a detached thread "zorva-task-{name}" under the registry's catch-all (an
 // exception sends nothing, so the receiver reads `gone`), without registering it: the caller
 // keeps the receiving end. The system's reason, of its kind, when the thread cannot start.
-std::expected<Receiver, base::ErrorCause> start_detached(ZorvaApp& app, const std::string& name, Body body);
+std::expected<Receiver, base::ErrorCause> start_detached(const TaskScope& scope, const std::string& name, Body body);
 
 // Starts a task; "{name}: could not start: {reason}" when its thread cannot be started, of
 // the system's kind (i/o; too large when memory is short); nothing is registered then. With
 // a kind, an activity entry labelled with the name.
-std::expected<void, base::ErrorCause> spawn_body(ZorvaApp& app, std::string name, std::optional<std::string> kind,
+std::expected<void, base::ErrorCause> spawn_body(const TaskScope& scope, std::string name, std::optional<std::string> kind,
                                                  Body body);
 
 // `work` runs on the task's thread; `then(app, ctx, result)` later on the UI thread.
 template <class Work, class Then>
-std::expected<void, base::ErrorCause> spawn(ZorvaApp& app, std::string name, std::optional<std::string> kind,
+std::expected<void, base::ErrorCause> spawn(const TaskScope& scope, std::string name, std::optional<std::string> kind,
                                             Work work, Then then) {
-    return spawn_body(app, std::move(name), std::move(kind),
+    return spawn_body(scope, std::move(name), std::move(kind),
                       [work = std::move(work), then = std::move(then)]() mutable -> Completion {
                           auto result = work();
                           return completion([then = std::move(then), result = std::move(result)](
@@ -180,7 +181,7 @@ std::expected<void, base::ErrorCause> start_find_missing(ZorvaApp& app,
                                                          std::string folder);
 // The find-missing task's follow-up on the UI thread: the plan's JSON form (the parameters of
 // "library.findMissing"), or why it could not be made. Toasts the outcome and records it.
-void find_missing_done(ZorvaApp& app, std::expected<nlohmann::json, std::string> plan);
+void find_missing_done(const TaskScope& scope, std::expected<nlohmann::json, std::string> plan);
 
 // The find-missing search: the message of a relinking answer, in the language.
 std::string find_missing_text(i18n::Locale language, std::size_t found, std::size_t missing, std::size_t lookalikes);

@@ -19,6 +19,9 @@ class ZorvaApp;
 namespace zorva::ui::state {
 struct UiState;
 }
+namespace zorva::ui::panels::grid {
+struct GridScope;
+}
 
 namespace zorva::ui::panels {
 
@@ -65,7 +68,7 @@ std::string hint(const std::map<std::string, std::string>& keymap, bool mac);
 // photo of the catalog is the library's own (neither deleted nor Local).
 bool shown(const engine::Session& session);
 // Draws the screen and runs a clicked action (an error becomes the error toast).
-void show(ZorvaApp& app, kit::Ui& ui, kit::Rect rect);
+void show(const grid::GridScope& scope, kit::Ui& ui, kit::Rect rect);
 // At start-up: an empty library opens on the photo grid (a square grid stays) with the
 // sidebar shown.
 void open_on_empty_library(const engine::Session& session, state::UiState& state);

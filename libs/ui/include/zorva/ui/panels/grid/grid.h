@@ -19,6 +19,7 @@
 #include "zorva/catalog/model/ids.h"
 #include "zorva/catalog/query/sort_key.h"
 #include "zorva/engine/view/source.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/grid/layout.h"
 
@@ -33,6 +34,13 @@ class Session;
 }
 namespace zorva::ui {
 class ZorvaApp;
+class UserCommands;
+}
+namespace zorva::ui::render {
+class Renderer;
+}
+namespace zorva::ui::state {
+struct UiState;
 }
 namespace zorva::ui::kit {
 class OpaqueLayer;
@@ -46,6 +54,18 @@ namespace zorva::ui::panels::grid {
 
 using catalog::model::PhotoId;
 using catalog::model::StackId;
+
+struct BrowseState;
+
+// What the grid's helpers, and the filmstrip's, are given: a view's scope and the browse state
+// they keep.
+struct GridScope : ViewScope {
+    GridScope(const ViewScope& view, BrowseState& browse) : ViewScope(view), browse(browse) {}
+    // From the whole application, for the views that still hold it.
+    GridScope(ZorvaApp& app);  // NOLINT(google-explicit-constructor)
+
+    BrowseState& browse;
+};
 
 // Derived data of the visible list, each entry rebuilt when its key changes.
 struct GridCache {
@@ -95,7 +115,7 @@ struct LayoutKey {
     bool square = false;
 };
 // The date key and granularity the view groups by, for a thumbnail size.
-LayoutKey layout_key(const ZorvaApp& app, float width);
+LayoutKey layout_key(const GridScope& scope, float width);
 // The width the cells are laid out in, in a grid area `area_width` wide: the strip of its
 // scroll bar is kept free, then 4 points of margin on either side.
 float cells_width(float area_width);
@@ -103,21 +123,21 @@ float cells_width(float area_width);
 // The cache's entries for the current visible list; rebuilt only when their keys differ.
 // The date runs cover at least the photos before `until`; the layout at least `reach`
 // (by default everything), the runs as far as it needs them.
-const std::vector<catalog::dates::DateRun>& date_runs(ZorvaApp& app, std::uint64_t stamp,
+const std::vector<catalog::dates::DateRun>& date_runs(const GridScope& scope, std::uint64_t stamp,
                                                       std::span<const PhotoId> visible, const LayoutKey& key,
                                                       std::size_t until);
-std::shared_ptr<const GridLayout> layout_of(ZorvaApp& app, std::uint64_t stamp, std::span<const PhotoId> visible,
+std::shared_ptr<const GridLayout> layout_of(const GridScope& scope, std::uint64_t stamp, std::span<const PhotoId> visible,
                                             const LayoutKey& key, const Reach& reach = {});
-std::shared_ptr<const GridCache::StackIndex> stack_index(ZorvaApp& app, std::uint64_t stamp);
-std::size_t local_count(ZorvaApp& app, std::uint64_t stamp, std::span<const PhotoId> visible);
+std::shared_ptr<const GridCache::StackIndex> stack_index(const GridScope& scope, std::uint64_t stamp);
+std::size_t local_count(const GridScope& scope, std::uint64_t stamp, std::span<const PhotoId> visible);
 // The selection set follows the session's selection; once a frame, before the cells.
-void sync_selection(ZorvaApp& app);
+void sync_selection(const GridScope& scope);
 // 2 for the active photo, 1 for another selected photo, else 0 (as of the last sync).
-int state_of(const ZorvaApp& app, PhotoId photo);
+int state_of(const GridScope& scope, PhotoId photo);
 
 // How far Up (`down` false) or Down moves in the visible list; none when the grid cannot
 // tell (another view, no active photo, no layout of the current list yet).
-std::optional<std::size_t> row_distance(ZorvaApp& app, bool down);
+std::optional<std::size_t> row_distance(const GridScope& scope, bool down);
 
 // The scroll delta of this frame's notched wheel over `rect` (one line scrolls a third of
 // `step`); such input is taken from everyone else. Point-measured scrolling gives (0, 0).
@@ -151,8 +171,8 @@ public:
 // The policy: nothing while dragging or when current; the embedded preview first (one above
 // `priority`), the full render after it at 3, none when the preview is final.
 void thumb_policy(ThumbPort& port, std::uint64_t size, std::uint32_t priority);
-// The policy on the application's render bridge and session.
-void request_thumb(ZorvaApp& app, PhotoId photo, std::uint64_t size, std::uint32_t priority);
+// The policy on the session's photo and the renderer's thumbnails.
+void request_thumb(engine::Session& session, render::Renderer& renderer, PhotoId photo, std::uint64_t size, std::uint32_t priority);
 // The size a cell asks for: 256, 384 or 512 from its image area's larger side in pixels.
 std::uint64_t requested_size(float pixels_per_point, float larger_side);
 
@@ -179,8 +199,8 @@ std::string info_line(const catalog::model::Photo& photo, std::string_view grid_
 // The marks of a thumbnail's file, the same in the grid and the filmstrip, each telling its
 // text on hover: "!" amid the hole of a thumbnail that failed, and a "!" badge in the
 // picture's corner while the file is known to be damaged (decoded only in part).
-void failure_mark(ZorvaApp& app, kit::Ui& ui, PhotoId photo, kit::Rect hole);
-void damage_mark(ZorvaApp& app, kit::Ui& ui, PhotoId photo, kit::Rect picture);
+void failure_mark(const GridScope& scope, kit::Ui& ui, PhotoId photo, kit::Rect hole);
+void damage_mark(const GridScope& scope, kit::Ui& ui, PhotoId photo, kit::Rect picture);
 // The same marks for any picture (an import's file, say), with their hover text, interaction
 // id and registered name; the damage badge is a circle of DAMAGE_RADIUS around `centre`.
 inline constexpr float DAMAGE_RADIUS = 9;
@@ -197,7 +217,7 @@ std::optional<std::size_t> sticky_header(const GridLayout& layout, double band_t
 
 // The badge following the pointer while photos are dragged; clears the dragged photos once
 // the button is up. Once a frame, after the panels holding drop targets.
-void drag_feedback(ZorvaApp& app, kit::Context& ctx);
+void drag_feedback(const GridScope& scope, kit::Context& ctx);
 // A drop target's text for the badge, for this frame only.
 void drag_hint(kit::Context& ctx, std::string text);
 
@@ -215,14 +235,14 @@ bool cell(ZorvaApp& app, kit::Ui& ui, PhotoId photo, kit::Rect rect, bool square
 // cell does, so that its clicks are its own, and is drawn after it with what it sensed.
 
 // The stack badge's press over a stacked photo's cell; none when the catalog has no such stack.
-std::optional<kit::Response> sense_stack_badge(ZorvaApp& app, kit::Ui& ui, PhotoId photo, StackId stack,
+std::optional<kit::Response> sense_stack_badge(const GridScope& scope, kit::Ui& ui, PhotoId photo, StackId stack,
                                                std::size_t position, kit::Rect rect, bool square);
 // The stack badge over the cell.
-void stack_badge(ZorvaApp& app, kit::Ui& ui, PhotoId photo, StackId stack, std::size_t position, kit::Rect rect,
+void stack_badge(const GridScope& scope, kit::Ui& ui, PhotoId photo, StackId stack, std::size_t position, kit::Rect rect,
                  bool square, const kit::Response& sensed);
 kit::Response sense_group_header(kit::Ui& ui, const catalog::dates::DateRun& run, kit::Rect rect, bool sticky);
 // A date group's header at `rect`; the pinned copy fills its strip first.
-void group_header(ZorvaApp& app, kit::Ui& ui, const catalog::dates::DateRun& run, std::span<const PhotoId> visible,
+void group_header(const GridScope& scope, kit::Ui& ui, const catalog::dates::DateRun& run, std::span<const PhotoId> visible,
                   kit::Rect rect, bool sticky, const kit::Response& sensed);
 
 // Draws the grid view (title or folder header, chips, the grid or an empty message) in `ui`.
@@ -244,6 +264,6 @@ std::string skipped_text(std::uint64_t n);
 std::string skipped_text_in(i18n::Locale language, std::uint64_t n);
 // After photos were added to an album: the toast for the Local photos the result says were
 // skipped ("skipped" a whole number above 0); nothing otherwise.
-void toast_skipped(ZorvaApp& app, kit::Context& ctx, const nlohmann::json& result);
+void toast_skipped(UserCommands& commands, kit::Context& ctx, const nlohmann::json& result);
 
 }  // namespace zorva::ui::panels::grid

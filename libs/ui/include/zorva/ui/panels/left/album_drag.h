@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/ui/panels/left/sidebar_scope.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/ui/kit/response.h"
 #include "zorva/ui/kit/ui.h"
@@ -52,16 +53,16 @@ bool pointer_over_row(kit::Ui& ui, kit::Rect row);
 
 // The dragged album over one row drawn at `indent`; `open` is given for folders with children.
 // True when the folder sprang open this frame.
-bool album_drag_over(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const catalog::model::Album& target,
+bool album_drag_over(const SidebarScope& scope, kit::Ui& ui, const kit::Response& row, const catalog::model::Album& target,
                      bool* open, float indent);
 // "album.move" of the dragged album into `parent` (none: the top level), then the end.
-void drop_album(ZorvaApp& app, kit::Context& ctx, catalog::model::AlbumId album,
+void drop_album(const SidebarScope& scope, kit::Context& ctx, catalog::model::AlbumId album,
                 std::optional<catalog::model::AlbumId> parent);
 // Ends an album drag after its command: `error` is its failure, shown; on success the album
 // is revealed on the next frame.
-void finish_drop(ZorvaApp& app, kit::Context& ctx, catalog::model::AlbumId album, std::optional<std::string> error);
+void finish_drop(const SidebarScope& scope, kit::Context& ctx, catalog::model::AlbumId album, std::optional<std::string> error);
 // Once a frame after the panels: the label following the pointer, and the end of the drag.
-void album_drag_feedback(ZorvaApp& app, kit::Context& ctx);
+void album_drag_feedback(const SidebarScope& scope, kit::Context& ctx);
 
 // Photos dragged over a regular album's row: outlined, and added on release.
 void drop_target(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const catalog::model::Album& album);

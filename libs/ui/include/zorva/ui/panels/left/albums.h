@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zorva/ui/panels/left/sidebar_scope.h"
 #include "zorva/catalog/model/album.h"
 #include "zorva/ui/kit/ui.h"
 
@@ -44,11 +45,11 @@ void albums_tree(ZorvaApp& app, kit::Ui& ui, const AlbumChildren& children, std:
 // The whole tree from the top level, with this frame's reveal.
 void albums_rows(ZorvaApp& app, kit::Ui& ui);
 // The entries of the section header's "+" menu, inside the open menu.
-void new_album_menu(ZorvaApp& app, kit::Ui& menu);
+void new_album_menu(const SidebarScope& scope, kit::Ui& menu);
 
 // The album that B adds to: the session's target while the catalog has it, else the quick
 // collection, else none.
-std::optional<AlbumId> shown_target(const ZorvaApp& app);
+std::optional<AlbumId> shown_target(const SidebarScope& scope);
 // A smart album row's hover text: what its filter holds, then the rules that need fixing.
 std::string smart_album_hover(const catalog::Catalog& catalog, const catalog::model::Album& album,
                               std::span<const catalog::rules::Problem> problems);

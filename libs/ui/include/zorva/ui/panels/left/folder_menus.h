@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/ui/panels/left/sidebar_scope.h"
 #include "zorva/catalog/folders/tree.h"
 #include "zorva/json/boxed.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -64,7 +65,7 @@ std::vector<Entry> row_entries(ZorvaApp& app, const catalog::folders::FolderNode
 // Carries out a chosen entry (not the label submenu, which acts as it is drawn).
 void perform(ZorvaApp& app, const Act& act);
 // After the folder picker of "Move Folder To…": "folder.move" of `path` into the first choice.
-void move_folder_chosen(ZorvaApp& app, std::string_view path, const std::vector<std::string>& chosen);
+void move_folder_chosen(const SidebarScope& scope, std::string_view path, const std::vector<std::string>& chosen);
 
 // "Rename “{x}”", "New Folder in “{x}”", "Moved; {x} photo(s) relinked" in `language`.
 std::string rename_title_in(i18n::Locale language, std::string_view x);

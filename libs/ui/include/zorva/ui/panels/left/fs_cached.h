@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "zorva/ui/panels/left/sidebar_scope.h"
+
 namespace zorva::ui {
 class ZorvaApp;
 }
@@ -55,6 +57,6 @@ std::shared_ptr<const T> fs_cached(tasks::Tasks& tasks, kit::Context& ctx, std::
 
 // Whether `path` is a folder, as last found (kind "is-dir", asked again after 5 s); false
 // until the first answer.
-bool fs_is_dir(ZorvaApp& app, kit::Context& ctx, const std::string& path);
+bool fs_is_dir(const SidebarScope& scope, kit::Context& ctx, const std::string& path);
 
 }  // namespace zorva::ui::panels::left

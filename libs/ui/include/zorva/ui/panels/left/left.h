@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "zorva/ui/panels/left/sidebar_scope.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/left/sidebar.h"
 
@@ -27,11 +28,11 @@ bool scroll_asked_within(kit::Ui& ui, std::string_view prefix);
 void scroll_into_view(kit::Ui& ui, kit::Rect rect);
 // A row outside the visible part: its 29 points kept, its name registered and its width
 // noted, and nothing drawn. False when the caller must draw it.
-bool out_of_sight(ZorvaApp& app, kit::Ui& ui, std::string_view row_id, std::string_view label,
+bool out_of_sight(const SidebarScope& scope, kit::Ui& ui, std::string_view row_id, std::string_view label,
                   std::optional<std::uint64_t> count, bool marked, float indent);
 // Whether a row with this count, dot and indent could be wider than the list already is (its
 // label counted at 140 points, each digit of its count at 9): only then are its texts measured.
-bool may_widen(ZorvaApp& app, kit::Ui& ui, std::optional<std::uint64_t> count, bool marked, float indent);
+bool may_widen(const SidebarScope& scope, kit::Ui& ui, std::optional<std::uint64_t> count, bool marked, float indent);
 // The row saying the section has nothing to show.
 void empty_hint(kit::Ui& ui, sidebar::SidebarSection section);
 // This frame's sticky header, which the rows under it ignore the pointer in.
@@ -43,7 +44,7 @@ std::optional<float> visible_right(kit::Ui& ui);
 // The visible part of the list, when the panel is drawing it this frame.
 std::optional<kit::Rect> viewport(kit::Ui& ui);
 // Shows All Photos first when `when` holds and another source is shown.
-void browse_all_photos(ZorvaApp& app, bool when);
+void browse_all_photos(const SidebarScope& scope, bool when);
 
 // The same folder: equal texts, or equal catalog folder keys ("/a/b/" and "/a/b").
 bool same_folder(std::string_view a, std::string_view b);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/ui/panels/left/sidebar_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
 
@@ -66,7 +67,7 @@ LocalPlaces arrange_places(std::vector<LocalPlace> present, std::span<const std:
                            std::optional<std::string>& extra);
 
 // This frame's places; asks the file system nothing on this thread.
-LocalPlaces local_places(ZorvaApp& app, kit::Context& ctx);
+LocalPlaces local_places(const SidebarScope& scope, kit::Context& ctx);
 
 // The Local section's body: each place's tree, "Browse Folder…" and the hidden-places row.
 void local_rows(ZorvaApp& app, kit::Ui& ui, const LocalPlaces& places);

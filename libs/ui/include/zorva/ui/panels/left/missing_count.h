@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "zorva/ui/panels/left/sidebar_scope.h"
+
 namespace zorva::ui {
 class ZorvaApp;
 }
@@ -41,7 +43,7 @@ struct MissingJob {
 };
 
 // The count of the last finished check (0 before the first); may start the next one.
-std::uint64_t missing_count(ZorvaApp& app, kit::Context& ctx);
+std::uint64_t missing_count(const SidebarScope& scope, kit::Context& ctx);
 
 // The check a thread runs: one metadata call per photo (links followed), each folder opened
 // once; every failure counts as missing.

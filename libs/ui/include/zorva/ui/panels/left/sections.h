@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "zorva/ui/panels/left/sidebar_scope.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/left/sidebar.h"
 
@@ -32,13 +33,13 @@ struct HeaderOutcome {
 };
 
 // `sticky` for the copy pinned under the list's top edge.
-HeaderOutcome section_header(ZorvaApp& app, kit::Ui& ui, sidebar::SidebarSection section, kit::Rect rect,
+HeaderOutcome section_header(const SidebarScope& scope, kit::Ui& ui, sidebar::SidebarSection section, kit::Rect rect,
                              std::uint64_t count, bool sticky);
 // The sections menu; without a section (the title strip's) only the list and the reset entry.
-void sections_menu(ZorvaApp& app, kit::Ui& menu, std::optional<sidebar::SidebarSection> section);
+void sections_menu(const SidebarScope& scope, kit::Ui& menu, std::optional<sidebar::SidebarSection> section);
 // Once a frame after the panels: the dragged section's chip, or the end of its drag.
-void section_drag_feedback(ZorvaApp& app, kit::Context& ctx);
+void section_drag_feedback(const SidebarScope& scope, kit::Context& ctx);
 // In the list after its sections: the drop mark and the move sent on release.
-void section_drop(ZorvaApp& app, kit::Ui& ui, kit::Rect clip, std::span<const SectionRecord> records);
+void section_drop(const SidebarScope& scope, kit::Ui& ui, kit::Rect clip, std::span<const SectionRecord> records);
 
 }  // namespace zorva::ui::panels::left

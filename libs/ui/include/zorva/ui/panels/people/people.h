@@ -21,6 +21,15 @@
 namespace zorva::ui {
 class ZorvaApp;
 }
+namespace zorva::ui::render {
+class Renderer;
+}
+namespace zorva::ui::state {
+struct UiState;
+}
+namespace zorva::engine {
+class Session;
+}
 namespace zorva::ui::kit {
 class Ui;
 }
@@ -41,7 +50,7 @@ struct PeopleState {
 // characters (at least one) with "…" that does, else "…".
 std::string fit(std::string_view text, const kit::TextLayout& font, float max_width);
 // Opens the rename-person dialog for `name`, in place of any open dialog.
-void open_rename(ZorvaApp& app, std::string_view name);
+void open_rename(state::UiState& state, std::string_view name);
 
 // The card's width (its face square's side) and the face tile's side for a thumbnail size.
 struct Sizes {
@@ -63,10 +72,10 @@ std::string badge(std::uint64_t photos);
 
 // The face cut-out of `photo` around `box` at `side` pixels over `rect`, once the render
 // bridge has it; nothing meanwhile or when no cut-out can be made.
-void face_picture(ZorvaApp& app, kit::Painter& painter, std::uint64_t photo, const geom::Rect& box, kit::Rect rect,
-                  float side_pixels);
+void face_picture(engine::Session& session, render::Renderer& renderer, kit::Painter& painter, std::uint64_t photo,
+                  const geom::Rect& box, kit::Rect rect, float side_pixels);
 // The render bridge keeps at least this many face pictures this frame.
-void want_face_pictures(ZorvaApp& app, std::size_t count);
+void want_face_pictures(render::Renderer& renderer, std::size_t count);
 
 // The proportional family at `size`, or the semibold one.
 kit::TextLayout font(float size, bool semibold = false);

@@ -15,6 +15,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/ui/kit/color.h"
+#include "zorva/ui/panels/print_view/print_view.h"
 
 namespace zorva::print::layout {
 enum class Unit;
@@ -26,9 +27,6 @@ namespace zorva::print::print_color {
 struct PrintProfile;
 struct PrintColorSettings;
 }  // namespace zorva::print::print_color
-namespace zorva::ui {
-class ZorvaApp;
-}
 namespace zorva::ui::i18n {
 class Locale;
 }
@@ -47,7 +45,7 @@ namespace zorva::ui::panels::print_view {
 using Rgb8 = std::array<std::uint8_t, 3>;
 
 // The whole column for one frame; `photos` is the number of photos the print uses.
-void settings(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
+void settings(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
               const print::template_::PrintSettings& settings, std::uint64_t photos);
 
 // One line: the translated `label` in an 86 × 22 cell, then `contents` left to right.
@@ -70,7 +68,7 @@ std::string trim(double value);
 std::string paper_label(std::string_view key);
 
 // Patches one key of the job's colour settings; a refusal shows as a toast.
-void patch_color(ZorvaApp& app, std::string_view key, nlohmann::json value);
+void patch_color(const ViewScope& scope, std::string_view key, nlohmann::json value);
 // A profile's JSON value; null when it can't be written.
 nlohmann::json to_value(const print::print_color::PrintProfile& profile);
 
@@ -83,7 +81,7 @@ std::string profile_text(const print::print_color::PrintProfile& profile);
 std::string color_summary(const print::print_color::PrintColorSettings& color);
 
 // The job's colour rows that close the column.
-void color_section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens,
+void color_section(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens,
                    const print::template_::PrintSettings& settings);
 
 }  // namespace zorva::ui::panels::print_view

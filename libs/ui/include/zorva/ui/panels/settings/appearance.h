@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/state/enums.h"
 #include "zorva/ui/theme/theme.h"
@@ -46,6 +47,6 @@ void theme_card(kit::Ui& ui, float width, std::string_view title,
                 std::vector<std::string>& favorites, const theme::Tokens& tokens);
 
 // The whole section, at the top of the Interface tab.
-void appearance(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
+void appearance(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens);
 
 }  // namespace zorva::ui::panels::settings

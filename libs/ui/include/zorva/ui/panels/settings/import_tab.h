@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/ui.h"
 
 namespace zorva::catalog {
@@ -38,7 +39,7 @@ struct PresetPick {
 };
 // A 240-point combo "combo:" + `key` showing `current` (its name, the id with " (missing)",
 // or the translated `none_label`); the pick when it differs from `current`.
-std::optional<PresetPick> preset_combo(ZorvaApp& app, kit::Ui& ui, std::string_view key,
+std::optional<PresetPick> preset_combo(const ViewScope& scope, kit::Ui& ui, std::string_view key,
                                        const std::optional<std::string>& current, std::string_view none_label);
 
 }  // namespace zorva::ui::panels::settings

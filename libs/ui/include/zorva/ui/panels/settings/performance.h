@@ -31,7 +31,7 @@ std::string_view existing_mode(std::uint8_t choice);
 // its failures, or the error.
 std::string location_message(std::string_view mode, const nlohmann::json& result);
 // Forgets the location shown, so that the next frame asks again, and toasts the outcome.
-void smart_location_changed(ZorvaApp& app, kit::Context& ctx, std::string_view mode,
+void smart_location_changed(const ViewScope& scope, kit::Context& ctx, std::string_view mode,
                             const std::expected<nlohmann::json, std::string>& outcome);
 
 }  // namespace zorva::ui::panels::settings

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/theme/theme.h"
 
@@ -105,7 +106,7 @@ void import_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
 // GPU use, render size, memory, the thumbnail cache and the smart previews' folder.
 void performance_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
 // The appearance, then the filmstrip, grid, keyword and Detail view options.
-void interface_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
+void interface_tab(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens);
 // The slideshow's slide layout, overlays and title screens in one column.
 void slideshow_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
 

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/app/command_error.h"
 
 namespace zorva::ui {
@@ -44,7 +45,7 @@ std::expected<nlohmann::json, CommandError> open_library(ZorvaApp& app, const nl
 // missing (a prompt, a picker).
 std::expected<nlohmann::json, CommandError> new_library(ZorvaApp& app, const nlohmann::json& params);
 // "app.recentLibraries": [{"path", "name", "exists", "open"}], emptied first after {"clear": true}.
-std::expected<nlohmann::json, std::string> recent_libraries(ZorvaApp& app, const nlohmann::json& params);
+std::expected<nlohmann::json, std::string> recent_libraries(const ViewScope& scope, const nlohmann::json& params);
 // "app.displayProfile": the display profile in use ("describe"'s record, "screen": true for the
 // screen's own), after using the file at "path" when given (null or blank: the screen's own).
 std::expected<nlohmann::json, std::string> display_profile(ZorvaApp& app, const nlohmann::json& params);

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/panels/settings/value_slider.h"
 
@@ -30,7 +30,7 @@ inline kit::Id drag_origin_id() { return kit::Id::of("settingsSlideshowDragOrigi
 
 // One frame of a slider over `held` (the session's record); `patch` holds the shown value.
 template <class Record>
-void apply_slide(ZorvaApp& app, kit::Context& ctx, Record& held, std::string_view command, std::string_view name,
+void apply_slide(UserCommands& commands, kit::Context& ctx, Record& held, std::string_view command, std::string_view name,
                  const nlohmann::json& patch, const SlideOut& out) {
     const kit::Id id = drag_origin_id();
     DragOrigin<Record>* origin = ctx.get_temp<DragOrigin<Record>>(id);
@@ -55,7 +55,7 @@ void apply_slide(ZorvaApp& app, kit::Context& ctx, Record& held, std::string_vie
         held = std::move(origin->before);
         ctx.remove_temp(id);
     }
-    (void)app.run_typed(command, std::move(sent));
+    (void)commands.run_typed(command, std::move(sent));
 }
 
 }  // namespace zorva::ui::panels::settings

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/theme/theme.h"
 
@@ -39,27 +40,27 @@ inline constexpr std::array<std::string_view, 9> ANCHOR_NAMES{"topLeft", "top", 
                                                              "right",   "bottomLeft", "bottom",   "bottomRight"};
 inline constexpr std::array<std::string_view, 9> ANCHOR_GLYPHS{"↖", "↑", "↗", "←", "•", "→", "↙", "↓", "↘"};
 
-void sections(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
+void sections(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens);
 
 // A check box registered as "check:settings." + `id`; sends `patch` of the new flag when
 // toggled; the flag after this frame's click.
-bool toggle(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view label, bool current,
+bool toggle(const ViewScope& scope, kit::Ui& ui, std::string_view id, std::string_view label, bool current,
             const BoolPatch& patch);
 // A slider of `current` over `min`..`max` (stored units): shown times 100 in " %", or as
 // degrees, registered as "slider:" + `id`.
-void slider(ZorvaApp& app, kit::Ui& ui, std::string_view id, bool degrees, const NumberPatch& patch, double current,
+void slider(const ViewScope& scope, kit::Ui& ui, std::string_view id, bool degrees, const NumberPatch& patch, double current,
             double min, double max);
 // A colour button registered as "button:" + `id`; sends [r, g, b] at every change.
-void colour(ZorvaApp& app, kit::Ui& ui, std::string_view id, Rgb current, const ColourPatch& patch);
+void colour(const ViewScope& scope, kit::Ui& ui, std::string_view id, Rgb current, const ColourPatch& patch);
 // A text field registered as "field:" + `id`; sends once per accepted edit, never on Escape.
-void text(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view stored, std::string_view hint,
+void text(const ViewScope& scope, kit::Ui& ui, std::string_view id, std::string_view stored, std::string_view hint,
           const TextPatch& patch);
 // The 3 × 3 anchor buttons "button:" + `id` + "-" + index; whether a click moved `anchor`.
 bool anchor_grid(kit::Ui& ui, std::string_view id, std::size_t& anchor);
 // {"texts": [{}, …, patch at `index`, …]} for a list of `count` overlays.
 nlohmann::json text_change(std::size_t index, std::size_t count, nlohmann::json patch);
 // The rows "Position", "Anchored to", "Offset X" and "Offset Y" of one item.
-void placement(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, std::string_view prefix,
+void placement(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, std::string_view prefix,
                const ::zorva::slideshow::overlay::Placement& current, const Wrap& wrap);
 
 }  // namespace zorva::ui::panels::slide_overlays

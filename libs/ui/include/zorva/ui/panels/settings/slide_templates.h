@@ -13,6 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/theme/theme.h"
@@ -38,21 +39,21 @@ struct Pending {
     friend bool operator==(const Pending&, const Pending&) = default;
 };
 
-void section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
+void section(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens);
 // A small gap, then the translated `english` label at 11 points.
 void group(kit::Ui& ui, kit::Color32 colour, std::string_view english);
 // One template as a clickable line, or its rename field or delete question when the pending
 // action is for it; puts its id in `hovered` while pointed at or while its menu is open.
-void template_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Template& t, bool current,
+void template_row(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, const Template& t, bool current,
                   std::optional<std::string>& hovered);
 bool is_current(const SlideLook& look, const SlideLook& current);
 // The context menu's items for the template shown as `display`.
-void menu(ZorvaApp& app, kit::Ui& ui, const Template& t, std::string_view display);
+void menu(const ViewScope& scope, kit::Ui& ui, const Template& t, std::string_view display);
 // A menu button "button:" + `id`; whether it was clicked.
 bool item(kit::Ui& ui, std::string_view id, std::string_view english, bool enabled);
 // The name field, "Save as Template" and, with an import picker, "Import…".
-void save_line(ZorvaApp& app, kit::Ui& ui);
-void apply(ZorvaApp& app, std::string_view id, std::string_view display);
+void save_line(const ViewScope& scope, kit::Ui& ui);
+void apply(const ViewScope& scope, std::string_view id, std::string_view display);
 // The translated name for built-ins and the previous look, the stored one for the user's.
 std::string display_name(const Template& t);
 

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/engine/slideshow/item.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/theme/theme.h"
@@ -27,18 +28,18 @@ namespace zorva::ui::panels::slide_titles {
 using Rgb = std::array<std::uint8_t, 3>;
 using engine::slideshow::Title;
 
-void sections(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
+void sections(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens);
 // One screen's controls, from its current record.
-void screen(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, Title which,
+void screen(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, Title which,
             const ::zorva::slideshow::title::TitleScreen& current);
 // Sends {screen: {key: value}} and makes the preview show that screen.
-void set(ZorvaApp& app, kit::Context& ctx, Title which, std::string_view key, nlohmann::json value);
+void set(const ViewScope& scope, kit::Context& ctx, Title which, std::string_view key, nlohmann::json value);
 // A colour button registered as "button:" + `id`.
-void colour(ZorvaApp& app, kit::Ui& ui, std::string_view id, Title which, std::string_view key, Rgb current);
+void colour(const ViewScope& scope, kit::Ui& ui, std::string_view id, Title which, std::string_view key, Rgb current);
 // The title text, registered as "field:" + `id`; sent once per accepted edit.
-void text(ZorvaApp& app, kit::Ui& ui, std::string_view id, Title which, std::string_view stored);
+void text(const ViewScope& scope, kit::Ui& ui, std::string_view id, Title which, std::string_view stored);
 // A slider of `stored` times `factor` over `min`..`max` (stored units) with the unit `suffix`.
-void slider(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view key, Title which, double stored,
+void slider(const ViewScope& scope, kit::Ui& ui, std::string_view id, std::string_view key, Title which, double stored,
             double factor, double min, double max, std::string_view suffix);
 
 // What the preview shows: none for the photo.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/theme/theme.h"
 
@@ -22,9 +23,9 @@ namespace zorva::ui::panels::settings {
 std::size_t fade_choice(const std::optional<std::array<std::uint8_t, 3>>& colour);
 // A slider of `key`'s seconds over `min`..`max`, registered as "slider:" + `id`; logarithmic
 // for the slide duration.
-void duration_slider(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view key, double current, double min,
+void duration_slider(const ViewScope& scope, kit::Ui& ui, std::string_view id, std::string_view key, double current, double min,
                      double max);
 // "Export PDF…", "Export JPEG…" and "Export Video…", greyed while `running`.
-void export_section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, bool running);
+void export_section(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, bool running);
 
 }  // namespace zorva::ui::panels::settings

@@ -19,13 +19,11 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/engine/slideshow/playback.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/color.h"
 #include "zorva/ui/kit/geometry.h"
 #include "zorva/ui/panels/slideshow/run.h"
 
-namespace zorva::ui {
-class ZorvaApp;
-}
 namespace zorva::ui::kit {
 class Context;
 class Ui;
@@ -45,28 +43,28 @@ inline constexpr double CONTROLS_SECONDS = 2.5;
 
 // "view.slideshow": plays the visible photos from the active one. {"slides", "seed",
 // "settings"}, or the error text.
-std::expected<nlohmann::json, std::string> start(ZorvaApp& app, const nlohmann::json& params, double now);
+std::expected<nlohmann::json, std::string> start(const ViewScope& scope, const nlohmann::json& params, double now);
 // "slideshow.next", "slideshow.previous" and "slideshow.togglePause" answer the state JSON
 // ({"ended": true} when the step ended the show); any other id ends the show (null).
-std::expected<nlohmann::json, std::string> command(ZorvaApp& app, std::string_view id, double now);
-// Once a frame, with or without a show: advances it, follows its events, asks for the next
+std::expected<nlohmann::json, std::string> command(const ViewScope& scope, std::string_view id, double now);
+// Once a frame (`now` the input time), with or without a show: advances it, follows its events, asks for the next
 // repaint; without a show (or with full screen off) every slide is let go.
-void tick(ZorvaApp& app, kit::Context& ctx);
+void tick(const ViewScope& scope, kit::Context& ctx, double now);
 // The show in the full-screen area of `ui`.
-void show(ZorvaApp& app, kit::Ui& ui);
+void show(const ViewScope& scope, kit::Ui& ui);
 // {"current", "title", "slide", "of", "paused", "fading", "progress", "waitingFor", "remaining"}.
 nlohmann::json state(const Playback& playback, double now);
 // The show may show the item: its slide is there, its photo is gone, its render failed or it
 // cannot be rendered.
-bool ready(const ZorvaApp& app, const Item& item);
+bool ready(const ViewScope& scope, const Item& item);
 // What to draw for the item: its slide, else the loupe's picture or the thumbnail of its
 // photo; a title screen only its slide.
-const render::Tex* texture(const ZorvaApp& app, const Item& item);
+const render::Tex* texture(const ViewScope& scope, const Item& item);
 // Follows an event of a tick or step: the library's active photo follows the show, and the
 // end of the show ends it.
-void after(ZorvaApp& app, const PlaybackStep& event);
+void after(const ViewScope& scope, const PlaybackStep& event);
 // Drops the show: full screen off, every slide let go.
-void end(ZorvaApp& app);
+void end(const ViewScope& scope);
 
 // The seed of a show started at `now` without one: the whole part of |now| × 1000, saturated,
 // XOR 0x5EED5EED.
@@ -82,7 +80,7 @@ struct Wanted {
 std::vector<Wanted> wanted(const Playback& playback, double now);
 // Asks the render bridge for the wanted slides of a screen of `screen` points and lets every
 // other slide go; an item that cannot be rendered joins the show's unrenderable list.
-void request_slides(ZorvaApp& app, Rect screen, float ppp, double now);
+void request_slides(const ViewScope& scope, Rect screen, float ppp, double now);
 
 // The slide size in pixels of a screen of `width` × `height` points: each at least 16, both
 // scaled down to the largest texture side (16 … 8192).
