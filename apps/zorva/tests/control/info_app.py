@@ -48,6 +48,23 @@ def shown(client, name, seconds=60):
     return until(lambda: listed_widget(client, name), f"{name} on screen", seconds=seconds)
 
 
+def scrolled_into_sight(client, name, height):
+    """The rectangle of the widget `name` once the wheel over it has brought it above the
+    window's bottom (`height` points)."""
+    for _ in range(40):
+        rect = shown(client, name)["rect"]
+        if rect[1] + rect[3] < height - 8:
+            # Two frames at rest: the panel may still be scrolling.
+            frames(client)
+            if shown(client, name)["rect"] == rect:
+                return rect
+            continue
+        client.ok("ui.move", {"x": rect[0] + 4, "y": height / 2})
+        client.ok("ui.scroll", {"dx": 0, "dy": -120})
+        frames(client)
+    fail(f"{name} stays below the window's bottom")
+
+
 def field_words(client, scratch, shots, name, shot):
     """What tesseract reads in the field registered as `name`."""
     rect = shown(client, name)["rect"]
@@ -134,8 +151,9 @@ def main():
         gps = meta_of(client, 1)["gps"]
         if abs(gps[0] - 51.5072) > 1e-9 or abs(gps[1] + 0.1276) > 1e-9:
             fail(f"the stored position is {gps}")
-        # The map row lies between the field and "Fill Location" (its button may wrap under it).
-        button = shown(client, "button:showOnMap")["rect"]
+        # The map row lies between the field and "Fill Location" (its button may wrap under it),
+        # scrolled into the window when the panel's rows run past its bottom.
+        button = scrolled_into_sight(client, "button:showOnMap", 1100)
         field = shown(client, "field:gps")["rect"]
         panel = shown(client, "panel:right_panel")["rect"]
         path = kept_screenshot(client, scratch, shots, "info-map-row")

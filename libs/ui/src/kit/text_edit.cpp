@@ -155,7 +155,14 @@ TextEditOutput text_edit(Ui& ui, Id id, std::string& text, const TextEditOptions
     const float size = ImGui::GetFontSize();
     const float ml = o.margin_left.value_or(4), mr = o.margin_right.value_or(4);
     const float mt = o.margin_top.value_or(2), mb = o.margin_bottom.value_or(2);
-    const Vec2 padding = o.framed ? Vec2{(ml + mr) / 2, (mt + mb) / 2} : Vec2{};
+    // The carried faces reach further than the size a line is laid out at (from their ascent
+    // to their descent), and the toolkit's edit pads above and below alike: with the margin
+    // alone the box cut the descenders (g, p, y) off at its bottom edge, under the border. The
+    // padding then takes the overhang and a point for the border.
+    const float reach = (font->Ascent - font->Descent) * font->Scale;
+    const float overhang = std::max(0.0f, std::ceil(reach - size));
+    const Vec2 margin = o.framed ? Vec2{(ml + mr) / 2, (mt + mb) / 2} : Vec2{};
+    const Vec2 padding{margin.x, overhang > 0 ? std::max(margin.y, overhang + 1) : margin.y};
     const float rows = std::max(1.0f, o.multiline ? o.rows : 1.0f);
     const float box_width = std::isfinite(o.width) ? o.width : ui.available_width();
     const Rect box = ui.allocate_space({box_width, rows * size + 2 * padding.y});

@@ -133,6 +133,7 @@ void view_switch(ZorvaApp& app, kit::Ui& ui) {
     static constexpr std::array<state::KeywordingView, 3> VIEWS = {
         state::KeywordingView::Keywords, state::KeywordingView::Containing, state::KeywordingView::WillExport};
     ui.horizontal_wrapped([&](kit::Ui& row) {
+        row.set_spacing({8, 4});  // wrapped rows apart
         for (std::size_t i = 0; i < IDS.size(); ++i) {
             const kit::Response r = widgets::text_button(row, fmt::format("keywordView-{}", IDS[i]), LABELS[i],
                                                          app.state().keywording_view == VIEWS[i]);

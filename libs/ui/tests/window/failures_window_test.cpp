@@ -12,7 +12,9 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -192,6 +194,7 @@ TEST(FailuresWindow, FillLocationWithoutThePlaceNamesSaysWhatToDo) {
     std::string shown;
     std::optional<kit::Pos2> fill_at;
     std::optional<std::size_t> clicked;  // the frame of the click
+    std::optional<kit::Pos2> resting_at;  // the button's centre in the last frame
     const auto ran = testing::run_app(app, [&](ZorvaApp& a, std::size_t frame, testing::AppFrame& next) {
         // A second and a half after the click, so that the glyphs the toast brought are drawn.
         next.time = static_cast<double>(frame) / 30 + (clicked && frame > *clicked + 2 ? 1.5 : 0.0);
@@ -210,10 +213,12 @@ TEST(FailuresWindow, FillLocationWithoutThePlaceNamesSaysWhatToDo) {
         }
         // The button lies below the panel's fold: the panel scrolls to it, as a user's wheel does.
         const auto* button = registered(a, "button:fillLocation");
-        if (!button || frame > 40) return false;
+        if (!button || frame > 60) return false;
         if (button->y + button->height < HEIGHT) {
-            fill_at = kit::Pos2{button->x + button->width / 2, button->y + button->height / 2};
-            next.events = {shell::PointerMoved{fill_at->x, fill_at->y}};
+            // Clicked once the scrolled panel has come to rest.
+            const kit::Pos2 at{button->x + button->width / 2, button->y + button->height / 2};
+            if (std::exchange(resting_at, at) == at) fill_at = at;
+            next.events = {shell::PointerMoved{at.x, at.y}};
         } else {
             next.events = {shell::PointerMoved{button->x, HEIGHT / 2}, shell::MouseWheel{0, -120, {}, std::nullopt}};
         }

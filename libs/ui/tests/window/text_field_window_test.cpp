@@ -5,6 +5,8 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -369,6 +371,47 @@ TEST(TextFieldMenu, CutAndPasteRoundTrip) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), "Ω"), seen.end()) << "the cut took two characters";
     EXPECT_EQ(ctx.copied_text(), "მ日");
     EXPECT_EQ(text, "Ωმ日");
+}
+
+TEST(TextField, DescendersStayInsideTheBox) {
+    // Text with descenders at 13 points and at the search field's 13.5, framed or not: its ink
+    // ends above the box's last row, where a framed field draws its border.
+    struct Case {
+        const char* name;
+        float size;
+        bool framed;
+    };
+    const Case cases[] = {{"body", 13, true}, {"search", 13.5f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "Alpenglow gjpqy";
+        std::vector<Registry> registries;
+        const auto shots = testing::run_with_fonts(
+            {{{}}, {{}, 0, true}}, registries,
+            [&](Ui& ui, std::size_t) {
+                TextField f{.key = "name", .text = &text};
+                f.font = kit::TextLayout{.size = c.size, .family = kit::PROPORTIONAL_FAMILY};
+                f.framed = c.framed;
+                f.desired_width = 240;
+                f.show(ui);
+            },
+            WIDTH, HEIGHT);
+        ASSERT_EQ(shots.size(), 1u);
+        const auto* box = widgets::find(registries.back(), "name");
+        ASSERT_NE(box, nullptr);
+        const raster::Rgba8Image& shot = shots[0];
+        const float scale = static_cast<float>(shot.width()) / WIDTH;
+        const auto first = static_cast<std::size_t>(std::floor(box->rect.min.y * scale));
+        const auto last = static_cast<std::size_t>(std::ceil(box->rect.max.y * scale)) - 1;
+        std::optional<std::size_t> lowest;
+        for (std::size_t y = first; y <= last + 4 && y < shot.height(); ++y)
+            for (std::size_t x = static_cast<std::size_t>(box->rect.min.x * scale); x < static_cast<std::size_t>(box->rect.max.x * scale); ++x) {
+                const raster::Rgba8& px = shot.at(x, y);
+                if (std::min({px.r, px.g, px.b}) > 150) lowest = y;
+            }
+        ASSERT_TRUE(lowest) << "no text drawn";
+        EXPECT_LT(*lowest, last) << "the text's lowest row " << *lowest << " in a box of rows " << first << " to " << last;
+    }
 }
 
 }  // namespace

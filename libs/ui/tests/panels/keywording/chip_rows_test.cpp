@@ -49,6 +49,15 @@ TEST(KeywordChipRows, TheScopeLineCountsDistinctPhotosFromTwo) {
     EXPECT_FALSE(f.has("keywordScope")) << "the same photo twice counts once";
 }
 
+TEST(KeywordChipRows, TheViewButtonsWrappedInTheNarrowPanelKeepApart) {
+    Rows f;
+    const kit::Rect keywords = f.widget("keywordView:keywords").rect, containing = f.widget("keywordView:containing").rect,
+                    export_ = f.widget("keywordView:willExport").rect;
+    ASSERT_GT(export_.min.y, keywords.min.y) << "the third button no longer wraps in a panel this narrow";
+    EXPECT_GE(containing.min.x, keywords.max.x + 4) << "side by side";
+    EXPECT_GE(export_.min.y, keywords.max.y + 4) << "a wrapped row touches the one above";
+}
+
 TEST(KeywordChipRows, TheViewsShowChipsOrNames) {
     Rows f;
     EXPECT_TRUE(f.has("keywordChip:Places|Paris"));
