@@ -27,7 +27,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "../libs/engine/tests/merge_fake.h"
+#include "../tests/support/merge_fake.h"
 #include "dialog_host_frames.h"
 #include "windowless_gui.h"
 #include "zorva/catalog/ops/op.h"
