@@ -392,6 +392,14 @@ std::string gl_renderer_note(const Window& w) {
 }
 
 // Opens the window, its GUI context and its renderer's state.
+// The size a window opens at: a window manager (or none, as under Xvfb) may open a size larger
+// than the screen as it is.
+window_place::Size opening_size(const WindowOptions& options) {
+    window_place::Size size{static_cast<float>(options.width), static_cast<float>(options.height)};
+    if (auto area = opening_work_area()) size = window_place::shrunk_to(size, *area);
+    return size;
+}
+
 std::expected<void, std::string> open_window(Opened& opened, const WindowOptions& options, Renderer renderer) {
     std::optional<RasteriserThreads> rasterisers;
     if (renderer == Renderer::glow) rasterisers.emplace();
@@ -399,9 +407,7 @@ std::expected<void, std::string> open_window(Opened& opened, const WindowOptions
     w.renderer = renderer;
     window_hints(options.wm_class, options.visible, renderer);
     glfwWindowHint(GLFW_MAXIMIZED, options.maximized ? GLFW_TRUE : GLFW_FALSE);
-    // A window manager (or none, as under Xvfb) may open a size larger than the screen as it is.
-    window_place::Size size{static_cast<float>(options.width), static_cast<float>(options.height)};
-    if (auto area = opening_work_area()) size = window_place::shrunk_to(size, *area);
+    const window_place::Size size = opening_size(options);
     w.handle = glfwCreateWindow(static_cast<int>(size[0]), static_cast<int>(size[1]), options.title.c_str(), nullptr,
                                 nullptr);
     if (!w.handle) return std::unexpected("the window could not open: " + glfw_error());
@@ -457,22 +463,29 @@ std::expected<void, std::string> open_window(Opened& opened, const WindowOptions
 }
 
 // On a software OpenGL the faster of the two renderers with damage draws the window, when the
-// options ask for that choice: the window opened for OpenGL opens again for the painter.
-std::expected<void, std::string> choose_on_software_rasteriser(Opened& opened, const WindowOptions& options) {
-    Window& w = opened.window;
-    if (w.renderer != Renderer::glow || !options.software_rasteriser_choice || !software_opengl()) return {};
-    int fw = 0, fh = 0;
-    glfwGetFramebufferSize(w.handle, &fw, &fh);
-    const auto times = time_damaged_frame(fw, fh);
-    if (!times) return {};
+// options ask for that choice. Timed in a hidden window of its own before the window opens, so
+// that the window opens once, with the renderer it keeps. The reason, when a choice was made.
+std::optional<std::string> choose_on_software_rasteriser(const WindowOptions& options, Renderer& renderer) {
+    if (renderer != Renderer::glow || !options.software_rasteriser_choice) return std::nullopt;
+    RasteriserThreads rasterisers;
+    window_hints(options.wm_class, false, Renderer::glow);
+    GLFWwindow* probe = glfwCreateWindow(64, 64, "", nullptr, nullptr);
+    if (!probe) return std::nullopt;
+    glfwMakeContextCurrent(probe);
+    std::optional<TrialTimes> times;
+    if (software_opengl()) {
+        float scale_x = 1, scale_y = 1;
+        if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) glfwGetMonitorContentScale(monitor, &scale_x, &scale_y);
+        const window_place::Size size = opening_size(options);
+        times = time_damaged_frame(static_cast<int>(size[0] * scale_x), static_cast<int>(size[1] * scale_y));
+    }
+    glfwMakeContextCurrent(nullptr);
+    glfwDestroyWindow(probe);
+    if (!times) return std::nullopt;
     const auto [painter, reason] = options.software_rasteriser_choice(times->opengl_ms, times->painter_ms);
     base::log::info("zorva_ui", "window: on a software rasteriser, drawn with " + reason);
-    if (painter) {
-        opened.close_window();
-        if (auto open = open_window(opened, options, Renderer::software); !open) return open;
-    }
-    w.renderer_note += "; chosen: " + reason;
-    return {};
+    if (painter) renderer = Renderer::software;
+    return reason;
 }
 
 void set_callbacks(Window& w) {
@@ -670,8 +683,9 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
     Opened opened;
     window_system.open();
     Window& w = opened.window;
+    const auto chosen = choose_on_software_rasteriser(options, renderer);
     if (auto open = open_window(opened, options, renderer); !open) return open;
-    if (auto chosen = choose_on_software_rasteriser(opened, options); !chosen) return chosen;
+    if (chosen) w.renderer_note += "; chosen: " + *chosen;
     current = &w;
     set_callbacks(w);
     w.facts = read_window_facts(w.handle);
