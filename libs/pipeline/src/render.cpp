@@ -140,6 +140,39 @@ struct Giving {
     RgbImage* owned = nullptr;
 };
 
+// What the lookup and the sampling leave: the cache's entry when it had one; the render's own
+// sample, worked on in place by a render that stores nothing (no copy of a full-size image), or
+// the shared one the cache keeps; whether the sample was made white-balanced.
+struct SampleStage {
+    std::optional<CacheEntry> hit;
+    std::optional<RgbImage> own;
+    Shared<RgbImage> sampled;
+    bool balanced = false;
+};
+
+// `cache` only when the render uses it.
+SampleStage sample_stage(const Plan& p, const RgbImage& image, const Shared<RgbImage>* shared, const SourceInfo& source,
+                         StageCache* cache, bool let_go, const Giving& given) {
+    const DevelopSettings& s = *p.settings;
+    const auto width = static_cast<std::uint32_t>(p.render_width);
+    const auto height = static_cast<std::uint32_t>(p.render_height);
+    SampleStage out;
+    if (cache) out.hit = cache->lookup(p.sample_key, *shared);
+    if (out.hit) out.sampled = out.hit->sampled;
+    else if (cache) out.sampled = std::make_shared<const RgbImage>(p.frame.sample(image, width, height));
+    else if (given.owned && let_go && samples_as_is(p, image)) out.own = std::move(*given.owned);
+    else if (!local_tone_applies(s, source)) {
+        // Without local tone (which comes first), white balance is the first linear step:
+        // the sample balances its rows as it makes them (a sample of the source as it is is
+        // then no copy left to balance in a pass of its own).
+        out.own = p.frame.sample(image, width, height, local::WbGainRows(local::wb_matrix_for(source, s), 1.0f));
+        out.balanced = true;
+    } else {
+        out.own = p.frame.sample(image, width, height);
+    }
+    return out;
+}
+
 // The stages. With `cancel`, none once it is seen set between stages; a loop it stops throws
 // base::Cancelled (render_impl opens the scope). What `given` holds is dropped once the frame
 // is sampled (or, owned, becomes the working image) when nothing later reads the image.
@@ -158,31 +191,10 @@ std::optional<Rendered> render_stages(bool cached, const RgbImage& image, const 
     if (cancelled()) return std::nullopt;
 
     // 4-5. Lookup and sample.
-    std::optional<CacheEntry> hit;
-    if (use_cache) hit = cache->lookup(p.sample_key, *shared);
-    const auto sample = [&] {
-        return p.frame.sample(image, static_cast<std::uint32_t>(p.render_width), static_cast<std::uint32_t>(p.render_height));
-    };
-    // A render that stores nothing works on its sample in place (no copy of a full-size image).
-    std::optional<RgbImage> own;
-    Shared<RgbImage> sampled;
     // Only the HDR range overlay reads the image again (at the end); `image` is not used
     // after this otherwise.
     const bool let_go = !use_cache && std::holds_alternative<visualize::NoOverlay>(request.overlay.kind);
-    bool balanced = false;  // the sample made white-balanced
-    if (hit) sampled = hit->sampled;
-    else if (use_cache) sampled = std::make_shared<const RgbImage>(sample());
-    else if (given.owned && let_go && samples_as_is(p, image)) own = std::move(*given.owned);
-    else if (!local_tone_applies(s, source)) {
-        // Without local tone (which comes first), white balance is the first linear step:
-        // the sample balances its rows as it makes them (a sample of the source as it is is
-        // then no copy left to balance in a pass of its own).
-        own = p.frame.sample(image, static_cast<std::uint32_t>(p.render_width), static_cast<std::uint32_t>(p.render_height),
-                             local::WbGainRows(local::wb_matrix_for(source, s), 1.0f));
-        balanced = true;
-    } else {
-        own = sample();
-    }
+    auto [hit, own, sampled, balanced] = sample_stage(p, image, shared, source, use_cache ? cache : nullptr, let_go, given);
     watch.lap("sample");
     if (cancelled()) return std::nullopt;
     if (let_go && given.release) given.release->reset();
