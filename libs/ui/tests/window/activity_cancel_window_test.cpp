@@ -217,19 +217,25 @@ TEST(ImportCrashNotice, DISABLED_KilledChild) {
 }
 
 // The words tesseract reads in the part `box` of the picture, enlarged and turned dark on light.
+// The notice's words as tesseract reads them at two enlargements, one line each: a number it
+// misreads at one size (it once read "40 photos" as "4 ae") it reads at the other.
 std::string ocr(const fs::path& png, const NamedRect& box, const fs::path& dir) {
-    const fs::path big = dir / "ocr.png";
-    zorva_test::run(fmt::format("convert {} -crop {}x{}+{}+{} +repage -resize 300% -negate {}", zorva_test::shell_quote(png),
-                                static_cast<int>(box.width), static_cast<int>(box.height), static_cast<int>(box.x),
-                                static_cast<int>(box.y), zorva_test::shell_quote(big)));
-    const std::string read =
-        zorva_test::run("OMP_THREAD_LIMIT=1 tesseract " + zorva_test::shell_quote(big) + " stdout 2>/dev/null").output;
-    // One line of words, as the notice wraps them where its width ends.
     std::string words;
-    for (const char c : read) {
-        const bool space = c == '\n' || c == ' ';
-        if (!space) words += c;
-        else if (!words.empty() && words.back() != ' ') words += ' ';
+    for (const int percent : {300, 400}) {
+        const fs::path big = dir / fmt::format("ocr{}.png", percent);
+        zorva_test::run(fmt::format("convert {} -crop {}x{}+{}+{} +repage -resize {}% -negate {}",
+                                    zorva_test::shell_quote(png), static_cast<int>(box.width),
+                                    static_cast<int>(box.height), static_cast<int>(box.x), static_cast<int>(box.y),
+                                    percent, zorva_test::shell_quote(big)));
+        const std::string read =
+            zorva_test::run("OMP_THREAD_LIMIT=1 tesseract " + zorva_test::shell_quote(big) + " stdout 2>/dev/null").output;
+        // One line of words, as the notice wraps them where its width ends.
+        if (!words.empty()) words += " | ";
+        for (const char c : read) {
+            const bool space = c == '\n' || c == ' ';
+            if (!space) words += c;
+            else if (!words.empty() && words.back() != ' ') words += ' ';
+        }
     }
     return words;
 }
