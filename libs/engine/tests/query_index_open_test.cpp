@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "shared_tools.h"
@@ -77,6 +79,52 @@ TEST(QueryIndexAtOpen, BuiltInTheBackgroundThenKeptByCommitUndoAndRedo) {
     ASSERT_TRUE(UndoSteps{s}.redo());
     EXPECT_EQ(s.library.catalog.find_photo(zm::PhotoId{7})->meta.title, "Town beach at dusk");
     expect_as_built_and_walked(s.library.catalog);
+}
+
+// A session is moved after its library opens (the application takes it over). A change made
+// while the opening's build ran, that the change log cannot replay, makes the catalog build
+// again on the next change: that build starts through the moved session, not the one it was
+// moved from.
+TEST(QueryIndexAtOpen, ABuildAgainAfterTheSessionMovedRunsThroughTheMovedSession) {
+    zorva_test::TempDir dir;
+    {
+        Session s;
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(dir.path(), false));
+        zo::Batch add;
+        for (std::uint64_t id = 1; id <= 20000; ++id) add.ops.push_back(zo::AddPhoto{photo(id)});
+        ASSERT_TRUE(s.apply_system(zc::Op(std::move(add))));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
+    }
+    bool built_again = false;
+    for (int attempt = 0; attempt < 20 && !built_again; ++attempt) {
+        std::optional<Session> moved;
+        {
+            Session opening;
+            ASSERT_TRUE(zorva::engine::LibraryFiles{opening}.open_library(dir.path(), false));
+            moved.emplace(std::move(opening));
+        }
+        Session& s = *moved;
+        const auto builds = [&] {
+            const std::lock_guard lock(s.library.storage->indexing.builds->mutex);
+            return s.library.storage->indexing.builds->done.size();
+        };
+        // An album is no photo record: the log keeps no entry for it.
+        zm::Album album{zm::AlbumId{1}, "Trip", std::nullopt, false, {}, std::nullopt, std::nullopt, false, std::nullopt};
+        ASSERT_TRUE(s.apply_system(zc::Op(zo::AddAlbum{album})));
+        s.library.storage->indexing.wait();
+        zm::Meta retitled = s.library.catalog.find_photo(zm::PhotoId{7})->meta;
+        retitled.title = "Town beach at dusk";
+        ASSERT_TRUE(s.commit("Retitle", zo::SetMeta{zm::PhotoId{7}, retitled}));
+        // The build had not ended at the album: built again (else taken up at the album).
+        built_again = builds() == 2;
+        // Begun before the retitle, that build is taken up by the change after it.
+        s.library.storage->indexing.wait();
+        retitled.caption = "Low tide";
+        ASSERT_TRUE(s.commit("Caption", zo::SetMeta{zm::PhotoId{7}, retitled}));
+        ASSERT_TRUE(zorva_test::wait_until([&] { return s.library.catalog.query_index_ready(); }));
+        expect_as_built_and_walked(s.library.catalog);
+    }
+    EXPECT_TRUE(built_again) << "no attempt changed the catalog while its first build ran";
 }
 
 }  // namespace

@@ -182,7 +182,9 @@ bool run_index_build(std::move_only_function<catalog::Catalog::IndexBuilt()> job
 }
 
 void start_query_index(catalog::Catalog& catalog, const base::ShutdownGate& gate, library::Indexing& indexing) {
-    catalog.start_query_index([&gate, builds = indexing.builds](std::move_only_function<catalog::Catalog::IndexBuilt()> job) {
+    // The gate is held by copy: a copy shares its state, and the session (so its gate) may be
+    // moved after the library opens while the catalog keeps this runner for later rebuilds.
+    catalog.start_query_index([gate, builds = indexing.builds](std::move_only_function<catalog::Catalog::IndexBuilt()> job) {
         return run_index_build(std::move(job), gate, *builds);
     });
 }

@@ -167,14 +167,15 @@ TEST(ServedFaceModels, AServerGoneHalfWayLeavesTheReasonAndTryAgain) {
     if (HasFatalFailure()) return;
 
     s.served.stop();
-    ASSERT_TRUE(s.frames_until([&] { return s.app.kit().widget("Try again") != nullptr; }));
+    // The row reads the failure when it is drawn, the pump when it next runs: a frame apart at most.
+    ASSERT_TRUE(s.frames_until([&] { return s.app.kit().widget("Try again") != nullptr && s.app.faces().downloads.empty(); }))
+        << "a failed download is shown as failed and no longer watched";
     const kit::WidgetInfo* reason = s.label_starting("Could not download the model (");
     ASSERT_NE(reason, nullptr) << "the downloader's reason, as a sentence";
     EXPECT_TRUE(reason->label.ends_with(": check the internet connection, or get the file from its page and add it yourself."))
         << reason->label;
     EXPECT_NE(s.registered("faces:download:served"), nullptr);
     EXPECT_EQ(s.registered("faces:progress:served"), nullptr);
-    EXPECT_TRUE(s.app.faces().downloads.empty()) << "a failed download is no longer watched";
     EXPECT_TRUE(s.toasts.empty()) << "and is not announced";
 }
 
