@@ -162,12 +162,13 @@ def edit_panel_row(client, scratch, keep, photo):
     x, y, _, _ = widget(client, "denoise:enabled")["rect"]
     band = [x - 10, y - 30, 280, 140]
 
+    # The bar is looked for before the row is read: the picture may be made between the two, and
+    # a row read as still making was making when the bar was listed.
     def making():
+        bar = listed_widget(client, "denoise:progress") is not None
         words = read(client, scratch, keep, "models-edit-row", band)
-        return words if "Making the denoised picture" in words and "%" in words else None
-    making = until(making, "the Edit panel's row making the picture")
-    if listed_widget(client, "denoise:progress") is None:
-        fail(f"the row read {making!r} without its bar")
+        return words if bar and "Making the denoised picture" in words and "%" in words else None
+    until(making, "the Edit panel's row making the picture, with its bar")
     until(lambda: client.ok("engine.execute", {"command": "denoise.status", "params": {"id": photo}})
           .get("photo", {}).get("state") == "ready", "the denoised picture made")
     until(lambda: listed_widget(client, "denoise:progress") is None, "the row's bar gone")
