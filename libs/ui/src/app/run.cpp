@@ -345,22 +345,27 @@ void convert_to_dng(ZorvaApp& app, const json&, const json& answer) {
 
 }  // namespace follow_up
 
-void ZorvaApp::offer_sam_download(std::optional<std::pair<std::string, std::string>> request) {
-    if (state().dialog && !std::holds_alternative<state::dialogs::SamModel>(state().dialog->value)) return;
-    state().dialog = state::Dialog(state::dialogs::SamModel{std::move(request), std::nullopt});
+void offer_sam_download(state::UiState& state, std::optional<std::pair<std::string, std::string>> request) {
+    if (state.dialog && !std::holds_alternative<state::dialogs::SamModel>(state.dialog->value)) return;
+    state.dialog = state::Dialog(state::dialogs::SamModel{std::move(request), std::nullopt});
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> ZorvaApp::crop_tool_aspect() {
-    const auto active = session().active();
+void ZorvaApp::offer_sam_download(std::optional<std::pair<std::string, std::string>> request) {
+    ui::offer_sam_download(state(), std::move(request));
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> crop_tool_aspect(engine::Session& session,
+                                                                        const state::UiState& state) {
+    const auto active = session.active();
     if (!active) return std::nullopt;
-    const auto settings = engine::DevelopReads{session()}.develop_of(*active);
+    const auto settings = engine::DevelopReads{session}.develop_of(*active);
     if (!settings) return std::nullopt;
     const auto& crop = (*settings)->crop;
     if (crop_in_use(crop)) return crop.aspect;
-    if (!state().crop_default_aspect) return std::nullopt;
-    const json& remembered = *state().crop_default_aspect;
+    if (!state.crop_default_aspect) return std::nullopt;
+    const json& remembered = *state.crop_default_aspect;
     if (remembered == "original") {
-        const auto photo = session().library.catalog.photo(*active);
+        const auto photo = session.library.catalog.photo(*active);
         if (!photo) return std::nullopt;
         // Quarter-turned orientations show the picture on its side.
         if (static_cast<unsigned>(photo->develop->orientation) >= 4) return std::pair{photo->height, photo->width};
@@ -376,6 +381,10 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> ZorvaApp::crop_tool_aspec
         if (x && y) return std::pair{*x, *y};
     }
     return std::nullopt;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> ZorvaApp::crop_tool_aspect() {
+    return ui::crop_tool_aspect(session(), state());
 }
 
 void ZorvaApp::begin_crop() {

@@ -10,7 +10,6 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
-#include "zorva/ui/menus/menus.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/texts/labels.h"
@@ -85,7 +84,7 @@ void sync_row(ZorvaApp& app, kit::Ui& ui) {
         row.set_spacing({8, 8});
         const kit::Response sync = widgets::text_button(row, "syncSettings", "Sync…", false);
         row.on_hover_text(sync, i18n::tr("Sync the active photo's settings to the other selected photos"));
-        if (sync.clicked()) (void)menus::run_ui_command(app, "dialog.syncSettings", json::object());
+        if (sync.clicked()) (void)app.run_typed("dialog.syncSettings", json::object());
         if (widgets::text_button(row, "autoSyncOn", "Auto Sync", false).clicked())
             (void)app.run_for_user("develop.autoSync", {{"on", true}});
     });

@@ -13,8 +13,8 @@
 #include "zorva/engine/session.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/helpers.h"
 #include "zorva/ui/i18n/i18n.h"
-#include "zorva/ui/panels/dialogs/kinds.h"
 #include "zorva/ui/panels/masking.h"
 #include "zorva/ui/panels/right/right.h"
 #include "zorva/ui/state/state.h"
@@ -48,7 +48,7 @@ std::expected<json, CommandError> run_object(ZorvaApp& app, std::string_view op)
 }
 
 void offer(ZorvaApp& app, std::string_view kind, std::string_view op) {
-    app.offer_sam_download(std::pair<std::string, std::string>{std::string(kind), std::string(op)});
+    offer_sam_download(app.state(), std::pair<std::string, std::string>{std::string(kind), std::string(op)});
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ ModelFacts model_facts(const ZorvaApp& app) {
     ModelFacts facts;
     facts.remote = app.session().segmenter.remote_endpoint().has_value();
     facts.folder = app.session().segmenter.model_dir.has_value();
-    facts.installed = dialogs::sam_state(app).installed;
+    facts.installed = app.session().segmenter.installed();
     return facts;
 }
 

@@ -12,9 +12,9 @@
 #include "panels/masking/sections.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/helpers.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/detail/detail.h"
-#include "zorva/ui/panels/dialogs/kinds.h"
 #include "zorva/ui/panels/masking.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/panels/right/right.h"
@@ -101,7 +101,7 @@ void download_line(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t) {
         const float width = std::max(row.available_width() - 70, 1.0f);
         widgets::progress_bar(row, t, {width, 16}, download_fraction(*download), download_text(*download),
                               "maskSamProgress", {.size = 10.5f, .family = theme::PROPORTIONAL});
-        if (widgets::text_button(row, "maskSamDetails", "Details", false).clicked()) app.offer_sam_download(std::nullopt);
+        if (widgets::text_button(row, "maskSamDetails", "Details", false).clicked()) offer_sam_download(app.state(), std::nullopt);
     });
 }
 

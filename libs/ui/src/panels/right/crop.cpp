@@ -20,6 +20,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/helpers.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/drag_value.h"
 #include "zorva/ui/kit/layer.h"
@@ -90,7 +91,7 @@ void aspect_menu(ZorvaApp& app, kit::Ui& row, std::string_view name) {
 
 void first_block(ZorvaApp& app, kit::Ui& f, const DevelopSettings& doc, const catalog::model::Photo* record) {
     const theme::Tokens t = theme::tokens(f.ctx());
-    const auto lock = app.crop_tool_aspect();
+    const auto lock = crop_tool_aspect(app.session(), app.state());
     f.horizontal([&](kit::Ui& row) {
         row.label(i18n::tr("Aspect Ratio"), t.text_dim);
         aspect_menu(app, row, aspect_name(lock, photo_aspect(record, doc)));

@@ -24,6 +24,7 @@
 #include "zorva/ui/panels/right/info.h"
 #include "zorva/ui/panels/right/keyword_list.h"
 #include "zorva/ui/panels/right/keywording.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/text_field.h"
@@ -113,7 +114,8 @@ void dispatch(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
             return content_frame(ui, [&](kit::Ui& f) { activity(app, f, *record, theme::tokens(f.ctx())); });
         case RightPanel::Info: return info(app, ui, photo);
         case RightPanel::Keywords:
-            return hold_list_in_place(app, ui, keywording, keyword_list);
+            return hold_list_in_place(
+                app, ui, [&](kit::Ui& box) { keywording(app, box); }, [&](kit::Ui& list) { keyword_list(app, list); });
         default: return;
     }
 }
@@ -148,11 +150,11 @@ void held_scroll_area(kit::Ui& ui, float height, const std::function<void(kit::U
     ctx.insert_temp(id_key, area);
 }
 
-void hold_list_in_place(ZorvaApp& app, kit::Ui& ui, const std::function<void(ZorvaApp&, kit::Ui&)>& box,
-                        const std::function<void(ZorvaApp&, kit::Ui&)>& list) {
+void hold_list_in_place(ZorvaApp& app, kit::Ui& ui, const std::function<void(kit::Ui&)>& box,
+                        const std::function<void(kit::Ui&)>& list) {
     kit::Context& ctx = ui.ctx();
     const float top = ui.cursor().y;
-    if (fold_header(app, ui, "keywording", TITLES[KEYWORDS])) content_frame(ui, [&](kit::Ui& frame) { box(app, frame); });
+    if (fold_header(app, ui, "keywording", TITLES[KEYWORDS])) content_frame(ui, [&](kit::Ui& frame) { box(frame); });
     const float h = ui.cursor().y - top;
     const kit::Id box_key = kit::Id::of(KEYWORDS_BOX_HEIGHT);
     const std::uint64_t pass = ctx.pass();
@@ -175,7 +177,7 @@ void hold_list_in_place(ZorvaApp& app, kit::Ui& ui, const std::function<void(Zor
     } else {
         ctx.insert_temp(box_key, BoxHeight{h, pass});
     }
-    list(app, ui);
+    list(ui);
 }
 
 void show(ZorvaApp& app, kit::Ui& ui) {
@@ -197,3 +199,10 @@ void show(ZorvaApp& app, kit::Ui& ui) {
 }
 
 }  // namespace zorva::ui::panels::right
+
+namespace zorva::ui::panels {
+
+ToolsScope::ToolsScope(ZorvaApp& app)
+    : ToolsScope(ViewScope(app), app.panel_state().caches, app.panel_state().loupe) {}
+
+}  // namespace zorva::ui::panels

@@ -1,7 +1,9 @@
 #pragma once
 // Small functions of the application object's module: preset files among opened files,
-// the face detection and DNG conversion summaries, the end of the segmentation model download, web links.
+// the face detection and DNG conversion summaries, the segmentation model download's dialog and
+// end, the crop tool's aspect, web links.
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -11,9 +13,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace zorva::ui {
+#include "zorva/ui/app/view_scope.h"
 
-class ZorvaApp;
+namespace zorva::ui {
 
 // By extension, any case: xmp, zip, lmp, cube, bnpreset, bneffect, mplumpack, lrtemplate.
 bool is_preset_file(std::string_view path);
@@ -36,13 +38,21 @@ struct SamDownloadStatus {
 };
 // The message for a download that stopped running, and whether it stays long.
 std::optional<std::pair<std::string, bool>> sam_download_ended(const SamDownloadStatus& status);
+// Opens the segmentation model's download dialog remembering `request` (mask kind, target),
+// unless another dialog is open.
+void offer_sam_download(state::UiState& state, std::optional<std::pair<std::string, std::string>> request);
+
+// The crop tool's aspect for the active photo (width, height in hundredths of a ratio): the
+// crop's own while it is in use, else the remembered default.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> crop_tool_aspect(engine::Session& session,
+                                                                        const state::UiState& state);
 
 // Names equal after trimming white space, ignoring case.
 bool same_person_name(std::string_view a, std::string_view b);
 
 namespace links {
 // Opens `link` through the platform: {"url": link}, or why not.
-std::expected<nlohmann::json, std::string> open(ZorvaApp& app, std::string_view link);
+std::expected<nlohmann::json, std::string> open(const ViewScope& scope, std::string_view link);
 // The maker's web site for "app.help", "app.feedback" and "app.website".
 std::optional<std::string> url_of(std::string_view id);
 }  // namespace links
