@@ -28,6 +28,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::ui::panels::mask_effects {
 namespace {
@@ -69,13 +70,13 @@ std::string composed(const std::array<std::string_view, i18n::Locale::COUNT>& pa
     return fmt::format(fmt::runtime(patterns[static_cast<std::size_t>(i18n::language())]), value);
 }
 
-void preview(ZorvaApp& app, kit::Context& ctx, const ds::Mask& mask, const std::string& name) {
-    const auto photo = app.session().active();
+void preview(const panels::ToolsScope& scope, kit::Context& ctx, const ds::Mask& mask, const std::string& name) {
+    const auto photo = scope.session.active();
     if (!photo) return;
-    const auto stored = engine::DevelopReads{app.session()}.develop_of(*photo);
+    const auto stored = engine::DevelopReads{scope.session}.develop_of(*photo);
     if (!stored) return;
     const std::shared_ptr<const ds::DevelopSettings> source = stored->handle();
-    const engine::LibraryState& library = app.session().library;
+    const engine::LibraryState& library = scope.session.library;
     const auto& effects = library.prefs.mask_effects;
     const kit::Id kept_id = kit::Id::of("maskEffectPreview");
     PreviewKept* kept = ctx.get_temp<PreviewKept>(kept_id);
@@ -91,15 +92,15 @@ void preview(ZorvaApp& app, kit::Context& ctx, const ds::Mask& mask, const std::
                         PreviewKept{source, mask.id, name, library.generation, effects.version(), std::move(copy)});
         kept = ctx.get_temp<PreviewKept>(kept_id);
     }
-    app.loupe().hover_preview_next = HoverPreview{kept->preview, composed(PREVIEW_CAPTION, display_name(name))};
+    scope.loupe.hover_preview_next = HoverPreview{kept->preview, composed(PREVIEW_CAPTION, display_name(name))};
 }
 
 // The preset the Update entry names: the first whose name is, but for ASCII case, the one
 // remembered for the kind of the mask's first component.
-const MaskEffect* remembered_effect(const ZorvaApp& app, const ds::Mask& mask) {
+const MaskEffect* remembered_effect(const ViewScope& scope, const ds::Mask& mask) {
     const auto kind = fx::mask_tool(mask);
     if (!kind) return nullptr;
-    const auto& prefs = app.session().library.prefs;
+    const auto& prefs = scope.session.library.prefs;
     const auto remembered = prefs.mask_tool_effects.find(std::string(*kind));
     if (remembered == prefs.mask_tool_effects.end()) return nullptr;
     for (const MaskEffect& e : prefs.mask_effects)
@@ -237,7 +238,7 @@ struct RowsOutcome {
     std::optional<std::string> hovered, chosen;
 };
 
-RowsOutcome draw_rows(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, RowsKept& kept,
+RowsOutcome draw_rows(const ViewScope& scope, kit::Ui& ui, const ds::Mask& mask, RowsKept& kept,
                       const std::optional<std::string>& current, const KeyStep& keys, float width) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
@@ -294,7 +295,7 @@ RowsOutcome draw_rows(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, RowsKept
             }
             if (r.hovered()) out.hovered = row.name;
             if (r.clicked()) out.chosen = row.name;
-            area.context_menu(r, [&](kit::Ui& menu) { row_menu(app, menu, mask, row.name, favorite); });
+            area.context_menu(r, [&](kit::Ui& menu) { row_menu(scope, menu, mask, row.name, favorite); });
         };
         // The row the arrow keys just moved to is placed on its own, however far out of view.
         const std::optional<std::size_t> brought = keys.moved ? keys.highlight : std::nullopt;
@@ -397,13 +398,13 @@ void menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<
     bottom_entries(app, ui, mask, current, width);
 }
 
-void apply(ZorvaApp& app, kit::Context&, std::string_view name, json params) {
+void apply(const ViewScope& scope, kit::Context&, std::string_view name, json params) {
     params["name"] = name;
-    const auto answer = app.run_for_user("mask.applyEffect", std::move(params));
+    const auto answer = scope.commands.run_for_user("mask.applyEffect", std::move(params));
     if (!answer) return;
     const auto brush = answer->find("brush");
     if (brush == answer->end() || !brush->is_object()) return;
-    auto& s = app.state();
+    auto& s = scope.state;
     const auto number = [&](const char* key) -> std::optional<double> {
         const auto v = brush->find(key);
         if (v == brush->end() || !v->is_number()) return std::nullopt;

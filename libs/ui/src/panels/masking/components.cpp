@@ -26,6 +26,7 @@
 #include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::masking {
 namespace {
@@ -78,14 +79,14 @@ void muted_label(kit::Ui& ui, std::string_view text, float size, kit::Color32 co
     ui.ctx().register_widget({r.id, kit::Role::Label, std::string(text), std::nullopt, false, true, std::nullopt, at});
 }
 
-void send_update(ZorvaApp& app, std::size_t i, json shape) {
-    (void)app.run_for_user("mask.update", {{"component", i}, {"shape", std::move(shape)}});
+void send_update(const ViewScope& scope, std::size_t i, json shape) {
+    (void)scope.commands.run_for_user("mask.update", {{"component", i}, {"shape", std::move(shape)}});
 }
 
 // The rename field of component `i`; ends on Escape (nothing sent) or when it loses focus.
-void rename_field(ZorvaApp& app, kit::Ui& row, std::uint32_t id, std::size_t i, const ds::MaskComponent& c) {
+void rename_field(const ViewScope& scope, kit::Ui& row, std::uint32_t id, std::size_t i, const ds::MaskComponent& c) {
     kit::Context& ctx = row.ctx();
-    auto& renaming = app.state().renaming_component;
+    auto& renaming = scope.state.renaming_component;
     const std::string key = fmt::format("componentRename:{}", i);
     text_field::TextField field{.key = key, .text = &std::get<2>(*renaming)};
     field.desired_width = std::max(row.available_width() - 30, 0.0f);
@@ -101,7 +102,7 @@ void rename_field(ZorvaApp& app, kit::Ui& row, std::uint32_t id, std::size_t i, 
     renaming.reset();
     // A component without a name of its own takes even its display name as one.
     if (!c.name || name != *c.name)
-        (void)app.run_for_user("mask.component", {{"id", id}, {"component", i}, {"action", "rename"}, {"name", name}});
+        (void)scope.commands.run_for_user("mask.component", {{"id", id}, {"component", i}, {"action", "rename"}, {"name", name}});
 }
 
 void component_row(ZorvaApp& app, kit::Ui& ui, std::uint32_t id, std::size_t i, std::size_t count,
@@ -139,13 +140,13 @@ void component_row(ZorvaApp& app, kit::Ui& ui, std::uint32_t id, std::size_t i, 
     });
 }
 
-void color_range_controls(ZorvaApp& app, kit::Ui& ui, std::size_t i, const ds::ColorRangeShape& shape) {
-    color_samples_row(app, ui, i, shape.samples.size());
+void color_range_controls(const ViewScope& scope, kit::Ui& ui, std::size_t i, const ds::ColorRangeShape& shape) {
+    color_samples_row(scope, ui, i, shape.samples.size());
     const sliders::ToolSlider refine = sliders::color_range_refine(i, zorva::json::to_value(shape.samples));
-    sliders::apply(app, refine, widgets::slider(ui, refine.spec, true, std::nullopt, shape.refine));
+    sliders::apply(scope, refine, widgets::slider(ui, refine.spec, true, std::nullopt, shape.refine));
 }
 
-void luminance_bar(ZorvaApp& app, kit::Ui& ui, std::size_t i, const ds::LuminanceRangeShape& shape) {
+void luminance_bar(const ViewScope& scope, kit::Ui& ui, std::size_t i, const ds::LuminanceRangeShape& shape) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     const std::string_view title = i18n::tr("Select Luminance Range");
@@ -173,7 +174,7 @@ void luminance_bar(ZorvaApp& app, kit::Ui& ui, std::size_t i, const ds::Luminanc
     if (r.drag_started()) {
         if (const auto press = ctx.input().press_origin(kit::Button::primary))
             ctx.insert_temp(held, nearer_low_handle(shape.lo, shape.hi, along(*press)));
-        (void)app.run_for_user("develop.beginInteraction", {{"label", "Luminance Range"}});
+        (void)scope.commands.run_for_user("develop.beginInteraction", {{"label", "Luminance Range"}});
     }
     if (r.clicked() || r.dragged()) {
         if (const auto pointer = ctx.input().pointer()) {
@@ -181,34 +182,34 @@ void luminance_bar(ZorvaApp& app, kit::Ui& ui, std::size_t i, const ds::Luminanc
             const bool* remembered = r.dragged() ? ctx.get_temp<bool>(held) : nullptr;
             const bool low = remembered ? *remembered : nearer_low_handle(shape.lo, shape.hi, at);
             const auto [lo, hi] = move_luminance_handle(shape.lo, shape.hi, at, low);
-            send_update(app, i,
+            send_update(scope, i,
                         {{"kind", "luminanceRange"}, {"lo", lo}, {"hi", hi}, {"lo_feather", shape.lo_feather},
                          {"hi_feather", shape.hi_feather}});
         }
     }
     if (r.drag_stopped()) {
         ctx.remove_temp(held);
-        (void)app.run_for_user("develop.endInteraction", json::object());
+        (void)scope.commands.run_for_user("develop.endInteraction", json::object());
     }
 }
 
-void luminance_controls(ZorvaApp& app, kit::Ui& ui, std::size_t i, const ds::LuminanceRangeShape& shape) {
+void luminance_controls(const ViewScope& scope, kit::Ui& ui, std::size_t i, const ds::LuminanceRangeShape& shape) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     muted_label(ui, i18n::tr("Select Luminance Range"), 11.5f, t.text_weak);
-    luminance_bar(app, ui, i, shape);
+    luminance_bar(scope, ui, i, shape);
     const sliders::ToolSlider smooth = sliders::luminance_smoothness(i, shape.lo, shape.hi);
     const double shown = std::clamp((shape.lo_feather + shape.hi_feather) * 100, 0.0, 100.0);
-    sliders::apply(app, smooth, widgets::slider(ui, smooth.spec, true, std::nullopt, shown));
-    auto& s = app.state();
+    sliders::apply(scope, smooth, widgets::slider(ui, smooth.spec, true, std::nullopt, shown));
+    auto& s = scope.state;
     if (const auto on = widgets::check_box(ui, fmt::format("check:lumMap{}", i), "Show Luminance Map",
                                            s.mask_overlay && s.mask_overlay_mode == MAP_MODE))
         switch_luminance_map(s, *on);
 }
 
-void edge_controls(ZorvaApp& app, kit::Ui& ui, std::size_t i, const ds::MaskShape& shape) {
+void edge_controls(const ViewScope& scope, kit::Ui& ui, std::size_t i, const ds::MaskShape& shape) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     const sliders::ToolSlider edge = sliders::ai_edge(i, zorva::json::to_value(shape));
-    sliders::apply(app, edge, widgets::slider(ui, edge.spec, true, std::nullopt, edge_of(shape)));
+    sliders::apply(scope, edge, widgets::slider(ui, edge.spec, true, std::nullopt, edge_of(shape)));
     muted_label(ui, i18n::tr("− harder border · + softer border"), 11, t.text_weak);
 }
 

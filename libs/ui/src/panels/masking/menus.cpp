@@ -18,6 +18,7 @@
 #include "zorva/ui/panels/masking.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::masking {
 namespace {
@@ -45,8 +46,8 @@ bool entry(kit::Ui& menu, const std::string& label, float width, bool enabled = 
 }
 
 // Runs `id` for the menu, then closes it: the answer is the runner's to log.
-void run_and_close(ZorvaApp& app, std::string_view id, json params) {
-    (void)app.run_for_user(id, std::move(params));
+void run_and_close(const ViewScope& scope, std::string_view id, json params) {
+    (void)scope.commands.run_for_user(id, std::move(params));
     kit::close_current_menu();
 }
 
@@ -104,7 +105,7 @@ std::string duplicate_component_label(std::string_view name) { return component_
 
 std::string delete_component_label(std::string_view name, bool last) { return component_text(last ? 2 : 1, name); }
 
-void mask_menu(ZorvaApp& app, kit::Ui& menu, std::uint32_t id, std::string_view name, bool visible, std::size_t index,
+void mask_menu(const ViewScope& scope, kit::Ui& menu, std::uint32_t id, std::string_view name, bool visible, std::size_t index,
                std::size_t count) {
     struct Entry {
         std::string label;
@@ -130,17 +131,17 @@ void mask_menu(ZorvaApp& app, kit::Ui& menu, std::uint32_t id, std::string_view 
 
     for (const auto* group : {&first, &moves}) {
         for (const auto& e : *group)
-            if (entry(menu, e.label, width, e.enabled)) run_and_close(app, e.command, e.params);
+            if (entry(menu, e.label, width, e.enabled)) run_and_close(scope, e.command, e.params);
         widgets::menu_separator(menu);
     }
     if (entry(menu, rename, width)) {
-        if (const auto photo = app.session().active())
-            app.state().runtime.library.renaming_mask = state::RenamingMask{photo->value, id, std::string(name)};
+        if (const auto photo = scope.session.active())
+            scope.state.runtime.library.renaming_mask = state::RenamingMask{photo->value, id, std::string(name)};
         kit::close_current_menu();
     }
-    if (entry(menu, remove, width)) run_and_close(app, "mask.delete", {{"id", id}});
+    if (entry(menu, remove, width)) run_and_close(scope, "mask.delete", {{"id", id}});
     // Neither delete asks first: an undo brings the masks back.
-    if (entry(menu, remove_all, width, true, "maskMenu:deleteAll")) run_and_close(app, "mask.deleteAll", json::object());
+    if (entry(menu, remove_all, width, true, "maskMenu:deleteAll")) run_and_close(scope, "mask.deleteAll", json::object());
 }
 
 void component_menu(ZorvaApp& app, kit::Ui& menu, std::string_view op) {

@@ -21,6 +21,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::masking {
 
@@ -93,15 +94,15 @@ void tile_grid(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t) {
     });
 }
 
-void download_line(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t) {
-    const auto download = model_download(app);
-    if (!download || app.state().dialog) return;
+void download_line(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& t) {
+    const auto download = model_download(scope);
+    if (!download || scope.state.dialog) return;
     ui.add_space(4);
     ui.horizontal([&](kit::Ui& row) {
         const float width = std::max(row.available_width() - 70, 1.0f);
         widgets::progress_bar(row, t, {width, 16}, download_fraction(*download), download_text(*download),
                               "maskSamProgress", {.size = 10.5f, .family = theme::PROPORTIONAL});
-        if (widgets::text_button(row, "maskSamDetails", "Details", false).clicked()) offer_sam_download(app.state(), std::nullopt);
+        if (widgets::text_button(row, "maskSamDetails", "Details", false).clicked()) offer_sam_download(scope.state, std::nullopt);
     });
 }
 
@@ -142,12 +143,12 @@ void new_mask(ZorvaApp& app, kit::Context& ctx, std::string_view kind) {
     }
 }
 
-AiActivity ai_activity(const ZorvaApp& app) {
-    const auto& segmenter = app.session().segmenter;
+AiActivity ai_activity(const ViewScope& scope) {
+    const auto& segmenter = scope.session.segmenter;
     AiActivity a;
     a.analyzing = segmenter.analyzing();
     a.busy = segmenter.busy();
-    a.detail = segmenter.detail_busy() || app.state().runtime.library.pending_refine.has_value();
+    a.detail = segmenter.detail_busy() || scope.state.runtime.library.pending_refine.has_value();
     return a;
 }
 
@@ -158,8 +159,8 @@ std::optional<std::string_view> ai_status_text(const AiActivity& activity) {
     return std::nullopt;
 }
 
-std::optional<ModelDownload> model_download(const ZorvaApp& app) {
-    const auto status = app.session().segmenter.download_status();
+std::optional<ModelDownload> model_download(const ViewScope& scope) {
+    const auto status = scope.session.segmenter.download_status();
     if (!status.running) return std::nullopt;
     return ModelDownload{status.done, status.total};
 }

@@ -21,6 +21,7 @@
 #include "zorva/ui/texts/labels.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::right {
 namespace {
@@ -82,12 +83,12 @@ constexpr std::array<std::string_view, 6> ROW_TEXTS{
 constexpr std::string_view NO_TIME = "\u2014";
 
 template <std::size_t N>
-void fields(ZorvaApp& app, kit::Ui& ui, const Meta& meta, const std::array<FieldRow, N>& rows) {
-    for (const auto& f : rows) meta_field(app, ui, f.caption, f.key, meta.*f.value, f.rows);
+void fields(const ViewScope& scope, kit::Ui& ui, const Meta& meta, const std::array<FieldRow, N>& rows) {
+    for (const auto& f : rows) meta_field(scope, ui, f.caption, f.key, meta.*f.value, f.rows);
 }
 
-void label_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Photo& photo) {
-    const auto& catalog = app.session().library.catalog;
+void label_row(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, const Photo& photo) {
+    const auto& catalog = scope.session.library.catalog;
     ui.horizontal([&](kit::Ui& row) {
         row.set_spacing({0, 0});
         for (const auto& dot : LABEL_DOTS) {
@@ -98,7 +99,7 @@ void label_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Ph
             row.painter().circle_filled(rect.center(), current || r.hovered() ? 8.0f : 6.5f, dot.colour);
             if (current) row.painter().circle_stroke(rect.center(), 10, {1.5f, tokens.text_strong});
             row.on_hover_text(r, i18n::color_label(catalog, dot.label));
-            if (r.clicked()) (void)app.run_for_user("photo.label", json{{"label", current ? "none" : dot.json}});
+            if (r.clicked()) (void)scope.commands.run_for_user("photo.label", json{{"label", current ? "none" : dot.json}});
         }
         if (photo.label) {
             row.add_space(6);
@@ -107,23 +108,23 @@ void label_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Ph
     });
 }
 
-void summary(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Photo& photo) {
+void summary(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, const Photo& photo) {
     camera_card(ui, tokens, photo);
     ui.add_space(6);
     if (photo.preview_only) {
-        if (widgets::preview_only_notice(ui, "info", *photo.preview_only)) edit::reload_preview_only(app, ui.ctx(), photo.id);
+        if (widgets::preview_only_notice(ui, "info", *photo.preview_only)) edit::reload_preview_only(scope, ui.ctx(), photo.id);
         ui.add_space(6);
     }
     if (photo.copy_name) {
-        const Photo* original = photo.copy_of ? app.session().library.catalog.find_photo(*photo.copy_of) : nullptr;
+        const Photo* original = photo.copy_of ? scope.session.library.catalog.find_photo(*photo.copy_of) : nullptr;
         const std::string original_name = original ? original->file_name : std::string(i18n::tr(ROW_TEXTS[4]));
         info_parts::sized_label(ui, info_text::virtual_copy_line(*photo.copy_name, original_name), 0, tokens.text, false);
     }
     ui.add_space(8);
     if (const auto rated = widgets::stars(ui, "info", photo.rating, 20))
-        (void)app.run_for_user("photo.rate", json{{"rating", *rated}});
+        (void)scope.commands.run_for_user("photo.rate", json{{"rating", *rated}});
     ui.add_space(6);
-    label_row(app, ui, tokens, photo);
+    label_row(scope, ui, tokens, photo);
 }
 
 void file_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Photo& photo) {

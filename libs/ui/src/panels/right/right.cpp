@@ -52,17 +52,17 @@ void centred_text(kit::Ui& ui, kit::Pos2 centre, std::string_view text, const ki
 }
 
 // Whether the library has a photo to select: one neither deleted nor only browsed.
-bool has_library_photo(const ZorvaApp& app) {
-    for (const auto& [id, photo] : app.session().library.catalog.photos())
+bool has_library_photo(const ViewScope& scope) {
+    for (const auto& [id, photo] : scope.session.library.catalog.photos())
         if (photo && !photo->deleted && !photo->local) return true;
     return false;
 }
 
-void empty_screen(ZorvaApp& app, kit::Ui& ui, kit::Rect area) {
+void empty_screen(const ViewScope& scope, kit::Ui& ui, kit::Rect area) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    const auto kind = app.session().library.view.source.kind;
+    const auto kind = scope.session.library.view.source.kind;
     const bool selectable =
-        kind == view_kind::RecentlyDeleted || kind == view_kind::LibraryFolder || has_library_photo(app);
+        kind == view_kind::RecentlyDeleted || kind == view_kind::LibraryFolder || has_library_photo(scope);
     const std::string_view title = selectable ? i18n::tr("No photo selected") : i18n::tr("No photos yet");
     const std::string_view line = selectable ? i18n::tr("Select a photo to edit") : i18n::tr("Import photos to get started");
     const kit::Pos2 c = area.center();
@@ -71,8 +71,8 @@ void empty_screen(ZorvaApp& app, kit::Ui& ui, kit::Rect area) {
 }
 
 // The document a tool tab draws: the photo's own, else the default one.
-std::shared_ptr<const DevelopSettings> drawn_document(const ZorvaApp& app, PhotoId photo) {
-    if (auto stored = engine::DevelopReads{app.session()}.develop_of(photo)) return stored->handle();
+std::shared_ptr<const DevelopSettings> drawn_document(const ViewScope& scope, PhotoId photo) {
+    if (auto stored = engine::DevelopReads{scope.session}.develop_of(photo)) return stored->handle();
     return std::make_shared<const DevelopSettings>();
 }
 
@@ -122,7 +122,7 @@ void dispatch(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
 
 }  // namespace
 
-void keyword_list(ZorvaApp& app, kit::Ui& ui) { keyword_list::show(app, ui); }
+void keyword_list(const panels::ToolsScope& scope, kit::Ui& ui) { keyword_list::show(scope, ui); }
 
 void held_scroll_area(kit::Ui& ui, float height, const std::function<void(kit::Ui&)>& content) {
     kit::Context& ctx = ui.ctx();
@@ -150,11 +150,11 @@ void held_scroll_area(kit::Ui& ui, float height, const std::function<void(kit::U
     ctx.insert_temp(id_key, area);
 }
 
-void hold_list_in_place(ZorvaApp& app, kit::Ui& ui, const std::function<void(kit::Ui&)>& box,
+void hold_list_in_place(const ViewScope& scope, kit::Ui& ui, const std::function<void(kit::Ui&)>& box,
                         const std::function<void(kit::Ui&)>& list) {
     kit::Context& ctx = ui.ctx();
     const float top = ui.cursor().y;
-    if (fold_header(app, ui, "keywording", TITLES[KEYWORDS])) content_frame(ui, [&](kit::Ui& frame) { box(frame); });
+    if (fold_header(scope, ui, "keywording", TITLES[KEYWORDS])) content_frame(ui, [&](kit::Ui& frame) { box(frame); });
     const float h = ui.cursor().y - top;
     const kit::Id box_key = kit::Id::of(KEYWORDS_BOX_HEIGHT);
     const std::uint64_t pass = ctx.pass();
