@@ -114,22 +114,23 @@ void effects_body(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& sh
 }
 
 void detail_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo) {
+    const ViewScope scope(app);
     static constexpr std::array<std::string_view, 3> SHARPEN{"detail.sharpenRadius", "detail.sharpenDetail",
                                                              "detail.sharpenMasking"};
     static constexpr std::array<std::string_view, 6> NOISE{"detail.nrLuminance", "detail.nrDetail",
                                                            "detail.nrContrast",  "detail.nrColor",
                                                            "detail.nrColorDetail", "detail.nrColorSmoothness"};
-    control(app, ui, shown, "detail.sharpenAmount", true);
-    sliders(app, ui, shown, SHARPEN, shown.detail.sharpen_amount > 0);
+    control(scope, ui, shown, "detail.sharpenAmount", true);
+    sliders(scope, ui, shown, SHARPEN, shown.detail.sharpen_amount > 0);
     sub_title(ui, "AI Denoise");
     using Kind = engine::denoise::PhotoState::Kind;
-    const bool applicable = engine::DevelopReads{app.session()}.denoise_photo_state(photo).kind != Kind::notApplicable;
+    const bool applicable = engine::DevelopReads{scope.session}.denoise_photo_state(photo).kind != Kind::notApplicable;
     const bool on = shown.enhance.denoise_on.value_or(shown.enhance.denoise > 0);
     denoise::detail_toggle(app, ui, photo, on, applicable);
-    control(app, ui, shown, "enhance.denoise", applicable && on);
+    control(scope, ui, shown, "enhance.denoise", applicable && on);
     denoise::detail_status(app, ui, photo, on ? shown.enhance.denoise : 0);
     sub_title(ui, "Noise Reduction");
-    sliders(app, ui, shown, NOISE);
+    sliders(scope, ui, shown, NOISE);
     gap(ui, 8);
 }
 

@@ -212,55 +212,56 @@ void flyout(const ViewScope& scope, kit::Ui& ui, std::string_view id, std::strin
 }
 
 void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
-    const PhotoFacts facts = photo_facts(app, photo);
-    const std::shared_ptr<const DevelopSettings> held = shown_settings(app, photo);
+    const panels::ToolsScope scope(app);
+    const PhotoFacts facts = photo_facts(scope, photo);
+    const std::shared_ptr<const DevelopSettings> held = shown_settings(scope, photo);
     const DevelopSettings& shown = *held;
-    const auto& st = app.state();
-    if (st.histogram) histogram(app, ui, photo);
+    const auto& st = scope.state;
+    if (st.histogram) histogram(scope, ui, photo);
     if (st.soft_proof) {
-        soft_proofing(app, ui, photo);
+        soft_proofing(scope, ui, photo);
         widgets::divider(ui);
     }
     title_row(ui);
     bool reset_request = false;
-    padded(ui, 8, 14, [&](kit::Ui& row) { quick_actions(app, row, shown, reset_request); });
+    padded(ui, 8, 14, [&](kit::Ui& row) { quick_actions(scope, row, shown, reset_request); });
     if (facts.preview_only) {
         padded(ui, 0, 12, [&](kit::Ui& row) {
-            if (widgets::preview_only_notice(row, "edit", *facts.preview_only)) reload_preview_only(app, row.ctx(), photo);
+            if (widgets::preview_only_notice(row, "edit", *facts.preview_only)) reload_preview_only(scope, row.ctx(), photo);
         });
     }
-    const std::size_t selected = app.session().library.view.selection.size();
+    const std::size_t selected = scope.session.library.view.selection.size();
     if (selected >= 2) {
         if (st.view == state::ViewMode::PhotoGrid || st.view == state::ViewMode::SquareGrid)
-            quick_develop(app, ui, selected);
-        if (!app.session().auto_sync) padded(ui, 0, 10, [&](kit::Ui& row) { sync_row(app, row); });
+            quick_develop(scope, ui, selected);
+        if (!scope.session.auto_sync) padded(ui, 0, 10, [&](kit::Ui& row) { sync_row(scope, row); });
         // Read again: a sync turned on in the row above shows its notice in this frame.
-        if (app.session().auto_sync) padded(ui, 0, 10, [&](kit::Ui& row) { auto_sync_notice(app, row, selected); });
+        if (scope.session.auto_sync) padded(ui, 0, 10, [&](kit::Ui& row) { auto_sync_notice(scope, row, selected); });
     }
     widgets::divider(ui);
     std::shared_ptr<const DevelopSettings> stored;
-    if (auto own = engine::DevelopReads{app.session()}.develop_of(photo)) stored = own->handle();
+    if (auto own = engine::DevelopReads{scope.session}.develop_of(photo)) stored = own->handle();
     if (!stored) stored = std::make_shared<const DevelopSettings>();
-    padded(ui, 14, 14, [&](kit::Ui& row) { profile_row(app, row, shown, *stored); });
+    padded(ui, 14, 14, [&](kit::Ui& row) { profile_row(scope, row, shown, *stored); });
     if (shown.profile.id != develop::settings::DEFAULT_PROFILE_ID) {
-        control(app, ui, shown, "profile.amount", true);
+        control(scope, ui, shown, "profile.amount", true);
         gap(ui, 6);
     }
-    if (engine::SourceFacts{app.session()}.source_info(photo).local_tone)
-        padded(ui, 0, 10, [&](kit::Ui& row) { camera_local_tone_row(app, row, shown); });
+    if (engine::SourceFacts{scope.session}.source_info(photo).local_tone)
+        padded(ui, 0, 10, [&](kit::Ui& row) { camera_local_tone_row(scope, row, shown); });
     widgets::divider(ui);
     for (const PanelSection& s : SECTIONS) {
-        section(app, ui, s.id, s.title, shown, [&](kit::Ui& body) {
-            if (s.id == "light") light_body(app, body, shown, photo);
-            if (s.id == "color") color_body(app, body, shown, facts, photo);
-            if (s.id == "effects") effects_body(app, body, shown);
+        section(scope, ui, s.id, s.title, shown, [&](kit::Ui& body) {
+            if (s.id == "light") light_body(scope, body, shown, photo);
+            if (s.id == "color") color_body(scope, body, shown, facts, photo);
+            if (s.id == "effects") effects_body(scope, body, shown);
             if (s.id == "detail") detail_body(app, body, shown, photo);
-            if (s.id == "optics") optics_body(app, body, shown, facts);
-            if (s.id == "calibration") calibration_body(app, body, shown);
+            if (s.id == "optics") optics_body(scope, body, shown, facts);
+            if (s.id == "calibration") calibration_body(scope, body, shown);
         });
     }
     gap(ui, 40);
-    if (reset_request) (void)app.run_for_user("develop.reset", json::object());
+    if (reset_request) (void)scope.commands.run_for_user("develop.reset", json::object());
 }
 
 }  // namespace zorva::ui::panels::edit

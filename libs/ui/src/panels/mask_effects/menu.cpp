@@ -122,23 +122,24 @@ bool entry(kit::Ui& ui, std::string_view widget, const std::string& label, float
 
 void bottom_entries(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<std::string>& current,
                     float width) {
+    const ViewScope scope(app);
     widgets::menu_separator(ui);
     const auto close = [] { kit::close_current_menu(); };
     if (entry(ui, "maskEffectMenu:reset", std::string(i18n::tr("Reset Sliders")), width, true)) {
         json values = json::object();
         for (const auto field : fx::EFFECT_FIELDS) values[std::string(field)] = 0.0;
-        (void)app.run_for_user("mask.adjust", {{"id", mask.id}, {"values", std::move(values)}});
-        if (const auto kind = fx::mask_tool(mask)) (void)app.run_for_user("mask.toolEffect", {{"tool", *kind}});
+        (void)scope.commands.run_for_user("mask.adjust", {{"id", mask.id}, {"values", std::move(values)}});
+        if (const auto kind = fx::mask_tool(mask)) (void)scope.commands.run_for_user("mask.toolEffect", {{"tool", *kind}});
         close();
     }
     if (entry(ui, "maskEffectMenu:save", std::string(i18n::tr("Save Current Settings as New Preset…")), width, true)) {
         open_save(app);
         close();
     }
-    if (const MaskEffect* found = remembered_effect(app, mask)) {
+    if (const MaskEffect* found = remembered_effect(scope, mask)) {
         const bool enabled = !current || *current != found->name;
         if (entry(ui, "maskEffectMenu:update", composed(UPDATE_LABEL, found->name), width, enabled)) {
-            (void)app.run_for_user("mask.updateEffect", {{"name", found->name}, {"id", mask.id}});
+            (void)scope.commands.run_for_user("mask.updateEffect", {{"name", found->name}, {"id", mask.id}});
             close();
         }
     }
@@ -147,13 +148,13 @@ void bottom_entries(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std:
         close();
     }
     if (entry(ui, "maskEffectMenu:import", std::string(i18n::tr("Import Presets…")), width,
-              static_cast<bool>(app.services().pick_preset_files))) {
-        (void)app.run_for_user("file.importPresets", json::object());
+              static_cast<bool>(scope.services.pick_preset_files))) {
+        (void)scope.commands.run_for_user("file.importPresets", json::object());
         close();
     }
-    const bool can_export = !app.session().library.prefs.mask_effects.empty() && app.services().save_preset_file;
+    const bool can_export = !scope.session.library.prefs.mask_effects.empty() && scope.services.save_preset_file;
     if (entry(ui, "maskEffectMenu:export", std::string(i18n::tr("Export Presets…")), width, can_export)) {
-        (void)app.run_for_user("file.exportMaskEffects", json::object());
+        (void)scope.commands.run_for_user("file.exportMaskEffects", json::object());
         close();
     }
 }
@@ -351,6 +352,7 @@ RowsOutcome draw_rows(const ViewScope& scope, kit::Ui& ui, const ds::Mask& mask,
 }  // namespace
 
 void menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<std::string>& current) {
+    const panels::ToolsScope scope(app);
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     const float width = std::clamp(ui.available_width(), MIN_WIDTH, MAX_WIDTH);
@@ -366,8 +368,8 @@ void menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<
     (void)field.show(ui);
     if (state.search != searched) state.highlight.reset();
 
-    const auto& effects = app.session().library.prefs.mask_effects;
-    RowsKept& kept = rows_for(ctx, app.session().library, state.search);
+    const auto& effects = scope.session.library.prefs.mask_effects;
+    RowsKept& kept = rows_for(ctx, scope.session.library, state.search);
     const std::vector<MenuRow>& rows = kept.rows;
     kit::Input& input = ctx.input();
     const bool down = input.consume_key({}, GLFW_KEY_DOWN);
@@ -381,17 +383,17 @@ void menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<
     } else if (rows.empty()) {
         ui.label(i18n::tr("No effect matches"), t.text_weak);
     }
-    const RowsOutcome drawn = draw_rows(app, ui, mask, kept, current, keys, width);
+    const RowsOutcome drawn = draw_rows(scope, ui, mask, kept, current, keys, width);
 
     std::optional<std::string> previewed = drawn.hovered;
     if (!previewed && state.highlight && *state.highlight < rows.size()) previewed = rows[*state.highlight].name;
-    if (previewed) preview(app, ctx, mask, *previewed);
+    if (previewed) preview(scope, ctx, mask, *previewed);
 
     ctx.insert_temp(state_id, state);
     std::optional<std::string> chosen = drawn.chosen;
     if (!chosen && keys.chosen) chosen = rows[*keys.chosen].name;
     if (chosen) {
-        apply(app, ctx, *chosen, {{"id", mask.id}});
+        apply(scope, ctx, *chosen, {{"id", mask.id}});
         kit::close_current_menu();
         return;
     }

@@ -78,9 +78,10 @@ std::size_t masks_of_active(const ViewScope& scope) {
 }  // namespace
 
 void effect_row(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask) {
+    const ViewScope scope(app);
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const std::optional<std::string> current = fx::matching_effect(app.session(), mask.adjust);
+    const std::optional<std::string> current = fx::matching_effect(scope.session, mask.adjust);
     const std::string face = current ? display_name(*current) : std::string(i18n::tr("Custom"));
     const kit::TextLayout font{.size = 12, .family = theme::PROPORTIONAL};
     kit::FrameStyle style;

@@ -107,15 +107,16 @@ void rename_field(const ViewScope& scope, kit::Ui& row, std::uint32_t id, std::s
 
 void component_row(ZorvaApp& app, kit::Ui& ui, std::uint32_t id, std::size_t i, std::size_t count,
                    const ds::MaskComponent& c, kit::Color32 icon_colour) {
+    const ViewScope scope(app);
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const auto& renaming = app.state().renaming_component;
+    const auto& renaming = scope.state.renaming_component;
     const bool editing = renaming && std::get<0>(*renaming) == id && std::get<1>(*renaming) == i;
     ui.horizontal([&](kit::Ui& row) {
         const Rect icon = row.allocate_space({16, 16});
         icons::paint_with(row.painter(), icon, kind_icon(c.shape.kind()), icon_colour);
         if (editing) {
-            rename_field(app, row, id, i, c);
+            rename_field(scope, row, id, i, c);
             return;
         }
         const std::string label = component_label(c);
@@ -128,8 +129,8 @@ void component_row(ZorvaApp& app, kit::Ui& ui, std::uint32_t id, std::size_t i, 
         if (g.elided()) row.on_hover_text(r, label);
         const std::string name = component_name(c);
         if (r.double_clicked()) {
-            app.state().renaming_component = state::RenamingComponent{id, i, name};
-            app.state().runtime.library.renaming_component_photo = app.session().active().transform([](auto p) { return p.value; });
+            scope.state.renaming_component = state::RenamingComponent{id, i, name};
+            scope.state.runtime.library.renaming_component_photo = scope.session.active().transform([](auto p) { return p.value; });
         }
         row.context_menu(r, [&](kit::Ui& menu) { component_row_menu(app, menu, id, i, name, count); });
         const kit::Response more = widgets::text_button(row, fmt::format("componentMenu{}", i), "…", false);
@@ -214,6 +215,7 @@ void edge_controls(const ViewScope& scope, kit::Ui& ui, std::size_t i, const ds:
 }
 
 void button_row(ZorvaApp& app, kit::Ui& ui, bool invert) {
+    const ViewScope scope(app);
     kit::Context& ctx = ui.ctx();
     ui.set_spacing({ui.spacing().x, 6});
     ui.horizontal_wrapped([&](kit::Ui& row) {
@@ -227,9 +229,9 @@ void button_row(ZorvaApp& app, kit::Ui& ui, bool invert) {
         combine("maskSubComp", "Subtract", "subtract");
         combine("maskIntComp", "Intersect", "intersect");
         if (widgets::text_button(row, "maskInvert", "Invert", invert).clicked())
-            (void)app.run_for_user("mask.invert", json::object());
+            (void)scope.commands.run_for_user("mask.invert", json::object());
         if (widgets::icon_button(row, "maskDelete", icons::Icon::Trash, false, true, "Delete mask", 26, 24).clicked())
-            (void)app.run_for_user("mask.delete", json::object());
+            (void)scope.commands.run_for_user("mask.delete", json::object());
     });
 }
 
@@ -277,20 +279,21 @@ void switch_luminance_map(state::UiState& s, bool on) {
 
 void components(ZorvaApp& app, kit::Ui& ui, std::uint32_t id, bool invert, std::span<const ds::MaskComponent> list,
                 kit::Color32 icon_colour) {
+    const ViewScope scope(app);
     // A rename read at start, or begun on another photo, would land on the wrong component.
-    auto& renaming = app.state().renaming_component;
-    const auto photo = app.session().active().transform([](auto p) { return p.value; });
-    if (renaming && (!photo || app.state().runtime.library.renaming_component_photo != photo)) renaming.reset();
+    auto& renaming = scope.state.renaming_component;
+    const auto photo = scope.session.active().transform([](auto p) { return p.value; });
+    if (renaming && (!photo || scope.state.runtime.library.renaming_component_photo != photo)) renaming.reset();
     for (std::size_t i = 0; i < list.size(); ++i) {
         const ds::MaskComponent& c = list[i];
         ui.push_id(fmt::format("component{}", i), [&](kit::Ui& body) {
             component_row(app, body, id, i, list.size(), c, icon_colour);
             if (const auto* range = std::get_if<ds::ColorRangeShape>(&c.shape.value)) {
-                color_range_controls(app, body, i, *range);
+                color_range_controls(scope, body, i, *range);
             } else if (const auto* lum = std::get_if<ds::LuminanceRangeShape>(&c.shape.value)) {
-                luminance_controls(app, body, i, *lum);
+                luminance_controls(scope, body, i, *lum);
             } else if (shows_edge(c.shape)) {
-                edge_controls(app, body, i, c.shape);
+                edge_controls(scope, body, i, c.shape);
             }
         });
     }

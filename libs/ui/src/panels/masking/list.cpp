@@ -175,30 +175,31 @@ Icon kind_icon(std::string_view kind) {
 }
 
 void mask_list(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, const develop::settings::DevelopSettings& doc) {
+    const ViewScope scope(app);
     const theme::Tokens t = theme::tokens(ui.ctx());
-    header(app, ui, !doc.masks.empty());
-    auto& renaming = app.state().runtime.library.renaming_mask;
+    header(scope, ui, !doc.masks.empty());
+    auto& renaming = scope.state.runtime.library.renaming_mask;
     // Mask ids restart on every photo: a rename begun on another photo ends without a word.
     if (renaming && renaming->photo != photo.value) renaming.reset();
     if (doc.masks.empty()) {
         ui.label(i18n::tr("No masks yet. Choose a mask type above."), t.text_weak);
         return;
     }
-    const auto selected = app.session().library.active_mask;
+    const auto selected = scope.session.library.active_mask;
     const kit::Id photo_id = ui.id().with("masks").with(photo.value);
     for (std::size_t i = 0; i < doc.masks.size(); ++i) {
         const Mask& mask = doc.masks[i];
         if (renaming && renaming->mask == mask.id) {
-            rename_row(app, ui, mask);
+            rename_row(scope, ui, mask);
         } else {
-            mask_row(app, ui, photo_id, mask, i, doc.masks.size(), selected == mask.id);
+            mask_row(scope, ui, photo_id, mask, i, doc.masks.size(), selected == mask.id);
         }
         if (selected != mask.id) continue;
         combine_buttons(app, ui, mask.id);
-        describe_field(app, ui, false);
+        describe_field(scope, ui, false);
     }
     ui.add_space(6);
-    overlay_options(app, ui);
+    overlay_options(scope, ui);
 }
 
 }  // namespace zorva::ui::panels::masking

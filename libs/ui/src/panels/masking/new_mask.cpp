@@ -122,24 +122,25 @@ TileGrid fit_tiles(float width, const std::function<float(float size)>& widest) 
 }
 
 void new_mask(ZorvaApp& app, kit::Context& ctx, std::string_view kind) {
+    const ViewScope scope(app);
     using nlohmann::json;
     if (kind == "brush") {
-        (void)app.run_for_user("tool.brush", {{"new", true}});
+        (void)scope.commands.run_for_user("tool.brush", {{"new", true}});
     } else if (kind == "object") {
-        start_object(app, ctx, "new");
+        start_object(scope, ctx, "new");
     } else if (kind == "prompt") {
-        start_describe(app, "new");
+        start_describe(scope, "new");
     } else if (kind == "linear" || kind == "radial") {
         // The tool first: the loupe shows the gradient's handles even when the mask fails.
-        app.state().tool = std::string(kind);
-        if (app.run_for_user("mask.add", {{"kind", kind}})) detail::mark_fresh_gradient(app);
+        scope.state.tool = std::string(kind);
+        if (scope.commands.run_for_user("mask.add", {{"kind", kind}})) detail::mark_fresh_gradient(app);
     } else if (kind == "colorRange") {
-        (void)app.run_for_user("mask.add", {{"kind", kind}});
-        app.state().tool = std::string(kind);
-        app.toast_for(right::key_text(i18n::tr("Click the photo to pick a colour · ⇧-click adds more")),
+        (void)scope.commands.run_for_user("mask.add", {{"kind", kind}});
+        scope.state.tool = std::string(kind);
+        scope.commands.toast_for(right::key_text(i18n::tr("Click the photo to pick a colour · ⇧-click adds more")),
                       COLOR_HINT_SECONDS);
     } else {
-        (void)app.run_for_user("mask.add", {{"kind", kind}});
+        (void)scope.commands.run_for_user("mask.add", {{"kind", kind}});
     }
 }
 
@@ -176,16 +177,17 @@ std::string download_text(const ModelDownload& download) {
 
 // The section's body inside its frame.
 void new_mask_section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t) {
+    const ViewScope scope(app);
     ui.label(i18n::tr("Create New Mask"), t.text_weak);
     ui.add_space(6);
     tile_grid(app, ui, t);
-    describe_field(app, ui, true);
-    if (const auto status = ai_status_text(ai_activity(app))) {
+    describe_field(scope, ui, true);
+    if (const auto status = ai_status_text(ai_activity(scope))) {
         ui.add_space(4);
         ui.label(i18n::tr(*status), t.text_weak);
         ui.ctx().request_repaint_after(STATUS_REPAINT_SECONDS);
     }
-    download_line(app, ui, t);
+    download_line(scope, ui, t);
 }
 
 }  // namespace zorva::ui::panels::masking

@@ -104,11 +104,12 @@ void adjustment_sliders(const ViewScope& scope, kit::Ui& ui, const ds::Mask& mas
 }  // namespace
 
 void show(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo) {
+    const ViewScope scope(app);
     const theme::Tokens t = theme::tokens(ui.ctx());
     // A photo the catalog no longer knows draws as one without masks. The document is shared
     // and immutable: it is held for the frame, the selected mask's strokes are never copied.
     std::shared_ptr<const ds::DevelopSettings> doc;
-    if (auto stored = engine::DevelopReads{app.session()}.develop_of(photo)) {
+    if (auto stored = engine::DevelopReads{scope.session}.develop_of(photo)) {
         doc = stored->handle();
     } else {
         doc = std::make_shared<const ds::DevelopSettings>();
@@ -120,16 +121,16 @@ void show(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo) {
         body.set_spacing({body.spacing().x, 4});
         mask_list(app, body, photo, *doc);
     });
-    const auto selected = app.session().library.active_mask;
+    const auto selected = scope.session.library.active_mask;
     const auto found = std::ranges::find_if(doc->masks, [&](const ds::Mask& m) { return selected == m.id; });
     if (found == doc->masks.end()) return;
     const ds::Mask& mask = *found;
     widgets::divider(ui);
     plain_frame(ui, {24, 22, 8, 8}, [&](kit::Ui& body) { components(app, body, mask.id, mask.invert, mask.components, t.icon); });
-    if (app.state().tool == "brush") brush_section(app, ui);
+    if (scope.state.tool == "brush") brush_section(scope, ui);
     widgets::divider(ui);
     mask_effects::effect_row(app, ui, mask);
-    adjustment_sliders(app, ui, mask);
+    adjustment_sliders(scope, ui, mask);
     ui.add_space(30);
 }
 

@@ -128,10 +128,11 @@ void summary(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, c
 }
 
 void file_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Photo& photo) {
+    const ViewScope scope(app);
     info_parts::caption(ui, i18n::tr(ROW_TEXTS[0]));
     info_parts::text_and_button(ui, photo.file_name, 0, tokens.text_strong, 22, 20, [&](kit::Ui& b) {
         if (widgets::icon_button(b, "infoRename", icons::Icon::Pencil, false, true, "Rename…", 20, 20).clicked())
-            (void)app.run_for_user("dialog.rename", json::object());
+            (void)scope.commands.run_for_user("dialog.rename", json::object());
     });
     ui.add_space(4);
 
@@ -142,7 +143,7 @@ void file_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Ph
     if (menus::ui_enabled(app, "app.showInFinder"))
         reveal = [&](kit::Ui& b) {
             if (widgets::icon_button(b, "infoReveal", icons::Icon::Folder, false, true, "Show in Finder", 20, 20).clicked())
-                (void)app.run_for_user("app.showInFinder", json::object());
+                (void)scope.commands.run_for_user("app.showInFinder", json::object());
         };
     info_parts::text_and_button(ui, path, 12, tokens.text, 0, 20, reveal);
     ui.add_space(4);
@@ -152,39 +153,41 @@ void file_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Ph
     info_parts::text_and_button(ui, when, 12.5f, tokens.text_strong, 22, 20, [&](kit::Ui& b) {
         if (widgets::icon_button(b, "editCaptureTime", icons::Icon::Pencil, false, true, "Edit Capture Time…", 20, 20)
                 .clicked())
-            (void)app.run_for_user("dialog.captureTime", json::object());
+            (void)scope.commands.run_for_user("dialog.captureTime", json::object());
     });
     ui.add_space(6);
 }
 
 void metadata(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Photo& photo, const Meta& meta) {
-    fields(app, ui, meta, FIELDS_BEFORE_STATUS);
-    copyright_status(app, ui, meta.copyright_status);
-    fields(app, ui, meta, FIELDS_AFTER_STATUS);
+    const ViewScope scope(app);
+    fields(scope, ui, meta, FIELDS_BEFORE_STATUS);
+    copyright_status(scope, ui, meta.copyright_status);
+    fields(scope, ui, meta, FIELDS_AFTER_STATUS);
     file_rows(app, ui, tokens, photo);
-    fields(app, ui, meta, PLACE_FIELDS);
-    info_place::gps_field(app, ui, meta);
-    if (meta.gps) info_place::map_rows(app, ui, tokens, meta.gps->first.get(), meta.gps->second.get());
+    fields(scope, ui, meta, PLACE_FIELDS);
+    info_place::gps_field(scope, ui, meta);
+    if (meta.gps) info_place::map_rows(scope, ui, tokens, meta.gps->first.get(), meta.gps->second.get());
     if (photo.analysis) {
         ui.add_space(4);
         info_parts::sized_label(ui, info_text::culling_line(*photo.analysis), 0, tokens.text_weak, false);
     }
-    info_place::availability(app, ui, tokens, photo);
+    info_place::availability(scope, ui, tokens, photo);
     ui.add_space(10);
     const kit::Response all = widgets::text_button(ui, "allMetadata", ROW_TEXTS[5], false);
     ui.on_hover_text(all, i18n::tr("Every EXIF, GPS and XMP field in the file"));
-    if (all.clicked()) (void)app.run_for_user("dialog.allMetadata", json::object());
+    if (all.clicked()) (void)scope.commands.run_for_user("dialog.allMetadata", json::object());
 }
 
 }  // namespace
 
 void info(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId id) {
+    const ViewScope scope(app);
     // Held for the frame: a command run while drawing swaps the catalog's record, not this one.
-    const auto photo = app.session().library.catalog.photo(id);
+    const auto photo = scope.session.library.catalog.photo(id);
     if (!photo) return;
     const theme::Tokens tokens = theme::tokens(ui.ctx());
     header(ui, "Info");
-    content_frame(ui, [&](kit::Ui& f) { summary(app, f, tokens, *photo); });
+    content_frame(ui, [&](kit::Ui& f) { summary(scope, f, tokens, *photo); });
     widgets::divider(ui);
     const Meta meta = photo->meta;
     content_frame(ui, [&](kit::Ui& f) { metadata(app, f, tokens, *photo, meta); });

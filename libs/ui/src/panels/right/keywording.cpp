@@ -175,31 +175,32 @@ std::vector<std::string> shared_paths(std::span<const keywording::Chip> chips) {
 }
 
 void keywording(ZorvaApp& app, kit::Ui& ui) {
+    const panels::ToolsScope scope(app);
     kit::Context& ctx = ui.ctx();
     const kit::Id input_id = kit::Id::of(KW_INPUT);
     std::string text = ctx.get_temp<std::string>(input_id) ? *ctx.get_temp<std::string>(input_id) : std::string();
-    const auto ids = app.session().selected();
-    const auto chips = app.panel_state().caches.keyword_chips(app.session().library.catalog, ids);
+    const auto ids = scope.session.selected();
+    const auto chips = scope.caches.keyword_chips(scope.session.library.catalog, ids);
     const std::vector<std::string> shared = shared_paths(*chips);
 
-    const FieldResult result = keyword_field(app, ui, text, shared);
-    add_keywords(app, ctx, text, result);
+    const FieldResult result = keyword_field(scope, ui, text, shared);
+    add_keywords(scope, ctx, text, result);
     ctx.insert_temp(input_id, std::move(text));
 
     ui.add_space(8);
     keywording::view_switch(app, ui);
     ui.add_space(4);
     keywording::scope(app, ui, ids);
-    if (app.state().keywording_view == state::KeywordingView::Keywords)
+    if (scope.state.keywording_view == state::KeywordingView::Keywords)
         keywording::chip_row(app, ui, ids);
     else
         keywording::names_row(app, ui);
     ui.add_space(10);
-    keyword_set(app, ui);
+    keyword_set(scope, ui);
     ui.add_space(8);
-    painter_row(app, ui);
+    painter_row(scope, ui);
     ui.add_space(10);
-    suggestions_row(app, ui, shared);
+    suggestions_row(scope, ui, shared);
 }
 
 }  // namespace zorva::ui::panels::right

@@ -77,7 +77,8 @@ std::shared_ptr<const DevelopSettings> drawn_document(const ViewScope& scope, Ph
 }
 
 void dispatch(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
-    switch (app.state().right) {
+    const panels::ToolsScope scope(app);
+    switch (scope.state.right) {
         case RightPanel::None: return;
         // These lay themselves out with the toolkit's spacing.
         case RightPanel::Edit: return edit::show(app, ui, photo);
@@ -85,37 +86,37 @@ void dispatch(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
         default: break;
     }
     ui.set_spacing({ui.spacing().x, 0});
-    switch (app.state().right) {
+    switch (scope.state.right) {
         case RightPanel::Masking: return masking::show(app, ui, photo);
         case RightPanel::Crop:
             header(ui, TITLES[CROP]);
-            return crop(app, ui, photo);
+            return crop(scope, ui, photo);
         case RightPanel::Remove: {
-            const auto doc = drawn_document(app, photo);
+            const auto doc = drawn_document(scope, photo);
             header(ui, TITLES[REMOVE]);
-            return remove_body(app, ui, photo, *doc);
+            return remove_body(scope, ui, photo, *doc);
         }
         case RightPanel::RedEye: {
-            const auto doc = drawn_document(app, photo);
+            const auto doc = drawn_document(scope, photo);
             header(ui, TITLES[RED_EYE]);
-            return red_eye_body(app, ui, photo, *doc);
+            return red_eye_body(scope, ui, photo, *doc);
         }
         default: break;
     }
     // The tabs of the photo's record draw nothing once the catalog no longer holds it.
-    const catalog::model::Photo* record = app.session().library.catalog.find_photo(photo);
+    const catalog::model::Photo* record = scope.session.library.catalog.find_photo(photo);
     if (!record) return;
-    switch (app.state().right) {
+    switch (scope.state.right) {
         case RightPanel::Versions:
             header(ui, TITLES[VERSIONS]);
-            return content_frame(ui, [&](kit::Ui& f) { versions(app, f, *record, theme::tokens(f.ctx()), photo); });
+            return content_frame(ui, [&](kit::Ui& f) { versions(scope, f, *record, theme::tokens(f.ctx()), photo); });
         case RightPanel::Activity:
             header(ui, TITLES[HISTORY]);
-            return content_frame(ui, [&](kit::Ui& f) { activity(app, f, *record, theme::tokens(f.ctx())); });
+            return content_frame(ui, [&](kit::Ui& f) { activity(scope, f, *record, theme::tokens(f.ctx())); });
         case RightPanel::Info: return info(app, ui, photo);
         case RightPanel::Keywords:
             return hold_list_in_place(
-                app, ui, [&](kit::Ui& box) { keywording(app, box); }, [&](kit::Ui& list) { keyword_list(app, list); });
+                scope, ui, [&](kit::Ui& box) { keywording(app, box); }, [&](kit::Ui& list) { keyword_list(scope, list); });
         default: return;
     }
 }
@@ -181,19 +182,20 @@ void hold_list_in_place(const ViewScope& scope, kit::Ui& ui, const std::function
 }
 
 void show(ZorvaApp& app, kit::Ui& ui) {
+    const panels::ToolsScope scope(app);
     const theme::Tokens t = theme::tokens(ui.ctx());
     const kit::Rect area = ui.max_rect();
     ui.painter().rect_filled(area, 0, t.panel);
     ui.painter().rect_stroke(area, 0, {1, t.divider});
-    const auto photo = app.session().active();
+    const auto photo = scope.session.active();
     ui.child_at(area, kit::Direction::TopDown, [&](kit::Ui& body) {
         if (photo) return held_scroll_area(body, area.height(), [&](kit::Ui& inner) { dispatch(app, inner, *photo); });
-        if (app.state().right != RightPanel::Keywords) return empty_screen(app, body, area);
+        if (scope.state.right != RightPanel::Keywords) return empty_screen(scope, body, area);
         body.scroll_area("right-scroll", area.height(), {.shrink = false, .offset = std::nullopt}, [&](kit::Ui& inner) {
             inner.set_spacing({inner.spacing().x, 0});
-            if (fold_header(app, inner, "keywording", TITLES[KEYWORDS]))
+            if (fold_header(scope, inner, "keywording", TITLES[KEYWORDS]))
                 content_frame(inner, [&](kit::Ui& f) { f.label(i18n::tr("Select photos to give them keywords."), t.text_weak); });
-            keyword_list(app, inner);
+            keyword_list(scope, inner);
         });
     });
 }
