@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/develop/control_keys.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/panels/control_slider.h"

@@ -13,7 +13,7 @@
 #include "panels/edit/parts.h"
 #include "zorva/color/spline.h"
 #include "zorva/develop/control_keys.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/edit/curve_math.h"
 #include "zorva/ui/panels/edit/edit.h"

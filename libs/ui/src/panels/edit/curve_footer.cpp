@@ -10,7 +10,9 @@
 
 #include "panels/edit/parts.h"
 #include "zorva/engine/cmd/develop/curves.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/app/services.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/panels/edit/edit.h"

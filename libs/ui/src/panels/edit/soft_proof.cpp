@@ -8,7 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "panels/edit/parts.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/app/services.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/panels/notices/toast.h"

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "zorva/develop/control_keys.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/panels/edit/tool_sliders.h"
 #include "zorva/ui/state/state.h"

@@ -12,7 +12,7 @@
 #include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/develop/edits.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/layer.h"
 #include "zorva/ui/panels/detail/mask_effects.h"

@@ -12,7 +12,7 @@
 #include "zorva/develop/local_adjustment.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/write.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/app/helpers.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/masking.h"

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "panels/text.h"
-#include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/masking.h"
 #include "zorva/ui/panels/right/right.h"

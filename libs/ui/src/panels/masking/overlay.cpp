@@ -10,7 +10,7 @@
 
 #include "zorva/develop/controls.h"
 #include "zorva/pipeline/visualize.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/masking.h"
 #include "zorva/ui/panels/right/right.h"

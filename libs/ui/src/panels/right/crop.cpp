@@ -19,7 +19,7 @@
 #include "zorva/develop/document.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/develop/edits.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/app/helpers.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/drag_value.h"

@@ -13,7 +13,7 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/develop/control_keys.h"
 #include "zorva/develop/document.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/layer.h"
 #include "zorva/ui/panels/right/develop_tabs.h"

@@ -5,7 +5,6 @@
 
 #include "panels/right/parts.h"
 
-#include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/i18n/platform_words.h"
 #include "zorva/ui/icons/icons.h"

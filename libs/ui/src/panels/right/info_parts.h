@@ -12,10 +12,6 @@
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/app/view_scope.h"
 
-namespace zorva::ui {
-class ZorvaApp;
-}
-
 namespace zorva::ui::panels::right::info_parts {
 
 // `text` (as given) at `size` points (0: the current font) in `colour`, listed as a label; wrapped at the available

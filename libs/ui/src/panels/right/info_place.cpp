@@ -12,7 +12,7 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/library/smart.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/app/helpers.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/text_edit.h"

@@ -9,9 +9,6 @@ namespace zorva::catalog::model {
 struct Meta;
 struct Photo;
 }  // namespace zorva::catalog::model
-namespace zorva::ui {
-class ZorvaApp;
-}
 namespace zorva::ui::theme {
 struct Tokens;
 }

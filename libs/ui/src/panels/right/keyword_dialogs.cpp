@@ -7,7 +7,6 @@
 #include "zorva/catalog/keywords/library.h"
 #include "zorva/catalog/keywords/paths.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/right/keyword_list.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"

@@ -6,10 +6,6 @@
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/app/view_scope.h"
 
-namespace zorva::ui {
-class ZorvaApp;
-}
-
 namespace zorva::ui::panels::keyword_list {
 
 struct Row;

@@ -6,7 +6,6 @@
 #include "zorva/catalog/keywords/library.h"
 #include "zorva/catalog/keywords/paths.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/app/view_scope.h"
 

@@ -12,7 +12,7 @@
 #include "zorva/catalog/keywords/library.h"
 #include "zorva/catalog/keywords/paths.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/layer.h"
 #include "zorva/ui/panels/left/left.h"

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "panels/right/info_parts.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/right/info.h"
 #include "zorva/ui/widgets/text_field.h"

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/right/right.h"
 #include "zorva/ui/state/state.h"

@@ -10,10 +10,6 @@
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/right/tools_scope.h"
 
-namespace zorva::ui {
-class ZorvaApp;
-}
-
 namespace zorva::ui::panels::right {
 
 // The Keyword List below the Keywords box.

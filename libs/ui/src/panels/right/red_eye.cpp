@@ -10,7 +10,7 @@
 #include "panels/right/parts.h"
 #include "zorva/develop/control_keys.h"
 #include "zorva/develop/document.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/panels/right/right.h"

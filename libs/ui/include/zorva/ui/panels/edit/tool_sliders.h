@@ -15,10 +15,6 @@
 #include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/app/view_scope.h"
 
-namespace zorva::ui {
-class ZorvaApp;
-}
-
 namespace zorva::ui::panels::edit::tool_sliders {
 
 struct Command {

@@ -20,9 +20,6 @@ struct Photo;
 namespace zorva::develop::settings {
 struct DevelopSettings;
 }
-namespace zorva::ui {
-class ZorvaApp;
-}
 namespace zorva::ui::theme {
 struct Tokens;
 }

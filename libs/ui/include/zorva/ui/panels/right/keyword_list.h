@@ -11,9 +11,6 @@
 #include <vector>
 #include "zorva/ui/panels/right/tools_scope.h"
 
-namespace zorva::ui {
-class ZorvaApp;
-}
 namespace zorva::ui::kit {
 class Context;
 class Ui;
