@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "panels/edit/parts.h"

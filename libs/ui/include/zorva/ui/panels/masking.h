@@ -3,7 +3,7 @@
 // machine-learning selections (Object, Describe) with the description field, and the small
 // control groups (how a brush paints, the colour samples of a colour-range component, how
 // masks are shown over the photo). Every change to a photo goes out as a command through
-// `ZorvaApp::run_typed`; only view state is written into the UI state directly.
+// the scope's `commands`; only view state is written into the UI state directly.
 
 #include <array>
 #include <cstddef>

@@ -2,7 +2,7 @@
 // The Edit panel of the tools panel: the active photo's develop settings in six collapsible
 // sections under a few rows of one-click actions. It keeps nothing between frames: it reads
 // the photo's settings, the catalog record, the session and the UI state each frame, and
-// every change goes out as a command through `ZorvaApp::run_typed`, one undo step per
+// every change goes out as a command through the scope's `commands`, one undo step per
 // gesture.
 
 #include <functional>

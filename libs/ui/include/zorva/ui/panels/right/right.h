@@ -3,7 +3,7 @@
 // "right", in a scroll area whose place survives changes of layout; the empty screens shown
 // without an active photo; the tabs' shared pieces (the 46-point header, foldable section
 // titles, content frames, the tool-overlay row); and the Remove and Red Eye tabs. The panel
-// changes nothing itself: every change is a command given to `ZorvaApp::run_typed`.
+// changes nothing itself: every change is a command given to the scope's `commands`.
 
 #include <cstdint>
 #include <functional>
