@@ -12,10 +12,10 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/ui/kit/id.h"
-#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui {
 class ZorvaApp;
+struct ViewScope;
 }
 namespace zorva::ui::kit {
 class Ui;
