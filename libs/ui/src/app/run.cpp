@@ -239,6 +239,35 @@ std::expected<json, CommandError> ZorvaApp::run_engine(std::string_view id, json
     return engine_run(*this, *entry, std::move(params));
 }
 
+std::optional<std::pair<std::uint32_t, std::uint32_t>> crop_tool_aspect(engine::Session& session,
+                                                                        const state::UiState& state) {
+    const auto active = session.active();
+    if (!active) return std::nullopt;
+    const auto settings = engine::DevelopReads{session}.develop_of(*active);
+    if (!settings) return std::nullopt;
+    const auto& crop = (*settings)->crop;
+    if (crop_in_use(crop)) return crop.aspect;
+    if (!state.crop_default_aspect) return std::nullopt;
+    const json& remembered = *state.crop_default_aspect;
+    if (remembered == "original") {
+        const auto photo = session.library.catalog.photo(*active);
+        if (!photo) return std::nullopt;
+        // Quarter-turned orientations show the picture on its side.
+        if (static_cast<unsigned>(photo->develop->orientation) >= 4) return std::pair{photo->height, photo->width};
+        return std::pair{photo->width, photo->height};
+    }
+    if (remembered.is_array() && remembered.size() >= 2 && remembered[0].is_number() && remembered[1].is_number()) {
+        const double a = 100.0 * remembered[0].get<double>(), b = 100.0 * remembered[1].get<double>();
+        const auto term = [](double v) -> std::optional<std::uint32_t> {
+            if (!std::isfinite(v) || v < 1 || v > 4294967295.0) return std::nullopt;
+            return static_cast<std::uint32_t>(std::round(v));
+        };
+        auto x = term(a), y = term(b);
+        if (x && y) return std::pair{*x, *y};
+    }
+    return std::nullopt;
+}
+
 // Toggling the aspect of an untouched crop leaves it free: the tool's aspect then comes from
 // the remembered default, not from the photo.
 menus::Outcome menus::arm::crop_aspect(ZorvaApp& app, std::string_view id, const json& params) {
@@ -345,50 +374,32 @@ void convert_to_dng(ZorvaApp& app, const json&, const json& answer) {
 
 }  // namespace follow_up
 
+void offer_sam_download(state::UiState& state, std::optional<std::pair<std::string, std::string>> request) {
+    if (state.dialog && !std::holds_alternative<state::dialogs::SamModel>(state.dialog->value)) return;
+    state.dialog = state::Dialog(state::dialogs::SamModel{std::move(request), std::nullopt});
+}
+
 void ZorvaApp::offer_sam_download(std::optional<std::pair<std::string, std::string>> request) {
-    if (state().dialog && !std::holds_alternative<state::dialogs::SamModel>(state().dialog->value)) return;
-    state().dialog = state::Dialog(state::dialogs::SamModel{std::move(request), std::nullopt});
+    ui::offer_sam_download(state(), std::move(request));
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> ZorvaApp::crop_tool_aspect() {
-    const auto active = session().active();
-    if (!active) return std::nullopt;
-    const auto settings = engine::DevelopReads{session()}.develop_of(*active);
-    if (!settings) return std::nullopt;
-    const auto& crop = (*settings)->crop;
-    if (crop_in_use(crop)) return crop.aspect;
-    if (!state().crop_default_aspect) return std::nullopt;
-    const json& remembered = *state().crop_default_aspect;
-    if (remembered == "original") {
-        const auto photo = session().library.catalog.photo(*active);
-        if (!photo) return std::nullopt;
-        // Quarter-turned orientations show the picture on its side.
-        if (static_cast<unsigned>(photo->develop->orientation) >= 4) return std::pair{photo->height, photo->width};
-        return std::pair{photo->width, photo->height};
-    }
-    if (remembered.is_array() && remembered.size() >= 2 && remembered[0].is_number() && remembered[1].is_number()) {
-        const double a = 100.0 * remembered[0].get<double>(), b = 100.0 * remembered[1].get<double>();
-        const auto term = [](double v) -> std::optional<std::uint32_t> {
-            if (!std::isfinite(v) || v < 1 || v > 4294967295.0) return std::nullopt;
-            return static_cast<std::uint32_t>(std::round(v));
-        };
-        auto x = term(a), y = term(b);
-        if (x && y) return std::pair{*x, *y};
-    }
-    return std::nullopt;
+    return ui::crop_tool_aspect(session(), state());
 }
 
-void ZorvaApp::begin_crop() {
-    if (!session().library.interaction) return;
-    auto crop = active_crop(session());
+void begin_crop(engine::Session& session, state::UiState& state) {
+    if (!session.library.interaction) return;
+    auto crop = active_crop(session);
     if (!crop || crop_in_use(*crop)) return;
-    if (!state().crop_default_aspect || state().crop_default_aspect->get() == "free") return;
-    auto done = session().execute("crop.aspect", json{{"aspect", state().crop_default_aspect->get()}});
+    if (!state.crop_default_aspect || state.crop_default_aspect->get() == "free") return;
+    auto done = session.execute("crop.aspect", json{{"aspect", state.crop_default_aspect->get()}});
     if (!done) {
-        state().crop_default_aspect.reset();
-        state().runtime.status = done.error().message();
+        state.crop_default_aspect.reset();
+        state.runtime.status = done.error().message();
     }
 }
+
+void ZorvaApp::begin_crop() { ui::begin_crop(session(), state()); }
 
 void ZorvaApp::follow_renamed_person(std::string_view from, std::string_view to) {
     const auto same = [&](std::string_view name) { return same_person_name(name, from); };

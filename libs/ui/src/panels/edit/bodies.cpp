@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "panels/edit/parts.h"
@@ -15,15 +16,16 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::edit {
 namespace {
 
 using nlohmann::json;
 
-void sliders(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, std::span<const std::string_view> keys,
+void sliders(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown, std::span<const std::string_view> keys,
              bool enabled = true) {
-    for (const std::string_view key : keys) control(app, ui, shown, key, enabled);
+    for (const std::string_view key : keys) control(scope, ui, shown, key, enabled);
 }
 
 constexpr std::array<std::string_view, 6> LIGHT_SLIDERS{"light.exposure", "light.contrast", "light.highlights",
@@ -31,7 +33,7 @@ constexpr std::array<std::string_view, 6> LIGHT_SLIDERS{"light.exposure", "light
 constexpr std::array<std::string_view, 6> SDR_SLIDERS{"hdr.sdrBrightness", "hdr.sdrContrast", "hdr.sdrHighlights",
                                                       "hdr.sdrShadows",    "hdr.sdrWhites",   "hdr.sdrClarity"};
 
-void vignette_style(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
+void vignette_style(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown) {
     // translated
     static constexpr std::array<std::string_view, 3> LABELS{"Highlight", "Color", "Paint"};
     static constexpr std::array<widgets::SegmentedOption, 3> OPTIONS{{
@@ -42,21 +44,21 @@ void vignette_style(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
     ui.frame({.margin = kit::Margin{24, 22, 2, 4}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
         const auto current = static_cast<std::size_t>(shown.vignette.style);
         if (const auto picked = widgets::segmented(f, "vignetteStyle", OPTIONS, current, OPTIONS.size()))
-            (void)app.run_for_user("develop.merge", {{"settings", {{"vignette", {{"style", OPTIONS[*picked].id}}}}}});
+            (void)scope.commands.run_for_user("develop.merge", {{"settings", {{"vignette", {{"style", OPTIONS[*picked].id}}}}}});
     });
 }
 
-void lens_corrections(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const PhotoFacts& facts) {
+void lens_corrections(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown, const PhotoFacts& facts) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     ui.frame({.margin = kit::Margin{24, 22, 4, 4}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
         f.allocate_space({f.available_width(), 0});
         if (const auto on = widgets::check_box(f, "check:optics.removeCa", "Remove Chromatic Aberration",
                                                shown.optics.remove_ca))
-            (void)app.run_for_user("develop.merge",
+            (void)scope.commands.run_for_user("develop.merge",
                                 {{"settings", {{"optics", {{"remove_ca", *on}}}}}, {"label", "Remove CA"}});
         if (const auto on = widgets::check_box(f, "check:optics.lensProfile", "Enable Lens Corrections",
                                                shown.optics.lens_profile))
-            (void)app.run_for_user("develop.merge",
+            (void)scope.commands.run_for_user("develop.merge",
                                 {{"settings", {{"optics", {{"lens_profile", *on}}}}}, {"label", "Lens Corrections"}});
         if (shown.optics.lens_profile && !facts.embedded_lens) {
             const kit::Galley g = kit::Galley::layout(i18n::tr("No lens data embedded in this file."),
@@ -68,76 +70,77 @@ void lens_corrections(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, 
 
 }  // namespace
 
-void hdr_row(ZorvaApp& app, kit::Ui& ui) {
+void hdr_row(const ViewScope& scope, kit::Ui& ui) {
     ui.frame({.margin = kit::Margin{24, 22, 4, 4}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
         f.allocate_space({f.available_width(), 0});
         // Both texts are shown as they are.
         if (const auto on = widgets::check_box(
-                f, "check:hdrVisualize", "Visualize HDR", app.state().hdr_visualize,
+                f, "check:hdrVisualize", "Visualize HDR", scope.state.hdr_visualize,
                 "Grey below SDR white; yellow, orange, red, magenta up to 1, 2, 3 and over 3 stops above it", false))
-            app.state().hdr_visualize = *on;
+            scope.state.hdr_visualize = *on;
     });
 }
 
-void light_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo) {
+void light_body(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo) {
     const bool hdr = shown.hdr.enabled;
     if (hdr) {
-        hdr_row(app, ui);
-        control(app, ui, shown, "hdr.maxEv", true);
+        hdr_row(scope, ui);
+        control(scope, ui, shown, "hdr.maxEv", true);
     }
-    sliders(app, ui, shown, LIGHT_SLIDERS);
+    sliders(scope, ui, shown, LIGHT_SLIDERS);
     gap(ui, 6);
     if (hdr)
-        flyout(app, ui, "sdrRendition", "SDR Rendition", icons::Icon::Sun, [&](kit::Ui& ui) {
-            sliders(app, ui, shown, SDR_SLIDERS);
+        flyout(scope, ui, "sdrRendition", "SDR Rendition", icons::Icon::Sun, [&](kit::Ui& ui) {
+            sliders(scope, ui, shown, SDR_SLIDERS);
             gap(ui, 6);
         });
-    flyout(app, ui, "curve", "Curve", icons::Icon::Curve, [&](kit::Ui& ui) { curve_editor(app, ui, photo, shown); });
+    flyout(scope, ui, "curve", "Curve", icons::Icon::Curve, [&](kit::Ui& ui) { curve_editor(scope, ui, photo, shown); });
     gap(ui, 8);
 }
 
-void effects_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
+void effects_body(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown) {
     static constexpr std::array<std::string_view, 3> PRESENCE{"effects.texture", "effects.clarity", "effects.dehaze"};
     static constexpr std::array<std::string_view, 4> VIGNETTE{"vignette.midpoint", "vignette.feather",
                                                               "vignette.roundness", "vignette.highlights"};
     static constexpr std::array<std::string_view, 2> GRAIN{"grain.size", "grain.roughness"};
-    sliders(app, ui, shown, PRESENCE);
+    sliders(scope, ui, shown, PRESENCE);
     sub_title(ui, "Vignette");
-    vignette_style(app, ui, shown);
-    control(app, ui, shown, "vignette.amount", true);
-    sliders(app, ui, shown, VIGNETTE, shown.vignette.amount != 0);
+    vignette_style(scope, ui, shown);
+    control(scope, ui, shown, "vignette.amount", true);
+    sliders(scope, ui, shown, VIGNETTE, shown.vignette.amount != 0);
     sub_title(ui, "Grain");
-    control(app, ui, shown, "grain.amount", true);
-    sliders(app, ui, shown, GRAIN, shown.grain.amount != 0);
+    control(scope, ui, shown, "grain.amount", true);
+    sliders(scope, ui, shown, GRAIN, shown.grain.amount != 0);
     gap(ui, 8);
 }
 
 void detail_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo) {
+    const ViewScope scope(app);
     static constexpr std::array<std::string_view, 3> SHARPEN{"detail.sharpenRadius", "detail.sharpenDetail",
                                                              "detail.sharpenMasking"};
     static constexpr std::array<std::string_view, 6> NOISE{"detail.nrLuminance", "detail.nrDetail",
                                                            "detail.nrContrast",  "detail.nrColor",
                                                            "detail.nrColorDetail", "detail.nrColorSmoothness"};
-    control(app, ui, shown, "detail.sharpenAmount", true);
-    sliders(app, ui, shown, SHARPEN, shown.detail.sharpen_amount > 0);
+    control(scope, ui, shown, "detail.sharpenAmount", true);
+    sliders(scope, ui, shown, SHARPEN, shown.detail.sharpen_amount > 0);
     sub_title(ui, "AI Denoise");
     using Kind = engine::denoise::PhotoState::Kind;
-    const bool applicable = engine::DevelopReads{app.session()}.denoise_photo_state(photo).kind != Kind::notApplicable;
+    const bool applicable = engine::DevelopReads{scope.session}.denoise_photo_state(photo).kind != Kind::notApplicable;
     const bool on = shown.enhance.denoise_on.value_or(shown.enhance.denoise > 0);
     denoise::detail_toggle(app, ui, photo, on, applicable);
-    control(app, ui, shown, "enhance.denoise", applicable && on);
+    control(scope, ui, shown, "enhance.denoise", applicable && on);
     denoise::detail_status(app, ui, photo, on ? shown.enhance.denoise : 0);
     sub_title(ui, "Noise Reduction");
-    sliders(app, ui, shown, NOISE);
+    sliders(scope, ui, shown, NOISE);
     gap(ui, 8);
 }
 
-void optics_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const PhotoFacts& facts) {
-    lens_corrections(app, ui, shown, facts);
+void optics_body(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown, const PhotoFacts& facts) {
+    lens_corrections(scope, ui, shown, facts);
     if (shown.optics.lens_profile) {
         const float top = ui.cursor().y;
-        control(app, ui, shown, "optics.profileDistortion", facts.embedded_lens);
-        control(app, ui, shown, "optics.profileVignetting", facts.embedded_lens);
+        control(scope, ui, shown, "optics.profileDistortion", facts.embedded_lens);
+        control(scope, ui, shown, "optics.profileVignetting", facts.embedded_lens);
         if (!facts.embedded_lens) {
             const kit::Rect area{{ui.max_rect().min.x, top}, {ui.max_rect().max.x, ui.cursor().y}};
             ui.on_hover_text(ui.interact(area, kit::Id::of("lensProfileWhy"), kit::Sense::hover()),
@@ -146,34 +149,34 @@ void optics_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const
         }
     }
     sub_title(ui, "Manual");
-    control(app, ui, shown, "optics.distortion", true);
-    control(app, ui, shown, "optics.vignetting", true);
-    control(app, ui, shown, "optics.vignettingMidpoint", shown.optics.vignetting != 0);
+    control(scope, ui, shown, "optics.distortion", true);
+    control(scope, ui, shown, "optics.vignetting", true);
+    control(scope, ui, shown, "optics.vignettingMidpoint", shown.optics.vignetting != 0);
     gap(ui, 6);
-    flyout(app, ui, "defringe", "Defringe", icons::Icon::Eyedropper, [&](kit::Ui& ui) {
+    flyout(scope, ui, "defringe", "Defringe", icons::Icon::Eyedropper, [&](kit::Ui& ui) {
         static constexpr std::array<std::string_view, 2> PURPLE{"optics.defringePurpleHueLo",
                                                                 "optics.defringePurpleHueHi"};
         static constexpr std::array<std::string_view, 2> GREEN{"optics.defringeGreenHueLo", "optics.defringeGreenHueHi"};
         static constexpr std::array<std::string_view, 2> CA{"optics.caRed", "optics.caBlue"};
-        control(app, ui, shown, "optics.defringePurple", true);
-        sliders(app, ui, shown, PURPLE, shown.optics.defringe_purple_amount > 0);
-        control(app, ui, shown, "optics.defringeGreen", true);
-        sliders(app, ui, shown, GREEN, shown.optics.defringe_green_amount > 0);
+        control(scope, ui, shown, "optics.defringePurple", true);
+        sliders(scope, ui, shown, PURPLE, shown.optics.defringe_purple_amount > 0);
+        control(scope, ui, shown, "optics.defringeGreen", true);
+        sliders(scope, ui, shown, GREEN, shown.optics.defringe_green_amount > 0);
         sub_title(ui, "Lateral Chromatic Aberration");
-        sliders(app, ui, shown, CA);
+        sliders(scope, ui, shown, CA);
     });
     gap(ui, 8);
 }
 
-void calibration_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
+void calibration_body(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown) {
     sub_title(ui, "Shadows");
-    control(app, ui, shown, "calibration.shadowsTint", true);
+    control(scope, ui, shown, "calibration.shadowsTint", true);
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> PRIMARIES{{
         {"red", "Red Primary"}, {"green", "Green Primary"}, {"blue", "Blue Primary"}}};
     for (const auto& [name, title] : PRIMARIES) {
         sub_title(ui, title);
-        control(app, ui, shown, fmt::format("calibration.{}Hue", name), true);
-        control(app, ui, shown, fmt::format("calibration.{}Sat", name), true);
+        control(scope, ui, shown, fmt::format("calibration.{}Hue", name), true);
+        control(scope, ui, shown, fmt::format("calibration.{}Sat", name), true);
     }
     gap(ui, 8);
 }

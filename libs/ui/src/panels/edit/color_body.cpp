@@ -10,13 +10,14 @@
 
 #include "panels/edit/parts.h"
 #include "zorva/develop/settings/profile.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::edit {
 namespace {
@@ -49,7 +50,7 @@ constexpr std::array<ModeEntry, 9> WB_MODES{{
 constexpr ControlSpec TEMP_REL{"wb.tempRel", "Temp", Section::Color, -100, 100, 0, 1, 0, {TrackKind::Temp}};
 constexpr ControlSpec TINT_REL{"wb.tintRel", "Tint", Section::Color, -100, 100, 0, 1, 0, {TrackKind::Tint}};
 
-void wb_row(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
+void wb_row(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     ui.horizontal([&](kit::Ui& row) {
         row.set_spacing({8, 8});
@@ -69,33 +70,33 @@ void wb_row(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
                 const kit::Response e = menu.selectable(m.mode == shown.wb.mode, i18n::tr(m.label));
                 widgets::register_widget(menu.ctx(), fmt::format("menu:wbMode-{}", m.name), e.rect);
                 if (e.clicked()) {
-                    (void)app.run_for_user("develop.wb", {{"mode", m.name}});
+                    (void)scope.commands.run_for_user("develop.wb", {{"mode", m.name}});
                     ImGui::CloseCurrentPopup();
                 }
             }
         });
-        const bool picking = app.state().tool == "wbPicker";
+        const bool picking = scope.state.tool == "wbPicker";
         if (widgets::icon_button(row, "wbPicker", icons::Icon::Eyedropper, picking, true, "White Balance Selector (W)",
                                  28, 28)
                 .clicked()) {
             if (picking) {
-                app.state().tool.clear();
-            } else if (auto r = app.run_typed("tool.wbPicker", json::object()); !r) {
-                app.toast_for(r.error().message, toast::SHORT_SECONDS);
+                scope.state.tool.clear();
+            } else if (auto r = scope.commands.run_typed("tool.wbPicker", json::object()); !r) {
+                scope.commands.toast_for(r.error().message, toast::SHORT_SECONDS);
             }
         }
     });
 }
 
-void relative_sliders(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
+void relative_sliders(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown) {
     const double temp_shown = std::clamp(relative_temp(shown.wb.temp), -100.0, 100.0);
     const widgets::SliderOut temp = widgets::slider(ui, TEMP_REL, true, std::nullopt, temp_shown);
-    apply_slider_out(app, TEMP_REL, temp, [&](double v) {
-        (void)app.run_for_user("develop.set", {{"control", "wb.temp"}, {"value", kelvin_of_relative(v)}});
+    apply_slider_out(scope, TEMP_REL, temp, [&](double v) {
+        (void)scope.commands.run_for_user("develop.set", {{"control", "wb.temp"}, {"value", kelvin_of_relative(v)}});
     });
     const widgets::SliderOut tint = widgets::slider(ui, TINT_REL, true, std::nullopt, std::clamp(shown.wb.tint, -100.0, 100.0));
-    apply_slider_out(app, TINT_REL, tint, [&](double v) {
-        (void)app.run_for_user("develop.set", {{"control", "wb.tint"}, {"value", v}});
+    apply_slider_out(scope, TINT_REL, tint, [&](double v) {
+        (void)scope.commands.run_for_user("develop.set", {{"control", "wb.tint"}, {"value", v}});
     });
 }
 
@@ -104,20 +105,20 @@ void relative_sliders(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) 
 double relative_temp(double kelvin) { return (1'000'000.0 / 6500 - 1'000'000.0 / kelvin) / 0.8; }
 double kelvin_of_relative(double v) { return 1'000'000.0 / (1'000'000.0 / 6500 - 0.8 * v); }
 
-void color_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const PhotoFacts& facts, PhotoId photo) {
-    padded(ui, 4, 4, [&](kit::Ui& row) { wb_row(app, row, shown); });
+void color_body(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown, const PhotoFacts& facts, PhotoId photo) {
+    padded(ui, 4, 4, [&](kit::Ui& row) { wb_row(scope, row, shown); });
     if (facts.absolute_wb()) {
-        control(app, ui, shown, "wb.temp", true);
-        control(app, ui, shown, "wb.tint", true);
+        control(scope, ui, shown, "wb.temp", true);
+        control(scope, ui, shown, "wb.tint", true);
     } else {
-        relative_sliders(app, ui, shown);
+        relative_sliders(scope, ui, shown);
     }
-    control(app, ui, shown, "color.vibrance", true);
-    control(app, ui, shown, "color.saturation", true);
+    control(scope, ui, shown, "color.vibrance", true);
+    control(scope, ui, shown, "color.saturation", true);
     gap(ui, 6);
-    mixer(app, ui, shown);
-    point_color(app, ui, shown);
-    grading(app, ui, shown, photo);
+    mixer(scope, ui, shown);
+    point_color(scope, ui, shown);
+    grading(scope, ui, shown, photo);
     gap(ui, 8);
 }
 

@@ -13,7 +13,7 @@
 #include "panels/edit/parts.h"
 #include "zorva/color/spline.h"
 #include "zorva/develop/control_keys.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/edit/curve_math.h"
 #include "zorva/ui/panels/edit/edit.h"
@@ -21,6 +21,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::edit {
 namespace {
@@ -68,10 +69,10 @@ std::string channel_hover(std::string_view label) {
     return fmt::format(fmt::runtime(form), label);
 }
 
-void channel_button(ZorvaApp& app, kit::Ui& row, std::size_t index) {
+void channel_button(const ViewScope& scope, kit::Ui& row, std::size_t index) {
     const theme::Tokens t = theme::tokens(row.ctx());
     const std::string_view name = curve::CHANNELS[index];
-    const bool selected = app.state().curve_channel == name;
+    const bool selected = scope.state.curve_channel == name;
     const kit::Response r = row.allocate_response({24, 24}, kit::Sense::click_only());
     widgets::announce_selected(row.ctx(), r, fmt::format("{} {}", i18n::tr("Curve channel"), name), selected);
     widgets::register_widget(row.ctx(), "curveChannel:", name, r.rect);
@@ -86,16 +87,16 @@ void channel_button(ZorvaApp& app, kit::Ui& row, std::size_t index) {
     }
     if (selected)
         p.line_segment({r.rect.min.x + 4, r.rect.max.y + 1}, {r.rect.max.x - 4, r.rect.max.y + 1}, {2, t.text});
-    if (r.clicked()) app.state().curve_channel = std::string(name);
-    if (r.double_clicked()) (void)app.run_for_user("curve.reset", {{"channel", name}});
+    if (r.clicked()) scope.state.curve_channel = std::string(name);
+    if (r.double_clicked()) (void)scope.commands.run_for_user("curve.reset", {{"channel", name}});
 }
 
-void channel_row(ZorvaApp& app, kit::Ui& ui) {
+void channel_row(const ViewScope& scope, kit::Ui& ui) {
     ui.frame({.margin = kit::Margin{24, 22, 6, 4}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
         f.horizontal([&](kit::Ui& row) {
-            for (std::size_t i = 0; i < curve::CHANNELS.size(); ++i) channel_button(app, row, i);
+            for (std::size_t i = 0; i < curve::CHANNELS.size(); ++i) channel_button(scope, row, i);
             at_right_end(row, {26, 26}, [&](kit::Ui& end) {
-                tat_button(app, end, "tat:curve",
+                tat_button(scope, end, "tat:curve",
                            "Targeted adjustment: drag up/down on the photo to adjust the curve there");
             });
         });
@@ -128,7 +129,7 @@ Pos2 screen(const Plot& plot, Point p) {
     return {static_cast<float>(s.x), static_cast<float>(s.y)};
 }
 
-void parametric_view(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const Plot& plot, Rect square) {
+void parametric_view(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown, const Plot& plot, Rect square) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     kit::Painter& p = ui.painter();
     std::vector<Pos2> line;
@@ -159,18 +160,18 @@ void parametric_view(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, c
                          lit ? t.text : t.text_dim);
         if (lit) ui.ctx().set_cursor(kit::CursorIcon::ResizeHorizontal);
         if (r.double_clicked()) {
-            (void)app.run_for_user("develop.resetControl", {{"control", SPLIT_KEYS[k]}});
+            (void)scope.commands.run_for_user("develop.resetControl", {{"control", SPLIT_KEYS[k]}});
             continue;
         }
-        if (r.drag_started()) (void)app.run_for_user("develop.beginInteraction", {{"label", spec->label}});
+        if (r.drag_started()) (void)scope.commands.run_for_user("develop.beginInteraction", {{"label", spec->label}});
         const auto pointer = ui.ctx().input().pointer();
         if (r.dragged() && plot.w > 0 && pointer) {
             const curve::Range range = curve::split_range(k, values, spec->min, spec->max);
             const double next = curve::split_value(plot, pointer->x, range);
             if (std::abs(next - v) > 1e-9)
-                (void)app.run_for_user("develop.set", {{"control", SPLIT_KEYS[k]}, {"value", next}});
+                (void)scope.commands.run_for_user("develop.set", {{"control", SPLIT_KEYS[k]}, {"value", next}});
         }
-        if (r.drag_stopped()) (void)app.run_for_user("develop.endInteraction", json::object());
+        if (r.drag_stopped()) (void)scope.commands.run_for_user("develop.endInteraction", json::object());
     }
 }
 
@@ -180,7 +181,7 @@ json points_json(const std::vector<Point>& points) {
     return out;
 }
 
-void point_view(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const Plot& plot, const kit::Response& r,
+void point_view(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown, const Plot& plot, const kit::Response& r,
                 std::string_view channel) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     kit::Context& ctx = ui.ctx();
@@ -221,7 +222,7 @@ void point_view(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const 
     }
 
     const auto send = [&](const std::vector<Point>& list_now) {
-        (void)app.run_for_user("develop.curve", {{"channel", list}, {"points", points_json(list_now)}});
+        (void)scope.commands.run_for_user("develop.curve", {{"channel", list}, {"points", points_json(list_now)}});
     };
     bool acted = false;
     if (r.double_clicked() && pointer) {
@@ -236,7 +237,7 @@ void point_view(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const 
         const auto origin = ctx.input().press_origin(kit::Button::primary);
         if (const auto press = origin ? origin : pointer) {
             acted = true;
-            (void)app.run_for_user("develop.beginInteraction", {{"label", "Tone Curve"}});
+            (void)scope.commands.run_for_user("develop.beginInteraction", {{"label", "Tone Curve"}});
             if (const auto near = curve::nearest(plot, points, at(*press))) {
                 dragged = *near;
             } else {
@@ -264,7 +265,7 @@ void point_view(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const 
     }
     if (r.drag_stopped()) {
         dragged.reset();
-        (void)app.run_for_user("develop.endInteraction", json::object());
+        (void)scope.commands.run_for_user("develop.endInteraction", json::object());
     }
     if (dragged) ctx.insert_temp(drag_id, *dragged);
     else ctx.remove_temp(drag_id);
@@ -272,11 +273,11 @@ void point_view(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const 
 
 }  // namespace
 
-void curve_editor(ZorvaApp& app, kit::Ui& ui, PhotoId photo, const DevelopSettings& shown) {
+void curve_editor(const ViewScope& scope, kit::Ui& ui, PhotoId photo, const DevelopSettings& shown) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    const std::string channel = app.state().curve_channel;
+    const std::string channel = scope.state.curve_channel;
     const bool parametric = channel == "parametric";
-    channel_row(app, ui);
+    channel_row(scope, ui);
 
     const float avail = ui.available_width();
     const float w = std::max(avail - 24, 80.0f);
@@ -287,11 +288,11 @@ void curve_editor(ZorvaApp& app, kit::Ui& ui, PhotoId photo, const DevelopSettin
     const kit::Response r = ui.interact(square, kit::Id::of("curve").with(drawn), kit::Sense::click_and_drag());
     widgets::announce(ui.ctx(), r, i18n::tr("Tone Curve"));
     widgets::register_widget(ui.ctx(), "curve", square);
-    ui.context_menu(r, [&](kit::Ui& menu) { curve_reset_menu(app, menu, drawn); });
+    ui.context_menu(r, [&](kit::Ui& menu) { curve_reset_menu(scope, menu, drawn); });
 
     kit::Painter& p = ui.painter();
     p.rect_filled(square, 2, t.panel_dark);
-    if (const auto h = preview_histogram(app, photo)) backdrop(p, plot, *h, drawn);
+    if (const auto h = preview_histogram(scope, photo)) backdrop(p, plot, *h, drawn);
     for (const float f : {0.25f, 0.5f, 0.75f}) {
         const Color32 grid = Color32::from_rgb(0x34, 0x34, 0x34);
         p.line_segment({square.min.x + w * f, square.min.y}, {square.min.x + w * f, square.max.y}, {1, grid});
@@ -299,13 +300,13 @@ void curve_editor(ZorvaApp& app, kit::Ui& ui, PhotoId photo, const DevelopSettin
     }
     p.line_segment({square.min.x, square.max.y}, {square.max.x, square.min.y}, {1, Color32::from_rgb(0x46, 0x46, 0x46)});
 
-    if (parametric) parametric_view(app, ui, shown, plot, square);
-    else point_view(app, ui, shown, plot, r, drawn);
+    if (parametric) parametric_view(scope, ui, shown, plot, square);
+    else point_view(scope, ui, shown, plot, r, drawn);
 
-    curve_footer(app, ui, shown);
+    curve_footer(scope, ui, shown);
     if (parametric)
-        for (const std::string_view key : AMOUNT_KEYS) control(app, ui, shown, key, true);
-    control(app, ui, shown, "curve.refineSaturation", true);
+        for (const std::string_view key : AMOUNT_KEYS) control(scope, ui, shown, key, true);
+    control(scope, ui, shown, "curve.refineSaturation", true);
 }
 
 }  // namespace zorva::ui::panels::edit

@@ -10,13 +10,16 @@
 
 #include "panels/edit/parts.h"
 #include "zorva/engine/cmd/develop/curves.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/app/services.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::edit {
 namespace {
@@ -44,10 +47,10 @@ bool menu_entry(kit::Ui& menu, std::string_view label, bool selected, bool enabl
     return clicked;
 }
 
-void preset_menu(ZorvaApp& app, kit::Ui& menu, const std::optional<std::string>& matching) {
+void preset_menu(const ViewScope& scope, kit::Ui& menu, const std::optional<std::string>& matching) {
     const theme::Tokens t = theme::tokens(menu.ctx());
     menu.allocate_space({180, 0});
-    const std::vector<curves::CurvePreset> presets = curves::all_presets(app.session());
+    const std::vector<curves::CurvePreset> presets = curves::all_presets(scope.session);
     const bool any_user = std::ranges::any_of(presets, [](const auto& p) { return !p.builtin; });
     bool separated = false;
     for (const curves::CurvePreset& p : presets) {
@@ -57,31 +60,31 @@ void preset_menu(ZorvaApp& app, kit::Ui& menu, const std::optional<std::string>&
         }
         kit::Response entry;
         if (menu_entry(menu, preset_shown(p), matching == p.name, true, fmt::format("curvePreset:{}", p.name), &entry)) {
-            (void)app.run_for_user("curve.applyPreset", {{"name", p.name}});
+            (void)scope.commands.run_for_user("curve.applyPreset", {{"name", p.name}});
             ImGui::CloseCurrentPopup();
         }
         if (p.builtin) continue;
         menu.context_menu(entry, [&](kit::Ui& sub) {
             if (sub.selectable(false, i18n::tr("Delete Preset")).clicked()) {
-                (void)app.run_for_user("curve.deletePreset", {{"name", p.name}});
+                (void)scope.commands.run_for_user("curve.deletePreset", {{"name", p.name}});
                 ImGui::CloseCurrentPopup();
             }
         });
     }
     widgets::menu_separator(menu);
     if (menu_entry(menu, i18n::tr("Save Point Curve…"), false, matching != "Linear", "curvePresetMenu:save")) {
-        dialogs::prompt(app.state(), std::string(SAVE_PROMPT[0]), std::string(SAVE_PROMPT[1]), "", "curve.savePreset",
+        dialogs::prompt(scope.state, std::string(SAVE_PROMPT[0]), std::string(SAVE_PROMPT[1]), "", "curve.savePreset",
                         json::object(), "name");
         ImGui::CloseCurrentPopup();
     }
-    if (menu_entry(menu, i18n::tr("Import Presets…"), false, bool(app.services().pick_curve_presets),
+    if (menu_entry(menu, i18n::tr("Import Presets…"), false, bool(scope.services.pick_curve_presets),
                    "curvePresetMenu:import")) {
-        (void)app.run_for_user("file.importCurvePresets", json::object());
+        (void)scope.commands.run_for_user("file.importCurvePresets", json::object());
         ImGui::CloseCurrentPopup();
     }
-    if (menu_entry(menu, i18n::tr("Export Presets…"), false, bool(app.services().save_curve_presets) && any_user,
+    if (menu_entry(menu, i18n::tr("Export Presets…"), false, bool(scope.services.save_curve_presets) && any_user,
                    "curvePresetMenu:export")) {
-        (void)app.run_for_user("file.exportCurvePresets", json::object());
+        (void)scope.commands.run_for_user("file.exportCurvePresets", json::object());
         ImGui::CloseCurrentPopup();
     }
     if (any_user) {
@@ -115,9 +118,9 @@ std::string reset_channel_text(std::string_view name) {
 
 }  // namespace
 
-void curve_footer(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
+void curve_footer(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    const std::optional<std::string> matching = engine::cmd::curves::matching_preset(app.session(), shown.curve);
+    const std::optional<std::string> matching = engine::cmd::curves::matching_preset(scope.session, shown.curve);
     std::string face = std::string(i18n::tr("Custom"));
     if (matching) {
         face = *matching;
@@ -133,17 +136,17 @@ void curve_footer(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
             const kit::Response drop = widgets::dropdown_within(row, "curvePreset", face, font, t.text, width);
             const kit::Id popup = drop.id.with("curvePresetMenu");
             if (drop.clicked()) kit::Ui::toggle_popup(row.ctx(), popup);
-            row.popup_below(popup, drop, [&](kit::Ui& menu) { preset_menu(app, menu, matching); });
+            row.popup_below(popup, drop, [&](kit::Ui& menu) { preset_menu(scope, menu, matching); });
             at_right_end(row, {text_button_width("Reset"), 24}, [&](kit::Ui& end) {
                 const kit::Response r = widgets::text_button(end, "curveReset", "Reset", false);
                 end.on_hover_text(r, i18n::tr("Reset all curves: point curves (all channels) and parametric (double-click a channel to reset only that one)"));  // NOLINT
-                if (r.clicked() || r.activated()) (void)app.run_for_user("curve.reset", {{"channel", "all"}});
+                if (r.clicked() || r.activated()) (void)scope.commands.run_for_user("curve.reset", {{"channel", "all"}});
             });
         });
     });
 }
 
-void curve_reset_menu(ZorvaApp& app, kit::Ui& menu, std::string_view channel) {
+void curve_reset_menu(const ViewScope& scope, kit::Ui& menu, std::string_view channel) {
     std::string first;
     if (channel == "parametric") {
         first = std::string(i18n::tr("Reset Parametric Curve"));
@@ -154,11 +157,11 @@ void curve_reset_menu(ZorvaApp& app, kit::Ui& menu, std::string_view channel) {
         first = reset_channel_text(i18n::tr(NAMES[i]));
     }
     if (menu_entry(menu, first, false, true, "curveMenu:resetChannel")) {
-        (void)app.run_for_user("curve.reset", {{"channel", channel}});
+        (void)scope.commands.run_for_user("curve.reset", {{"channel", channel}});
         ImGui::CloseCurrentPopup();
     }
     if (menu_entry(menu, i18n::tr("Reset All Curves"), false, true, "curveMenu:resetAll")) {
-        (void)app.run_for_user("curve.reset", {{"channel", "all"}});
+        (void)scope.commands.run_for_user("curve.reset", {{"channel", "all"}});
         ImGui::CloseCurrentPopup();
     }
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "panels/edit/parts.h"
@@ -24,6 +25,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/shortcut_text.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::edit {
 namespace {
@@ -56,10 +58,10 @@ constexpr std::array<PanelSection, 6> SECTIONS{{
 
 }  // namespace
 
-std::shared_ptr<const DevelopSettings> shown_settings(const ZorvaApp& app, PhotoId photo) {
-    const PhotoFacts facts = photo_facts(app, photo);
+std::shared_ptr<const DevelopSettings> shown_settings(const ViewScope& scope, PhotoId photo) {
+    const PhotoFacts facts = photo_facts(scope, photo);
     std::shared_ptr<const DevelopSettings> doc;
-    if (auto stored = engine::DevelopReads{app.session()}.develop_of(photo)) doc = stored->handle();
+    if (auto stored = engine::DevelopReads{scope.session}.develop_of(photo)) doc = stored->handle();
     if (!doc) doc = std::make_shared<const DevelopSettings>();
     using develop::settings::WbMode;
     if (doc->wb.mode == WbMode::AsShot && facts.relative_wb) {
@@ -69,7 +71,7 @@ std::shared_ptr<const DevelopSettings> shown_settings(const ZorvaApp& app, Photo
         return copy;
     }
     if (facts.absolute_wb()) {
-        const color::TempTint wb = pipeline::local::effective_wb(engine::SourceFacts{app.session()}.source_info(photo), *doc);
+        const color::TempTint wb = pipeline::local::effective_wb(engine::SourceFacts{scope.session}.source_info(photo), *doc);
         auto copy = std::make_shared<DevelopSettings>(*doc);
         copy->wb.temp = wb.temp;
         copy->wb.tint = wb.tint;
@@ -105,21 +107,21 @@ void reveal_when_opened(kit::Ui& ui, kit::Id key, bool open, float top) {
     if (opened) ui.scroll_into_view({{ui.max_rect().min.x, top}, {ui.max_rect().max.x, ui.min_rect().max.y}});
 }
 
-void solo_menu(ZorvaApp& app, kit::Ui& menu, std::string_view id, std::string_view title) {
-    if (const auto on = widgets::check_box(menu, "sectionMenu:solo", "Solo Mode", app.state().single_panel)) {
-        if (auto r = app.run_typed("view.soloSections", {{"on", *on}}); !r)
-            app.toast_for(r.error().message, toast::SHORT_SECONDS);
+void solo_menu(const ViewScope& scope, kit::Ui& menu, std::string_view id, std::string_view title) {
+    if (const auto on = widgets::check_box(menu, "sectionMenu:solo", "Solo Mode", scope.state.single_panel)) {
+        if (auto r = scope.commands.run_typed("view.soloSections", {{"on", *on}}); !r)
+            scope.commands.toast_for(r.error().message, toast::SHORT_SECONDS);
         ImGui::CloseCurrentPopup();
     }
     widgets::menu_separator(menu);
-    reset_menu(app, menu, id, title);
+    reset_menu(scope, menu, id, title);
 }
 
 }  // namespace
 
-PhotoFacts photo_facts(const ZorvaApp& app, PhotoId photo) {
+PhotoFacts photo_facts(const ViewScope& scope, PhotoId photo) {
     PhotoFacts f;
-    const auto* p = app.session().library.catalog.find_photo(photo);
+    const auto* p = scope.session.library.catalog.find_photo(photo);
     if (!p) return f;
     f.raw = p->kind == catalog::model::MediaKind::Raw;
     f.preview_only = p->preview_only;
@@ -163,103 +165,104 @@ std::span<const std::string_view> panel_sections(std::string_view id) {
     return {};
 }
 
-std::string reset_tip(ZorvaApp& app, bool mac) {
+std::string reset_tip(const ViewScope& scope, bool mac) {
     std::string tip(i18n::tr("Reset all edits"));
-    if (const auto shortcut = shortcuts::shortcut_of(app.state().settings.keymap, "develop.reset"))
+    if (const auto shortcut = shortcuts::shortcut_of(scope.state.settings.keymap, "develop.reset"))
         tip += " (" + widgets::shortcut_text(*shortcut, mac) + ")";
     return tip;
 }
 
-void reload_preview_only(ZorvaApp& app, kit::Context& ctx, PhotoId photo) {
+void reload_preview_only(const ViewScope& scope, kit::Context& ctx, PhotoId photo) {
     (void)ctx;  // the toasts are the application's
-    if (auto r = app.run_for_user("photo.reload", {{"ids", json::array({photo.value})}}); !r) return;
-    const auto* p = app.session().library.catalog.find_photo(photo);
+    if (auto r = scope.commands.run_for_user("photo.reload", {{"ids", json::array({photo.value})}}); !r) return;
+    const auto* p = scope.session.library.catalog.find_photo(photo);
     const bool decoded = p && !p->preview_only;
-    app.toast_for(std::string(i18n::tr(decoded ? "This raw is now developed from its raw data"
+    scope.commands.toast_for(std::string(i18n::tr(decoded ? "This raw is now developed from its raw data"
                                                : "This raw variant still can't be decoded")),
                   toast::SHORT_SECONDS);
 }
 
-void section(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view title, const DevelopSettings& shown,
+void section(const ViewScope& scope, kit::Ui& ui, std::string_view id, std::string_view title, const DevelopSettings& shown,
              const std::function<void(kit::Ui&)>& body) {
-    const auto& open_list = app.state().open_sections;
+    const auto& open_list = scope.state.open_sections;
     const bool open = std::ranges::find(open_list, id) != open_list.end();
     const bool enabled = shown.section_enabled(id);
     const float top = ui.cursor().y;
     const widgets::SectionHeader header = widgets::section_header(ui, id, title, open, enabled);
     if (header.eye) {
-        (void)app.run_for_user("develop.sectionEnabled", {{"section", id}, {"enabled", *header.eye}});
+        (void)scope.commands.run_for_user("develop.sectionEnabled", {{"section", id}, {"enabled", *header.eye}});
     } else if (header.response.clicked()) {
         const bool solo = header.response.modifiers().alt;
-        if (auto r = app.run_typed(fmt::format("section.{}", id), {{"solo", solo}}); !r)
-            app.toast_for(r.error().message, toast::SHORT_SECONDS);
+        if (auto r = scope.commands.run_typed(fmt::format("section.{}", id), {{"solo", solo}}); !r)
+            scope.commands.toast_for(r.error().message, toast::SHORT_SECONDS);
     }
-    ui.context_menu(header.response, [&](kit::Ui& menu) { solo_menu(app, menu, id, title); });
+    ui.context_menu(header.response, [&](kit::Ui& menu) { solo_menu(scope, menu, id, title); });
     if (open) body(ui);
     reveal_when_opened(ui, kit::Id::of("edit-section-open").with(id), open, top);
     widgets::divider(ui);
 }
 
-void flyout(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view label, icons::Icon icon,
+void flyout(const ViewScope& scope, kit::Ui& ui, std::string_view id, std::string_view label, icons::Icon icon,
             const std::function<void(kit::Ui&)>& body) {
-    const auto& list = app.state().open_flyouts;
+    const auto& list = scope.state.open_flyouts;
     const bool open = std::ranges::find(list, id) != list.end();
     const float top = ui.cursor().y;
-    if (widgets::flyout_row(ui, id, label, icon, open).clicked()) app.state().toggle_flyout(id);
+    if (widgets::flyout_row(ui, id, label, icon, open).clicked()) scope.state.toggle_flyout(id);
     if (open) body(ui);
     reveal_when_opened(ui, kit::Id::of("edit-flyout-open").with(id), open, top);
 }
 
 void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
-    const PhotoFacts facts = photo_facts(app, photo);
-    const std::shared_ptr<const DevelopSettings> held = shown_settings(app, photo);
+    const panels::ToolsScope scope(app);
+    const PhotoFacts facts = photo_facts(scope, photo);
+    const std::shared_ptr<const DevelopSettings> held = shown_settings(scope, photo);
     const DevelopSettings& shown = *held;
-    const auto& st = app.state();
-    if (st.histogram) histogram(app, ui, photo);
+    const auto& st = scope.state;
+    if (st.histogram) histogram(scope, ui, photo);
     if (st.soft_proof) {
-        soft_proofing(app, ui, photo);
+        soft_proofing(scope, ui, photo);
         widgets::divider(ui);
     }
     title_row(ui);
     bool reset_request = false;
-    padded(ui, 8, 14, [&](kit::Ui& row) { quick_actions(app, row, shown, reset_request); });
+    padded(ui, 8, 14, [&](kit::Ui& row) { quick_actions(scope, row, shown, reset_request); });
     if (facts.preview_only) {
         padded(ui, 0, 12, [&](kit::Ui& row) {
-            if (widgets::preview_only_notice(row, "edit", *facts.preview_only)) reload_preview_only(app, row.ctx(), photo);
+            if (widgets::preview_only_notice(row, "edit", *facts.preview_only)) reload_preview_only(scope, row.ctx(), photo);
         });
     }
-    const std::size_t selected = app.session().library.view.selection.size();
+    const std::size_t selected = scope.session.library.view.selection.size();
     if (selected >= 2) {
         if (st.view == state::ViewMode::PhotoGrid || st.view == state::ViewMode::SquareGrid)
-            quick_develop(app, ui, selected);
-        if (!app.session().auto_sync) padded(ui, 0, 10, [&](kit::Ui& row) { sync_row(app, row); });
+            quick_develop(scope, ui, selected);
+        if (!scope.session.auto_sync) padded(ui, 0, 10, [&](kit::Ui& row) { sync_row(scope, row); });
         // Read again: a sync turned on in the row above shows its notice in this frame.
-        if (app.session().auto_sync) padded(ui, 0, 10, [&](kit::Ui& row) { auto_sync_notice(app, row, selected); });
+        if (scope.session.auto_sync) padded(ui, 0, 10, [&](kit::Ui& row) { auto_sync_notice(scope, row, selected); });
     }
     widgets::divider(ui);
     std::shared_ptr<const DevelopSettings> stored;
-    if (auto own = engine::DevelopReads{app.session()}.develop_of(photo)) stored = own->handle();
+    if (auto own = engine::DevelopReads{scope.session}.develop_of(photo)) stored = own->handle();
     if (!stored) stored = std::make_shared<const DevelopSettings>();
-    padded(ui, 14, 14, [&](kit::Ui& row) { profile_row(app, row, shown, *stored); });
+    padded(ui, 14, 14, [&](kit::Ui& row) { profile_row(scope, row, shown, *stored); });
     if (shown.profile.id != develop::settings::DEFAULT_PROFILE_ID) {
-        control(app, ui, shown, "profile.amount", true);
+        control(scope, ui, shown, "profile.amount", true);
         gap(ui, 6);
     }
-    if (engine::SourceFacts{app.session()}.source_info(photo).local_tone)
-        padded(ui, 0, 10, [&](kit::Ui& row) { camera_local_tone_row(app, row, shown); });
+    if (engine::SourceFacts{scope.session}.source_info(photo).local_tone)
+        padded(ui, 0, 10, [&](kit::Ui& row) { camera_local_tone_row(scope, row, shown); });
     widgets::divider(ui);
     for (const PanelSection& s : SECTIONS) {
-        section(app, ui, s.id, s.title, shown, [&](kit::Ui& body) {
-            if (s.id == "light") light_body(app, body, shown, photo);
-            if (s.id == "color") color_body(app, body, shown, facts, photo);
-            if (s.id == "effects") effects_body(app, body, shown);
+        section(scope, ui, s.id, s.title, shown, [&](kit::Ui& body) {
+            if (s.id == "light") light_body(scope, body, shown, photo);
+            if (s.id == "color") color_body(scope, body, shown, facts, photo);
+            if (s.id == "effects") effects_body(scope, body, shown);
             if (s.id == "detail") detail_body(app, body, shown, photo);
-            if (s.id == "optics") optics_body(app, body, shown, facts);
-            if (s.id == "calibration") calibration_body(app, body, shown);
+            if (s.id == "optics") optics_body(scope, body, shown, facts);
+            if (s.id == "calibration") calibration_body(scope, body, shown);
         });
     }
     gap(ui, 40);
-    if (reset_request) (void)app.run_for_user("develop.reset", json::object());
+    if (reset_request) (void)scope.commands.run_for_user("develop.reset", json::object());
 }
 
 }  // namespace zorva::ui::panels::edit

@@ -10,13 +10,14 @@
 #include <nlohmann/json.hpp>
 
 #include "panels/edit/parts.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/panels/edit/wheels.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::edit {
 namespace {
@@ -88,7 +89,7 @@ void dashed_circle(kit::Painter& p, Pos2 c, float radius, kit::Stroke stroke) {
     }
 }
 
-void eye(ZorvaApp& app, kit::Ui& ui, std::size_t index, PhotoId photo, Pos2 c, float radius, bool hidden) {
+void eye(const ViewScope& scope, kit::Ui& ui, std::size_t index, PhotoId photo, Pos2 c, float radius, bool hidden) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     const std::string_view id = WHEEL_IDS[index];
     const kit::Rect rect = kit::Rect::from_center_size({c.x - radius + 2, c.y + radius - 2}, {16, 16});
@@ -98,12 +99,12 @@ void eye(ZorvaApp& app, kit::Ui& ui, std::size_t index, PhotoId photo, Pos2 c, f
     icons::paint_with(ui.painter(), rect, hidden ? icons::Icon::EyeOff : icons::Icon::Eye,
                       hidden ? t.text_disabled : t.icon);
     ui.on_hover_text(r, hidden ? i18n::tr("Show this wheel's effect") : i18n::tr("Hide this wheel's effect"));
-    if (r.clicked()) app.state().runtime.library.hidden_grading = toggle_wheel(app.state().runtime.library.hidden_grading, photo.value, index);
+    if (r.clicked()) scope.state.runtime.library.hidden_grading = toggle_wheel(scope.state.runtime.library.hidden_grading, photo.value, index);
 }
 
 }  // namespace
 
-void grading_wheel(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo, std::size_t index,
+void grading_wheel(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo, std::size_t index,
                    bool compact, float cx, float cy, float radius) {
     if (index >= WHEEL_IDS.size()) return;
     kit::Context& ctx = ui.ctx();
@@ -111,7 +112,7 @@ void grading_wheel(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, Pho
     const std::string_view id = WHEEL_IDS[index];
     const Pos2 c{cx, cy};
     const double h = wheel_of(shown, index).hue, s = wheel_of(shown, index).sat;
-    const bool hidden = wheel_hidden(app.state().runtime.library.hidden_grading, photo.value, index);
+    const bool hidden = wheel_hidden(scope.state.runtime.library.hidden_grading, photo.value, index);
     const kit::Rect square = kit::Rect::from_center_size(c, {2 * radius, 2 * radius});
     const auto pointer = ctx.input().pointer();
     const bool hovered = pointer && square.expand(10).contains(*pointer);
@@ -172,25 +173,25 @@ void grading_wheel(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, Pho
     // The gesture.
     const std::string key_hue = fmt::format("grading.{}.hue", id), key_sat = fmt::format("grading.{}.sat", id);
     if (r.drag_started())
-        (void)app.run_for_user("develop.beginInteraction", {{"label", grading_label(WHEEL_LABELS[index])}});
+        (void)scope.commands.run_for_user("develop.beginInteraction", {{"label", grading_label(WHEEL_LABELS[index])}});
     if (grab && at) {
         const HueSat v = pointer_hue_sat(*grab, mods, *at - c, radius);
-        (void)app.run_for_user("develop.set", {{"values", {{key_hue, v.hue}, {key_sat, v.sat}}}});
+        (void)scope.commands.run_for_user("develop.set", {{"values", {{key_hue, v.hue}, {key_sat, v.sat}}}});
     }
-    if (r.drag_stopped() || r.clicked()) (void)app.run_for_user("develop.endInteraction", json::object());
+    if (r.drag_stopped() || r.clicked()) (void)scope.commands.run_for_user("develop.endInteraction", json::object());
     if (r.clicked() && r.double_clicked())
-        (void)app.run_for_user("develop.set", {{"values", {{key_hue, 0}, {key_sat, 0}}}});
+        (void)scope.commands.run_for_user("develop.set", {{"values", {{key_hue, 0}, {key_sat, 0}}}});
 
     if (compact && (hovered || r.dragged())) {
         const kit::Galley g = kit::Galley::layout(fmt::format("H {}°  S {}", std::lround(h), std::lround(s)), {.size = 11});
         p.galley(Pos2{c.x, c.y - radius - 13} - g.size() * 0.5f, g, t.text_dim);
     }
-    if (index < 3 && (hidden || hovered)) eye(app, ui, index, photo, c, radius, hidden);
+    if (index < 3 && (hidden || hovered)) eye(scope, ui, index, photo, c, radius, hidden);
 }
 
-void grading(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo) {
-    flyout(app, ui, "grading", "Color Grading", icons::Icon::ThreeWay, [&](kit::Ui& ui) {
-        const std::string_view view = grading_view(app.state().grading_mode);
+void grading(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo) {
+    flyout(scope, ui, "grading", "Color Grading", icons::Icon::ThreeWay, [&](kit::Ui& ui) {
+        const std::string_view view = grading_view(scope.state.grading_mode);
         ui.frame({.margin = kit::Margin{24, 22, 6, 2}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
             f.horizontal([&](kit::Ui& row) {
                 row.set_spacing({4, 4});
@@ -209,29 +210,29 @@ void grading(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId p
                     if (widgets::icon_button(row, fmt::format("grading-{}", b.view), b.icon, view == b.view, true, b.hover,
                                              28, 28)
                             .clicked())
-                        app.state().grading_mode = std::string(b.view);
+                        scope.state.grading_mode = std::string(b.view);
                 if (widgets::text_button(row, "gradingView-global", "Global", view == "global").clicked())
-                    app.state().grading_mode = "global";
+                    scope.state.grading_mode = "global";
             });
         });
         const float w = ui.available_width();
         if (view == "3way") {
             const kit::Rect area = ui.allocate_space({w, 276});
-            grading_wheel(app, ui, shown, photo, 1, true, area.center().x, area.min.y + 70, 40);
-            grading_wheel(app, ui, shown, photo, 0, true, area.min.x + 0.28f * w, area.min.y + 196, 40);
-            grading_wheel(app, ui, shown, photo, 2, true, area.min.x + 0.72f * w, area.min.y + 196, 40);
+            grading_wheel(scope, ui, shown, photo, 1, true, area.center().x, area.min.y + 70, 40);
+            grading_wheel(scope, ui, shown, photo, 0, true, area.min.x + 0.28f * w, area.min.y + 196, 40);
+            grading_wheel(scope, ui, shown, photo, 2, true, area.min.x + 0.72f * w, area.min.y + 196, 40);
             for (const std::string_view key : {"grading.shadows.lum", "grading.midtones.lum", "grading.highlights.lum"})
-                control(app, ui, shown, key, true);
+                control(scope, ui, shown, key, true);
         } else {
             const std::size_t index = static_cast<std::size_t>(std::ranges::find(WHEEL_IDS, view) - WHEEL_IDS.begin());
             const float radius = single_wheel_radius(w);
             const kit::Rect area = ui.allocate_space({w, 2 * radius + 40});
-            grading_wheel(app, ui, shown, photo, index, false, area.center().x, area.min.y + radius + 10, radius);
+            grading_wheel(scope, ui, shown, photo, index, false, area.center().x, area.min.y + radius + 10, radius);
             for (const std::string_view part : {"hue", "sat", "lum"})
-                control(app, ui, shown, fmt::format("grading.{}.{}", view, part), true);
+                control(scope, ui, shown, fmt::format("grading.{}.{}", view, part), true);
         }
-        control(app, ui, shown, "grading.blending", true);
-        control(app, ui, shown, "grading.balance", true);
+        control(scope, ui, shown, "grading.blending", true);
+        control(scope, ui, shown, "grading.balance", true);
     });
 }
 

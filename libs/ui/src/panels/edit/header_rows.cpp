@@ -8,15 +8,15 @@
 
 #include "panels/edit/parts.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
-#include "zorva/ui/menus/menus.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/texts/labels.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
 #include "zorva/engine/develop/profiles.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::ui::panels::edit {
 namespace {
@@ -57,47 +57,47 @@ std::string auto_sync_text(std::size_t selected) {
     return fmt::format(fmt::runtime(form), selected);
 }
 
-std::string profile_display_name(const ZorvaApp& app, std::string_view id) {
-    if (const auto info = engine::Profiles{app.session()}.info(id)) return std::string(i18n::profile_label(id, info->first));
+std::string profile_display_name(const ViewScope& scope, std::string_view id) {
+    if (const auto info = engine::Profiles{scope.session}.info(id)) return std::string(i18n::profile_label(id, info->first));
     return "Color";
 }
 
-void quick_actions(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, bool& reset_request) {
+void quick_actions(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown, bool& reset_request) {
     ui.horizontal([&](kit::Ui& row) {
         row.set_spacing({8, 8});
-        if (widgets::text_button(row, "auto", "Auto", false).clicked() && app.run_for_user("develop.auto", json::object()))
-            app.toast_for(std::string(i18n::tr("Auto settings applied")), toast::SHORT_SECONDS);
+        if (widgets::text_button(row, "auto", "Auto", false).clicked() && scope.commands.run_for_user("develop.auto", json::object()))
+            scope.commands.toast_for(std::string(i18n::tr("Auto settings applied")), toast::SHORT_SECONDS);
         const bool bw = develop::settings::renders_black_and_white(shown.treatment, shown.profile.id);
-        if (widgets::text_button(row, "bw", "B&W", bw).clicked()) (void)app.run_for_user("develop.treatment", json::object());
+        if (widgets::text_button(row, "bw", "B&W", bw).clicked()) (void)scope.commands.run_for_user("develop.treatment", json::object());
         const kit::Response hdr = widgets::text_button(row, "hdr", "HDR", shown.hdr.enabled);
         row.on_hover_text(hdr, i18n::tr("Edit in HDR: highlights above SDR white, for HDR exports and displays"));
-        if (hdr.clicked()) (void)app.run_for_user("develop.hdr", {{"enabled", !shown.hdr.enabled}});
+        if (hdr.clicked()) (void)scope.commands.run_for_user("develop.hdr", {{"enabled", !shown.hdr.enabled}});
         row.scope([&](kit::Ui& last) {
             const kit::Response reset = widgets::text_button(last, "reset", "Reset", false);
-            last.on_hover_text(reset, reset_tip(app, false));
+            last.on_hover_text(reset, reset_tip(scope, false));
             if (reset.clicked()) reset_request = true;
         });
     });
 }
 
-void sync_row(ZorvaApp& app, kit::Ui& ui) {
+void sync_row(const ViewScope& scope, kit::Ui& ui) {
     ui.horizontal([&](kit::Ui& row) {
         row.set_spacing({8, 8});
         const kit::Response sync = widgets::text_button(row, "syncSettings", "Sync…", false);
         row.on_hover_text(sync, i18n::tr("Sync the active photo's settings to the other selected photos"));
-        if (sync.clicked()) (void)menus::run_ui_command(app, "dialog.syncSettings", json::object());
+        if (sync.clicked()) (void)scope.commands.run_typed("dialog.syncSettings", json::object());
         if (widgets::text_button(row, "autoSyncOn", "Auto Sync", false).clicked())
-            (void)app.run_for_user("develop.autoSync", {{"on", true}});
+            (void)scope.commands.run_for_user("develop.autoSync", {{"on", true}});
     });
 }
 
-void auto_sync_notice(ZorvaApp& app, kit::Ui& ui, std::size_t selected) {
+void auto_sync_notice(const ViewScope& scope, kit::Ui& ui, std::size_t selected) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     const std::string text = auto_sync_text(selected);
     const auto turn_off = [&](kit::Ui& at) {
         at.scope([&](kit::Ui& last) {
             if (widgets::text_button(last, "autoSyncOff", "Turn Off", false).clicked())
-                (void)app.run_for_user("develop.autoSync", {{"on", false}});
+                (void)scope.commands.run_for_user("develop.autoSync", {{"on", false}});
         });
     };
     // The button follows the text on its line when both fit, else under it.
@@ -116,33 +116,33 @@ void auto_sync_notice(ZorvaApp& app, kit::Ui& ui, std::size_t selected) {
     }
 }
 
-void profile_row(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const DevelopSettings& stored) {
+void profile_row(const panels::ToolsScope& scope, kit::Ui& ui, const DevelopSettings& shown, const DevelopSettings& stored) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     ui.horizontal([&](kit::Ui& row) {
         row.set_spacing({8, 8});
         label(row, i18n::tr("Profile"), 13, t.text_weak);
-        const std::string name = profile_display_name(app, shown.profile.id);
+        const std::string name = profile_display_name(scope, shown.profile.id);
         const float width = std::max(row.available_width() - 28 - row.spacing().x, 20.0f);
         const kit::Response drop = widgets::dropdown_within(
             row, "profile", name, {.size = 15, .family = kit::PROPORTIONAL_FAMILY}, t.text, width);
         const kit::Id popup = drop.id.with("profileMenu");
         if (drop.clicked()) kit::Ui::toggle_popup(row.ctx(), popup);
         // Beside the window's right edge: moved in rather than cut off.
-        row.popup_below_fitting(popup, drop, [&](kit::Ui& menu) { profile_menu(app, menu, stored); });
+        row.popup_below_fitting(popup, drop, [&](kit::Ui& menu) { profile_menu(scope, menu, stored); });
         row.allocate_space({std::max(row.available_width() - 28, 0.0f), 0});
         if (widgets::icon_button(row, "profileBrowser", icons::Icon::Browse, false, true, "Browse Profiles", 28, 28)
                 .clicked()) {
-            if (auto r = app.run_typed("panel.profiles", json::object()); !r)
-                app.toast_for(r.error().message, toast::SHORT_SECONDS);
+            if (auto r = scope.commands.run_typed("panel.profiles", json::object()); !r)
+                scope.commands.toast_for(r.error().message, toast::SHORT_SECONDS);
         }
     });
 }
 
-void camera_local_tone_row(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
+void camera_local_tone_row(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown) {
     if (const auto on = widgets::check_box(
             ui, "check:profile.cameraLocalTone", "Camera local tone mapping", shown.profile.camera_local_tone,
             "Apply the local tone mapping stored in the raw (Apple ProRAW), as the camera renders it"))
-        (void)app.run_for_user("develop.merge", {{"settings", {{"profile", {{"camera_local_tone", *on}}}}},
+        (void)scope.commands.run_for_user("develop.merge", {{"settings", {{"profile", {{"camera_local_tone", *on}}}}},
                                               {"label", "Camera Local Tone Mapping"}});
 }
 

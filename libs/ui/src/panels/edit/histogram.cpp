@@ -12,7 +12,8 @@
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/develop/edits.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/render/bridge.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/panels/edit/edit.h"
@@ -23,6 +24,7 @@
 #include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/widgets.h"
 #include "zorva/engine/render/jobs.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::edit {
 namespace {
@@ -46,15 +48,15 @@ const Histogram* histogram_in(const render::Renderer& r, const Slot& slot, Photo
 }
 
 // Asks for the small HDR render of the photo as it is now, once per job key.
-void request_hdr_render(ZorvaApp& app, PhotoId photo) {
-    const bool cropped = app.state().right != state::RightPanel::Crop;
-    auto job = engine::RenderJobs{app.session()}.render(photo, HDR_RENDER_SIDE, HDR_RENDER_SIDE, false, cropped);
+void request_hdr_render(const ViewScope& scope, PhotoId photo) {
+    const bool cropped = scope.state.right != state::RightPanel::Crop;
+    auto job = engine::RenderJobs{scope.session}.render(photo, HDR_RENDER_SIDE, HDR_RENDER_SIDE, false, cropped);
     if (!job) return;
-    const auto& held = app.renderer().hdr_histogram();
+    const auto& held = scope.bridge.renderer().hdr_histogram();
     if (held && held->key == job->key) return;
     // The same key asked while its render runs is dropped here too.
-    if (!app.renderer().request_needed(Slot::hdr_histogram(), job->key, HDR_RENDER_PRIORITY)) return;
-    app.renderer().request(Slot::hdr_histogram(), std::move(*job), HDR_RENDER_PRIORITY);
+    if (!scope.bridge.renderer().request_needed(Slot::hdr_histogram(), job->key, HDR_RENDER_PRIORITY)) return;
+    scope.bridge.renderer().request(Slot::hdr_histogram(), std::move(*job), HDR_RENDER_PRIORITY);
 }
 
 void centred_text(kit::Painter& painter, Pos2 centre, std::string_view text, Color32 colour) {
@@ -139,9 +141,9 @@ void plot(kit::Painter& p, const Geometry& g, const Histogram& h) {
 }
 
 // One clipping button; true when it was clicked.
-bool clipping_button(ZorvaApp& app, kit::Ui& ui, std::string_view kind, std::string_view label, float x, float top,
+bool clipping_button(const ViewScope& scope, kit::Ui& ui, std::string_view kind, std::string_view label, float x, float top,
                      std::optional<bool> clipped, const theme::Tokens& t) {
-    const bool on = app.state().show_clipping;
+    const bool on = scope.state.show_clipping;
     const Rect area{{x - 12, top + 3}, {x + 12, top + 25}};
     const kit::Response r = ui.interact(area, ui.make_persistent_id("histogram-clipping").with(kind), kit::Sense::click_only());
     widgets::register_widget(ui.ctx(), "histogram:", kind, area);
@@ -160,8 +162,8 @@ bool clipping_button(ZorvaApp& app, kit::Ui& ui, std::string_view kind, std::str
 
 }  // namespace
 
-std::optional<Histogram> preview_histogram(const ZorvaApp& app, PhotoId photo) {
-    const render::Renderer& r = app.renderer();
+std::optional<Histogram> preview_histogram(const ViewScope& scope, PhotoId photo) {
+    const render::Renderer& r = scope.bridge.renderer();
     if (const Histogram* h = histogram_in(r, Slot::main(), photo)) return *h;
     if (const render::Tex* thumb = r.current(Slot::thumb(photo), photo)) return thumb->histogram;
     return std::nullopt;
@@ -178,20 +180,20 @@ std::optional<Histogram> steady_hdr_histogram(kit::Ui& ui, PhotoId photo, std::o
     return given;
 }
 
-void histogram(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
+void histogram(const ViewScope& scope, kit::Ui& ui, PhotoId photo) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    const auto settings = engine::DevelopReads{app.session()}.develop_of(photo);
+    const auto settings = engine::DevelopReads{scope.session}.develop_of(photo);
     const bool hdr_on = settings && (*settings)->hdr.enabled;
-    const bool interacting = app.session().library.interaction.has_value();
+    const bool interacting = scope.session.library.interaction.has_value();
 
     // While a slider is dragged the main picture is replaced frame by frame: a small render
     // of its own gives the HDR histogram meanwhile.
-    if (interacting && hdr_on) request_hdr_render(app, photo);
+    if (interacting && hdr_on) request_hdr_render(scope, photo);
     std::optional<Histogram> shown;
-    if (interacting && app.renderer().hdr_histogram() && app.renderer().hdr_histogram()->photo == photo)
-        shown = app.renderer().hdr_histogram()->histogram;
+    if (interacting && scope.bridge.renderer().hdr_histogram() && scope.bridge.renderer().hdr_histogram()->photo == photo)
+        shown = scope.bridge.renderer().hdr_histogram()->histogram;
     else
-        shown = preview_histogram(app, photo);
+        shown = preview_histogram(scope, photo);
     shown = steady_hdr_histogram(ui, photo, std::move(shown), hdr_on);
 
     const bool hdr = shown && shown->hdr;
@@ -207,7 +209,7 @@ void histogram(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
         g.split = box.min.x + box.width() * static_cast<float>(bins.from) / 255;
         g.hdr_width = box.max.x - g.split;
         g.bands = hp::band_count(bins);
-        hdr_strip(ui, g, app.state().hdr_visualize, t);
+        hdr_strip(ui, g, scope.state.hdr_visualize, t);
     }
     if (shown) {
         if (hdr) {
@@ -226,11 +228,11 @@ void histogram(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     }
     const float inset = 20 + ImGui::GetStyle().ScrollbarSize;
     bool clicked = response.clicked();
-    clicked |= clipping_button(app, ui, "shadows", CLIPPING_LABELS[0], box.min.x + inset, g.top, shadows, t);
-    clicked |= clipping_button(app, ui, "highlights", CLIPPING_LABELS[1], box.max.x - inset, g.top, highlights, t);
-    if (clicked) (void)app.run_for_user("view.clipping", nlohmann::json::object());
+    clicked |= clipping_button(scope, ui, "shadows", CLIPPING_LABELS[0], box.min.x + inset, g.top, shadows, t);
+    clicked |= clipping_button(scope, ui, "highlights", CLIPPING_LABELS[1], box.max.x - inset, g.top, highlights, t);
+    if (clicked) (void)scope.commands.run_for_user("view.clipping", nlohmann::json::object());
 
-    if (const auto* p = app.session().library.catalog.find_photo(photo)) {
+    if (const auto* p = scope.session.library.catalog.find_photo(photo)) {
         const std::string line = hp::shooting_line(p->meta);
         if (!line.empty()) centred_text(ui.painter(), {box.center().x, box.max.y - 13}, line, t.text_dim);
     }

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "panels/edit/parts.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/panels/edit/swatch.h"
@@ -15,6 +15,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::edit {
 namespace {
@@ -26,7 +27,7 @@ using nlohmann::json;
 constexpr std::array<std::string_view, 8> BAND_NAMES{"red", "orange", "yellow", "green",
                                                      "aqua", "blue", "purple", "magenta"};
 
-void band_row(ZorvaApp& app, kit::Ui& ui, std::string_view shown_band) {
+void band_row(const ViewScope& scope, kit::Ui& ui, std::string_view shown_band) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     ui.frame({.margin = kit::Margin{24, 22, 8, 4}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
         f.horizontal([&](kit::Ui& row) {
@@ -46,13 +47,13 @@ void band_row(ZorvaApp& app, kit::Ui& ui, std::string_view shown_band) {
                     p.circle_stroke(r.rect.center(), 10.5f, {1.5f, t.text});
                     p.circle_filled(r.rect.center(), 2, kit::WHITE);
                 }
-                if (r.clicked()) app.state().mixer_mode = std::string(band.id);
+                if (r.clicked()) scope.state.mixer_mode = std::string(band.id);
             }
         });
     });
 }
 
-void tat_row(ZorvaApp& app, kit::Ui& ui, bool bw) {
+void tat_row(const ViewScope& scope, kit::Ui& ui, bool bw) {
     struct Mode {
         std::string_view mode, label;
     };
@@ -71,16 +72,16 @@ void tat_row(ZorvaApp& app, kit::Ui& ui, bool bw) {
             const std::span<const Mode> modes = bw ? std::span<const Mode>(MONO) : std::span<const Mode>(COLOUR);
             for (const Mode& m : modes) {
                 const std::string tool = fmt::format("tat:{}", m.mode);
-                const bool on = app.state().tool == tool;
+                const bool on = scope.state.tool == tool;
                 const kit::Response r = widgets::text_button(row, fmt::format("tatMixer-{}", m.mode), m.label, on);
                 row.on_hover_text(r, i18n::tr("Targeted adjustment: drag up/down on the photo to adjust the colours there"));
-                if (r.clicked()) set_tat(app, row.ctx(), tool, on);
+                if (r.clicked()) set_tat(scope, row.ctx(), tool, on);
             }
         });
     });
 }
 
-void sample_swatch(ZorvaApp& app, kit::Ui& row, const develop::settings::PointColor& sample, std::size_t i,
+void sample_swatch(const ViewScope& scope, kit::Ui& row, const develop::settings::PointColor& sample, std::size_t i,
                    bool selected) {
     const theme::Tokens t = theme::tokens(row.ctx());
     const kit::Response r = row.allocate_response({22, 22}, kit::Sense::click_only());
@@ -89,47 +90,47 @@ void sample_swatch(ZorvaApp& app, kit::Ui& row, const develop::settings::PointCo
     const auto rgb = swatch_rgb(sample.lum, sample.chroma, sample.hue);
     row.painter().rect_filled(r.rect.shrink(2), 3, kit::Color32::from_rgb(rgb[0], rgb[1], rgb[2]));
     if (selected) row.painter().rect_stroke(r.rect, 4, {1.5f, t.text});
-    if (r.clicked()) app.state().point_color = i;
+    if (r.clicked()) scope.state.point_color = i;
 }
 
 }  // namespace
 
-void mixer(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
+void mixer(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown) {
     const bool bw = black_and_white(shown);
-    flyout(app, ui, "mixer", bw ? "B&W Mixer" : "Color Mixer", icons::Icon::Circles, [&](kit::Ui& ui) {
-        const std::string_view band = mixer_band(app.state().mixer_mode);
-        band_row(app, ui, band);
-        tat_row(app, ui, bw);
+    flyout(scope, ui, "mixer", bw ? "B&W Mixer" : "Color Mixer", icons::Icon::Circles, [&](kit::Ui& ui) {
+        const std::string_view band = mixer_band(scope.state.mixer_mode);
+        band_row(scope, ui, band);
+        tat_row(scope, ui, bw);
         if (bw) {
             ui.frame({.margin = kit::Margin{24, 0, 2, 2}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
                 const kit::Response r = widgets::text_button(f, "bwAuto", "Auto", false);
                 f.on_hover_text(r, i18n::tr("Set the mix from the photo's colours"));
-                if (r.clicked()) (void)app.run_for_user("develop.autoBwMix", json::object());
+                if (r.clicked()) (void)scope.commands.run_for_user("develop.autoBwMix", json::object());
             });
-            control(app, ui, shown, fmt::format("bw.{}", band), true);
+            control(scope, ui, shown, fmt::format("bw.{}", band), true);
             return;
         }
         for (const std::string_view part : {"hue", "sat", "lum"})
-            control(app, ui, shown, fmt::format("mixer.{}.{}", band, part), true);
+            control(scope, ui, shown, fmt::format("mixer.{}.{}", band, part), true);
     });
 }
 
-void point_color(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
+void point_color(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown) {
     if (black_and_white(shown)) return;
-    flyout(app, ui, "pointColor", "Point Color", icons::Icon::Eyedropper, [&](kit::Ui& ui) {
+    flyout(scope, ui, "pointColor", "Point Color", icons::Icon::Eyedropper, [&](kit::Ui& ui) {
         const std::size_t n = shown.point_colors.size();
-        if (n > 0 && app.state().point_color > n - 1) app.state().point_color = n - 1;
-        const std::size_t sel = app.state().point_color;
+        if (n > 0 && scope.state.point_color > n - 1) scope.state.point_color = n - 1;
+        const std::size_t sel = scope.state.point_color;
         ui.frame({.margin = kit::Margin{24, 22, 8, 4}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
             f.horizontal([&](kit::Ui& row) {
                 row.set_spacing({5, 5});
-                const bool picking = app.state().tool == "pointColor";
+                const bool picking = scope.state.tool == "pointColor";
                 if (widgets::icon_button(row, "pointColorPicker", icons::Icon::Eyedropper, picking,
                                          n < develop::settings::PointColor::MAX_ENTRIES, "Sample a colour on the photo", 26,
                                          26)
                         .clicked())
-                    app.state().tool = picking ? std::string() : std::string("pointColor");
-                for (std::size_t i = 0; i < n; ++i) sample_swatch(app, row, shown.point_colors[i], i, i == sel);
+                    scope.state.tool = picking ? std::string() : std::string("pointColor");
+                for (std::size_t i = 0; i < n; ++i) sample_swatch(scope, row, shown.point_colors[i], i, i == sel);
             });
         });
         if (n == 0) {
@@ -142,17 +143,17 @@ void point_color(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
             return;
         }
         for (const std::string_view part : {"hueShift", "satShift", "lumShift", "variance"})
-            control(app, ui, shown, fmt::format("pointColor.{}.{}", sel, part), true);
+            control(scope, ui, shown, fmt::format("pointColor.{}.{}", sel, part), true);
         sub_title(ui, "Range");
         for (const std::string_view part : {"range", "hueRange", "satRange", "lumRange"})
-            control(app, ui, shown, fmt::format("pointColor.{}.{}", sel, part), true);
+            control(scope, ui, shown, fmt::format("pointColor.{}.{}", sel, part), true);
         ui.frame({.margin = kit::Margin{24, 22, 4, 8}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
             f.horizontal([&](kit::Ui& row) {
-                if (const auto on = widgets::check_box(row, "", "Visualize range", app.state().point_color_visualize))
-                    app.state().point_color_visualize = *on;
+                if (const auto on = widgets::check_box(row, "", "Visualize range", scope.state.point_color_visualize))
+                    scope.state.point_color_visualize = *on;
                 at_right_end(row, {text_button_width("Delete"), 24}, [&](kit::Ui& end) {
                     if (widgets::text_button(end, "pointColorDelete", "Delete", false).clicked())
-                        (void)app.run_for_user("pointColor.delete", {{"index", sel}});
+                        (void)scope.commands.run_for_user("pointColor.delete", {{"index", sel}});
                 });
             });
         });

@@ -14,7 +14,8 @@
 #include "zorva/engine/cmd/develop/lut_profiles.h"
 #include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/panels/detail/loupe_state.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/panels/profiles/profiles.h"
@@ -23,6 +24,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
 #include "zorva/engine/develop/profiles.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::ui::panels::edit {
 namespace {
@@ -50,11 +52,11 @@ void profile_entry(kit::Ui& menu, MenuChoice& choice, std::string_view section, 
 }
 
 // A list of profile ids as a section: those that resolve, under a heading, then a separator.
-void id_section(ZorvaApp& app, kit::Ui& menu, MenuChoice& choice, const std::vector<std::string>& ids,
+void id_section(const ViewScope& scope, kit::Ui& menu, MenuChoice& choice, const std::vector<std::string>& ids,
                 std::string_view heading, std::string_view key, std::string_view current) {
     std::vector<std::pair<std::string_view, std::string_view>> resolved;
     for (const std::string& id : ids)
-        if (const auto info = engine::Profiles{app.session()}.info(id)) resolved.emplace_back(id, info->first);
+        if (const auto info = engine::Profiles{scope.session}.info(id)) resolved.emplace_back(id, info->first);
     if (resolved.empty()) return;
     menu_heading(menu, heading);
     for (const auto& [id, name] : resolved) profile_entry(menu, choice, key, id, name, current);
@@ -63,14 +65,14 @@ void id_section(ZorvaApp& app, kit::Ui& menu, MenuChoice& choice, const std::vec
 
 }  // namespace
 
-void profile_menu(ZorvaApp& app, kit::Ui& menu, const DevelopSettings& doc) {
+void profile_menu(const panels::ToolsScope& scope, kit::Ui& menu, const DevelopSettings& doc) {
     menu.allocate_space({200, 0});
     MenuChoice choice;
     bool done = false;
     const std::string& current = doc.profile.id;
-    const auto& library = app.session().library;
-    id_section(app, menu, choice, library.profile_favorites, i18n::tr("Favorites"), "fav", current);
-    id_section(app, menu, choice, library.profile_recents, i18n::tr("Recent"), "recent", current);
+    const auto& library = scope.session.library;
+    id_section(scope, menu, choice, library.profile_favorites, i18n::tr("Favorites"), "fav", current);
+    id_section(scope, menu, choice, library.profile_recents, i18n::tr("Recent"), "recent", current);
 
     for (const std::string_view group : engine::presets::profile_groups()) {
         const kit::Response r = widgets::menu_button(menu, i18n::tr(group), [&](kit::Ui& sub) {
@@ -95,32 +97,32 @@ void profile_menu(ZorvaApp& app, kit::Ui& menu, const DevelopSettings& doc) {
     }
     widgets::menu_separator(menu);
 
-    if (const auto info = engine::Profiles{app.session()}.info(current)) {
+    if (const auto info = engine::Profiles{scope.session}.info(current)) {
         const bool favorite = std::ranges::find(library.profile_favorites, current) != library.profile_favorites.end();
         const std::string text = i18n::favorite_toggle(i18n::profile_label(current, info->first), favorite);
         const kit::Response r = menu.selectable(false, text);
         widgets::register_widget(menu.ctx(), "profileMenu:toggleFavorite", r.rect);
         if (r.clicked()) {
-            (void)app.run_for_user("profile.favorite", {{"id", current}});
+            (void)scope.commands.run_for_user("profile.favorite", {{"id", current}});
             done = true;
         }
     }
     const kit::Response browse = menu.selectable(false, i18n::tr("Browse…"));
     widgets::register_widget(menu.ctx(), "profileMenu:browse", browse.rect);
     if (browse.clicked()) {
-        (void)app.run_for_user("panel.profiles", json::object());
+        (void)scope.commands.run_for_user("panel.profiles", json::object());
         done = true;
     }
 
     if (choice.hovered && *choice.hovered != current) {
-        if (const auto info = engine::Profiles{app.session()}.info(*choice.hovered)) {
-            app.loupe().hover_preview_next =
+        if (const auto info = engine::Profiles{scope.session}.info(*choice.hovered)) {
+            scope.loupe.hover_preview_next =
                 HoverPreview::of(profiles::with_profile_id(doc, *choice.hovered),
                                  i18n::profile_caption(i18n::profile_label(*choice.hovered, info->first)));
         }
     }
     if (choice.chosen) {
-        (void)app.run_for_user("develop.profile", {{"id", *choice.chosen}});
+        (void)scope.commands.run_for_user("develop.profile", {{"id", *choice.chosen}});
         done = true;
     }
     // A choice closes the menu and its open group with it, as a menu closes on its item.

@@ -7,13 +7,14 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/texts/choosers.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::edit {
 namespace {
@@ -50,7 +51,7 @@ constexpr std::array<StepButton, 4> STEP_BUTTONS{{
 
 std::span<const QuickStep> quick_steps() { return QUICK_STEPS; }
 
-void quick_develop(ZorvaApp& app, kit::Ui& ui, std::size_t selected) {
+void quick_develop(const ViewScope& scope, kit::Ui& ui, std::size_t selected) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     ui.frame({.margin = kit::Margin{24, 22, 10, 10}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
         f.allocate_space({f.available_width(), 0});
@@ -76,7 +77,7 @@ void quick_develop(ZorvaApp& app, kit::Ui& ui, std::size_t selected) {
                             widgets::register_widget(cell.ctx(), fmt::format("button:quick-{}-{}", step.key, b.glyph),
                                                      r.rect);
                             if (r.clicked())
-                                (void)app.run_for_user("develop.quickAdjust", {{"control", step.key}, {"delta", amount}});
+                                (void)scope.commands.run_for_user("develop.quickAdjust", {{"control", step.key}, {"delta", amount}});
                         });
                     }
                 }

@@ -6,10 +6,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::edit {
 namespace {
@@ -43,17 +44,17 @@ bool entry(kit::Ui& menu, std::string_view name, std::string_view title) {
 
 }  // namespace
 
-void reset_menu(ZorvaApp& app, kit::Ui& menu, std::string_view key, std::string_view title) {
+void reset_menu(const ViewScope& scope, kit::Ui& menu, std::string_view key, std::string_view title) {
     const std::span<const std::string_view> parts = panel_sections(key);
     if (entry(menu, key, title)) {
         if (parts.size() == 1) {
-            (void)app.run_for_user("develop.resetSection", {{"section", parts.front()}});
+            (void)scope.commands.run_for_user("develop.resetSection", {{"section", parts.front()}});
         } else if (parts.size() > 1) {
             // The English title: it names the undo step.
-            const bool begun = app.run_typed("develop.beginInteraction", {{"label", fmt::format("Reset {}", title)}})
+            const bool begun = scope.commands.run_typed("develop.beginInteraction", {{"label", fmt::format("Reset {}", title)}})
                                    .has_value();
-            for (const std::string_view part : parts) (void)app.run_for_user("develop.resetSection", {{"section", part}});
-            if (begun) (void)app.run_for_user("develop.endInteraction", json::object());
+            for (const std::string_view part : parts) (void)scope.commands.run_for_user("develop.resetSection", {{"section", part}});
+            if (begun) (void)scope.commands.run_for_user("develop.endInteraction", json::object());
         }
         ImGui::CloseCurrentPopup();
     }
@@ -61,7 +62,7 @@ void reset_menu(ZorvaApp& app, kit::Ui& menu, std::string_view key, std::string_
     widgets::menu_separator(menu);
     for (const std::string_view part : parts.subspan(1)) {
         if (entry(menu, part, develop_title(part))) {
-            (void)app.run_for_user("develop.resetSection", {{"section", part}});
+            (void)scope.commands.run_for_user("develop.resetSection", {{"section", part}});
             ImGui::CloseCurrentPopup();
         }
     }

@@ -8,7 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "panels/edit/parts.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/app/services.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/panels/notices/toast.h"
@@ -16,6 +17,7 @@
 #include "zorva/ui/texts/choosers.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::edit {
 namespace {
@@ -66,13 +68,13 @@ bool warning_toggle(kit::Ui& row, std::string_view name, kit::Color32 colour, bo
 
 }  // namespace
 
-void soft_proofing(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
+void soft_proofing(const ViewScope& scope, kit::Ui& ui, PhotoId photo) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     // The state as the frame began: a choice made here shows from the next frame.
-    const pipeline::output::Proof proof = app.state().proof;
-    const std::optional<state::ProofProfile> profile = app.state().runtime.proof_profile;
-    const bool relative = app.state().runtime.proof_intent.kind == codecs::proof::ProofIntent::RelativeColorimetric;
-    const bool paper_ink = app.state().proof_paper_ink;
+    const pipeline::output::Proof proof = scope.state.proof;
+    const std::optional<state::ProofProfile> profile = scope.state.runtime.proof_profile;
+    const bool relative = scope.state.runtime.proof_intent.kind == codecs::proof::ProofIntent::RelativeColorimetric;
+    const bool paper_ink = scope.state.proof_paper_ink;
     padded(ui, 12, 12, [&](kit::Ui& f) {
         f.horizontal([&](kit::Ui& row) {
             proof_label(row, i18n::tr("Soft Proofing"), 13, t.text);
@@ -87,7 +89,7 @@ void soft_proofing(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
                 if (red) dest = !dest;
                 if (blue) display = !display;
                 if (red || blue)
-                    (void)app.run_for_user("view.softProof", {{"destWarning", dest}, {"displayWarning", display}});
+                    (void)scope.commands.run_for_user("view.softProof", {{"destWarning", dest}, {"displayWarning", display}});
             });
         });
         f.add_space(6);
@@ -103,18 +105,18 @@ void soft_proofing(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
                 menu.allocate_space({170, 0});
                 for (const NamedSpace& n : PROOF_SPACES)
                     if (menu.selectable(!profile && proof.space == n.space, n.shown).clicked())
-                        (void)app.run_for_user("view.softProof", {{"space", n.json_name}});
+                        (void)scope.commands.run_for_user("view.softProof", {{"space", n.json_name}});
                 if (profile) (void)menu.selectable(true, profile->name);
-                if (app.services().pick_icc_profile && menu.selectable(false, i18n::tr("Other…")).clicked()) {
+                if (scope.services.pick_icc_profile && menu.selectable(false, i18n::tr("Other…")).clicked()) {
                     other = true;
                     ImGui::CloseCurrentPopup();
                 }
             });
             if (other) {
-                const PathList paths = app.services().pick_icc_profile();
+                const PathList paths = scope.services.pick_icc_profile();
                 if (!paths.empty()) {
-                    if (auto r = app.run_typed("view.softProof", {{"profile", paths.front()}}); !r)
-                        app.toast_for(r.error().message, toast::SHORT_SECONDS);
+                    if (auto r = scope.commands.run_typed("view.softProof", {{"profile", paths.front()}}); !r)
+                        scope.commands.toast_for(r.error().message, toast::SHORT_SECONDS);
                 }
             }
         });
@@ -123,20 +125,20 @@ void soft_proofing(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
             f.horizontal([&](kit::Ui& row) {
                 proof_label(row, i18n::tr("Intent:"), 12, t.text_dim);
                 if (widgets::text_button(row, "proofIntent-perceptual", "Perceptual", !relative).clicked())
-                    (void)app.run_for_user("view.softProof", {{"intent", "perceptual"}});
+                    (void)scope.commands.run_for_user("view.softProof", {{"intent", "perceptual"}});
                 if (widgets::text_button(row, "proofIntent-relative", "Relative", relative).clicked())
-                    (void)app.run_for_user("view.softProof", {{"intent", "relative"}});
+                    (void)scope.commands.run_for_user("view.softProof", {{"intent", "relative"}});
             });
             f.add_space(4);
             if (const auto on = widgets::check_box(f, "button:proofPaperInk", PROOF_TEXTS[2], paper_ink))
-                (void)app.run_for_user("view.softProof", {{"paperInk", *on}});
+                (void)scope.commands.run_for_user("view.softProof", {{"paperInk", *on}});
         }
         f.add_space(8);
         if (widgets::text_button(f, "createProofCopy", "Create Proof Copy", false).clicked()) {
             const std::string_view target = profile ? std::string_view(profile->name) : space_name(proof.space);
-            if (app.run_for_user("photo.virtualCopy",
+            if (scope.commands.run_for_user("photo.virtualCopy",
                               {{"ids", json::array({photo.value})}, {"name", i18n::proof_copy_name(target)}}))
-                app.toast_for(std::string(i18n::tr("Proof copy created")), toast::SHORT_SECONDS);
+                scope.commands.toast_for(std::string(i18n::tr("Proof copy created")), toast::SHORT_SECONDS);
         }
     });
 }

@@ -3,32 +3,33 @@
 
 #include <algorithm>
 
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::edit {
 
-void set_tat(ZorvaApp& app, kit::Context& ctx, std::string_view key, bool on_now) {
+void set_tat(const ViewScope& scope, kit::Context& ctx, std::string_view key, bool on_now) {
     (void)ctx;  // the toasts are the application's
     if (on_now) {
-        app.state().tool.clear();
+        scope.state.tool.clear();
         return;
     }
-    app.state().tool = std::string(key);
-    app.toast_for(std::string(i18n::tr("Targeted adjustment on: drag up or down on the photo · Esc to stop")),
+    scope.state.tool = std::string(key);
+    scope.commands.toast_for(std::string(i18n::tr("Targeted adjustment on: drag up or down on the photo · Esc to stop")),
                   toast::SHORT_SECONDS);
 }
 
-void tat_button(ZorvaApp& app, kit::Ui& ui, std::string_view key, std::string_view hover) {
-    const bool on = app.state().tool == key;
+void tat_button(const ViewScope& scope, kit::Ui& ui, std::string_view key, std::string_view hover) {
+    const bool on = scope.state.tool == key;
     std::string id(key);
     std::ranges::replace(id, ':', '-');
     if (widgets::icon_button(ui, id, icons::Icon::TargetAdjust, on, true, hover, 26, 26).clicked())
-        set_tat(app, ui.ctx(), key, on);
+        set_tat(scope, ui.ctx(), key, on);
 }
 
 }  // namespace zorva::ui::panels::edit

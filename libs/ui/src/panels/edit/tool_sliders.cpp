@@ -7,25 +7,26 @@
 #include <fmt/format.h>
 
 #include "zorva/develop/control_keys.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/panels/edit/tool_sliders.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::edit {
 
-void apply_slider_out(ZorvaApp& app, const widgets::ControlSpec& spec, const widgets::SliderOut& out,
+void apply_slider_out(const ViewScope& scope, const widgets::ControlSpec& spec, const widgets::SliderOut& out,
                       const std::function<void(double)>& action) {
     // Each step runs whatever the one before answered: a failed begin still sends the value
     // and the end, and the dragged key never outlives the gesture.
     if (out.started && !out.reset) {
-        (void)app.run_for_user("develop.beginInteraction", {{"label", spec.label}});
-        app.state().runtime.dragged_control = std::string(spec.id);
+        (void)scope.commands.run_for_user("develop.beginInteraction", {{"label", spec.label}});
+        scope.state.runtime.dragged_control = std::string(spec.id);
     }
     if (out.changed) action(*out.changed);
     if (out.ended || out.reset) {
-        (void)app.run_for_user("develop.endInteraction", nlohmann::json::object());
-        app.state().runtime.dragged_control.reset();
+        (void)scope.commands.run_for_user("develop.endInteraction", nlohmann::json::object());
+        scope.state.runtime.dragged_control.reset();
     }
 }
 
@@ -71,10 +72,10 @@ Command develop_set(std::string key, double value) {
 
 }  // namespace
 
-void apply(ZorvaApp& app, const ToolSlider& slider, const widgets::SliderOut& out) {
-    apply_slider_out(app, slider.spec, out, [&](double value) {
+void apply(const ViewScope& scope, const ToolSlider& slider, const widgets::SliderOut& out) {
+    apply_slider_out(scope, slider.spec, out, [&](double value) {
         Command c = slider.command(value);
-        (void)app.run_for_user(c.id, std::move(c.params));
+        (void)scope.commands.run_for_user(c.id, std::move(c.params));
     });
 }
 

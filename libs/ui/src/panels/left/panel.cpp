@@ -430,7 +430,7 @@ std::optional<float> visible_right(kit::Ui& ui) { return read_temp<float>(ui.ctx
 
 std::optional<Rect> viewport(kit::Ui& ui) { return read_temp<Rect>(ui.ctx(), row_keys().viewport); }
 
-void browse_all_photos(const SidebarScope& scope, bool when) {
+void browse_all_photos(const ViewScope& scope, bool when) {
     if (when && scope.session.library.view.source.kind != Kind::All)
         (void)scope.commands.run_for_user("library.source", json{{"kind", "all"}});
 }

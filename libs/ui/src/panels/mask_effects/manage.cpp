@@ -15,7 +15,8 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/app/services.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/layer.h"
 #include "zorva/ui/panels/detail/mask_effects.h"
@@ -27,6 +28,7 @@
 #include "zorva/ui/widgets/button.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::mask_effects {
 namespace {
@@ -49,7 +51,7 @@ struct ManageOutcome {
 };
 
 struct ManageFrame {
-    ZorvaApp& app;
+    const ViewScope& scope;
     kit::Ui& ui;
     state::dialogs::ManageEffectPresets& form;
     const theme::Tokens& t;
@@ -204,11 +206,11 @@ void manage_move_to_group(ManageFrame& f, kit::Ui& row, const ManageNames& selec
     const kit::Id popup = r.id.with("groups");
     if (r.clicked() && b.enabled) kit::Ui::toggle_popup(ctx, popup);
     const auto move = [&](std::string group) {
-        (void)f.app.run_for_user("mask.setEffectGroup", {{"names", selected}, {"group", std::move(group)}});
+        (void)f.scope.commands.run_for_user("mask.setEffectGroup", {{"names", selected}, {"group", std::move(group)}});
         kit::close_current_menu();
     };
     row.popup_below(popup, r, [&](kit::Ui& menu) {
-        for (const fx::MenuGroup& g : fx::menu_order(f.app.session().library.prefs.mask_effects)) {
+        for (const fx::MenuGroup& g : fx::menu_order(f.scope.session.library.prefs.mask_effects)) {
             const std::string label = g.name.empty() ? std::string(i18n::tr("None")) : g.name;
             if (widgets::menu_row(menu, label, MANAGE_NEW_GROUP_WIDTH + 20).clicked()) move(g.name);
         }
@@ -233,13 +235,13 @@ void manage_action_bar(ManageFrame& f, const std::vector<MaskEffect>& effects, b
     f.ui.horizontal_wrapped([&](kit::Ui& row) {
         row.set_spacing({6, 6});
         if (action_button("Apply", "Apply", single && f.mask).show(row).clicked() && single && f.mask)
-            apply(f.app, ctx, *single, {{"id", *f.mask}});
+            apply(f.scope, ctx, *single, {{"id", *f.mask}});
         if (action_button("Update with Mask", "Update", single && f.mask).show(row).clicked() && single && f.mask)
-            (void)f.app.run_for_user("mask.updateEffect", {{"name", *single}, {"id", *f.mask}});
+            (void)f.scope.commands.run_for_user("mask.updateEffect", {{"name", *single}, {"id", *f.mask}});
         if (action_button("Rename", "Rename", single.has_value()).show(row).clicked() && single)
             f.form.renaming = std::pair{*single, *single};
         if (action_button("Duplicate", "Duplicate", single.has_value()).show(row).clicked() && single) {
-            const auto copy = f.app.run_for_user("mask.duplicateEffect", {{"name", *single}});
+            const auto copy = f.scope.commands.run_for_user("mask.duplicateEffect", {{"name", *single}});
             if (copy && copy->is_object() && copy->contains("name") && (*copy)["name"].is_string())
                 f.form.selected = {(*copy)["name"].get<std::string>()};
         }
@@ -247,12 +249,12 @@ void manage_action_bar(ManageFrame& f, const std::vector<MaskEffect>& effects, b
             const bool all_starred = std::ranges::all_of(selected, [&](const std::string& name) {
                 return std::ranges::any_of(effects, [&](const MaskEffect& e) { return e.name == name && e.favorite; });
             });
-            (void)f.app.run_for_user("mask.favoriteEffect", {{"names", selected}, {"favorite", !all_starred}});
+            (void)f.scope.commands.run_for_user("mask.favoriteEffect", {{"names", selected}, {"favorite", !all_starred}});
         }
         manage_move_to_group(f, row, selected);
-        const bool can_export = any && static_cast<bool>(f.app.services().pick);
+        const bool can_export = any && static_cast<bool>(f.scope.services.pick);
         if (action_button("Export…", "Export", can_export).show(row).clicked() && can_export)
-            (void)f.app.run_for_user("file.exportMaskEffects", {{"names", selected}});
+            (void)f.scope.commands.run_for_user("file.exportMaskEffects", {{"names", selected}});
         if (action_button("Delete…", "Delete", any).show(row).clicked() && any) confirm_delete = true;
     });
 }
@@ -269,7 +271,7 @@ void manage_delete_question(ManageFrame& f, bool& confirm_delete) {
         cancel.label = "Cancel";
         cancel.widget("button:effectDeleteCancel");
         if (del.show(row).clicked()) {
-            (void)f.app.run_for_user("mask.deleteEffect", {{"names", f.form.selected}});
+            (void)f.scope.commands.run_for_user("mask.deleteEffect", {{"names", f.form.selected}});
             f.form.selected.clear();
             confirm_delete = false;
         }
@@ -283,18 +285,18 @@ kit::Id manage_confirm_id() {
     return kit::Id::of(dialogs::window_id(state::Dialog(state::dialogs::ManageEffectPresets{}))).with("confirmDelete");
 }
 
-void manage_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::ManageEffectPresets& form) {
+void manage_body(const ViewScope& scope, kit::Ui& ui, state::dialogs::ManageEffectPresets& form) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     ui.allocate_space({MANAGE_MIN_WIDTH, 0});
-    const std::vector<MaskEffect>& stored = app.session().library.prefs.mask_effects;
+    const std::vector<MaskEffect>& stored = scope.session.library.prefs.mask_effects;
     // ManageNames gone by any road (the channel included) leave the selection.
     std::erase_if(form.selected, [&](const std::string& name) {
         return std::ranges::none_of(stored, [&](const MaskEffect& e) { return e.name == name; });
     });
     std::optional<std::uint32_t> mask;
-    if (app.session().active() && app.session().library.active_mask) mask = *app.session().library.active_mask;
-    ManageFrame f{app, ui, form, t, mask};
+    if (scope.session.active() && scope.session.library.active_mask) mask = *scope.session.library.active_mask;
+    ManageFrame f{scope, ui, form, t, mask};
 
     ui.horizontal([&](kit::Ui& row) {
         text_field::TextField search{.key = "field:effectSearch", .text = &form.search};
@@ -307,12 +309,12 @@ void manage_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::ManageEffectPresets
     // The list draws a copy: this frame's commands change the stored one.
     const std::vector<MaskEffect> effects = stored;
     const ManageOutcome out = manage_list(f, effects, query);
-    if (out.star) (void)app.run_for_user("mask.favoriteEffect", {{"name", out.star->first}, {"favorite", out.star->second}});
+    if (out.star) (void)scope.commands.run_for_user("mask.favoriteEffect", {{"name", out.star->first}, {"favorite", out.star->second}});
     if (out.renamed) {
         form.renaming.reset();
         const auto& [old_name, to] = *out.renamed;
         if (!to.empty() && to != old_name) {
-            if (app.run_for_user("mask.renameEffect", {{"name", old_name}, {"to", to}})) form.selected = {to};
+            if (scope.commands.run_for_user("mask.renameEffect", {{"name", old_name}, {"to", to}})) form.selected = {to};
         }
     }
     ui.separator();

@@ -28,6 +28,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::ui::panels::mask_effects {
 namespace {
@@ -69,13 +70,13 @@ std::string composed(const std::array<std::string_view, i18n::Locale::COUNT>& pa
     return fmt::format(fmt::runtime(patterns[static_cast<std::size_t>(i18n::language())]), value);
 }
 
-void preview(ZorvaApp& app, kit::Context& ctx, const ds::Mask& mask, const std::string& name) {
-    const auto photo = app.session().active();
+void preview(const panels::ToolsScope& scope, kit::Context& ctx, const ds::Mask& mask, const std::string& name) {
+    const auto photo = scope.session.active();
     if (!photo) return;
-    const auto stored = engine::DevelopReads{app.session()}.develop_of(*photo);
+    const auto stored = engine::DevelopReads{scope.session}.develop_of(*photo);
     if (!stored) return;
     const std::shared_ptr<const ds::DevelopSettings> source = stored->handle();
-    const engine::LibraryState& library = app.session().library;
+    const engine::LibraryState& library = scope.session.library;
     const auto& effects = library.prefs.mask_effects;
     const kit::Id kept_id = kit::Id::of("maskEffectPreview");
     PreviewKept* kept = ctx.get_temp<PreviewKept>(kept_id);
@@ -91,15 +92,15 @@ void preview(ZorvaApp& app, kit::Context& ctx, const ds::Mask& mask, const std::
                         PreviewKept{source, mask.id, name, library.generation, effects.version(), std::move(copy)});
         kept = ctx.get_temp<PreviewKept>(kept_id);
     }
-    app.loupe().hover_preview_next = HoverPreview{kept->preview, composed(PREVIEW_CAPTION, display_name(name))};
+    scope.loupe.hover_preview_next = HoverPreview{kept->preview, composed(PREVIEW_CAPTION, display_name(name))};
 }
 
 // The preset the Update entry names: the first whose name is, but for ASCII case, the one
 // remembered for the kind of the mask's first component.
-const MaskEffect* remembered_effect(const ZorvaApp& app, const ds::Mask& mask) {
+const MaskEffect* remembered_effect(const ViewScope& scope, const ds::Mask& mask) {
     const auto kind = fx::mask_tool(mask);
     if (!kind) return nullptr;
-    const auto& prefs = app.session().library.prefs;
+    const auto& prefs = scope.session.library.prefs;
     const auto remembered = prefs.mask_tool_effects.find(std::string(*kind));
     if (remembered == prefs.mask_tool_effects.end()) return nullptr;
     for (const MaskEffect& e : prefs.mask_effects)
@@ -121,23 +122,24 @@ bool entry(kit::Ui& ui, std::string_view widget, const std::string& label, float
 
 void bottom_entries(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<std::string>& current,
                     float width) {
+    const ViewScope scope(app);
     widgets::menu_separator(ui);
     const auto close = [] { kit::close_current_menu(); };
     if (entry(ui, "maskEffectMenu:reset", std::string(i18n::tr("Reset Sliders")), width, true)) {
         json values = json::object();
         for (const auto field : fx::EFFECT_FIELDS) values[std::string(field)] = 0.0;
-        (void)app.run_for_user("mask.adjust", {{"id", mask.id}, {"values", std::move(values)}});
-        if (const auto kind = fx::mask_tool(mask)) (void)app.run_for_user("mask.toolEffect", {{"tool", *kind}});
+        (void)scope.commands.run_for_user("mask.adjust", {{"id", mask.id}, {"values", std::move(values)}});
+        if (const auto kind = fx::mask_tool(mask)) (void)scope.commands.run_for_user("mask.toolEffect", {{"tool", *kind}});
         close();
     }
     if (entry(ui, "maskEffectMenu:save", std::string(i18n::tr("Save Current Settings as New Preset…")), width, true)) {
         open_save(app);
         close();
     }
-    if (const MaskEffect* found = remembered_effect(app, mask)) {
+    if (const MaskEffect* found = remembered_effect(scope, mask)) {
         const bool enabled = !current || *current != found->name;
         if (entry(ui, "maskEffectMenu:update", composed(UPDATE_LABEL, found->name), width, enabled)) {
-            (void)app.run_for_user("mask.updateEffect", {{"name", found->name}, {"id", mask.id}});
+            (void)scope.commands.run_for_user("mask.updateEffect", {{"name", found->name}, {"id", mask.id}});
             close();
         }
     }
@@ -146,13 +148,13 @@ void bottom_entries(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std:
         close();
     }
     if (entry(ui, "maskEffectMenu:import", std::string(i18n::tr("Import Presets…")), width,
-              static_cast<bool>(app.services().pick_preset_files))) {
-        (void)app.run_for_user("file.importPresets", json::object());
+              static_cast<bool>(scope.services.pick_preset_files))) {
+        (void)scope.commands.run_for_user("file.importPresets", json::object());
         close();
     }
-    const bool can_export = !app.session().library.prefs.mask_effects.empty() && app.services().save_preset_file;
+    const bool can_export = !scope.session.library.prefs.mask_effects.empty() && scope.services.save_preset_file;
     if (entry(ui, "maskEffectMenu:export", std::string(i18n::tr("Export Presets…")), width, can_export)) {
-        (void)app.run_for_user("file.exportMaskEffects", json::object());
+        (void)scope.commands.run_for_user("file.exportMaskEffects", json::object());
         close();
     }
 }
@@ -237,7 +239,7 @@ struct RowsOutcome {
     std::optional<std::string> hovered, chosen;
 };
 
-RowsOutcome draw_rows(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, RowsKept& kept,
+RowsOutcome draw_rows(const ViewScope& scope, kit::Ui& ui, const ds::Mask& mask, RowsKept& kept,
                       const std::optional<std::string>& current, const KeyStep& keys, float width) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
@@ -294,7 +296,7 @@ RowsOutcome draw_rows(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, RowsKept
             }
             if (r.hovered()) out.hovered = row.name;
             if (r.clicked()) out.chosen = row.name;
-            area.context_menu(r, [&](kit::Ui& menu) { row_menu(app, menu, mask, row.name, favorite); });
+            area.context_menu(r, [&](kit::Ui& menu) { row_menu(scope, menu, mask, row.name, favorite); });
         };
         // The row the arrow keys just moved to is placed on its own, however far out of view.
         const std::optional<std::size_t> brought = keys.moved ? keys.highlight : std::nullopt;
@@ -350,6 +352,7 @@ RowsOutcome draw_rows(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, RowsKept
 }  // namespace
 
 void menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<std::string>& current) {
+    const panels::ToolsScope scope(app);
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     const float width = std::clamp(ui.available_width(), MIN_WIDTH, MAX_WIDTH);
@@ -365,8 +368,8 @@ void menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<
     (void)field.show(ui);
     if (state.search != searched) state.highlight.reset();
 
-    const auto& effects = app.session().library.prefs.mask_effects;
-    RowsKept& kept = rows_for(ctx, app.session().library, state.search);
+    const auto& effects = scope.session.library.prefs.mask_effects;
+    RowsKept& kept = rows_for(ctx, scope.session.library, state.search);
     const std::vector<MenuRow>& rows = kept.rows;
     kit::Input& input = ctx.input();
     const bool down = input.consume_key({}, GLFW_KEY_DOWN);
@@ -380,30 +383,30 @@ void menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<
     } else if (rows.empty()) {
         ui.label(i18n::tr("No effect matches"), t.text_weak);
     }
-    const RowsOutcome drawn = draw_rows(app, ui, mask, kept, current, keys, width);
+    const RowsOutcome drawn = draw_rows(scope, ui, mask, kept, current, keys, width);
 
     std::optional<std::string> previewed = drawn.hovered;
     if (!previewed && state.highlight && *state.highlight < rows.size()) previewed = rows[*state.highlight].name;
-    if (previewed) preview(app, ctx, mask, *previewed);
+    if (previewed) preview(scope, ctx, mask, *previewed);
 
     ctx.insert_temp(state_id, state);
     std::optional<std::string> chosen = drawn.chosen;
     if (!chosen && keys.chosen) chosen = rows[*keys.chosen].name;
     if (chosen) {
-        apply(app, ctx, *chosen, {{"id", mask.id}});
+        apply(scope, ctx, *chosen, {{"id", mask.id}});
         kit::close_current_menu();
         return;
     }
     bottom_entries(app, ui, mask, current, width);
 }
 
-void apply(ZorvaApp& app, kit::Context&, std::string_view name, json params) {
+void apply(const ViewScope& scope, kit::Context&, std::string_view name, json params) {
     params["name"] = name;
-    const auto answer = app.run_for_user("mask.applyEffect", std::move(params));
+    const auto answer = scope.commands.run_for_user("mask.applyEffect", std::move(params));
     if (!answer) return;
     const auto brush = answer->find("brush");
     if (brush == answer->end() || !brush->is_object()) return;
-    auto& s = app.state();
+    auto& s = scope.state;
     const auto number = [&](const char* key) -> std::optional<double> {
         const auto v = brush->find(key);
         if (v == brush->end() || !v->is_number()) return std::nullopt;

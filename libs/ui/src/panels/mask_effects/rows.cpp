@@ -20,6 +20,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::mask_effects {
 namespace {
@@ -59,27 +60,28 @@ bool entry(kit::Ui& ui, const std::string& label, float width, bool enabled = tr
 }
 
 // A row-menu entry running one command: its error is shown, its answer dropped.
-void command_entry(ZorvaApp& app, kit::Ui& ui, std::string_view english, float width, std::string_view id, json params) {
+void command_entry(const ViewScope& scope, kit::Ui& ui, std::string_view english, float width, std::string_view id, json params) {
     const kit::Response r = widgets::menu_row(ui, std::string(i18n::tr(english)), width);
     widgets::register_widget(ui.ctx(), "maskEffectRow:", english, r.rect);
     if (!r.clicked()) return;
-    (void)app.run_for_user(id, std::move(params));
+    (void)scope.commands.run_for_user(id, std::move(params));
     kit::close_current_menu();
 }
 
-std::size_t masks_of_active(const ZorvaApp& app) {
-    const auto photo = app.session().active();
+std::size_t masks_of_active(const ViewScope& scope) {
+    const auto photo = scope.session.active();
     if (!photo) return 0;
-    const auto doc = engine::DevelopReads{app.session()}.develop_of(*photo);
+    const auto doc = engine::DevelopReads{scope.session}.develop_of(*photo);
     return doc ? doc->handle()->masks.size() : 0;
 }
 
 }  // namespace
 
 void effect_row(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask) {
+    const ViewScope scope(app);
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const std::optional<std::string> current = fx::matching_effect(app.session(), mask.adjust);
+    const std::optional<std::string> current = fx::matching_effect(scope.session, mask.adjust);
     const std::string face = current ? display_name(*current) : std::string(i18n::tr("Custom"));
     const kit::TextLayout font{.size = 12, .family = theme::PROPORTIONAL};
     kit::FrameStyle style;
@@ -115,10 +117,10 @@ void effect_row(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask) {
     });
 }
 
-void row_menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, std::string_view name, bool favorite) {
+void row_menu(const ViewScope& scope, kit::Ui& ui, const ds::Mask& mask, std::string_view name, bool favorite) {
     kit::Context& ctx = ui.ctx();
     const std::string all = std::string(i18n::tr("Apply to All Masks"));
-    const bool selected = app.session().library.view.selection.size() > 1;
+    const bool selected = scope.session.library.view.selection.size() > 1;
     const std::string on_selected = fmt::format(
         fmt::runtime(APPLY_SELECTED[static_cast<std::size_t>(i18n::language())]), mask.name);
     const std::string_view fav = favorite ? "Remove from Favorites" : "Add to Favorites";
@@ -127,8 +129,8 @@ void row_menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, std::string_view
                                        i18n::tr("Duplicate"), i18n::tr(fav), i18n::tr("Move to Group"),
                                        i18n::tr("Delete…")});
     const std::string preset(name);
-    if (entry(ui, all, width, masks_of_active(app) > 1)) {
-        apply(app, ctx, preset, {{"all", true}});
+    if (entry(ui, all, width, masks_of_active(scope) > 1)) {
+        apply(scope, ctx, preset, {{"all", true}});
         kit::close_current_menu();
     }
     if (selected) {
@@ -139,35 +141,35 @@ void row_menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, std::string_view
             clicked = r.clicked();
         });
         if (clicked) {
-            apply(app, ctx, preset, {{"id", mask.id}, {"photos", "selected"}});
+            apply(scope, ctx, preset, {{"id", mask.id}, {"photos", "selected"}});
             kit::close_current_menu();
         }
     }
     widgets::menu_separator(ui);
-    command_entry(app, ui, "Update with Current Settings", width, "mask.updateEffect", {{"name", preset}, {"id", mask.id}});
+    command_entry(scope, ui, "Update with Current Settings", width, "mask.updateEffect", {{"name", preset}, {"id", mask.id}});
     if (entry(ui, std::string(i18n::tr("Rename…")), width)) {
-        dialogs::prompt(app.state(), "Rename Effect Preset", "Preset name", preset, "mask.renameEffect",
+        dialogs::prompt(scope.state, "Rename Effect Preset", "Preset name", preset, "mask.renameEffect",
                         json{{"name", preset}}, "to");
         kit::close_current_menu();
     }
-    command_entry(app, ui, "Duplicate", width, "mask.duplicateEffect", {{"name", preset}});
-    command_entry(app, ui, fav, width, "mask.favoriteEffect", {{"name", preset}, {"favorite", !favorite}});
-    widgets::menu_button(ui, i18n::tr("Move to Group"), [&](kit::Ui& sub) { group_menu(app, sub, {preset}); });
+    command_entry(scope, ui, "Duplicate", width, "mask.duplicateEffect", {{"name", preset}});
+    command_entry(scope, ui, fav, width, "mask.favoriteEffect", {{"name", preset}, {"favorite", !favorite}});
+    widgets::menu_button(ui, i18n::tr("Move to Group"), [&](kit::Ui& sub) { group_menu(scope, sub, {preset}); });
     widgets::menu_separator(ui);
     if (entry(ui, std::string(i18n::tr("Delete…")), width)) {
-        app.state().dialog = state::Dialog(state::dialogs::DeleteEffectPresets{{preset}});
+        scope.state.dialog = state::Dialog(state::dialogs::DeleteEffectPresets{{preset}});
         kit::close_current_menu();
     }
 }
 
-void group_menu(ZorvaApp& app, kit::Ui& ui, const std::vector<std::string>& names) {
+void group_menu(const ViewScope& scope, kit::Ui& ui, const std::vector<std::string>& names) {
     std::vector<std::string> groups;
-    for (const fx::MenuGroup& g : fx::menu_order(app.session().library.prefs.mask_effects))
+    for (const fx::MenuGroup& g : fx::menu_order(scope.session.library.prefs.mask_effects))
         if (!g.name.empty()) groups.push_back(g.name);
     float width = entries_width({i18n::tr("None"), i18n::tr("New Group…")});
     for (const auto& g : groups) width = std::max(width, kit::Galley::layout(g).size().x + 24);
     const auto move_to = [&](std::string group) {
-        (void)app.run_for_user("mask.setEffectGroup", {{"names", names}, {"group", std::move(group)}});
+        (void)scope.commands.run_for_user("mask.setEffectGroup", {{"names", names}, {"group", std::move(group)}});
         kit::close_current_menu();
     };
     for (const auto& g : groups)
@@ -175,7 +177,7 @@ void group_menu(ZorvaApp& app, kit::Ui& ui, const std::vector<std::string>& name
     if (entry(ui, std::string(i18n::tr("None")), width)) move_to("");
     widgets::menu_separator(ui);
     if (entry(ui, std::string(i18n::tr("New Group…")), width)) {
-        dialogs::prompt(app.state(), "New Effect Group", "Group name", "", "mask.setEffectGroup", json{{"names", names}},
+        dialogs::prompt(scope.state, "New Effect Group", "Group name", "", "mask.setEffectGroup", json{{"names", names}},
                         "group");
         kit::close_current_menu();
     }

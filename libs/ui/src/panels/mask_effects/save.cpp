@@ -12,7 +12,7 @@
 #include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/develop/edits.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/layer.h"
 #include "zorva/ui/panels/detail/mask_effects.h"
@@ -22,6 +22,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::mask_effects {
 namespace {
@@ -36,13 +37,13 @@ bool save_holds(const std::vector<std::string>& keys, std::string_view key) {
 }
 
 // The groups a preset can be put in, in menu order; "" stands for none.
-std::vector<std::string> save_group_choices(const ZorvaApp& app) {
+std::vector<std::string> save_group_choices(const ViewScope& scope) {
     std::vector<std::string> out;
-    for (const fx::MenuGroup& g : fx::menu_order(app.session().library.prefs.mask_effects)) out.push_back(g.name);
+    for (const fx::MenuGroup& g : fx::menu_order(scope.session.library.prefs.mask_effects)) out.push_back(g.name);
     return out;
 }
 
-void save_group_row(ZorvaApp& app, kit::Ui& ui, std::string& group) {
+void save_group_row(const ViewScope& scope, kit::Ui& ui, std::string& group) {
     kit::Context& ctx = ui.ctx();
     ui.horizontal([&](kit::Ui& row) {
         text_field::TextField field{.key = "field:effectGroup", .text = &group};
@@ -55,7 +56,7 @@ void save_group_row(ZorvaApp& app, kit::Ui& ui, std::string& group) {
         const kit::Id popup = pick.id.with("groups");
         if (pick.clicked()) kit::Ui::toggle_popup(ctx, popup);
         row.popup_below(popup, pick, [&](kit::Ui& menu) {
-            for (const std::string& g : save_group_choices(app)) {
+            for (const std::string& g : save_group_choices(scope)) {
                 const std::string label = g.empty() ? std::string(i18n::tr("None")) : g;
                 if (widgets::menu_row(menu, label, 200).clicked()) {
                     group = g;
@@ -109,21 +110,21 @@ void save_quick_buttons(kit::Ui& ui, std::vector<std::string>& fields, const std
 
 }  // namespace
 
-std::vector<std::string> selected_mask_changes(const ZorvaApp& app) {
-    const auto photo = app.session().active();
-    const auto id = app.session().library.active_mask;
+std::vector<std::string> selected_mask_changes(const ViewScope& scope) {
+    const auto photo = scope.session.active();
+    const auto id = scope.session.library.active_mask;
     if (!photo || !id) return {};
-    const auto doc = engine::DevelopReads{app.session()}.develop_of(*photo);
+    const auto doc = engine::DevelopReads{scope.session}.develop_of(*photo);
     if (!doc) return {};
     for (const auto& mask : (*doc)->masks)
         if (mask.id == *id) return fx::changed_fields(mask.adjust);
     return {};
 }
 
-bool save_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::NewEffectPreset& form) {
+bool save_body(const ViewScope& scope, kit::Ui& ui, state::dialogs::NewEffectPreset& form) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const std::vector<std::string> changed = selected_mask_changes(app);
+    const std::vector<std::string> changed = selected_mask_changes(scope);
 
     text_field::TextField name{.key = "field:effectName", .text = &form.name};
     name.hint(i18n::tr("Preset name"));
@@ -138,7 +139,7 @@ bool save_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::NewEffectPreset& form
     name.take_focus = form.name.empty() && (fresh || (ctx.focused() == kit::Id::none() && before->second == kit::Id::none()));
     const bool submitted = name.show(ui).outcome == text_field::FieldOutcome::Submitted;
 
-    save_group_row(app, ui, form.group);
+    save_group_row(scope, ui, form.group);
     ui.label(i18n::tr("Settings to include"), t.text_weak);
     save_include_boxes(ui, form.settings, changed, t);
     save_quick_buttons(ui, form.settings, changed);
@@ -162,7 +163,7 @@ bool save_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::NewEffectPreset& form
     return submitted;
 }
 
-std::expected<json, std::string> save_confirm(ZorvaApp& app, std::string_view name, std::string_view group,
+std::expected<json, std::string> save_confirm(const ViewScope& scope, std::string_view name, std::string_view group,
                                               const std::vector<std::string>& settings, bool amount, bool brush) {
     const std::string_view trimmed = base::trim_white(name);
     if (trimmed.empty()) return std::unexpected(std::string(i18n::tr("Name the preset")));
@@ -173,12 +174,12 @@ std::expected<json, std::string> save_confirm(ZorvaApp& app, std::string_view na
     json params{{"name", trimmed}, {"group", base::trim_white(group)}, {"amount", amount}};
     params["fields"] = all ? json("all") : json(keys);
     if (brush) {
-        const auto& s = app.state();
+        const auto& s = scope.state;
         // The density is the engine's to fill in.
         params["brush"] = {{"size", s.brush_size}, {"feather", s.brush_feather}, {"flow", s.brush_flow},
                            {"auto_mask", s.brush_auto_mask}};
     }
-    auto answer = app.run_typed("mask.saveEffect", std::move(params));
+    auto answer = scope.commands.run_typed("mask.saveEffect", std::move(params));
     if (!answer) return std::unexpected(std::move(answer.error().message));
     return std::move(*answer);
 }

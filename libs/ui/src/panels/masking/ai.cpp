@@ -12,15 +12,16 @@
 #include "zorva/develop/local_adjustment.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/write.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/app/helpers.h"
 #include "zorva/ui/i18n/i18n.h"
-#include "zorva/ui/panels/dialogs/kinds.h"
 #include "zorva/ui/panels/masking.h"
 #include "zorva/ui/panels/right/right.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::masking {
 namespace {
@@ -40,43 +41,43 @@ std::pair<std::string_view, json> ai_command(std::string_view kind, std::string_
     return {"mask.addComponent", std::move(params)};
 }
 
-std::expected<json, CommandError> run_object(ZorvaApp& app, std::string_view op) {
+std::expected<json, CommandError> run_object(const ViewScope& scope, std::string_view op) {
     auto [id, params] = ai_command("object", op, {});
-    auto answer = app.run_typed(id, std::move(params));
-    if (answer) app.state().tool = "object";
+    auto answer = scope.commands.run_typed(id, std::move(params));
+    if (answer) scope.state.tool = "object";
     return answer;
 }
 
-void offer(ZorvaApp& app, std::string_view kind, std::string_view op) {
-    app.offer_sam_download(std::pair<std::string, std::string>{std::string(kind), std::string(op)});
+void offer(const ViewScope& scope, std::string_view kind, std::string_view op) {
+    offer_sam_download(scope.state, std::pair<std::string, std::string>{std::string(kind), std::string(op)});
 }
 
 }  // namespace
 
-ModelFacts model_facts(const ZorvaApp& app) {
+ModelFacts model_facts(const ViewScope& scope) {
     ModelFacts facts;
-    facts.remote = app.session().segmenter.remote_endpoint().has_value();
-    facts.folder = app.session().segmenter.model_dir.has_value();
-    facts.installed = dialogs::sam_state(app).installed;
+    facts.remote = scope.session.segmenter.remote_endpoint().has_value();
+    facts.folder = scope.session.segmenter.model_dir.has_value();
+    facts.installed = scope.session.segmenter.installed();
     return facts;
 }
 
 bool model_missing(const ModelFacts& facts) { return !facts.remote && facts.folder && !facts.installed; }
 
-void start_object(ZorvaApp& app, kit::Context&, std::string_view op) {
-    if (model_missing(model_facts(app))) return offer(app, "object", op);
-    const auto answer = run_object(app, op);
+void start_object(const ViewScope& scope, kit::Context&, std::string_view op) {
+    if (model_missing(model_facts(scope))) return offer(scope, "object", op);
+    const auto answer = run_object(scope, op);
     if (!answer) {
-        if (answer.error().needs_model(command_error::SEGMENTATION_MODEL)) return offer(app, "object", op);
-        return app.toast_error(answer.error().message);
+        if (answer.error().needs_model(command_error::SEGMENTATION_MODEL)) return offer(scope, "object", op);
+        return scope.commands.toast_error(answer.error().message);
     }
-    app.toast_for(right::key_text(i18n::tr("Click the object to select it · ⌥-click leaves a part out")),
+    scope.commands.toast_for(right::key_text(i18n::tr("Click the object to select it · ⌥-click leaves a part out")),
                   OBJECT_HINT_SECONDS);
 }
 
-void start_describe(ZorvaApp& app, std::string_view op) {
-    if (model_missing(model_facts(app))) return offer(app, "prompt", op);
-    app.state().runtime.mask_describe = state::PendingDescribe{std::string(op), {}};
+void start_describe(const ViewScope& scope, std::string_view op) {
+    if (model_missing(model_facts(scope))) return offer(scope, "prompt", op);
+    scope.state.runtime.mask_describe = state::PendingDescribe{std::string(op), {}};
 }
 
 std::string_view describe_hint(std::string_view op) {
@@ -85,8 +86,8 @@ std::string_view describe_hint(std::string_view op) {
     return i18n::tr("Describe what to select");
 }
 
-void describe_field(ZorvaApp& app, kit::Ui& ui, bool for_new) {
-    auto& pending = app.state().runtime.mask_describe;
+void describe_field(const ViewScope& scope, kit::Ui& ui, bool for_new) {
+    auto& pending = scope.state.runtime.mask_describe;
     if (!pending || (pending->op == NEW_MASK) != for_new) return;
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
@@ -132,22 +133,22 @@ void describe_field(ZorvaApp& app, kit::Ui& ui, bool for_new) {
     if (!submitted || base::trim_white(text).empty()) return;
     const std::string op = pending->op;
     auto [id, params] = ai_command("prompt", op, text);
-    const auto answer = app.run_typed(id, std::move(params));
+    const auto answer = scope.commands.run_typed(id, std::move(params));
     if (answer) {
-        app.state().runtime.mask_describe.reset();
+        scope.state.runtime.mask_describe.reset();
     } else if (answer.error().needs_model(command_error::SEGMENTATION_MODEL)) {
-        offer(app, "prompt", op);
+        offer(scope, "prompt", op);
     } else {
-        app.toast_error(answer.error().message);
+        scope.commands.toast_error(answer.error().message);
     }
 }
 
-std::expected<json, std::string> begin_ai(ZorvaApp& app, std::string_view kind, std::string_view op) {
+std::expected<json, std::string> begin_ai(const ViewScope& scope, std::string_view kind, std::string_view op) {
     if (kind != "object") {
-        app.state().runtime.mask_describe = state::PendingDescribe{std::string(op), {}};
+        scope.state.runtime.mask_describe = state::PendingDescribe{std::string(op), {}};
         return json(nullptr);
     }
-    auto answer = run_object(app, op);
+    auto answer = run_object(scope, op);
     if (!answer) return std::unexpected(std::move(answer.error().message));
     return std::move(*answer);
 }

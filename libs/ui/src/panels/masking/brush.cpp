@@ -7,13 +7,13 @@
 #include <fmt/format.h>
 
 #include "panels/text.h"
-#include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/masking.h"
 #include "zorva/ui/panels/right/right.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::masking {
 namespace {
@@ -48,9 +48,9 @@ std::string samples_text(std::uint64_t n) {
                                                : fmt::format(fmt::runtime(pattern), n);
 }
 
-void brush_options(ZorvaApp& app, kit::Ui& ui) {
+void brush_options(const ViewScope& scope, kit::Ui& ui) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    auto& s = app.state();
+    auto& s = scope.state;
     ui.horizontal([&](kit::Ui& row) {
         masking_label(row, i18n::tr("Brush"), 13, true, t.text);
         if (widgets::text_button(row, "brushAdd", "Add", !s.brush_erase).clicked()) s.brush_erase = false;
@@ -65,9 +65,9 @@ void brush_options(ZorvaApp& app, kit::Ui& ui) {
         s.brush_pressure = *on;
 }
 
-void color_samples_row(ZorvaApp& app, kit::Ui& ui, std::size_t component, std::size_t samples) {
+void color_samples_row(const ViewScope& scope, kit::Ui& ui, std::size_t component, std::size_t samples) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    auto& s = app.state();
+    auto& s = scope.state;
     ui.horizontal([&](kit::Ui& row) {
         masking_label(row, samples_text(samples), 11.5f, false, t.text_weak);
         const std::string key = fmt::format("colorPick{}", component);

@@ -26,6 +26,7 @@
 #include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::masking {
 namespace {
@@ -78,14 +79,14 @@ void muted_label(kit::Ui& ui, std::string_view text, float size, kit::Color32 co
     ui.ctx().register_widget({r.id, kit::Role::Label, std::string(text), std::nullopt, false, true, std::nullopt, at});
 }
 
-void send_update(ZorvaApp& app, std::size_t i, json shape) {
-    (void)app.run_for_user("mask.update", {{"component", i}, {"shape", std::move(shape)}});
+void send_update(const ViewScope& scope, std::size_t i, json shape) {
+    (void)scope.commands.run_for_user("mask.update", {{"component", i}, {"shape", std::move(shape)}});
 }
 
 // The rename field of component `i`; ends on Escape (nothing sent) or when it loses focus.
-void rename_field(ZorvaApp& app, kit::Ui& row, std::uint32_t id, std::size_t i, const ds::MaskComponent& c) {
+void rename_field(const ViewScope& scope, kit::Ui& row, std::uint32_t id, std::size_t i, const ds::MaskComponent& c) {
     kit::Context& ctx = row.ctx();
-    auto& renaming = app.state().renaming_component;
+    auto& renaming = scope.state.renaming_component;
     const std::string key = fmt::format("componentRename:{}", i);
     text_field::TextField field{.key = key, .text = &std::get<2>(*renaming)};
     field.desired_width = std::max(row.available_width() - 30, 0.0f);
@@ -101,20 +102,21 @@ void rename_field(ZorvaApp& app, kit::Ui& row, std::uint32_t id, std::size_t i, 
     renaming.reset();
     // A component without a name of its own takes even its display name as one.
     if (!c.name || name != *c.name)
-        (void)app.run_for_user("mask.component", {{"id", id}, {"component", i}, {"action", "rename"}, {"name", name}});
+        (void)scope.commands.run_for_user("mask.component", {{"id", id}, {"component", i}, {"action", "rename"}, {"name", name}});
 }
 
 void component_row(ZorvaApp& app, kit::Ui& ui, std::uint32_t id, std::size_t i, std::size_t count,
                    const ds::MaskComponent& c, kit::Color32 icon_colour) {
+    const ViewScope scope(app);
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const auto& renaming = app.state().renaming_component;
+    const auto& renaming = scope.state.renaming_component;
     const bool editing = renaming && std::get<0>(*renaming) == id && std::get<1>(*renaming) == i;
     ui.horizontal([&](kit::Ui& row) {
         const Rect icon = row.allocate_space({16, 16});
         icons::paint_with(row.painter(), icon, kind_icon(c.shape.kind()), icon_colour);
         if (editing) {
-            rename_field(app, row, id, i, c);
+            rename_field(scope, row, id, i, c);
             return;
         }
         const std::string label = component_label(c);
@@ -127,8 +129,8 @@ void component_row(ZorvaApp& app, kit::Ui& ui, std::uint32_t id, std::size_t i, 
         if (g.elided()) row.on_hover_text(r, label);
         const std::string name = component_name(c);
         if (r.double_clicked()) {
-            app.state().renaming_component = state::RenamingComponent{id, i, name};
-            app.state().runtime.library.renaming_component_photo = app.session().active().transform([](auto p) { return p.value; });
+            scope.state.renaming_component = state::RenamingComponent{id, i, name};
+            scope.state.runtime.library.renaming_component_photo = scope.session.active().transform([](auto p) { return p.value; });
         }
         row.context_menu(r, [&](kit::Ui& menu) { component_row_menu(app, menu, id, i, name, count); });
         const kit::Response more = widgets::text_button(row, fmt::format("componentMenu{}", i), "…", false);
@@ -139,13 +141,13 @@ void component_row(ZorvaApp& app, kit::Ui& ui, std::uint32_t id, std::size_t i, 
     });
 }
 
-void color_range_controls(ZorvaApp& app, kit::Ui& ui, std::size_t i, const ds::ColorRangeShape& shape) {
-    color_samples_row(app, ui, i, shape.samples.size());
+void color_range_controls(const ViewScope& scope, kit::Ui& ui, std::size_t i, const ds::ColorRangeShape& shape) {
+    color_samples_row(scope, ui, i, shape.samples.size());
     const sliders::ToolSlider refine = sliders::color_range_refine(i, zorva::json::to_value(shape.samples));
-    sliders::apply(app, refine, widgets::slider(ui, refine.spec, true, std::nullopt, shape.refine));
+    sliders::apply(scope, refine, widgets::slider(ui, refine.spec, true, std::nullopt, shape.refine));
 }
 
-void luminance_bar(ZorvaApp& app, kit::Ui& ui, std::size_t i, const ds::LuminanceRangeShape& shape) {
+void luminance_bar(const ViewScope& scope, kit::Ui& ui, std::size_t i, const ds::LuminanceRangeShape& shape) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     const std::string_view title = i18n::tr("Select Luminance Range");
@@ -173,7 +175,7 @@ void luminance_bar(ZorvaApp& app, kit::Ui& ui, std::size_t i, const ds::Luminanc
     if (r.drag_started()) {
         if (const auto press = ctx.input().press_origin(kit::Button::primary))
             ctx.insert_temp(held, nearer_low_handle(shape.lo, shape.hi, along(*press)));
-        (void)app.run_for_user("develop.beginInteraction", {{"label", "Luminance Range"}});
+        (void)scope.commands.run_for_user("develop.beginInteraction", {{"label", "Luminance Range"}});
     }
     if (r.clicked() || r.dragged()) {
         if (const auto pointer = ctx.input().pointer()) {
@@ -181,38 +183,39 @@ void luminance_bar(ZorvaApp& app, kit::Ui& ui, std::size_t i, const ds::Luminanc
             const bool* remembered = r.dragged() ? ctx.get_temp<bool>(held) : nullptr;
             const bool low = remembered ? *remembered : nearer_low_handle(shape.lo, shape.hi, at);
             const auto [lo, hi] = move_luminance_handle(shape.lo, shape.hi, at, low);
-            send_update(app, i,
+            send_update(scope, i,
                         {{"kind", "luminanceRange"}, {"lo", lo}, {"hi", hi}, {"lo_feather", shape.lo_feather},
                          {"hi_feather", shape.hi_feather}});
         }
     }
     if (r.drag_stopped()) {
         ctx.remove_temp(held);
-        (void)app.run_for_user("develop.endInteraction", json::object());
+        (void)scope.commands.run_for_user("develop.endInteraction", json::object());
     }
 }
 
-void luminance_controls(ZorvaApp& app, kit::Ui& ui, std::size_t i, const ds::LuminanceRangeShape& shape) {
+void luminance_controls(const ViewScope& scope, kit::Ui& ui, std::size_t i, const ds::LuminanceRangeShape& shape) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     muted_label(ui, i18n::tr("Select Luminance Range"), 11.5f, t.text_weak);
-    luminance_bar(app, ui, i, shape);
+    luminance_bar(scope, ui, i, shape);
     const sliders::ToolSlider smooth = sliders::luminance_smoothness(i, shape.lo, shape.hi);
     const double shown = std::clamp((shape.lo_feather + shape.hi_feather) * 100, 0.0, 100.0);
-    sliders::apply(app, smooth, widgets::slider(ui, smooth.spec, true, std::nullopt, shown));
-    auto& s = app.state();
+    sliders::apply(scope, smooth, widgets::slider(ui, smooth.spec, true, std::nullopt, shown));
+    auto& s = scope.state;
     if (const auto on = widgets::check_box(ui, fmt::format("check:lumMap{}", i), "Show Luminance Map",
                                            s.mask_overlay && s.mask_overlay_mode == MAP_MODE))
         switch_luminance_map(s, *on);
 }
 
-void edge_controls(ZorvaApp& app, kit::Ui& ui, std::size_t i, const ds::MaskShape& shape) {
+void edge_controls(const ViewScope& scope, kit::Ui& ui, std::size_t i, const ds::MaskShape& shape) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     const sliders::ToolSlider edge = sliders::ai_edge(i, zorva::json::to_value(shape));
-    sliders::apply(app, edge, widgets::slider(ui, edge.spec, true, std::nullopt, edge_of(shape)));
+    sliders::apply(scope, edge, widgets::slider(ui, edge.spec, true, std::nullopt, edge_of(shape)));
     muted_label(ui, i18n::tr("− harder border · + softer border"), 11, t.text_weak);
 }
 
 void button_row(ZorvaApp& app, kit::Ui& ui, bool invert) {
+    const ViewScope scope(app);
     kit::Context& ctx = ui.ctx();
     ui.set_spacing({ui.spacing().x, 6});
     ui.horizontal_wrapped([&](kit::Ui& row) {
@@ -226,9 +229,9 @@ void button_row(ZorvaApp& app, kit::Ui& ui, bool invert) {
         combine("maskSubComp", "Subtract", "subtract");
         combine("maskIntComp", "Intersect", "intersect");
         if (widgets::text_button(row, "maskInvert", "Invert", invert).clicked())
-            (void)app.run_for_user("mask.invert", json::object());
+            (void)scope.commands.run_for_user("mask.invert", json::object());
         if (widgets::icon_button(row, "maskDelete", icons::Icon::Trash, false, true, "Delete mask", 26, 24).clicked())
-            (void)app.run_for_user("mask.delete", json::object());
+            (void)scope.commands.run_for_user("mask.delete", json::object());
     });
 }
 
@@ -276,20 +279,21 @@ void switch_luminance_map(state::UiState& s, bool on) {
 
 void components(ZorvaApp& app, kit::Ui& ui, std::uint32_t id, bool invert, std::span<const ds::MaskComponent> list,
                 kit::Color32 icon_colour) {
+    const ViewScope scope(app);
     // A rename read at start, or begun on another photo, would land on the wrong component.
-    auto& renaming = app.state().renaming_component;
-    const auto photo = app.session().active().transform([](auto p) { return p.value; });
-    if (renaming && (!photo || app.state().runtime.library.renaming_component_photo != photo)) renaming.reset();
+    auto& renaming = scope.state.renaming_component;
+    const auto photo = scope.session.active().transform([](auto p) { return p.value; });
+    if (renaming && (!photo || scope.state.runtime.library.renaming_component_photo != photo)) renaming.reset();
     for (std::size_t i = 0; i < list.size(); ++i) {
         const ds::MaskComponent& c = list[i];
         ui.push_id(fmt::format("component{}", i), [&](kit::Ui& body) {
             component_row(app, body, id, i, list.size(), c, icon_colour);
             if (const auto* range = std::get_if<ds::ColorRangeShape>(&c.shape.value)) {
-                color_range_controls(app, body, i, *range);
+                color_range_controls(scope, body, i, *range);
             } else if (const auto* lum = std::get_if<ds::LuminanceRangeShape>(&c.shape.value)) {
-                luminance_controls(app, body, i, *lum);
+                luminance_controls(scope, body, i, *lum);
             } else if (shows_edge(c.shape)) {
-                edge_controls(app, body, i, c.shape);
+                edge_controls(scope, body, i, c.shape);
             }
         });
     }

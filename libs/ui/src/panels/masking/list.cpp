@@ -25,6 +25,7 @@
 #include "zorva/ui/widgets/shortcut_text.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::masking {
 namespace {
@@ -38,16 +39,16 @@ constexpr float ROW_HEIGHT = 30;
 constexpr float HEADER_BUTTON = 24;
 
 // "Show all overlays", with its shortcut when one is bound.
-std::string overlay_all_hover(const ZorvaApp& app) {
+std::string overlay_all_hover(const ViewScope& scope) {
     std::string text(i18n::tr("Show all overlays"));
-    if (const auto shortcut = shortcuts::shortcut_of(app.state().settings.keymap, "view.maskOverlayAll"))
+    if (const auto shortcut = shortcuts::shortcut_of(scope.state.settings.keymap, "view.maskOverlayAll"))
         text += fmt::format(" ({})", widgets::shortcut_text(*shortcut, i18n::platform::MAC));
     return text;
 }
 
-void header(ZorvaApp& app, kit::Ui& ui, bool has_masks) {
+void header(const ViewScope& scope, kit::Ui& ui, bool has_masks) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    auto& s = app.state();
+    auto& s = scope.state;
     const Rect row = ui.allocate_space({ui.available_width(), HEADER_BUTTON});
     const kit::Galley title = kit::Galley::layout(i18n::tr("Masks"), {.size = 13, .family = theme::SEMIBOLD_FAMILY});
     ui.painter().galley({row.min.x, row.center().y - title.size().y / 2}, title, t.text_dim);
@@ -64,7 +65,7 @@ void header(ZorvaApp& app, kit::Ui& ui, bool has_masks) {
         if (widgets::icon_button(b, "maskDeleteAll", Icon::Trash, false, has_masks, "Delete All Masks", HEADER_BUTTON,
                                  HEADER_BUTTON)
                 .clicked())
-            (void)app.run_for_user("mask.deleteAll", nlohmann::json::object());
+            (void)scope.commands.run_for_user("mask.deleteAll", nlohmann::json::object());
     });
     next([&](kit::Ui& b) {
         if (widgets::icon_button(b, "maskOverlay", Icon::Eye, s.mask_overlay, true, "Show overlay (O)", HEADER_BUTTON,
@@ -73,16 +74,16 @@ void header(ZorvaApp& app, kit::Ui& ui, bool has_masks) {
             s.mask_overlay = !s.mask_overlay;
     });
     next([&](kit::Ui& b) {
-        if (widgets::icon_button(b, "maskOverlayAll", Icon::Copies, s.mask_overlay_all, true, overlay_all_hover(app),
+        if (widgets::icon_button(b, "maskOverlayAll", Icon::Copies, s.mask_overlay_all, true, overlay_all_hover(scope),
                                  HEADER_BUTTON, HEADER_BUTTON)
                 .clicked())
             s.mask_overlay_all = !s.mask_overlay_all;
     });
 }
 
-void rename_row(ZorvaApp& app, kit::Ui& ui, const Mask& mask) {
+void rename_row(const ViewScope& scope, kit::Ui& ui, const Mask& mask) {
     kit::Context& ctx = ui.ctx();
-    auto& renaming = app.state().runtime.library.renaming_mask;
+    auto& renaming = scope.state.runtime.library.renaming_mask;
     const std::string key = fmt::format("maskRename:{}", mask.id);
     text_field::TextField field{.key = key, .text = &renaming->text};
     field.desired_width = std::numeric_limits<float>::infinity();
@@ -96,10 +97,10 @@ void rename_row(ZorvaApp& app, kit::Ui& ui, const Mask& mask) {
     if (shown.outcome != text_field::FieldOutcome::Left && shown.outcome != text_field::FieldOutcome::Submitted) return;
     const std::string name(base::trim_white(renaming->text));
     renaming.reset();
-    if (!name.empty() && name != mask.name) (void)app.run_for_user("mask.rename", {{"id", mask.id}, {"name", name}});
+    if (!name.empty() && name != mask.name) (void)scope.commands.run_for_user("mask.rename", {{"id", mask.id}, {"name", name}});
 }
 
-void mask_row(ZorvaApp& app, kit::Ui& ui, kit::Id photo_id, const Mask& mask, std::size_t index, std::size_t count,
+void mask_row(const ViewScope& scope, kit::Ui& ui, kit::Id photo_id, const Mask& mask, std::size_t index, std::size_t count,
               bool selected) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
@@ -131,13 +132,13 @@ void mask_row(ZorvaApp& app, kit::Ui& ui, kit::Id photo_id, const Mask& mask, st
         widgets::register_widget(ctx, "maskVisible:", std::to_string(mask.id), toggle_rect);
         icons::paint_with(p, toggle_rect.shrink(3), mask.visible ? Icon::Eye : Icon::EyeOff,
                           toggle->hovered() ? t.text : t.text_weak);
-        if (toggle->clicked()) (void)app.run_for_user("mask.visible", {{"id", mask.id}});
+        if (toggle->clicked()) (void)scope.commands.run_for_user("mask.visible", {{"id", mask.id}});
     }
-    if (row.clicked()) (void)app.run_for_user("mask.select", {{"id", mask.id}});
+    if (row.clicked()) (void)scope.commands.run_for_user("mask.select", {{"id", mask.id}});
     if (row.double_clicked())
-        app.state().runtime.library.renaming_mask =
-            state::RenamingMask{app.session().active().value_or(catalog::model::PhotoId{0}).value, mask.id, mask.name};
-    ui.context_menu(row, [&](kit::Ui& menu) { mask_menu(app, menu, mask.id, mask.name, mask.visible, index, count); });
+        scope.state.runtime.library.renaming_mask =
+            state::RenamingMask{scope.session.active().value_or(catalog::model::PhotoId{0}).value, mask.id, mask.name};
+    ui.context_menu(row, [&](kit::Ui& menu) { mask_menu(scope, menu, mask.id, mask.name, mask.visible, index, count); });
 }
 
 // "+" and "−" under the selected row, each opening the component kinds for its operation.
@@ -174,30 +175,31 @@ Icon kind_icon(std::string_view kind) {
 }
 
 void mask_list(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, const develop::settings::DevelopSettings& doc) {
+    const ViewScope scope(app);
     const theme::Tokens t = theme::tokens(ui.ctx());
-    header(app, ui, !doc.masks.empty());
-    auto& renaming = app.state().runtime.library.renaming_mask;
+    header(scope, ui, !doc.masks.empty());
+    auto& renaming = scope.state.runtime.library.renaming_mask;
     // Mask ids restart on every photo: a rename begun on another photo ends without a word.
     if (renaming && renaming->photo != photo.value) renaming.reset();
     if (doc.masks.empty()) {
         ui.label(i18n::tr("No masks yet. Choose a mask type above."), t.text_weak);
         return;
     }
-    const auto selected = app.session().library.active_mask;
+    const auto selected = scope.session.library.active_mask;
     const kit::Id photo_id = ui.id().with("masks").with(photo.value);
     for (std::size_t i = 0; i < doc.masks.size(); ++i) {
         const Mask& mask = doc.masks[i];
         if (renaming && renaming->mask == mask.id) {
-            rename_row(app, ui, mask);
+            rename_row(scope, ui, mask);
         } else {
-            mask_row(app, ui, photo_id, mask, i, doc.masks.size(), selected == mask.id);
+            mask_row(scope, ui, photo_id, mask, i, doc.masks.size(), selected == mask.id);
         }
         if (selected != mask.id) continue;
         combine_buttons(app, ui, mask.id);
-        describe_field(app, ui, false);
+        describe_field(scope, ui, false);
     }
     ui.add_space(6);
-    overlay_options(app, ui);
+    overlay_options(scope, ui);
 }
 
 }  // namespace zorva::ui::panels::masking

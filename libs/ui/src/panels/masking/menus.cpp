@@ -18,6 +18,7 @@
 #include "zorva/ui/panels/masking.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::masking {
 namespace {
@@ -45,8 +46,8 @@ bool entry(kit::Ui& menu, const std::string& label, float width, bool enabled = 
 }
 
 // Runs `id` for the menu, then closes it: the answer is the runner's to log.
-void run_and_close(ZorvaApp& app, std::string_view id, json params) {
-    (void)app.run_for_user(id, std::move(params));
+void run_and_close(const ViewScope& scope, std::string_view id, json params) {
+    (void)scope.commands.run_for_user(id, std::move(params));
     kit::close_current_menu();
 }
 
@@ -69,9 +70,10 @@ constexpr std::array<ComponentKind, 8> COMPONENT_KINDS{{
 }};
 
 void add_component(ZorvaApp& app, std::string_view op, std::string_view kind) {
-    const auto added = app.run_for_user("mask.addComponent", {{"op", op}, {"kind", kind}});
+    const ViewScope scope(app);
+    const auto added = scope.commands.run_for_user("mask.addComponent", {{"op", op}, {"kind", kind}});
     if (!added) return;
-    if (kind == "linear" || kind == "radial") app.state().tool = std::string(kind);
+    if (kind == "linear" || kind == "radial") scope.state.tool = std::string(kind);
     detail::mark_fresh_gradient(app);
 }
 
@@ -104,7 +106,7 @@ std::string duplicate_component_label(std::string_view name) { return component_
 
 std::string delete_component_label(std::string_view name, bool last) { return component_text(last ? 2 : 1, name); }
 
-void mask_menu(ZorvaApp& app, kit::Ui& menu, std::uint32_t id, std::string_view name, bool visible, std::size_t index,
+void mask_menu(const ViewScope& scope, kit::Ui& menu, std::uint32_t id, std::string_view name, bool visible, std::size_t index,
                std::size_t count) {
     struct Entry {
         std::string label;
@@ -130,20 +132,21 @@ void mask_menu(ZorvaApp& app, kit::Ui& menu, std::uint32_t id, std::string_view 
 
     for (const auto* group : {&first, &moves}) {
         for (const auto& e : *group)
-            if (entry(menu, e.label, width, e.enabled)) run_and_close(app, e.command, e.params);
+            if (entry(menu, e.label, width, e.enabled)) run_and_close(scope, e.command, e.params);
         widgets::menu_separator(menu);
     }
     if (entry(menu, rename, width)) {
-        if (const auto photo = app.session().active())
-            app.state().runtime.library.renaming_mask = state::RenamingMask{photo->value, id, std::string(name)};
+        if (const auto photo = scope.session.active())
+            scope.state.runtime.library.renaming_mask = state::RenamingMask{photo->value, id, std::string(name)};
         kit::close_current_menu();
     }
-    if (entry(menu, remove, width)) run_and_close(app, "mask.delete", {{"id", id}});
+    if (entry(menu, remove, width)) run_and_close(scope, "mask.delete", {{"id", id}});
     // Neither delete asks first: an undo brings the masks back.
-    if (entry(menu, remove_all, width, true, "maskMenu:deleteAll")) run_and_close(app, "mask.deleteAll", json::object());
+    if (entry(menu, remove_all, width, true, "maskMenu:deleteAll")) run_and_close(scope, "mask.deleteAll", json::object());
 }
 
 void component_menu(ZorvaApp& app, kit::Ui& menu, std::string_view op) {
+    const ViewScope scope(app);
     std::vector<std::string> labels;
     for (const auto& k : COMPONENT_KINDS) labels.emplace_back(i18n::tr(k.label));
     const float width = entries_width(labels);
@@ -153,11 +156,11 @@ void component_menu(ZorvaApp& app, kit::Ui& menu, std::string_view op) {
         if (k.kind == "brush" && op == "intersect") continue;
         if (!entry(menu, labels[i], width, true, fmt::format("maskComp:{}:{}", op, k.kind))) continue;
         if (k.kind == "object") {
-            start_object(app, menu.ctx(), op);
+            start_object(scope, menu.ctx(), op);
         } else if (k.kind == "prompt") {
-            start_describe(app, op);
+            start_describe(scope, op);
         } else if (k.kind == "brush") {
-            (void)app.run_for_user("tool.brush", {{"op", op}});
+            (void)scope.commands.run_for_user("tool.brush", {{"op", op}});
         } else {
             add_component(app, op, k.kind);
         }
@@ -167,6 +170,7 @@ void component_menu(ZorvaApp& app, kit::Ui& menu, std::string_view op) {
 
 void component_row_menu(ZorvaApp& app, kit::Ui& menu, std::uint32_t id, std::size_t index, std::string_view name,
                         std::size_t count) {
+    const ViewScope scope(app);
     const json target{{"id", id}, {"component", index}};
     const auto action = [&](std::string_view what) {
         json params = target;
@@ -178,8 +182,8 @@ void component_row_menu(ZorvaApp& app, kit::Ui& menu, std::uint32_t id, std::siz
     const std::array<std::string, 4> plain{invert, duplicate, rename, remove};
     const float width = entries_width(plain);
 
-    if (entry(menu, invert, width)) run_and_close(app, "mask.component", action("invert"));
-    if (entry(menu, duplicate, width)) run_and_close(app, "mask.component", action("duplicate"));
+    if (entry(menu, invert, width)) run_and_close(scope, "mask.component", action("invert"));
+    if (entry(menu, duplicate, width)) run_and_close(scope, "mask.component", action("duplicate"));
     // The first component sets where the mask starts: it has no operation to change.
     if (index > 0) {
         widgets::menu_button(menu, i18n::tr("Mode"), [&](kit::Ui& sub) {
@@ -193,7 +197,7 @@ void component_row_menu(ZorvaApp& app, kit::Ui& menu, std::uint32_t id, std::siz
                 if (entry(sub, labels[i], sub_width)) {
                     json params = action("op");
                     params["op"] = MODES[i];
-                    run_and_close(app, "mask.component", std::move(params));
+                    run_and_close(scope, "mask.component", std::move(params));
                 }
         });
     }
@@ -201,11 +205,11 @@ void component_row_menu(ZorvaApp& app, kit::Ui& menu, std::uint32_t id, std::siz
     widgets::menu_button(menu, i18n::tr("Subtract"), [&](kit::Ui& sub) { component_menu(app, sub, "subtract"); });
     widgets::menu_separator(menu);
     if (entry(menu, rename, width)) {
-        app.state().renaming_component = state::RenamingComponent{id, index, std::string(name)};
-        app.state().runtime.library.renaming_component_photo = app.session().active().transform([](auto p) { return p.value; });
+        scope.state.renaming_component = state::RenamingComponent{id, index, std::string(name)};
+        scope.state.runtime.library.renaming_component_photo = scope.session.active().transform([](auto p) { return p.value; });
         kit::close_current_menu();
     }
-    if (entry(menu, remove, width)) run_and_close(app, "mask.component", action("delete"));
+    if (entry(menu, remove, width)) run_and_close(scope, "mask.component", action("delete"));
 }
 
 }  // namespace zorva::ui::panels::masking

@@ -12,15 +12,16 @@
 #include "panels/masking/sections.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/helpers.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/detail/detail.h"
-#include "zorva/ui/panels/dialogs/kinds.h"
 #include "zorva/ui/panels/masking.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/panels/right/right.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::masking {
 
@@ -93,15 +94,15 @@ void tile_grid(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t) {
     });
 }
 
-void download_line(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t) {
-    const auto download = model_download(app);
-    if (!download || app.state().dialog) return;
+void download_line(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& t) {
+    const auto download = model_download(scope);
+    if (!download || scope.state.dialog) return;
     ui.add_space(4);
     ui.horizontal([&](kit::Ui& row) {
         const float width = std::max(row.available_width() - 70, 1.0f);
         widgets::progress_bar(row, t, {width, 16}, download_fraction(*download), download_text(*download),
                               "maskSamProgress", {.size = 10.5f, .family = theme::PROPORTIONAL});
-        if (widgets::text_button(row, "maskSamDetails", "Details", false).clicked()) app.offer_sam_download(std::nullopt);
+        if (widgets::text_button(row, "maskSamDetails", "Details", false).clicked()) offer_sam_download(scope.state, std::nullopt);
     });
 }
 
@@ -121,33 +122,34 @@ TileGrid fit_tiles(float width, const std::function<float(float size)>& widest) 
 }
 
 void new_mask(ZorvaApp& app, kit::Context& ctx, std::string_view kind) {
+    const ViewScope scope(app);
     using nlohmann::json;
     if (kind == "brush") {
-        (void)app.run_for_user("tool.brush", {{"new", true}});
+        (void)scope.commands.run_for_user("tool.brush", {{"new", true}});
     } else if (kind == "object") {
-        start_object(app, ctx, "new");
+        start_object(scope, ctx, "new");
     } else if (kind == "prompt") {
-        start_describe(app, "new");
+        start_describe(scope, "new");
     } else if (kind == "linear" || kind == "radial") {
         // The tool first: the loupe shows the gradient's handles even when the mask fails.
-        app.state().tool = std::string(kind);
-        if (app.run_for_user("mask.add", {{"kind", kind}})) detail::mark_fresh_gradient(app);
+        scope.state.tool = std::string(kind);
+        if (scope.commands.run_for_user("mask.add", {{"kind", kind}})) detail::mark_fresh_gradient(app);
     } else if (kind == "colorRange") {
-        (void)app.run_for_user("mask.add", {{"kind", kind}});
-        app.state().tool = std::string(kind);
-        app.toast_for(right::key_text(i18n::tr("Click the photo to pick a colour · ⇧-click adds more")),
+        (void)scope.commands.run_for_user("mask.add", {{"kind", kind}});
+        scope.state.tool = std::string(kind);
+        scope.commands.toast_for(right::key_text(i18n::tr("Click the photo to pick a colour · ⇧-click adds more")),
                       COLOR_HINT_SECONDS);
     } else {
-        (void)app.run_for_user("mask.add", {{"kind", kind}});
+        (void)scope.commands.run_for_user("mask.add", {{"kind", kind}});
     }
 }
 
-AiActivity ai_activity(const ZorvaApp& app) {
-    const auto& segmenter = app.session().segmenter;
+AiActivity ai_activity(const ViewScope& scope) {
+    const auto& segmenter = scope.session.segmenter;
     AiActivity a;
     a.analyzing = segmenter.analyzing();
     a.busy = segmenter.busy();
-    a.detail = segmenter.detail_busy() || app.state().runtime.library.pending_refine.has_value();
+    a.detail = segmenter.detail_busy() || scope.state.runtime.library.pending_refine.has_value();
     return a;
 }
 
@@ -158,8 +160,8 @@ std::optional<std::string_view> ai_status_text(const AiActivity& activity) {
     return std::nullopt;
 }
 
-std::optional<ModelDownload> model_download(const ZorvaApp& app) {
-    const auto status = app.session().segmenter.download_status();
+std::optional<ModelDownload> model_download(const ViewScope& scope) {
+    const auto status = scope.session.segmenter.download_status();
     if (!status.running) return std::nullopt;
     return ModelDownload{status.done, status.total};
 }
@@ -175,16 +177,17 @@ std::string download_text(const ModelDownload& download) {
 
 // The section's body inside its frame.
 void new_mask_section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t) {
+    const ViewScope scope(app);
     ui.label(i18n::tr("Create New Mask"), t.text_weak);
     ui.add_space(6);
     tile_grid(app, ui, t);
-    describe_field(app, ui, true);
-    if (const auto status = ai_status_text(ai_activity(app))) {
+    describe_field(scope, ui, true);
+    if (const auto status = ai_status_text(ai_activity(scope))) {
         ui.add_space(4);
         ui.label(i18n::tr(*status), t.text_weak);
         ui.ctx().request_repaint_after(STATUS_REPAINT_SECONDS);
     }
-    download_line(app, ui, t);
+    download_line(scope, ui, t);
 }
 
 }  // namespace zorva::ui::panels::masking

@@ -10,7 +10,7 @@
 
 #include "zorva/develop/controls.h"
 #include "zorva/pipeline/visualize.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/masking.h"
 #include "zorva/ui/panels/right/right.h"
@@ -18,6 +18,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::masking {
 namespace {
@@ -51,7 +52,7 @@ const OverlayMode& mode_of(std::string_view text) {
 
 bool colour_mode(MaskView v) { return v == MaskView::Color || v == MaskView::ColorOnBw; }
 
-void mode_row(ZorvaApp& app, kit::Ui& ui, const OverlayMode& current) {
+void mode_row(const ViewScope& scope, kit::Ui& ui, const OverlayMode& current) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     ui.horizontal([&](kit::Ui& row) {
@@ -68,7 +69,7 @@ void mode_row(ZorvaApp& app, kit::Ui& ui, const OverlayMode& current) {
                 const kit::Response entry = menu.selectable(m.view == current.view, i18n::tr(m.label));
                 widgets::register_widget(ctx, "maskOverlayMode:", m.id, entry.rect);
                 if (entry.clicked()) {
-                    (void)app.run_for_user("view.maskOverlayMode", {{"mode", m.id}});
+                    (void)scope.commands.run_for_user("view.maskOverlayMode", {{"mode", m.id}});
                     chosen = true;
                 }
             }
@@ -77,10 +78,10 @@ void mode_row(ZorvaApp& app, kit::Ui& ui, const OverlayMode& current) {
     });
 }
 
-void swatch_row(ZorvaApp& app, kit::Ui& ui) {
+void swatch_row(const ViewScope& scope, kit::Ui& ui) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const auto current = app.state().mask_overlay_color;
+    const auto current = scope.state.mask_overlay_color;
     ui.horizontal([&](kit::Ui& row) {
         for (const auto& rgb : OVERLAY_SWATCHES) {
             const auto [rect, r] = row.allocate_exact_size({18, 18}, kit::Sense::click_only());
@@ -89,7 +90,7 @@ void swatch_row(ZorvaApp& app, kit::Ui& ui) {
             const std::string digits = hex6(rgb);
             widgets::announce(ctx, r, fmt::format("{} #{}", i18n::tr("Overlay color"), digits));
             widgets::register_widget(ctx, "maskOverlayColor:", digits, rect);
-            if (r.clicked()) (void)app.run_for_user("view.maskOverlayColor", {{"color", {rgb[0], rgb[1], rgb[2]}}});
+            if (r.clicked()) (void)scope.commands.run_for_user("view.maskOverlayColor", {{"color", {rgb[0], rgb[1], rgb[2]}}});
         }
     });
 }
@@ -98,18 +99,18 @@ void swatch_row(ZorvaApp& app, kit::Ui& ui) {
 
 std::string hex6(const std::array<std::uint8_t, 3>& rgb) { return fmt::format("{:02x}{:02x}{:02x}", rgb[0], rgb[1], rgb[2]); }
 
-void overlay_options(ZorvaApp& app, kit::Ui& ui) {
-    auto& s = app.state();
+void overlay_options(const ViewScope& scope, kit::Ui& ui) {
+    auto& s = scope.state;
     const OverlayMode& current = mode_of(s.mask_overlay_mode);
-    mode_row(app, ui, current);
+    mode_row(scope, ui, current);
     const bool colours = colour_mode(current.view);
-    if (colours) swatch_row(app, ui);
+    if (colours) swatch_row(scope, ui);
     const widgets::SliderOut opacity =
         widgets::slider(ui, OVERLAY_OPACITY, s.mask_overlay && colours, std::nullopt, s.mask_overlay_opacity);
     if (opacity.changed) s.mask_overlay_opacity = static_cast<float>(*opacity.changed);
     if (const auto show = widgets::check_box(ui, "check:maskPins", "Show Pins", s.mask_pins))
-        (void)app.run_for_user("view.maskPins", {{"show", *show}});
-    if (s.mask_pins) right::tool_overlay_options(app, ui);
+        (void)scope.commands.run_for_user("view.maskPins", {{"show", *show}});
+    if (s.mask_pins) right::tool_overlay_options(scope, ui);
 }
 
 }  // namespace zorva::ui::panels::masking

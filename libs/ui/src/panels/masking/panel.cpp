@@ -19,6 +19,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::masking {
 
@@ -76,10 +77,10 @@ void brush_slider(kit::Ui& ui, const ControlSpec& spec, float& stored, float sca
     if (out.changed) stored = static_cast<float>(*out.changed / scale);
 }
 
-void brush_section(ZorvaApp& app, kit::Ui& ui) {
+void brush_section(const ViewScope& scope, kit::Ui& ui) {
     widgets::divider(ui);
-    plain_frame(ui, {24, 22, 6, 0}, [&](kit::Ui& body) { brush_options(app, body); });
-    auto& s = app.state();
+    plain_frame(ui, {24, 22, 6, 0}, [&](kit::Ui& body) { brush_options(scope, body); });
+    auto& s = scope.state;
     plain_frame(ui, {24, 22, 0, 0}, [&](kit::Ui& body) {
         brush_slider(body, BRUSH_SIZE, s.brush_size, BRUSH_SIZE_SCALE);
         brush_slider(body, BRUSH_FEATHER, s.brush_feather, 1);
@@ -87,27 +88,28 @@ void brush_section(ZorvaApp& app, kit::Ui& ui) {
     });
 }
 
-void adjustment_sliders(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask) {
+void adjustment_sliders(const ViewScope& scope, kit::Ui& ui, const ds::Mask& mask) {
     plain_frame(ui, {24, 22, 0, 0}, [&](kit::Ui& body) {
         for (const ControlSpec& spec : MASK_SLIDERS) {
             const sliders::ToolSlider slider = sliders::local_adjustment(spec);
-            sliders::apply(app, slider, widgets::slider(body, spec, true, std::nullopt, local_get(mask.adjust, spec.id)));
+            sliders::apply(scope, slider, widgets::slider(body, spec, true, std::nullopt, local_get(mask.adjust, spec.id)));
         }
         const sliders::ToolSlider amount = sliders::mask_amount();
-        sliders::apply(app, amount, widgets::slider(body, amount.spec, true, std::nullopt, mask.adjust.amount));
+        sliders::apply(scope, amount, widgets::slider(body, amount.spec, true, std::nullopt, mask.adjust.amount));
         const sliders::ToolSlider refine = sliders::refine_edges();
-        sliders::apply(app, refine, widgets::slider(body, refine.spec, true, std::nullopt, mask.refine));
+        sliders::apply(scope, refine, widgets::slider(body, refine.spec, true, std::nullopt, mask.refine));
     });
 }
 
 }  // namespace
 
 void show(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo) {
+    const ViewScope scope(app);
     const theme::Tokens t = theme::tokens(ui.ctx());
     // A photo the catalog no longer knows draws as one without masks. The document is shared
     // and immutable: it is held for the frame, the selected mask's strokes are never copied.
     std::shared_ptr<const ds::DevelopSettings> doc;
-    if (auto stored = engine::DevelopReads{app.session()}.develop_of(photo)) {
+    if (auto stored = engine::DevelopReads{scope.session}.develop_of(photo)) {
         doc = stored->handle();
     } else {
         doc = std::make_shared<const ds::DevelopSettings>();
@@ -119,16 +121,16 @@ void show(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo) {
         body.set_spacing({body.spacing().x, 4});
         mask_list(app, body, photo, *doc);
     });
-    const auto selected = app.session().library.active_mask;
+    const auto selected = scope.session.library.active_mask;
     const auto found = std::ranges::find_if(doc->masks, [&](const ds::Mask& m) { return selected == m.id; });
     if (found == doc->masks.end()) return;
     const ds::Mask& mask = *found;
     widgets::divider(ui);
     plain_frame(ui, {24, 22, 8, 8}, [&](kit::Ui& body) { components(app, body, mask.id, mask.invert, mask.components, t.icon); });
-    if (app.state().tool == "brush") brush_section(app, ui);
+    if (scope.state.tool == "brush") brush_section(scope, ui);
     widgets::divider(ui);
     mask_effects::effect_row(app, ui, mask);
-    adjustment_sliders(app, ui, mask);
+    adjustment_sliders(scope, ui, mask);
     ui.add_space(30);
 }
 

@@ -7,10 +7,11 @@
 
 #include "panels/right/info_parts.h"
 #include "zorva/catalog/model/labels.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/right/info.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::right {
 namespace {
@@ -37,7 +38,7 @@ std::string_view status_text(CopyrightStatus status) {
 
 }  // namespace
 
-void copyright_status(ZorvaApp& app, kit::Ui& ui, CopyrightStatus current) {
+void copyright_status(const ViewScope& scope, kit::Ui& ui, CopyrightStatus current) {
     info_parts::caption(ui, i18n::tr(STATUS_TEXTS[0]));
     const kit::Response face =
         widgets::combo_box(ui, "info-copyright-status", status_text(current), ui.available_width(), [&](kit::Ui& list) {
@@ -45,7 +46,7 @@ void copyright_status(ZorvaApp& app, kit::Ui& ui, CopyrightStatus current) {
                 const kit::Response entry = list.selectable(s.status == current, i18n::tr(s.label));
                 widgets::register_widget(list.ctx(), "copyrightStatus:", s.json, entry.rect);
                 if (entry.clicked() && s.status != current)
-                    (void)app.run_for_user("photo.setMeta", nlohmann::json{{"copyrightStatus", s.json}});
+                    (void)scope.commands.run_for_user("photo.setMeta", nlohmann::json{{"copyrightStatus", s.json}});
             }
         });
     widgets::register_widget(ui.ctx(), "field:copyrightStatus", face.rect);

@@ -13,7 +13,7 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/develop/control_keys.h"
 #include "zorva/develop/document.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/layer.h"
 #include "zorva/ui/panels/right/develop_tabs.h"
@@ -21,6 +21,7 @@
 #include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::right {
 namespace {
@@ -113,7 +114,7 @@ std::optional<std::pair<double, double>> custom_ratio(std::string_view width, st
     return std::pair{*w, *h};
 }
 
-void custom_aspect(ZorvaApp& app, kit::Ui& ui) {
+void custom_aspect(const ViewScope& scope, kit::Ui& ui) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     const kit::Id memory = kit::Id::of("crop-custom-aspect");
@@ -134,7 +135,7 @@ void custom_aspect(ZorvaApp& app, kit::Ui& ui) {
     });
     if (apply)
         if (const auto ratio = custom_ratio(texts.width, texts.height)) {
-            (void)app.run_for_user("crop.aspect", {{"aspect", {ratio->first, ratio->second}}});
+            (void)scope.commands.run_for_user("crop.aspect", {{"aspect", {ratio->first, ratio->second}}});
             kit::close_current_menu();
         }
     ctx.insert_temp(memory, std::move(texts));

@@ -5,7 +5,6 @@
 
 #include "panels/right/parts.h"
 
-#include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/i18n/platform_words.h"
 #include "zorva/ui/icons/icons.h"
@@ -14,6 +13,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::right {
 namespace {
@@ -43,16 +43,16 @@ void header(kit::Ui& ui, std::string_view title) {
                               std::nullopt, rect});
 }
 
-bool fold_header(ZorvaApp& app, kit::Ui& ui, std::string_view key, std::string_view title) {
+bool fold_header(const ViewScope& scope, kit::Ui& ui, std::string_view key, std::string_view title) {
     const auto [rect, response] = ui.allocate_at_least_width(ROW_HEIGHT, kit::Sense::click_only());
-    return fold_title(app, ui, key, response, rect, title);
+    return fold_title(scope, ui, key, response, rect, title);
 }
 
-bool fold_title(ZorvaApp& app, kit::Ui& ui, std::string_view key, const kit::Response& response, kit::Rect rect,
+bool fold_title(const ViewScope& scope, kit::Ui& ui, std::string_view key, const kit::Response& response, kit::Rect rect,
                 std::string_view title) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const auto& folded = app.state().folded_sections;
+    const auto& folded = scope.state.folded_sections;
     const bool open = std::find(folded.begin(), folded.end(), key) == folded.end();
     const std::string_view shown = i18n::tr(title);
     widgets::announce_selected(ctx, response, shown, open);
@@ -63,7 +63,7 @@ bool fold_title(ZorvaApp& app, kit::Ui& ui, std::string_view key, const kit::Res
     row_title(ui, rect, shown, t.text_strong);
     const kit::Rect chevron = kit::Rect::from_center_size({rect.max.x - 30, rect.center().y + 2}, {14, 14});
     icons::paint_with(p, chevron, open ? icons::Icon::ChevronDown : icons::Icon::ChevronRight, t.icon);
-    if (response.clicked() || response.activated()) app.state().toggle_folded(key);
+    if (response.clicked() || response.activated()) scope.state.toggle_folded(key);
     return open;
 }
 

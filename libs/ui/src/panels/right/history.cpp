@@ -7,7 +7,7 @@
 
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/layer.h"
@@ -15,6 +15,7 @@
 #include "zorva/ui/texts/labels.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::right {
 namespace {
@@ -23,7 +24,7 @@ using nlohmann::json;
 
 constexpr float STEP_ROW = 24;
 
-void step_menu(ZorvaApp& app, kit::Ui& menu, std::size_t index, const catalog::model::HistoryStep& step) {
+void step_menu(const ViewScope& scope, kit::Ui& menu, std::size_t index, const catalog::model::HistoryStep& step) {
     const auto entry = [&](std::string_view key, std::string_view label) {
         const kit::Response r = menu.button(i18n::tr(label));
         widgets::register_widget(menu.ctx(), fmt::format("historyMenu:{}:", key), std::to_string(index), r.rect);
@@ -32,24 +33,24 @@ void step_menu(ZorvaApp& app, kit::Ui& menu, std::size_t index, const catalog::m
         return chosen;
     };
     if (entry("before", "Copy History Step Settings to Before"))
-        (void)app.run_for_user("beforeAfter.setBefore", {{"source", "history"}, {"index", index}});
+        (void)scope.commands.run_for_user("beforeAfter.setBefore", {{"source", "history"}, {"index", index}});
     // A version made after a failed jump would hold the current settings under the step's name.
-    if (entry("version", "Create Version from Step") && app.run_for_user("history.restore", {{"index", index}}))
-        (void)app.run_for_user("version.create", {{"name", step.label}});
+    if (entry("version", "Create Version from Step") && scope.commands.run_for_user("history.restore", {{"index", index}}))
+        (void)scope.commands.run_for_user("version.create", {{"name", step.label}});
     widgets::menu_separator(menu);
-    if (entry("clear", "Clear History")) (void)app.run_for_user("history.clear", json::object());
+    if (entry("clear", "Clear History")) (void)scope.commands.run_for_user("history.clear", json::object());
 }
 
 }  // namespace
 
-void activity(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, const theme::Tokens& t) {
+void activity(const ViewScope& scope, kit::Ui& ui, const catalog::model::Photo& photo, const theme::Tokens& t) {
     kit::Context& ctx = ui.ctx();
     if (photo.history.empty()) {
         ui.label(i18n::tr("No edits yet."), t.text_weak);
         return;
     }
     const std::size_t at = photo.history_index().value_or(photo.history.size() - 1);
-    const auto& presets = app.session().library.presets.presets;
+    const auto& presets = scope.session.library.presets.presets;
     for (std::size_t i = photo.history.size(); i-- > 0;) {
         const auto& step = photo.history[i];
         // Keyed by the step rather than by its place: a newer step coming above leaves this row
@@ -73,8 +74,8 @@ void activity(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, co
         p.galley(at, g, text);
         ctx.register_widget({r.id.with("text"), kit::Role::Label, shown, std::nullopt, false, true, std::nullopt,
                              kit::Rect::from_min_size(at, g.size())});
-        if (r.clicked() || r.activated()) (void)app.run_for_user("history.restore", {{"index", i}});
-        ui.context_menu(r, [&](kit::Ui& menu) { step_menu(app, menu, i, step); });
+        if (r.clicked() || r.activated()) (void)scope.commands.run_for_user("history.restore", {{"index", i}});
+        ui.context_menu(r, [&](kit::Ui& menu) { step_menu(scope, menu, i, step); });
     }
 }
 

@@ -21,6 +21,7 @@
 #include "zorva/ui/texts/labels.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::right {
 namespace {
@@ -82,12 +83,12 @@ constexpr std::array<std::string_view, 6> ROW_TEXTS{
 constexpr std::string_view NO_TIME = "\u2014";
 
 template <std::size_t N>
-void fields(ZorvaApp& app, kit::Ui& ui, const Meta& meta, const std::array<FieldRow, N>& rows) {
-    for (const auto& f : rows) meta_field(app, ui, f.caption, f.key, meta.*f.value, f.rows);
+void fields(const ViewScope& scope, kit::Ui& ui, const Meta& meta, const std::array<FieldRow, N>& rows) {
+    for (const auto& f : rows) meta_field(scope, ui, f.caption, f.key, meta.*f.value, f.rows);
 }
 
-void label_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Photo& photo) {
-    const auto& catalog = app.session().library.catalog;
+void label_row(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, const Photo& photo) {
+    const auto& catalog = scope.session.library.catalog;
     ui.horizontal([&](kit::Ui& row) {
         row.set_spacing({0, 0});
         for (const auto& dot : LABEL_DOTS) {
@@ -98,7 +99,7 @@ void label_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Ph
             row.painter().circle_filled(rect.center(), current || r.hovered() ? 8.0f : 6.5f, dot.colour);
             if (current) row.painter().circle_stroke(rect.center(), 10, {1.5f, tokens.text_strong});
             row.on_hover_text(r, i18n::color_label(catalog, dot.label));
-            if (r.clicked()) (void)app.run_for_user("photo.label", json{{"label", current ? "none" : dot.json}});
+            if (r.clicked()) (void)scope.commands.run_for_user("photo.label", json{{"label", current ? "none" : dot.json}});
         }
         if (photo.label) {
             row.add_space(6);
@@ -107,30 +108,31 @@ void label_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Ph
     });
 }
 
-void summary(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Photo& photo) {
+void summary(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, const Photo& photo) {
     camera_card(ui, tokens, photo);
     ui.add_space(6);
     if (photo.preview_only) {
-        if (widgets::preview_only_notice(ui, "info", *photo.preview_only)) edit::reload_preview_only(app, ui.ctx(), photo.id);
+        if (widgets::preview_only_notice(ui, "info", *photo.preview_only)) edit::reload_preview_only(scope, ui.ctx(), photo.id);
         ui.add_space(6);
     }
     if (photo.copy_name) {
-        const Photo* original = photo.copy_of ? app.session().library.catalog.find_photo(*photo.copy_of) : nullptr;
+        const Photo* original = photo.copy_of ? scope.session.library.catalog.find_photo(*photo.copy_of) : nullptr;
         const std::string original_name = original ? original->file_name : std::string(i18n::tr(ROW_TEXTS[4]));
         info_parts::sized_label(ui, info_text::virtual_copy_line(*photo.copy_name, original_name), 0, tokens.text, false);
     }
     ui.add_space(8);
     if (const auto rated = widgets::stars(ui, "info", photo.rating, 20))
-        (void)app.run_for_user("photo.rate", json{{"rating", *rated}});
+        (void)scope.commands.run_for_user("photo.rate", json{{"rating", *rated}});
     ui.add_space(6);
-    label_row(app, ui, tokens, photo);
+    label_row(scope, ui, tokens, photo);
 }
 
 void file_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Photo& photo) {
+    const ViewScope scope(app);
     info_parts::caption(ui, i18n::tr(ROW_TEXTS[0]));
     info_parts::text_and_button(ui, photo.file_name, 0, tokens.text_strong, 22, 20, [&](kit::Ui& b) {
         if (widgets::icon_button(b, "infoRename", icons::Icon::Pencil, false, true, "Rename…", 20, 20).clicked())
-            (void)app.run_for_user("dialog.rename", json::object());
+            (void)scope.commands.run_for_user("dialog.rename", json::object());
     });
     ui.add_space(4);
 
@@ -141,7 +143,7 @@ void file_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Ph
     if (menus::ui_enabled(app, "app.showInFinder"))
         reveal = [&](kit::Ui& b) {
             if (widgets::icon_button(b, "infoReveal", icons::Icon::Folder, false, true, "Show in Finder", 20, 20).clicked())
-                (void)app.run_for_user("app.showInFinder", json::object());
+                (void)scope.commands.run_for_user("app.showInFinder", json::object());
         };
     info_parts::text_and_button(ui, path, 12, tokens.text, 0, 20, reveal);
     ui.add_space(4);
@@ -151,39 +153,41 @@ void file_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Ph
     info_parts::text_and_button(ui, when, 12.5f, tokens.text_strong, 22, 20, [&](kit::Ui& b) {
         if (widgets::icon_button(b, "editCaptureTime", icons::Icon::Pencil, false, true, "Edit Capture Time…", 20, 20)
                 .clicked())
-            (void)app.run_for_user("dialog.captureTime", json::object());
+            (void)scope.commands.run_for_user("dialog.captureTime", json::object());
     });
     ui.add_space(6);
 }
 
 void metadata(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Photo& photo, const Meta& meta) {
-    fields(app, ui, meta, FIELDS_BEFORE_STATUS);
-    copyright_status(app, ui, meta.copyright_status);
-    fields(app, ui, meta, FIELDS_AFTER_STATUS);
+    const ViewScope scope(app);
+    fields(scope, ui, meta, FIELDS_BEFORE_STATUS);
+    copyright_status(scope, ui, meta.copyright_status);
+    fields(scope, ui, meta, FIELDS_AFTER_STATUS);
     file_rows(app, ui, tokens, photo);
-    fields(app, ui, meta, PLACE_FIELDS);
-    info_place::gps_field(app, ui, meta);
-    if (meta.gps) info_place::map_rows(app, ui, tokens, meta.gps->first.get(), meta.gps->second.get());
+    fields(scope, ui, meta, PLACE_FIELDS);
+    info_place::gps_field(scope, ui, meta);
+    if (meta.gps) info_place::map_rows(scope, ui, tokens, meta.gps->first.get(), meta.gps->second.get());
     if (photo.analysis) {
         ui.add_space(4);
         info_parts::sized_label(ui, info_text::culling_line(*photo.analysis), 0, tokens.text_weak, false);
     }
-    info_place::availability(app, ui, tokens, photo);
+    info_place::availability(scope, ui, tokens, photo);
     ui.add_space(10);
     const kit::Response all = widgets::text_button(ui, "allMetadata", ROW_TEXTS[5], false);
     ui.on_hover_text(all, i18n::tr("Every EXIF, GPS and XMP field in the file"));
-    if (all.clicked()) (void)app.run_for_user("dialog.allMetadata", json::object());
+    if (all.clicked()) (void)scope.commands.run_for_user("dialog.allMetadata", json::object());
 }
 
 }  // namespace
 
 void info(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId id) {
+    const ViewScope scope(app);
     // Held for the frame: a command run while drawing swaps the catalog's record, not this one.
-    const auto photo = app.session().library.catalog.photo(id);
+    const auto photo = scope.session.library.catalog.photo(id);
     if (!photo) return;
     const theme::Tokens tokens = theme::tokens(ui.ctx());
     header(ui, "Info");
-    content_frame(ui, [&](kit::Ui& f) { summary(app, f, tokens, *photo); });
+    content_frame(ui, [&](kit::Ui& f) { summary(scope, f, tokens, *photo); });
     widgets::divider(ui);
     const Meta meta = photo->meta;
     content_frame(ui, [&](kit::Ui& f) { metadata(app, f, tokens, *photo, meta); });

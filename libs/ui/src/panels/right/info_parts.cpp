@@ -9,9 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::right::info_parts {
 namespace {
@@ -64,8 +65,8 @@ void text_and_button(kit::Ui& ui, std::string_view text, float size, kit::Color3
 
 namespace {
 
-std::vector<catalog::model::PhotoId> current_targets(const ZorvaApp& app) {
-    return app.session().targets(nlohmann::json::object()).value_or(std::vector<catalog::model::PhotoId>{});
+std::vector<catalog::model::PhotoId> current_targets(const ViewScope& scope) {
+    return scope.session.targets(nlohmann::json::object()).value_or(std::vector<catalog::model::PhotoId>{});
 }
 
 }  // namespace
@@ -75,18 +76,18 @@ std::optional<Pending> pending_of(const kit::Context& ctx, kit::Id id) {
     return std::nullopt;
 }
 
-void keep_pending(ZorvaApp& app, kit::Context& ctx, kit::Id id, const std::optional<Pending>& held,
+void keep_pending(const ViewScope& scope, kit::Context& ctx, kit::Id id, const std::optional<Pending>& held,
                   const std::string& text, std::string_view value, bool editing) {
     if (!editing) return ctx.remove_temp(id);
-    Pending next = held ? *held : Pending{{}, std::string(value), current_targets(app)};
+    Pending next = held ? *held : Pending{{}, std::string(value), current_targets(scope)};
     next.text = text;
     ctx.insert_temp(id, std::move(next));
 }
 
-std::optional<std::optional<std::string>> commit_meta(ZorvaApp& app, const std::optional<Pending>& held,
+std::optional<std::optional<std::string>> commit_meta(const ViewScope& scope, const std::optional<Pending>& held,
                                                       std::string_view key, const std::string& text,
                                                       std::string_view value) {
-    const bool moved = held && held->targets != current_targets(app);
+    const bool moved = held && held->targets != current_targets(scope);
     if (text == (moved ? std::string_view(held->began_with) : value)) return std::nullopt;
     nlohmann::json params{{std::string(key), text}};
     if (moved) {
@@ -94,7 +95,7 @@ std::optional<std::optional<std::string>> commit_meta(ZorvaApp& app, const std::
         for (const auto id : held->targets) ids.push_back(id.value);
         params["ids"] = std::move(ids);
     }
-    const auto result = app.run_typed("photo.setMeta", std::move(params));
+    const auto result = scope.commands.run_typed("photo.setMeta", std::move(params));
     if (!result) return std::optional<std::string>(result.error().message);
     return std::optional<std::string>();
 }

@@ -10,10 +10,7 @@
 
 #include "zorva/catalog/model/ids.h"
 #include "zorva/ui/kit/ui.h"
-
-namespace zorva::ui {
-class ZorvaApp;
-}
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::right::info_parts {
 
@@ -40,13 +37,13 @@ std::optional<Pending> pending_of(const kit::Context& ctx, kit::Id id);
 // While `editing`, keeps `text` under `id`: with the start text and photos of `held`, or, when
 // the edit begins now, `value` and the photos a command without "ids" works on now. Otherwise
 // the pending text goes.
-void keep_pending(ZorvaApp& app, kit::Context& ctx, kit::Id id, const std::optional<Pending>& held,
+void keep_pending(const ViewScope& scope, kit::Context& ctx, kit::Id id, const std::optional<Pending>& held,
                   const std::string& text, std::string_view value, bool editing);
 // "photo.setMeta" with `key`: `text`, unless the edit leaves the text as it was. When the
 // photos the edit began for (`held`) are no longer the command's targets, they are named with
 // "ids", and `text` is compared with what the field started from rather than with `value`.
 // None when nothing was sent, else the command's failure message or nothing.
-std::optional<std::optional<std::string>> commit_meta(ZorvaApp& app, const std::optional<Pending>& held,
+std::optional<std::optional<std::string>> commit_meta(const ViewScope& scope, const std::optional<Pending>& held,
                                                       std::string_view key, const std::string& text,
                                                       std::string_view value);
 

@@ -12,7 +12,7 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/library/smart.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/app/helpers.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/text_edit.h"
@@ -20,23 +20,24 @@
 #include "zorva/ui/panels/right/info_texts.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::right::info_place {
 namespace {
 
 using engine::Availability;
 
-bool smart_preview_present(ZorvaApp& app, const catalog::model::Photo& photo) {
-    const auto& folder = app.session().library.sources.smart_previews_dir;
+bool smart_preview_present(const ViewScope& scope, const catalog::model::Photo& photo) {
+    const auto& folder = scope.session.library.sources.smart_previews_dir;
     if (!folder) return false;
-    const Availability& files = app.session().media.availability();
+    const Availability& files = scope.session.media.availability();
     if (files.exists(engine::smart::sharded_file_path(*folder, photo).string()) == Availability::Answer::yes) return true;
     return files.exists((*folder / engine::smart::file_name(photo)).string()) == Availability::Answer::yes;
 }
 
 }  // namespace
 
-void gps_field(ZorvaApp& app, kit::Ui& ui, const catalog::model::Meta& meta) {
+void gps_field(const ViewScope& scope, kit::Ui& ui, const catalog::model::Meta& meta) {
     kit::Context& ctx = ui.ctx();
     info_parts::caption(ui, "GPS");
     const std::string current = meta.gps ? info_text::gps_field(meta.gps->first.get(), meta.gps->second.get()) : "";
@@ -51,15 +52,15 @@ void gps_field(ZorvaApp& app, kit::Ui& ui, const catalog::model::Meta& meta) {
     ctx.register_widget({edit_id, kit::Role::TextInput, "GPS", buffer, false, ui.is_enabled(), std::nullopt, edit.response.rect});
     widgets::register_widget(ctx, "field:gps", edit.response.rect);
 
-    info_parts::keep_pending(app, ctx, pending_id, held, buffer, current, edit.focused);
+    info_parts::keep_pending(scope, ctx, pending_id, held, buffer, current, edit.focused);
     if (edit.lost) {
         const std::string trimmed(base::trim(buffer));
-        if (const auto sent = info_parts::commit_meta(app, held, "gps", trimmed, current); sent && *sent)
-            app.toast_for(**sent, toast::SHORT_SECONDS);
+        if (const auto sent = info_parts::commit_meta(scope, held, "gps", trimmed, current); sent && *sent)
+            scope.commands.toast_for(**sent, toast::SHORT_SECONDS);
     }
 }
 
-void map_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, double lat, double lon) {
+void map_rows(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, double lat, double lon) {
     // Wrapped, so that a narrow panel puts the button under the position rather than cutting it.
     ui.horizontal_wrapped([&](kit::Ui& row) {
         // Room for the position's descenders above a wrapped button.
@@ -68,20 +69,20 @@ void map_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, double la
         const kit::Response map = widgets::text_button(row, "showOnMap", "Show on Map", false);
         row.on_hover_text(map, i18n::tr("Open the place in OpenStreetMap"));
         if (map.clicked())
-            if (auto opened = links::open(app, info_text::map_link(lat, lon)); !opened)
-                app.toast_for(opened.error(), toast::SHORT_SECONDS);
+            if (auto opened = links::open(scope, info_text::map_link(lat, lon)); !opened)
+                scope.commands.toast_for(opened.error(), toast::SHORT_SECONDS);
     });
     const kit::Response fill = widgets::text_button(ui, "fillLocation", "Fill Location", false);
     ui.on_hover_text(fill, i18n::tr("Fill empty City, State and Country from GPS (offline GeoNames place names)"));
     if (fill.clicked())
-        (void)app.run_for_user("metadata.reverseGeocode", nlohmann::json::object());
+        (void)scope.commands.run_for_user("metadata.reverseGeocode", nlohmann::json::object());
 }
 
-void availability(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const catalog::model::Photo& photo) {
+void availability(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, const catalog::model::Photo& photo) {
     const auto* file = photo.source.as_file();
     if (!file) return;
-    const bool offline = app.session().media.availability().is_offline(file->path);
-    const auto line = info_text::availability_line(offline, smart_preview_present(app, photo));
+    const bool offline = scope.session.media.availability().is_offline(file->path);
+    const auto line = info_text::availability_line(offline, smart_preview_present(scope, photo));
     if (!line) return;
     ui.add_space(6);
     info_parts::sized_label(ui, i18n::tr(*line), 0, offline ? tokens.accent : tokens.text_weak, false);

@@ -7,10 +7,10 @@
 #include "zorva/catalog/keywords/library.h"
 #include "zorva/catalog/keywords/paths.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/right/keyword_list.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::keyword_list {
 namespace {
@@ -25,17 +25,17 @@ std::string target_of(const catalog::Catalog& catalog, std::string_view path) {
 
 }  // namespace
 
-state::dialogs::KeywordTag create_dialog(const ZorvaApp& app) {
-    const auto& catalog = app.session().library.catalog;
-    const auto& selected = app.state().runtime.keyword_list_selected;
+state::dialogs::KeywordTag create_dialog(const ViewScope& scope) {
+    const auto& catalog = scope.session.library.catalog;
+    const auto& selected = scope.state.runtime.keyword_list_selected;
     state::dialogs::KeywordTag tag;
     tag.parent = selected && kw::has_keyword(catalog, *selected) ? selected : kw::default_keyword_parent(catalog);
     tag.inside = tag.parent.has_value();
     return tag;
 }
 
-state::dialogs::KeywordTag edit_dialog(const ZorvaApp& app, std::string_view path) {
-    const auto& catalog = app.session().library.catalog;
+state::dialogs::KeywordTag edit_dialog(const ViewScope& scope, std::string_view path) {
+    const auto& catalog = scope.session.library.catalog;
     const std::string target = target_of(catalog, path);
     const kw::KeywordInfo info = kw::keyword_info(catalog, target).value_or(kw::KeywordInfo{});
     state::dialogs::KeywordTag tag;
@@ -49,8 +49,8 @@ state::dialogs::KeywordTag edit_dialog(const ZorvaApp& app, std::string_view pat
     return tag;
 }
 
-state::dialogs::DeleteKeyword delete_dialog(const ZorvaApp& app, std::string_view path) {
-    const auto& catalog = app.session().library.catalog;
+state::dialogs::DeleteKeyword delete_dialog(const ViewScope& scope, std::string_view path) {
+    const auto& catalog = scope.session.library.catalog;
     state::dialogs::DeleteKeyword form{target_of(catalog, path), 0};
     for (const auto& [id, photo] : catalog.photos()) {
         if (!photo || photo->deleted || photo->local) continue;

@@ -17,7 +17,7 @@
 #include "zorva/catalog/keywords/library.h"
 #include "zorva/catalog/keywords/paths.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/kit/layer.h"
@@ -27,6 +27,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::keyword_list {
 namespace {
@@ -66,16 +67,16 @@ bool pointer_over(kit::Ui& ui, Rect rect) {
 void outline(kit::Ui& ui, Rect r) { ui.painter().rect_stroke(r, 4, {1.5f, theme::tokens(ui.ctx()).accent}); }
 
 // Photos dropped on the keyword at `path`: given to them all, counted by those that had it not.
-void drop_photos(ZorvaApp& app, std::string_view path) {
-    const auto ids = std::exchange(app.state().runtime.library.dragged, {});
-    const auto& catalog = app.session().library.catalog;
+void drop_photos(const ViewScope& scope, std::string_view path) {
+    const auto ids = std::exchange(scope.state.runtime.library.dragged, {});
+    const auto& catalog = scope.session.library.catalog;
     const auto fresh = std::ranges::count_if(ids, [&](std::uint64_t id) {
         const auto photo = catalog.photo(catalog::model::PhotoId{id});
         return photo && std::ranges::none_of(photo->meta.keywords,
                                              [&](const std::string& k) { return kw::same(kw::clean(k), path); });
     });
-    const auto done = app.run_typed("photo.setMeta", json{{"ids", ids}, {"addKeywords", {path}}});
-    app.toast_for(done ? added_text_in(i18n::language(), path, static_cast<std::uint64_t>(fresh)) : done.error().message,
+    const auto done = scope.commands.run_typed("photo.setMeta", json{{"ids", ids}, {"addKeywords", {path}}});
+    scope.commands.toast_for(done ? added_text_in(i18n::language(), path, static_cast<std::uint64_t>(fresh)) : done.error().message,
                   toast::SHORT_SECONDS);
 }
 
@@ -86,15 +87,15 @@ std::string added_text_in(i18n::Locale language, std::string_view path, std::uin
                        fmt::arg("n", n), fmt::arg("s", n == 1 ? "" : "s"));
 }
 
-void header_drop(ZorvaApp& app, kit::Ui& ui, Rect header) {
-    const auto& dragged = app.state().runtime.dragged_keyword;
+void header_drop(const ViewScope& scope, kit::Ui& ui, Rect header) {
+    const auto& dragged = scope.state.runtime.dragged_keyword;
     if (!dragged || !pointer_over(ui, header)) return;
     outline(ui, Rect{{header.min.x + 16, header.min.y + 6}, {header.max.x - 16, header.max.y - 6}});
-    if (released_any(ui.ctx().input())) drop_keyword(app, ui.ctx(), std::string(*dragged), std::nullopt);
+    if (released_any(ui.ctx().input())) drop_keyword(scope, ui.ctx(), std::string(*dragged), std::nullopt);
 }
 
-void row_drag(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const Row& r) {
-    auto& runtime = app.state().runtime;
+void row_drag(const ViewScope& scope, kit::Ui& ui, const kit::Response& response, const Row& r) {
+    auto& runtime = scope.state.runtime;
     if (response.drag_started()) runtime.dragged_keyword = r.path;
     if (!runtime.dragged_keyword && runtime.library.dragged.empty()) return;
     // A keyword goes neither onto itself nor inside its own branch.
@@ -106,16 +107,16 @@ void row_drag(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const R
     widgets::register_widget(ui.ctx(), "keywordDrop:", r.path, mark);
     if (!released_any(ui.ctx().input())) return;
     if (runtime.dragged_keyword)
-        drop_keyword(app, ui.ctx(), std::string(*runtime.dragged_keyword), r.path);
+        drop_keyword(scope, ui.ctx(), std::string(*runtime.dragged_keyword), r.path);
     else
-        drop_photos(app, r.path);
+        drop_photos(scope, r.path);
 }
 
-void drop_keyword(ZorvaApp& app, kit::Context& ctx, std::string_view dragged_path, std::optional<std::string> target) {
+void drop_keyword(const ViewScope& scope, kit::Context& ctx, std::string_view dragged_path, std::optional<std::string> target) {
     // The path may be the state's own, which is cleared first.
     const std::string dragged(dragged_path);
-    app.state().runtime.dragged_keyword.reset();
-    const auto& catalog = app.session().library.catalog;
+    scope.state.runtime.dragged_keyword.reset();
+    const auto& catalog = scope.session.library.catalog;
     const std::string_view leaf = kw::last_level(dragged);
     std::optional<std::string> parent;
     std::string moved(leaf);
@@ -126,20 +127,20 @@ void drop_keyword(ZorvaApp& app, kit::Context& ctx, std::string_view dragged_pat
     }
     if (kw::same(moved, dragged)) return;
     if (kw::has_keyword(catalog, moved)) {
-        app.state().dialog = state::Dialog(state::dialogs::MergeKeyword{dragged, parent});
+        scope.state.dialog = state::Dialog(state::dialogs::MergeKeyword{dragged, parent});
         return;
     }
-    const auto done = app.run_typed("keyword.move", json{{"keyword", dragged}, {"parent", parent ? json(*parent) : json(nullptr)}});
+    const auto done = scope.commands.run_typed("keyword.move", json{{"keyword", dragged}, {"parent", parent ? json(*parent) : json(nullptr)}});
     if (!done) {
-        app.toast_for(done.error().message, toast::SHORT_SECONDS);
+        scope.commands.toast_for(done.error().message, toast::SHORT_SECONDS);
         return;
     }
-    follow(app, dragged, moved);
+    follow(scope, dragged, moved);
     ctx.request_repaint();
 }
 
-void drag_feedback(ZorvaApp& app, kit::Context& ctx) {
-    auto& dragged = app.state().runtime.dragged_keyword;
+void drag_feedback(const ViewScope& scope, kit::Context& ctx) {
+    auto& dragged = scope.state.runtime.dragged_keyword;
     if (!dragged) return;
     const kit::Input& input = ctx.input();
     if (released_any(input) || input.key_pressed(GLFW_KEY_ESCAPE) || !input.any_down()) {

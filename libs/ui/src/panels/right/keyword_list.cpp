@@ -6,8 +6,8 @@
 #include "zorva/catalog/keywords/library.h"
 #include "zorva/catalog/keywords/paths.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::keyword_list {
 namespace {
@@ -47,12 +47,12 @@ void add_rows(std::span<const kw::KeywordNode> nodes, std::size_t depth, std::st
     }
 }
 
-void follow(ZorvaApp& app, std::string_view from, std::string_view to) {
-    const auto listed = kw::keyword_path(app.session().library.catalog, to);
+void follow(const ViewScope& scope, std::string_view from, std::string_view to) {
+    const auto listed = kw::keyword_path(scope.session.library.catalog, to);
     const std::string moved = listed ? *listed : std::string(to);
-    auto& selected = app.state().runtime.keyword_list_selected;
+    auto& selected = scope.state.runtime.keyword_list_selected;
     if (selected && kw::is_under(*selected, from)) selected = kw::reparent(*selected, from, moved);
-    auto& open = app.state().keyword_list_open;
+    auto& open = scope.state.keyword_list_open;
     for (auto& entry : open)
         if (kw::is_under(entry, from)) entry = kw::key_of(kw::reparent(entry, from, moved));
     // Its ancestors open; the keyword itself keeps its own state.
@@ -66,7 +66,7 @@ void follow(ZorvaApp& app, std::string_view from, std::string_view to) {
             open.push_back(std::move(key));
     }
     // The sidebar brings the keyword into view too.
-    app.state().runtime.library.reveal_keyword = moved;
+    scope.state.runtime.library.reveal_keyword = moved;
 }
 
 }  // namespace zorva::ui::panels::keyword_list

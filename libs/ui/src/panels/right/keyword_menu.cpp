@@ -12,7 +12,7 @@
 #include "zorva/catalog/keywords/library.h"
 #include "zorva/catalog/keywords/paths.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/layer.h"
 #include "zorva/ui/panels/left/left.h"
@@ -20,6 +20,7 @@
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::keyword_list {
 namespace {
@@ -48,7 +49,7 @@ constexpr std::array<std::string_view, i18n::Locale::COUNT> CREATE_INSIDE = {
 
 }  // namespace
 
-void menu(ZorvaApp& app, kit::Ui& ui, std::string_view path_in, std::span<const catalog::model::PhotoId> ids) {
+void menu(const ViewScope& scope, kit::Ui& ui, std::string_view path_in, std::span<const catalog::model::PhotoId> ids) {
     const std::string path(path_in);
     const auto item = [&](std::string_view key, std::string_view label, bool enabled) {
         kit::Response r;
@@ -61,17 +62,17 @@ void menu(ZorvaApp& app, kit::Ui& ui, std::string_view path_in, std::span<const 
         if (chosen) kit::close_current_menu();
         return chosen;
     };
-    const auto run = [&](std::string_view id, json params) { (void)app.run_for_user(id, std::move(params)); };
+    const auto run = [&](std::string_view id, json params) { (void)scope.commands.run_for_user(id, std::move(params)); };
 
     if (item("create", fmt::format(fmt::runtime(CREATE_INSIDE[static_cast<std::size_t>(i18n::language())]), shown_path(path)),
              true)) {
-        auto tag = create_dialog(app);
+        auto tag = create_dialog(scope);
         tag.parent = path;
         tag.inside = true;
-        app.state().dialog = state::Dialog(std::move(tag));
+        scope.state.dialog = state::Dialog(std::move(tag));
     }
-    if (item("edit", tr("Edit Keyword Tag…"), true)) app.state().dialog = state::Dialog(edit_dialog(app, path));
-    const auto parent = kw::default_keyword_parent(app.session().library.catalog);
+    if (item("edit", tr("Edit Keyword Tag…"), true)) scope.state.dialog = state::Dialog(edit_dialog(scope, path));
+    const auto parent = kw::default_keyword_parent(scope.session.library.catalog);
     const bool is_default = parent && kw::same(*parent, path);
     const std::string_view inside = tr("Put New Keywords Inside This Keyword");
     if (item("defaultParent", is_default ? "\u2713 " + std::string(inside) : std::string(inside), true))
@@ -81,12 +82,12 @@ void menu(ZorvaApp& app, kit::Ui& ui, std::string_view path_in, std::span<const 
     if (item("remove", tr("Remove from Selected Photos"), !ids.empty()))
         run("photo.setMeta", json{{"removeKeywords", {path}}});
     if (item("show", tr("Show Photos with Keyword"), true)) {
-        left::browse_all_photos(app, true);
+        left::browse_all_photos(scope, true);
         run("library.filter", json{{"keyword", path}});
     }
     widgets::menu_separator(ui);
     if (item("purge", tr("Purge Unused Keywords"), true)) run("keyword.purgeUnused", json::object());
-    if (item("delete", tr("Delete Keyword…"), true)) app.state().dialog = state::Dialog(delete_dialog(app, path));
+    if (item("delete", tr("Delete Keyword…"), true)) scope.state.dialog = state::Dialog(delete_dialog(scope, path));
 }
 
 }  // namespace zorva::ui::panels::keyword_list

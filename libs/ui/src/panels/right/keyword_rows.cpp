@@ -16,7 +16,8 @@
 #include "zorva/catalog/keywords/library.h"
 #include "zorva/catalog/keywords/paths.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/app/caches.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/context.h"
@@ -31,6 +32,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 #include "panels/right/keyword_drag.h"
 
 namespace zorva::ui::panels::keyword_list {
@@ -53,10 +55,10 @@ struct DefaultParent {
     std::optional<std::string> path;
 };
 
-std::optional<std::string> default_parent(const ZorvaApp& app, kit::Context& ctx) {
+std::optional<std::string> default_parent(const ViewScope& scope, kit::Context& ctx) {
     const kit::Id memo = kit::Id::of(DEFAULT_MEMO);
     if (const auto* known = ctx.get_temp<DefaultParent>(memo); known && known->pass == ctx.pass()) return known->path;
-    DefaultParent found{ctx.pass(), kw::default_keyword_parent(app.session().library.catalog)};
+    DefaultParent found{ctx.pass(), kw::default_keyword_parent(scope.session.library.catalog)};
     ctx.insert_temp(memo, found);
     return found.path;
 }
@@ -83,7 +85,7 @@ Tick tick_of(const keywording::Ticks& ticks, const std::string& key) {
 }
 
 // Whether the pointer is over the box, which then holds the row's own hover text back.
-bool tick_box(ZorvaApp& app, kit::Ui& ui, const Row& r, Rect square, bool any, Tick state) {
+bool tick_box(const ViewScope& scope, kit::Ui& ui, const Row& r, Rect square, bool any, Tick state) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     const kit::Sense sense = any ? kit::Sense::click_only().above() : kit::Sense::hover().above();
@@ -105,7 +107,7 @@ bool tick_box(ZorvaApp& app, kit::Ui& ui, const Row& r, Rect square, bool any, T
     if (!any) return box.hovered();
     ui.on_hover_text(box, tr(state == Tick::All ? "Remove from Selected Photos" : "Add to Selected Photos"));
     if (box.clicked() || box.activated())
-        (void)app.run_for_user("photo.setMeta", json{{state == Tick::All ? "removeKeywords" : "addKeywords", {r.path}}});
+        (void)scope.commands.run_for_user("photo.setMeta", json{{state == Tick::All ? "removeKeywords" : "addKeywords", {r.path}}});
     return box.hovered();
 }
 
@@ -137,7 +139,7 @@ std::string shown_path(std::string_view path) {
     return out;
 }
 
-void row(ZorvaApp& app, kit::Ui& ui, const Row& r, std::span<const catalog::model::PhotoId> ids,
+void row(const ViewScope& scope, kit::Ui& ui, const Row& r, std::span<const catalog::model::PhotoId> ids,
          const keywording::Ticks& ticks, bool can_toggle) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
@@ -147,8 +149,8 @@ void row(ZorvaApp& app, kit::Ui& ui, const Row& r, std::span<const catalog::mode
     const kit::Response response = ui.interact(rect, kit::Id::of("keyword-list-row").with(key), kit::Sense::click_and_drag());
     widgets::announce(ctx, response, r.path);
     widgets::register_widget(ctx, "keywordRow:", r.path, rect);
-    row_drag(app, ui, response, r);
-    auto& selected = app.state().runtime.keyword_list_selected;
+    row_drag(scope, ui, response, r);
+    auto& selected = scope.state.runtime.keyword_list_selected;
     const bool is_selected = selected && kw::same(*selected, r.path);
     const Rect back{{rect.min.x + 16, rect.min.y}, {rect.max.x - 16, rect.max.y}};
     kit::Painter& p = ui.painter();
@@ -169,14 +171,14 @@ void row(ZorvaApp& app, kit::Ui& ui, const Row& r, std::span<const catalog::mode
         icons::paint_with(p, chevron, r.open ? icons::Icon::ChevronDown : icons::Icon::ChevronRight,
                           c.hovered() && can_toggle ? t.text : t.text_weak);
         if ((c.clicked() || c.activated()) && can_toggle) {
-            auto& open = app.state().keyword_list_open;
+            auto& open = scope.state.keyword_list_open;
             if (r.open)
                 std::erase_if(open, [&](const std::string& e) { return kw::same(e, key); });
             else
                 open.push_back(key);
         }
     }
-    over_part = tick_box(app, ui, r, Rect::from_center_size({x0 + 22, cy}, {13, 13}), !ids.empty(), tick_of(ticks, key)) ||
+    over_part = tick_box(scope, ui, r, Rect::from_center_size({x0 + 22, cy}, {13, 13}), !ids.empty(), tick_of(ticks, key)) ||
                 over_part;
 
     const kit::Galley count = text_of(fmt::format("{}", r.count), 12);
@@ -193,8 +195,8 @@ void row(ZorvaApp& app, kit::Ui& ui, const Row& r, std::span<const catalog::mode
     ui.on_hover_text(s, tr("Show Photos with Keyword"));
     over_part = over_part || s.hovered();
     if (s.clicked() || s.activated()) {
-        left::browse_all_photos(app, true);
-        (void)app.run_for_user("library.filter", json{{"keyword", r.path}});
+        left::browse_all_photos(scope, true);
+        (void)scope.commands.run_for_user("library.filter", json{{"keyword", r.path}});
     }
 
     const float name_x = x0 + 34;
@@ -205,18 +207,18 @@ void row(ZorvaApp& app, kit::Ui& ui, const Row& r, std::span<const catalog::mode
             ? text_of(widgets::elide_head(r.name, [](std::string_view text) { return text_of(text, 13).size().x; }, room), 13)
             : full;
     p.galley({name_x, cy - name.size().y / 2}, name, is_selected ? t.text : t.text_dim);
-    if (const auto parent = default_parent(app, ctx); parent && kw::same(*parent, r.path)) {
+    if (const auto parent = default_parent(scope, ctx); parent && kw::same(*parent, r.path)) {
         const Pos2 dot{name_x + name.size().x + 7, cy};
         p.circle_filled(dot, 3, t.accent);
         widgets::register_widget(ctx, "keywordDefault:", r.path, Rect::from_center_size(dot, {6, 6}));
     }
     if (!over_part) ui.on_hover_text(response, shown_path(r.path));
     if (response.clicked() || response.activated()) selected = r.path;
-    if (response.double_clicked()) app.state().dialog = state::Dialog(edit_dialog(app, r.path));
-    ui.context_menu(response, [&](kit::Ui& items) { menu(app, items, r.path, ids); });
+    if (response.double_clicked()) scope.state.dialog = state::Dialog(edit_dialog(scope, r.path));
+    ui.context_menu(response, [&](kit::Ui& items) { menu(scope, items, r.path, ids); });
 }
 
-void show(ZorvaApp& app, kit::Ui& ui) {
+void show(const panels::ToolsScope& scope, kit::Ui& ui) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     widgets::divider(ui);
@@ -224,12 +226,12 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     widgets::register_widget(ctx, "keywordList:topLevel", header);
     // Translated here, so that the key is listed; the title's own lookup then keeps it.
     const std::string_view title =
-        app.state().runtime.dragged_keyword ? tr("Drop here for the top level") : tr("Keyword List");
-    const bool open = right::fold_title(app, ui, "keywordList", header_response, header, title);
-    header_drop(app, ui, header);
+        scope.state.runtime.dragged_keyword ? tr("Drop here for the top level") : tr("Keyword List");
+    const bool open = right::fold_title(scope, ui, "keywordList", header_response, header, title);
+    header_drop(scope, ui, header);
     if (!open) return;
 
-    const auto tree = app.caches().keyword_tree(app.session().library.catalog);
+    const auto tree = scope.caches.keyword_tree(scope.session.library.catalog);
     const kit::Id memo = kit::Id::of(FILTER_MEMO);
     std::string filter = ctx.get_temp_mut_or<std::string>(memo, std::string());
     ui.horizontal([&](kit::Ui& line) {
@@ -241,8 +243,8 @@ void show(ZorvaApp& app, kit::Ui& ui) {
         const kit::Response create = line.button("+");
         widgets::register_widget(ctx, "keywordList:create", create.rect);
         line.on_hover_text(create, tr("Create Keyword Tag"));
-        if (create.clicked() || create.activated()) app.state().dialog = state::Dialog(create_dialog(app));
-        const auto& selected = app.state().runtime.keyword_list_selected;
+        if (create.clicked() || create.activated()) scope.state.dialog = state::Dialog(create_dialog(scope));
+        const auto& selected = scope.state.runtime.keyword_list_selected;
         const bool can_delete = selected && std::ranges::any_of(*tree, [&](const kw::KeywordNode& n) { return in_tree(n, *selected); });
         kit::Response remove;
         line.scope([&](kit::Ui& s) {
@@ -252,21 +254,21 @@ void show(ZorvaApp& app, kit::Ui& ui) {
         widgets::register_widget(ctx, "keywordList:delete", remove.rect);
         line.on_hover_text(remove, tr("Delete Keyword"));
         if (can_delete && (remove.clicked() || remove.activated()))
-            app.state().dialog = state::Dialog(delete_dialog(app, *selected));
+            scope.state.dialog = state::Dialog(delete_dialog(scope, *selected));
     });
     ctx.insert_temp(memo, filter);
     ui.add_space(6);
 
     const std::string wanted = kw::key_of(base::trim(filter));
-    const std::vector<Row>& rows = visible_rows(ctx, tree, wanted, app.state().keyword_list_open);
+    const std::vector<Row>& rows = visible_rows(ctx, tree, wanted, scope.state.keyword_list_open);
     if (rows.empty()) {
         ui.horizontal([&](kit::Ui& line) {
             line.add_space(24);
             line.label(tr(wanted.empty() ? "No keywords yet" : "No keywords match"), t.text_weak);
         });
     }
-    const auto ids = app.session().selected();
-    const auto ticks = app.caches().keyword_ticks(app.session().library.catalog, ids);
+    const auto ids = scope.session.selected();
+    const auto ticks = scope.caches.keyword_ticks(scope.session.library.catalog, ids);
     // Rows out of sight only take their place: a long open tree costs what is in view.
     const kit::Rect view = ui.painter().clip_rect();
     const float pitch = ROW + ui.spacing().y;
@@ -283,7 +285,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
             continue;
         }
         hold_skipped();
-        row(app, ui, r, ids, *ticks, wanted.empty());
+        row(scope, ui, r, ids, *ticks, wanted.empty());
     }
     hold_skipped();
     ui.add_space(12);

@@ -14,7 +14,8 @@
 #include "zorva/catalog/keywords/paths.h"
 #include "zorva/engine/cmd/library/keywords.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/app/caches.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/kit/fonts.h"
@@ -30,6 +31,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::ui::panels::right {
 namespace {
@@ -65,7 +67,7 @@ std::string_view last_level_of(std::string_view keyword) {
     return bar == std::string_view::npos ? keyword : keyword.substr(bar + 1);
 }
 
-void set_menu(ZorvaApp& app, kit::Ui& menu, const json& view, const std::string& current) {
+void set_menu(const ViewScope& scope, kit::Ui& menu, const json& view, const std::string& current) {
     const auto sets = view.is_object() ? view.find("sets") : view.end();
     if (sets != view.end() && sets->is_array())
         for (const json& set : *sets) {
@@ -73,7 +75,7 @@ void set_menu(ZorvaApp& app, kit::Ui& menu, const json& view, const std::string&
             const kit::Response r = menu.selectable(name == current, set_title(name));
             if (r.clicked() || r.activated()) {
                 kit::close_current_menu();
-                (void)app.run_for_user("keyword.useSet", json{{"name", name}});
+                (void)scope.commands.run_for_user("keyword.useSet", json{{"name", name}});
             }
         }
     widgets::menu_separator(menu);
@@ -81,23 +83,23 @@ void set_menu(ZorvaApp& app, kit::Ui& menu, const json& view, const std::string&
     widgets::register_widget(menu.ctx(), "keywordSetMenu:edit", edit.rect);
     if (edit.clicked() || edit.activated()) {
         kit::close_current_menu();
-        app.state().dialog = state::Dialog(edit_set_form(view));
+        scope.state.dialog = state::Dialog(edit_set_form(view));
     }
     const kit::Response save = menu.selectable(false, tr("Save Current Keywords as Set…"));
     if (save.clicked() || save.activated()) {
         kit::close_current_menu();
-        dialogs::prompt(app.state(), "Save Keyword Set", "Set name", "", "keyword.saveSet", json::object(), "name");
+        dialogs::prompt(scope.state, "Save Keyword Set", "Set name", "", "keyword.saveSet", json::object(), "name");
     }
     if (current == RECENT) return;
     const kit::Response remove = menu.selectable(false, delete_set_text(current));
     if (remove.clicked() || remove.activated()) {
         kit::close_current_menu();
-        (void)app.run_for_user("keyword.deleteSet", json{{"name", current}});
+        (void)scope.commands.run_for_user("keyword.deleteSet", json{{"name", current}});
     }
 }
 
 // One slot: a button `width` wide, selected when every selected photo carries the keyword.
-void slot_button(ZorvaApp& app, kit::Ui& ui, std::size_t n, const std::string& keyword, SlotState state, float width) {
+void slot_button(const ViewScope& scope, kit::Ui& ui, std::size_t n, const std::string& keyword, SlotState state, float width) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     const std::string number = std::to_string(n);
@@ -126,12 +128,12 @@ void slot_button(ZorvaApp& app, kit::Ui& ui, std::size_t n, const std::string& k
     widgets::register_widget(ctx, "kwSet:", number, rect);
     if (state == SlotState::All) widgets::register_widget(ctx, "kwSetOn:", number, rect);
     if (state == SlotState::Some) widgets::register_widget(ctx, "kwSetSome:", number, rect);
-    if (r.clicked() || r.activated()) (void)app.run_for_user("keyword.toggleFromSet", json{{"index", n}});
+    if (r.clicked() || r.activated()) (void)scope.commands.run_for_user("keyword.toggleFromSet", json{{"index", n}});
 }
 
 // The drop-down choosing the current set, with the set menu as its list. The list opens under
 // it, kept inside the window at the panel's edge.
-void set_chooser(ZorvaApp& app, kit::Ui& row, const json& view, const std::string& current) {
+void set_chooser(const ViewScope& scope, kit::Ui& row, const json& view, const std::string& current) {
     kit::Context& ctx = row.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     const kit::Response face = widgets::dropdown_within(row, "kw-set", set_title(current),
@@ -140,7 +142,7 @@ void set_chooser(ZorvaApp& app, kit::Ui& row, const json& view, const std::strin
     widgets::register_widget(ctx, "keywordSetCombo", face.rect);
     const kit::Id popup = face.id.with("kw-set-menu");
     if (face.clicked() || face.activated()) kit::Ui::toggle_popup(ctx, popup);
-    row.popup_below_fitting(popup, face, [&](kit::Ui& menu) { set_menu(app, menu, view, current); });
+    row.popup_below_fitting(popup, face, [&](kit::Ui& menu) { set_menu(scope, menu, view, current); });
 }
 
 }  // namespace
@@ -171,15 +173,15 @@ std::string delete_set_text(std::string_view name) {
     return fmt::format(fmt::runtime(t.empty() ? DELETE_SET_TEXT[0] : t), name);
 }
 
-void keyword_set(ZorvaApp& app, kit::Ui& ui) {
+void keyword_set(const panels::ToolsScope& scope, kit::Ui& ui) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    const auto ids = app.session().selected();
-    const auto chips = app.caches().keyword_chips(app.session().library.catalog, ids);
-    const json view = engine::cmd::keywords::keyword_sets_json(app.session());
+    const auto ids = scope.session.selected();
+    const auto chips = scope.caches.keyword_chips(scope.session.library.catalog, ids);
+    const json view = engine::cmd::keywords::keyword_sets_json(scope.session);
     const std::string current = text_of(view, "current");
     ui.horizontal([&](kit::Ui& row) {
         row.label(tr("Keyword Set"), t.text_weak);
-        set_chooser(app, row, view, current);
+        set_chooser(scope, row, view, current);
     });
     const std::vector<std::string> keywords = slot_keywords(view);
     if (keywords.empty()) {
@@ -193,7 +195,7 @@ void keyword_set(ZorvaApp& app, kit::Ui& ui) {
         block.grid("kw-set-grid", PER_ROW, false, {}, [&](kit::Grid& grid) {
             for (std::size_t i = 0; i < keywords.size(); ++i) {
                 const std::size_t n = i + 1;
-                grid.cell([&](kit::Ui& cell) { slot_button(app, cell, n, keywords[i], slot_state(*chips, keywords[i]), width); });
+                grid.cell([&](kit::Ui& cell) { slot_button(scope, cell, n, keywords[i], slot_state(*chips, keywords[i]), width); });
                 if (n % PER_ROW == 0) grid.end_row();
             }
         });

@@ -8,7 +8,8 @@
 #include "panels/right/parts.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/app/caches.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/kit/fonts.h"
@@ -20,6 +21,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::ui::panels::right {
 namespace {
@@ -46,10 +48,10 @@ kit::Response suggestion_button(kit::Ui& ui, std::string_view prefix, std::strin
 
 }  // namespace
 
-void painter_row(ZorvaApp& app, kit::Ui& ui) {
+void painter_row(const ViewScope& scope, kit::Ui& ui) {
     kit::Context& ctx = ui.ctx();
     const kit::Id memory = kit::Id::of("kw-painter");
-    const auto& painting = app.state().runtime.library.keyword_painter;
+    const auto& painting = scope.state.runtime.library.keyword_painter;
     std::string text = ctx.get_temp<std::string>(memory) ? *ctx.get_temp<std::string>(memory)
                        : painting                        ? *painting
                                                          : std::string();
@@ -70,16 +72,16 @@ void painter_row(ZorvaApp& app, kit::Ui& ui) {
         start_or_stop = button.clicked() || button.activated() || submitted;
     });
     if (start_or_stop)
-        (void)app.run_for_user("tool.keywordPainter", json{{"keyword", painting ? json(nullptr) : json(text)}});
+        (void)scope.commands.run_for_user("tool.keywordPainter", json{{"keyword", painting ? json(nullptr) : json(text)}});
     ctx.insert_temp(memory, std::move(text));
 }
 
-void suggestions_row(ZorvaApp& app, kit::Ui& ui, std::span<const std::string> shared) {
-    const auto suggested = app.caches().suggestions(app.session().library.catalog, shared, "", SUGGESTED);
+void suggestions_row(const panels::ToolsScope& scope, kit::Ui& ui, std::span<const std::string> shared) {
+    const auto suggested = scope.caches.suggestions(scope.session.library.catalog, shared, "", SUGGESTED);
     if (!suggested || suggested->empty()) return;
     const theme::Tokens t = theme::tokens(ui.ctx());
     ui.label(i18n::tr("Suggestions"), t.text_weak);
-    const bool grouped = app.state().settings.keyword_chips == state::KeywordChips::Grouped;
+    const bool grouped = scope.state.settings.keyword_chips == state::KeywordChips::Grouped;
     const std::vector<std::string> names = grouped ? keywording::suggestion_names(*suggested) : std::vector<std::string>{};
     ui.horizontal_wrapped([&](kit::Ui& row) {
         if (grouped) row.set_spacing({6, 4});
@@ -89,7 +91,7 @@ void suggestions_row(ZorvaApp& app, kit::Ui& ui, std::span<const std::string> sh
             const std::string label = "+ " + (i < names.size() ? names[i] : shown_path);
             const kit::Response r = suggestion_button(row, "kwSuggest:", path, label);
             if (grouped) row.on_hover_text(r, shown_path);
-            if (r.clicked() || r.activated()) (void)app.run_for_user("photo.setMeta", json{{"addKeywords", {path}}});
+            if (r.clicked() || r.activated()) (void)scope.commands.run_for_user("photo.setMeta", json{{"addKeywords", {path}}});
         }
     });
 }

@@ -28,6 +28,7 @@
 #include "zorva/ui/panels/right/hold.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/text_field.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::ui::panels::right {
 namespace {
@@ -58,7 +59,7 @@ struct FieldResult {
 };
 
 // The offers, the keys they take and the field; what the user chose or submitted.
-FieldResult keyword_field(ZorvaApp& app, kit::Ui& ui, std::string& text, std::span<const std::string> shared) {
+FieldResult keyword_field(const panels::ToolsScope& scope, kit::Ui& ui, std::string& text, std::span<const std::string> shared) {
     kit::Context& ctx = ui.ctx();
     const std::uint64_t pass = ctx.pass();
     const kit::Id record_id = kit::Id::of(KW_OFFERS);
@@ -70,7 +71,7 @@ FieldResult keyword_field(ZorvaApp& app, kit::Ui& ui, std::string& text, std::sp
 
     std::shared_ptr<const std::vector<Offer>> offers;
     if ((on_list || focused) && !(previous && record.hidden)) {
-        offers = app.caches().completions(app.session().library.catalog, shared, token);
+        offers = scope.caches.completions(scope.session.library.catalog, shared, token);
         if (offers && offers->empty()) offers.reset();
     }
     std::vector<const std::string*> existing;
@@ -124,9 +125,9 @@ FieldResult keyword_field(ZorvaApp& app, kit::Ui& ui, std::string& text, std::sp
 }
 
 // Gives the chosen or typed keywords to the selection; the field empties when that worked.
-void add_keywords(ZorvaApp& app, kit::Context& ctx, std::string& text, const FieldResult& result) {
+void add_keywords(const ViewScope& scope, kit::Context& ctx, std::string& text, const FieldResult& result) {
     std::vector<std::string> keywords;
-    const auto& catalog = app.session().library.catalog;
+    const auto& catalog = scope.session.library.catalog;
     switch (result.choice.kind) {
         case OfferChoice::Kind::Offer:
             keywords = keywording::typed_before(catalog, text);
@@ -138,7 +139,7 @@ void add_keywords(ZorvaApp& app, kit::Context& ctx, std::string& text, const Fie
             keywords = typed_keywords(catalog, text);
             break;
     }
-    const auto done = app.run_for_user("photo.setMeta", json{{"addKeywords", keywords}});
+    const auto done = scope.commands.run_for_user("photo.setMeta", json{{"addKeywords", keywords}});
     if (!done) return;
     text.clear();
     kit::end_text_edit(text_field::field_id(KEYWORD_FIELD));
@@ -174,31 +175,32 @@ std::vector<std::string> shared_paths(std::span<const keywording::Chip> chips) {
 }
 
 void keywording(ZorvaApp& app, kit::Ui& ui) {
+    const panels::ToolsScope scope(app);
     kit::Context& ctx = ui.ctx();
     const kit::Id input_id = kit::Id::of(KW_INPUT);
     std::string text = ctx.get_temp<std::string>(input_id) ? *ctx.get_temp<std::string>(input_id) : std::string();
-    const auto ids = app.session().selected();
-    const auto chips = app.caches().keyword_chips(app.session().library.catalog, ids);
+    const auto ids = scope.session.selected();
+    const auto chips = scope.caches.keyword_chips(scope.session.library.catalog, ids);
     const std::vector<std::string> shared = shared_paths(*chips);
 
-    const FieldResult result = keyword_field(app, ui, text, shared);
-    add_keywords(app, ctx, text, result);
+    const FieldResult result = keyword_field(scope, ui, text, shared);
+    add_keywords(scope, ctx, text, result);
     ctx.insert_temp(input_id, std::move(text));
 
     ui.add_space(8);
     keywording::view_switch(app, ui);
     ui.add_space(4);
     keywording::scope(app, ui, ids);
-    if (app.state().keywording_view == state::KeywordingView::Keywords)
+    if (scope.state.keywording_view == state::KeywordingView::Keywords)
         keywording::chip_row(app, ui, ids);
     else
         keywording::names_row(app, ui);
     ui.add_space(10);
-    keyword_set(app, ui);
+    keyword_set(scope, ui);
     ui.add_space(8);
-    painter_row(app, ui);
+    painter_row(scope, ui);
     ui.add_space(10);
-    suggestions_row(app, ui, shared);
+    suggestions_row(scope, ui, shared);
 }
 
 }  // namespace zorva::ui::panels::right

@@ -5,14 +5,15 @@
 #include <limits>
 
 #include "panels/right/info_parts.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/right/info.h"
 #include "zorva/ui/widgets/text_field.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::right {
 
-void meta_field(ZorvaApp& app, kit::Ui& ui, std::string_view label, std::string_view key, std::string_view value,
+void meta_field(const ViewScope& scope, kit::Ui& ui, std::string_view label, std::string_view key, std::string_view value,
                 std::size_t rows) {
     using text_field::FieldOutcome;
     kit::Context& ctx = ui.ctx();
@@ -30,10 +31,10 @@ void meta_field(ZorvaApp& app, kit::Ui& ui, std::string_view label, std::string_
     field.desired_width = std::numeric_limits<float>::infinity();
     const text_field::TextFieldResponse shown = field.show(ui);
 
-    info_parts::keep_pending(app, ctx, pending_id, held, buffer, value, shown.editing);
+    info_parts::keep_pending(scope, ctx, pending_id, held, buffer, value, shown.editing);
     if (shown.outcome == FieldOutcome::Submitted || shown.outcome == FieldOutcome::Left)
-        if (const auto sent = info_parts::commit_meta(app, held, key, buffer, value); sent && *sent)
-            app.toast_error(**sent);
+        if (const auto sent = info_parts::commit_meta(scope, held, key, buffer, value); sent && *sent)
+            scope.commands.toast_error(**sent);
     ui.add_space(6);
 }
 

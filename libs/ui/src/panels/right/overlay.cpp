@@ -6,12 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/right/right.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::right {
 namespace {
@@ -33,10 +34,10 @@ constexpr std::array<OverlayChoice, 4> OVERLAY_CHOICES{{
 
 }  // namespace
 
-void tool_overlay_options(ZorvaApp& app, kit::Ui& ui) {
+void tool_overlay_options(const ViewScope& scope, kit::Ui& ui) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const ToolOverlay::Value current = static_cast<ToolOverlay::Value>(app.state().tool_overlay);
+    const ToolOverlay::Value current = static_cast<ToolOverlay::Value>(scope.state.tool_overlay);
     std::string_view face = OVERLAY_CHOICES[0].label;
     for (const auto& c : OVERLAY_CHOICES)
         if (c.value == current) face = c.label;
@@ -55,7 +56,7 @@ void tool_overlay_options(ZorvaApp& app, kit::Ui& ui) {
                 widgets::register_widget(ctx, "toolOverlay:", c.name, entry.rect);
                 if (entry.clicked()) {
                     // The current choice is sent too: the command is what the menu does.
-                    (void)app.run_for_user("view.toolOverlay", {{"mode", c.name}});
+                    (void)scope.commands.run_for_user("view.toolOverlay", {{"mode", c.name}});
                     chosen = true;
                 }
             }

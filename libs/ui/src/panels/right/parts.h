@@ -8,19 +8,16 @@
 #include <string_view>
 
 #include "zorva/ui/kit/ui.h"
-
-namespace zorva::ui {
-class ZorvaApp;
-}
+#include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::ui::panels::right {
 
 // The Keyword List below the Keywords box.
-void keyword_list(ZorvaApp& app, kit::Ui& ui);
+void keyword_list(const panels::ToolsScope& scope, kit::Ui& ui);
 // The Keywords tab's keyword painter row and its suggestions for the keywords every selected
 // photo carries.
-void painter_row(ZorvaApp& app, kit::Ui& ui);
-void suggestions_row(ZorvaApp& app, kit::Ui& ui, std::span<const std::string> shared);
+void painter_row(const ViewScope& scope, kit::Ui& ui);
+void suggestions_row(const panels::ToolsScope& scope, kit::Ui& ui, std::span<const std::string> shared);
 
 // The Edit panel's sub-heading row with `text` (composed, already translated), also listed
 // for the accessibility tree.

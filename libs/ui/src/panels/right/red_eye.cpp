@@ -10,7 +10,7 @@
 #include "panels/right/parts.h"
 #include "zorva/develop/control_keys.h"
 #include "zorva/develop/document.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/panels/right/right.h"
@@ -18,6 +18,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::right {
 namespace {
@@ -28,20 +29,20 @@ using nlohmann::json;
 constexpr std::array<std::string_view, 2> EYE_WORDS{"Red Eye", "Pet Eye"};
 constexpr std::array<std::string_view, 2> EYE_FIELDS{"pupilSize", "darken"};
 
-void eye_slider(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& doc, const std::string& key) {
+void eye_slider(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& doc, const std::string& key) {
     const develop::controls::ControlSpec* spec = develop::controls::find(key);
     if (!spec) return;
     const double value = develop::controls::get(doc, key).value_or(spec->default_value);
     const widgets::SliderOut out = widgets::slider(ui, *spec, true, std::nullopt, value);
-    edit::apply_slider_out(app, *spec, out,
-                           [&](double v) { (void)app.run_for_user("develop.set", {{"control", key}, {"value", v}}); });
+    edit::apply_slider_out(scope, *spec, out,
+                           [&](double v) { (void)scope.commands.run_for_user("develop.set", {{"control", key}, {"value", v}}); });
 }
 
 }  // namespace
 
-void red_eye_body(ZorvaApp& app, kit::Ui& ui, PhotoId, const DevelopSettings& doc) {
+void red_eye_body(const ViewScope& scope, kit::Ui& ui, PhotoId, const DevelopSettings& doc) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    auto& s = app.state();
+    auto& s = scope.state;
     content_frame(ui, [&](kit::Ui& f) {
         f.horizontal_wrapped([&](kit::Ui& row) {
             row.set_spacing({8, 4});  // wrapped rows apart
@@ -63,18 +64,18 @@ void red_eye_body(ZorvaApp& app, kit::Ui& ui, PhotoId, const DevelopSettings& do
     const auto& eye = doc.red_eye[i];
     widgets::divider(ui);
     listed_sub_title(ui, eye_title(i18n::tr(EYE_WORDS[eye.pet ? 1 : 0]), i + 1, n));
-    for (const std::string_view field : EYE_FIELDS) eye_slider(app, ui, doc, fmt::format("redEye.{}.{}", i, field));
+    for (const std::string_view field : EYE_FIELDS) eye_slider(scope, ui, doc, fmt::format("redEye.{}.{}", i, field));
     content_frame(ui, [&](kit::Ui& f) {
         if (eye.pet) {
             if (const auto on = widgets::check_box(f, "check:catchlight", "Add Catchlight", eye.catchlight.has_value()))
-                (void)app.run_for_user("redeye.catchlight", {{"index", i}, {"on", *on}});
+                (void)scope.commands.run_for_user("redeye.catchlight", {{"index", i}, {"on", *on}});
             f.add_space(4);
         }
         f.horizontal([&](kit::Ui& row) {
             if (widgets::text_button(row, "eyeDelete", "Delete", false).clicked())
-                (void)app.run_for_user("redeye.delete", {{"index", i}});
+                (void)scope.commands.run_for_user("redeye.delete", {{"index", i}});
             if (n > 1 && widgets::text_button(row, "eyeDeleteAll", "Delete all", false).clicked())
-                for (std::size_t k = n; k-- > 0;) (void)app.run_for_user("redeye.delete", {{"index", k}});
+                for (std::size_t k = n; k-- > 0;) (void)scope.commands.run_for_user("redeye.delete", {{"index", k}});
         });
     });
 }

@@ -5,12 +5,13 @@
 #include <array>
 #include <cmath>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "panels/right/parts.h"
 #include "zorva/develop/document.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/panels/edit/tool_sliders.h"
@@ -20,6 +21,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::right {
 namespace {
@@ -66,15 +68,15 @@ std::optional<std::uint64_t> added_count(const json& result) {
     return static_cast<std::uint64_t>(v);
 }
 
-void find_dust(ZorvaApp& app) {
-    const auto result = app.run_typed("spot.findDust", json::object());
-    if (!result) return app.toast_for(result.error().message, toast::SHORT_SECONDS);
-    if (const auto added = added_count(*result)) return app.toast_for(healed_dust(*added), toast::SHORT_SECONDS);
-    app.toast_for(std::string(i18n::tr("No dust spots found")), toast::SHORT_SECONDS);
+void find_dust(const ViewScope& scope) {
+    const auto result = scope.commands.run_typed("spot.findDust", json::object());
+    if (!result) return scope.commands.toast_for(result.error().message, toast::SHORT_SECONDS);
+    if (const auto added = added_count(*result)) return scope.commands.toast_for(healed_dust(*added), toast::SHORT_SECONDS);
+    scope.commands.toast_for(std::string(i18n::tr("No dust spots found")), toast::SHORT_SECONDS);
 }
 
 // One of the three spot sliders; `stored` is the UI state's value it shows and sets.
-void spot_slider(ZorvaApp& app, kit::Ui& ui, ts::RemoveSetting setting, float& stored, bool selected) {
+void spot_slider(const ViewScope& scope, kit::Ui& ui, ts::RemoveSetting setting, float& stored, bool selected) {
     const ts::ToolSlider slider = ts::remove(setting);
     const double scale = setting == ts::RemoveSetting::Size ? 1000.0 : 1.0;
     // Whole steps, as the slider shows them: the stored f32 times 1000 is rarely one, and the
@@ -83,15 +85,15 @@ void spot_slider(ZorvaApp& app, kit::Ui& ui, ts::RemoveSetting setting, float& s
     const widgets::SliderOut out = widgets::slider(ui, slider.spec, true, std::nullopt, shown);
     if (out.changed) stored = static_cast<float>(*out.changed / scale);
     // Every frame, so that the gesture's start and end are seen.
-    if (selected) ts::apply(app, slider, out);
+    if (selected) ts::apply(scope, slider, out);
 }
 
 }  // namespace
 
-void remove_body(ZorvaApp& app, kit::Ui& ui, PhotoId, const DevelopSettings& doc) {
+void remove_body(const ViewScope& scope, kit::Ui& ui, PhotoId, const DevelopSettings& doc) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    auto& s = app.state();
+    auto& s = scope.state;
     const std::size_t n = doc.spots.size();
     content_frame(ui, [&](kit::Ui& f) {
         f.horizontal_wrapped([&](kit::Ui& row) {
@@ -105,11 +107,11 @@ void remove_body(ZorvaApp& app, kit::Ui& ui, PhotoId, const DevelopSettings& doc
         f.add_space(4);
         const kit::Response dust = widgets::text_button(f, "findDust", "Find Dust Spots", false);
         f.on_hover_text(dust, i18n::tr("Heal the small, soft dark spots sensor dust leaves on smooth areas"));
-        if (dust.clicked()) find_dust(app);
+        if (dust.clicked()) find_dust(scope);
         f.add_space(4);
         f.label(i18n::tr("Paint over a distraction on the photo to remove it."), t.text_weak);
     });
-    const auto active = app.session().library.active_spot;
+    const auto active = scope.session.library.active_spot;
     const bool selected = active && *active < n;
     if (selected) {
         const auto& spot = doc.spots[*active];
@@ -119,18 +121,18 @@ void remove_body(ZorvaApp& app, kit::Ui& ui, PhotoId, const DevelopSettings& doc
         widgets::divider(ui);
         listed_sub_title(ui, spot_title(i18n::tr(title_word(spot.mode)), *active + 1, n));
     }
-    spot_slider(app, ui, ts::RemoveSetting::Size, s.remove_size, selected);
-    spot_slider(app, ui, ts::RemoveSetting::Feather, s.remove_feather, selected);
-    spot_slider(app, ui, ts::RemoveSetting::Opacity, s.remove_opacity, selected);
+    spot_slider(scope, ui, ts::RemoveSetting::Size, s.remove_size, selected);
+    spot_slider(scope, ui, ts::RemoveSetting::Feather, s.remove_feather, selected);
+    spot_slider(scope, ui, ts::RemoveSetting::Opacity, s.remove_opacity, selected);
     if (selected) {
         content_frame(ui, [&](kit::Ui& f) {
             // Wrapping: the platform's key names can make the pair wider than the panel.
             f.horizontal_wrapped([&](kit::Ui& row) {
                 row.set_spacing({8, 4});  // wrapped rows apart
                 if (widgets::text_button(row, "spotRefresh", "Refresh Source (/)", false).clicked())
-                    (void)app.run_for_user("spot.refreshSource", json::object());
+                    (void)scope.commands.run_for_user("spot.refreshSource", json::object());
                 if (widgets::text_button(row, "spotDelete", key_text(i18n::tr(SPOT_DELETE_LABEL[0])), false).clicked())
-                    (void)app.run_for_user("spot.delete", json::object());
+                    (void)scope.commands.run_for_user("spot.delete", json::object());
             });
         });
     }
@@ -141,10 +143,10 @@ void remove_body(ZorvaApp& app, kit::Ui& ui, PhotoId, const DevelopSettings& doc
     const widgets::SliderOut threshold = widgets::slider(ui, THRESHOLD, s.visualize_spots, std::nullopt, s.spots_threshold);
     if (threshold.changed) s.spots_threshold = static_cast<float>(*threshold.changed);
     content_frame(ui, [&](kit::Ui& f) {
-        tool_overlay_options(app, f);
+        tool_overlay_options(scope, f);
         f.add_space(4);
         if (n > 0 && widgets::text_button(f, "removeClear", "Delete all spots", false).clicked())
-            for (std::size_t i = n; i-- > 0;) (void)app.run_for_user("spot.delete", {{"index", i}});
+            for (std::size_t i = n; i-- > 0;) (void)scope.commands.run_for_user("spot.delete", {{"index", i}});
     });
 }
 

@@ -24,6 +24,7 @@
 #include "zorva/ui/panels/right/info.h"
 #include "zorva/ui/panels/right/keyword_list.h"
 #include "zorva/ui/panels/right/keywording.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/text_field.h"
@@ -51,17 +52,17 @@ void centred_text(kit::Ui& ui, kit::Pos2 centre, std::string_view text, const ki
 }
 
 // Whether the library has a photo to select: one neither deleted nor only browsed.
-bool has_library_photo(const ZorvaApp& app) {
-    for (const auto& [id, photo] : app.session().library.catalog.photos())
+bool has_library_photo(const ViewScope& scope) {
+    for (const auto& [id, photo] : scope.session.library.catalog.photos())
         if (photo && !photo->deleted && !photo->local) return true;
     return false;
 }
 
-void empty_screen(ZorvaApp& app, kit::Ui& ui, kit::Rect area) {
+void empty_screen(const ViewScope& scope, kit::Ui& ui, kit::Rect area) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    const auto kind = app.session().library.view.source.kind;
+    const auto kind = scope.session.library.view.source.kind;
     const bool selectable =
-        kind == view_kind::RecentlyDeleted || kind == view_kind::LibraryFolder || has_library_photo(app);
+        kind == view_kind::RecentlyDeleted || kind == view_kind::LibraryFolder || has_library_photo(scope);
     const std::string_view title = selectable ? i18n::tr("No photo selected") : i18n::tr("No photos yet");
     const std::string_view line = selectable ? i18n::tr("Select a photo to edit") : i18n::tr("Import photos to get started");
     const kit::Pos2 c = area.center();
@@ -70,13 +71,14 @@ void empty_screen(ZorvaApp& app, kit::Ui& ui, kit::Rect area) {
 }
 
 // The document a tool tab draws: the photo's own, else the default one.
-std::shared_ptr<const DevelopSettings> drawn_document(const ZorvaApp& app, PhotoId photo) {
-    if (auto stored = engine::DevelopReads{app.session()}.develop_of(photo)) return stored->handle();
+std::shared_ptr<const DevelopSettings> drawn_document(const ViewScope& scope, PhotoId photo) {
+    if (auto stored = engine::DevelopReads{scope.session}.develop_of(photo)) return stored->handle();
     return std::make_shared<const DevelopSettings>();
 }
 
 void dispatch(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
-    switch (app.state().right) {
+    const panels::ToolsScope scope(app);
+    switch (scope.state.right) {
         case RightPanel::None: return;
         // These lay themselves out with the toolkit's spacing.
         case RightPanel::Edit: return edit::show(app, ui, photo);
@@ -84,43 +86,44 @@ void dispatch(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
         default: break;
     }
     ui.set_spacing({ui.spacing().x, 0});
-    switch (app.state().right) {
+    switch (scope.state.right) {
         case RightPanel::Masking: return masking::show(app, ui, photo);
         case RightPanel::Crop:
             header(ui, TITLES[CROP]);
-            return crop(app, ui, photo);
+            return crop(scope, ui, photo);
         case RightPanel::Remove: {
-            const auto doc = drawn_document(app, photo);
+            const auto doc = drawn_document(scope, photo);
             header(ui, TITLES[REMOVE]);
-            return remove_body(app, ui, photo, *doc);
+            return remove_body(scope, ui, photo, *doc);
         }
         case RightPanel::RedEye: {
-            const auto doc = drawn_document(app, photo);
+            const auto doc = drawn_document(scope, photo);
             header(ui, TITLES[RED_EYE]);
-            return red_eye_body(app, ui, photo, *doc);
+            return red_eye_body(scope, ui, photo, *doc);
         }
         default: break;
     }
     // The tabs of the photo's record draw nothing once the catalog no longer holds it.
-    const catalog::model::Photo* record = app.session().library.catalog.find_photo(photo);
+    const catalog::model::Photo* record = scope.session.library.catalog.find_photo(photo);
     if (!record) return;
-    switch (app.state().right) {
+    switch (scope.state.right) {
         case RightPanel::Versions:
             header(ui, TITLES[VERSIONS]);
-            return content_frame(ui, [&](kit::Ui& f) { versions(app, f, *record, theme::tokens(f.ctx()), photo); });
+            return content_frame(ui, [&](kit::Ui& f) { versions(scope, f, *record, theme::tokens(f.ctx()), photo); });
         case RightPanel::Activity:
             header(ui, TITLES[HISTORY]);
-            return content_frame(ui, [&](kit::Ui& f) { activity(app, f, *record, theme::tokens(f.ctx())); });
+            return content_frame(ui, [&](kit::Ui& f) { activity(scope, f, *record, theme::tokens(f.ctx())); });
         case RightPanel::Info: return info(app, ui, photo);
         case RightPanel::Keywords:
-            return hold_list_in_place(app, ui, keywording, keyword_list);
+            return hold_list_in_place(
+                scope, ui, [&](kit::Ui& box) { keywording(app, box); }, [&](kit::Ui& list) { keyword_list(scope, list); });
         default: return;
     }
 }
 
 }  // namespace
 
-void keyword_list(ZorvaApp& app, kit::Ui& ui) { keyword_list::show(app, ui); }
+void keyword_list(const panels::ToolsScope& scope, kit::Ui& ui) { keyword_list::show(scope, ui); }
 
 void held_scroll_area(kit::Ui& ui, float height, const std::function<void(kit::Ui&)>& content) {
     kit::Context& ctx = ui.ctx();
@@ -148,11 +151,11 @@ void held_scroll_area(kit::Ui& ui, float height, const std::function<void(kit::U
     ctx.insert_temp(id_key, area);
 }
 
-void hold_list_in_place(ZorvaApp& app, kit::Ui& ui, const std::function<void(ZorvaApp&, kit::Ui&)>& box,
-                        const std::function<void(ZorvaApp&, kit::Ui&)>& list) {
+void hold_list_in_place(const ViewScope& scope, kit::Ui& ui, const std::function<void(kit::Ui&)>& box,
+                        const std::function<void(kit::Ui&)>& list) {
     kit::Context& ctx = ui.ctx();
     const float top = ui.cursor().y;
-    if (fold_header(app, ui, "keywording", TITLES[KEYWORDS])) content_frame(ui, [&](kit::Ui& frame) { box(app, frame); });
+    if (fold_header(scope, ui, "keywording", TITLES[KEYWORDS])) content_frame(ui, [&](kit::Ui& frame) { box(frame); });
     const float h = ui.cursor().y - top;
     const kit::Id box_key = kit::Id::of(KEYWORDS_BOX_HEIGHT);
     const std::uint64_t pass = ctx.pass();
@@ -175,25 +178,33 @@ void hold_list_in_place(ZorvaApp& app, kit::Ui& ui, const std::function<void(Zor
     } else {
         ctx.insert_temp(box_key, BoxHeight{h, pass});
     }
-    list(app, ui);
+    list(ui);
 }
 
 void show(ZorvaApp& app, kit::Ui& ui) {
+    const panels::ToolsScope scope(app);
     const theme::Tokens t = theme::tokens(ui.ctx());
     const kit::Rect area = ui.max_rect();
     ui.painter().rect_filled(area, 0, t.panel);
     ui.painter().rect_stroke(area, 0, {1, t.divider});
-    const auto photo = app.session().active();
+    const auto photo = scope.session.active();
     ui.child_at(area, kit::Direction::TopDown, [&](kit::Ui& body) {
         if (photo) return held_scroll_area(body, area.height(), [&](kit::Ui& inner) { dispatch(app, inner, *photo); });
-        if (app.state().right != RightPanel::Keywords) return empty_screen(app, body, area);
+        if (scope.state.right != RightPanel::Keywords) return empty_screen(scope, body, area);
         body.scroll_area("right-scroll", area.height(), {.shrink = false, .offset = std::nullopt}, [&](kit::Ui& inner) {
             inner.set_spacing({inner.spacing().x, 0});
-            if (fold_header(app, inner, "keywording", TITLES[KEYWORDS]))
+            if (fold_header(scope, inner, "keywording", TITLES[KEYWORDS]))
                 content_frame(inner, [&](kit::Ui& f) { f.label(i18n::tr("Select photos to give them keywords."), t.text_weak); });
-            keyword_list(app, inner);
+            keyword_list(scope, inner);
         });
     });
 }
 
 }  // namespace zorva::ui::panels::right
+
+namespace zorva::ui::panels {
+
+ToolsScope::ToolsScope(ZorvaApp& app)
+    : ToolsScope(ViewScope(app), app.panel_state().caches, app.panel_state().loupe) {}
+
+}  // namespace zorva::ui::panels

@@ -16,7 +16,9 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/render/bridge.h"
+#include "zorva/ui/panels/detail/loupe_state.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/layer.h"
@@ -28,6 +30,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
 #include "zorva/engine/render/jobs.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::ui::panels::right {
 namespace {
@@ -50,12 +53,12 @@ std::string version_date(std::string_view created) {
     return short_display_time(catalog::dates::display_time(created));
 }
 
-void rename_prompt(ZorvaApp& app, std::size_t index, const Version& v) {
-    dialogs::prompt(app.state(), std::string(i18n::tr("Rename Version")), std::string(i18n::tr("Version name")), v.name,
+void rename_prompt(const ViewScope& scope, std::size_t index, const Version& v) {
+    dialogs::prompt(scope.state, std::string(i18n::tr("Rename Version")), std::string(i18n::tr("Version name")), v.name,
                     "version.rename", json{{"index", index}}, "name");
 }
 
-void version_menu(ZorvaApp& app, kit::Ui& menu, std::size_t index, const Version& v) {
+void version_menu(const ViewScope& scope, kit::Ui& menu, std::size_t index, const Version& v) {
     const auto entry = [&](std::string_view key, std::string_view label) {
         const kit::Response r = menu.button(i18n::tr(label));
         widgets::register_widget(menu.ctx(), fmt::format("versionMenu:{}:", key), std::to_string(index), r.rect);
@@ -63,16 +66,16 @@ void version_menu(ZorvaApp& app, kit::Ui& menu, std::size_t index, const Version
         if (chosen) kit::close_current_menu();
         return chosen;
     };
-    if (entry("restore", "Restore")) (void)app.run_for_user("version.restore", {{"index", index}});
-    if (entry("update", "Update with Current Settings")) (void)app.run_for_user("version.update", {{"index", index}});
-    if (entry("rename", "Rename…")) rename_prompt(app, index, v);
+    if (entry("restore", "Restore")) (void)scope.commands.run_for_user("version.restore", {{"index", index}});
+    if (entry("update", "Update with Current Settings")) (void)scope.commands.run_for_user("version.update", {{"index", index}});
+    if (entry("rename", "Rename…")) rename_prompt(scope, index, v);
     if (entry("before", "Set as Before"))
-        (void)app.run_for_user("beforeAfter.setBefore", {{"source", "version"}, {"name", v.name}});
+        (void)scope.commands.run_for_user("beforeAfter.setBefore", {{"source", "version"}, {"name", v.name}});
     widgets::menu_separator(menu);
-    if (entry("delete", "Delete")) (void)app.run_for_user("version.delete", {{"index", index}});
+    if (entry("delete", "Delete")) (void)scope.commands.run_for_user("version.delete", {{"index", index}});
 }
 
-void version_row(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, const theme::Tokens& t,
+void version_row(const panels::ToolsScope& scope, kit::Ui& ui, const catalog::model::Photo& photo, const theme::Tokens& t,
                  catalog::model::PhotoId id, std::size_t index) {
     kit::Context& ctx = ui.ctx();
     const Version& v = photo.versions[index];
@@ -87,8 +90,8 @@ void version_row(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo,
     if (r.hovered()) p.rect_filled(R, 4, faded(t.control_hover, 0.7f));
     const Rect thumb = Rect::from_min_size({R.min.x + 4, R.min.y + 5}, {THUMB_W, THUMB_H});
     p.rect_filled(thumb, 2, t.sunken);
-    if (auto job = engine::RenderJobs{app.session()}.variant(id, *v.settings, THUMB_SIZE))
-        if (const render::Tex* tex = app.renderer().variant(std::move(*job)))
+    if (auto job = engine::RenderJobs{scope.session}.variant(id, *v.settings, THUMB_SIZE))
+        if (const render::Tex* tex = scope.bridge.renderer().variant(std::move(*job)))
             p.image(tex->texture, thumb, thumbnail_uv(tex->width, tex->height, thumb));
     kit::Painter clipped = p.with_clip_rect(Rect{R.min, {R.max.x - 24, R.max.y}}.intersect(p.clip_rect()));
     const float x = thumb.max.x + 10;
@@ -104,15 +107,15 @@ void version_row(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo,
     if (current) {
         icons::paint_with(p, Rect::from_center_size({R.max.x - 14, R.center().y}, {14, 14}), icons::Icon::Check, t.accent);
     } else if (r.hovered()) {
-        app.loupe().hover_preview_next = HoverPreview{v.settings.handle(), version_caption(v.name)};
+        scope.loupe.hover_preview_next = HoverPreview{v.settings.handle(), version_caption(v.name)};
     }
     if (r.clicked() && r.double_clicked()) {
-        rename_prompt(app, index, v);
+        rename_prompt(scope, index, v);
     } else if ((r.clicked() || r.activated()) && !current) {
-        (void)app.run_for_user("version.restore", {{"index", index}});
+        (void)scope.commands.run_for_user("version.restore", {{"index", index}});
     }
     ui.on_hover_text(r, i18n::tr(current ? "The photo has these settings" : "Click to restore · double-click to rename"));
-    ui.context_menu(r, [&](kit::Ui& menu) { version_menu(app, menu, index, v); });
+    ui.context_menu(r, [&](kit::Ui& menu) { version_menu(scope, menu, index, v); });
 }
 
 }  // namespace
@@ -138,11 +141,11 @@ std::string short_display_time(std::string_view display) {
     return fmt::format("{}, {} {}", short_date, clock, time.substr(space + 1));
 }
 
-void versions(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, const theme::Tokens& t,
+void versions(const panels::ToolsScope& scope, kit::Ui& ui, const catalog::model::Photo& photo, const theme::Tokens& t,
               catalog::model::PhotoId id) {
     kit::Context& ctx = ui.ctx();
     if (widgets::text_button(ui, "versionCreate", "Create Version", false).clicked())
-        (void)app.run_for_user("version.create", json::object());
+        (void)scope.commands.run_for_user("version.create", json::object());
     ui.add_space(8);
     const auto named = static_cast<std::size_t>(std::ranges::count(photo.versions, false, &Version::automatic));
     const std::string named_label = named_versions(named), auto_label = auto_versions(photo.versions.size() - named);
@@ -157,7 +160,7 @@ void versions(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, co
     for (std::size_t i = photo.versions.size(); i-- > 0;) {
         if (photo.versions[i].automatic != automatic) continue;
         any = true;
-        version_row(app, ui, photo, t, id, i);
+        version_row(scope, ui, photo, t, id, i);
     }
     if (!any) ui.label(i18n::tr(automatic ? "No automatic versions." : "No versions yet. Create one to keep this look."), t.text_weak);
 }

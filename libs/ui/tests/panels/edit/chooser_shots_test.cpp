@@ -34,8 +34,8 @@ struct ChooserShot {
 };
 
 const NamedRect* registered(const ZorvaApp& app, std::string_view name) {
-    const auto it = std::ranges::find(app.widget_registry(), name, &NamedRect::name);
-    return it == app.widget_registry().end() ? nullptr : &*it;
+    const auto it = std::ranges::find(app.control_state().widget_registry, name, &NamedRect::name);
+    return it == app.control_state().widget_registry.end() ? nullptr : &*it;
 }
 
 softpaint::ImageRgba crop_to(const softpaint::ImageRgba& shot, float x0, float y0, float x1, float y1, float density) {

@@ -94,7 +94,7 @@ public:
         io.KeyMap[ImGuiKey_Backspace] = GLFW_KEY_BACKSPACE;
         for (int key : std::exchange(release_next_, {})) io.KeysDown[key] = false;
         // As the application's frame: what the panels set last frame is what the canvas shows.
-        app.loupe().hover_preview = std::exchange(app.loupe().hover_preview_next, std::nullopt);
+        app.panel_state().loupe.hover_preview = std::exchange(app.panel_state().loupe.hover_preview_next, std::nullopt);
         for (const auto& e : events) {
             // A key pressed in a frame is down for that frame, up in the next.
             if (const auto* k = std::get_if<shell::Key>(&e); k && k->pressed && k->key >= 0 && k->key < 512) {

@@ -95,8 +95,8 @@ inline void shoot(const Shot& c, float density) {
     auto column = column_of(*shot, tokens, density, c.window);
     float top = c.top;
     if (!c.from.empty()) {
-        const auto it = std::ranges::find(app.widget_registry(), c.from, &NamedRect::name);
-        ASSERT_NE(it, app.widget_registry().end()) << c.from;
+        const auto it = std::ranges::find(app.control_state().widget_registry, c.from, &NamedRect::name);
+        ASSERT_NE(it, app.control_state().widget_registry.end()) << c.from;
         top = std::max(0.0f, static_cast<float>(it->y) - tokens.top_bar_height - 4);
     }
     if (c.height > 0 || top > 0) column = rows_of(std::move(column), top, c.height, density);
@@ -112,7 +112,7 @@ inline std::function<void(ZorvaApp&)> main_picture(raster::Histogram h, bool vis
         t.histogram = h;
         t.photo = catalog::model::PhotoId{1};
         t.key = 1;
-        probe(app.renderer()).textures.insert_or_assign(render::Slot::main(), std::move(t));
+        probe(app.bridge().renderer()).textures.insert_or_assign(render::Slot::main(), std::move(t));
         app.state().hdr_visualize = visualize;
         app.state().show_clipping = clipping;
     };

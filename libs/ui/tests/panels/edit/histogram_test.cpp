@@ -256,8 +256,8 @@ TEST(HistogramBox, GeometryAndRegistry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EditPanel f;
-        if (c.main) probe(f.app.renderer()).textures.insert_or_assign(render::Slot::main(), tex_with(*c.main));
-        if (c.thumb) probe(f.app.renderer()).textures.insert_or_assign(render::Slot::thumb(f.photo), tex_with(*c.thumb));
+        if (c.main) probe(f.app.bridge().renderer()).textures.insert_or_assign(render::Slot::main(), tex_with(*c.main));
+        if (c.thumb) probe(f.app.bridge().renderer()).textures.insert_or_assign(render::Slot::thumb(f.photo), tex_with(*c.thumb));
         f.frame();
         const kit::Rect box = f.widget("histogram").rect;
         EXPECT_EQ(box.height(), c.height);
@@ -280,15 +280,15 @@ TEST(HistogramBox, PreviewHistogramTakesMainThenThumb) {
     EditPanel f;
     EXPECT_EQ(panels::edit::preview_histogram(f.app, f.photo), std::nullopt) << "no results at all";
     const Histogram main = hdr_histogram(3), thumb = Histogram::empty();
-    probe(f.app.renderer()).textures.insert_or_assign(render::Slot::thumb(f.photo), tex_with(thumb));
+    probe(f.app.bridge().renderer()).textures.insert_or_assign(render::Slot::thumb(f.photo), tex_with(thumb));
     EXPECT_EQ(panels::edit::preview_histogram(f.app, f.photo), thumb);
-    probe(f.app.renderer()).textures.insert_or_assign(render::Slot::main(), tex_with(main, PhotoId{2}));
+    probe(f.app.bridge().renderer()).textures.insert_or_assign(render::Slot::main(), tex_with(main, PhotoId{2}));
     EXPECT_EQ(panels::edit::preview_histogram(f.app, f.photo), thumb) << "the main picture is another photo's";
-    probe(f.app.renderer()).textures.insert_or_assign(render::Slot::main(), tex_with(main));
+    probe(f.app.bridge().renderer()).textures.insert_or_assign(render::Slot::main(), tex_with(main));
     EXPECT_EQ(panels::edit::preview_histogram(f.app, f.photo), main);
     render::Tex bare = tex_with(main);
     bare.histogram.reset();
-    probe(f.app.renderer()).textures.insert_or_assign(render::Slot::main(), std::move(bare));
+    probe(f.app.bridge().renderer()).textures.insert_or_assign(render::Slot::main(), std::move(bare));
     EXPECT_EQ(panels::edit::preview_histogram(f.app, f.photo), thumb) << "a main picture without one";
 }
 
@@ -360,7 +360,7 @@ TEST(HistogramBox, DragOnAnHdrPhoto) {
     auto latches = std::make_shared<render::testing::Latches>();
     std::vector<std::pair<std::uint64_t, std::uint64_t>> sizes;
     std::mutex m;
-    f.app.renderer() = render::Renderer(1, {[l = latches, &sizes, &m](engine::RenderJob&& j) {
+    f.app.bridge().renderer() = render::Renderer(1, {[l = latches, &sizes, &m](engine::RenderJob&& j) {
                                               {
                                                   std::lock_guard lock(m);
                                                   sizes.emplace_back(j.options.width, j.options.height);
@@ -369,16 +369,16 @@ TEST(HistogramBox, DragOnAnHdrPhoto) {
                                               return l->run(j.key, j.photo, j.stamp);
                                           },
                                           [l = latches](engine::QuickJob&& j) { return l->run(j.key, j.photo, j.stamp); }});
-    f.app.renderer().max_texture_side = [] { return std::optional<std::size_t>(16384); };
+    f.app.bridge().renderer().max_texture_side = [] { return std::optional<std::size_t>(16384); };
     ASSERT_TRUE(f.app.session().execute("develop.merge", {{"settings", {{"hdr", {{"enabled", true}}}}}}));
-    probe(f.app.renderer()).textures.insert_or_assign(render::Slot::main(), tex_with(Histogram::empty()));
+    probe(f.app.bridge().renderer()).textures.insert_or_assign(render::Slot::main(), tex_with(Histogram::empty()));
     const auto height = [&] { return f.widget("histogram").rect.height(); };
     std::size_t requests = 0;
     std::uint64_t last_stamp = 0;
     const auto step = [&] {
         f.frame();
-        const auto it = probe(f.app.renderer()).stamps.find(render::Slot::hdr_histogram());
-        if (it != probe(f.app.renderer()).stamps.end() && it->second != last_stamp) {
+        const auto it = probe(f.app.bridge().renderer()).stamps.find(render::Slot::hdr_histogram());
+        if (it != probe(f.app.bridge().renderer()).stamps.end() && it->second != last_stamp) {
             ++requests;
             last_stamp = it->second;
         }
@@ -400,12 +400,12 @@ TEST(HistogramBox, DragOnAnHdrPhoto) {
     latches->let_all();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     // Until the newest key's result is in.
-    while (probe(f.app.renderer()).requested.contains(render::Slot::hdr_histogram()) && std::chrono::steady_clock::now() < deadline) {
-        if (!probe(f.app.renderer()).pool->held) probe(f.app.renderer()).pool->held = probe(f.app.renderer()).pool->done().recv_for(std::chrono::milliseconds(50));
-        f.app.renderer().collect(f.app.kit(), f.app.session());
+    while (probe(f.app.bridge().renderer()).requested.contains(render::Slot::hdr_histogram()) && std::chrono::steady_clock::now() < deadline) {
+        if (!probe(f.app.bridge().renderer()).pool->held) probe(f.app.bridge().renderer()).pool->held = probe(f.app.bridge().renderer()).pool->done().recv_for(std::chrono::milliseconds(50));
+        f.app.bridge().renderer().collect(f.app.kit(), f.app.session());
     }
-    ASSERT_TRUE(probe(f.app.renderer()).hdr_histogram);
-    ASSERT_FALSE(probe(f.app.renderer()).requested.contains(render::Slot::hdr_histogram()));
+    ASSERT_TRUE(probe(f.app.bridge().renderer()).hdr_histogram);
+    ASSERT_FALSE(probe(f.app.bridge().renderer()).requested.contains(render::Slot::hdr_histogram()));
     step();
     EXPECT_EQ(height(), 144) << "the small render's HDR histogram";
     EXPECT_EQ(requests, 2u) << "its key is the newest";
@@ -415,7 +415,7 @@ TEST(HistogramBox, DragOnAnHdrPhoto) {
     }
 
     // The bridge's result goes (another photo's): the kept copy stays on screen.
-    probe(f.app.renderer()).hdr_histogram->photo = PhotoId{2};
+    probe(f.app.bridge().renderer()).hdr_histogram->photo = PhotoId{2};
     step();
     EXPECT_EQ(height(), 144) << "the last HDR histogram stays";
 
@@ -424,7 +424,7 @@ TEST(HistogramBox, DragOnAnHdrPhoto) {
     step();
     EXPECT_EQ(height(), 118) << "HDR off: the preview's histogram as it comes";
     latches->let_all();
-    probe(f.app.renderer()).pool.reset();
+    probe(f.app.bridge().renderer()).pool.reset();
 }
 
 }  // namespace

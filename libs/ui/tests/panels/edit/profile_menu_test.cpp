@@ -166,9 +166,9 @@ TEST(ProfileMenu, HoverPreviewsAnotherProfileAtFullAmount) {
     m.frames(1);
     EXPECT_TRUE(m.selected("profileMenu:fav:bn.vivid")) << "the current profile is shown selected";
     m.hover("profileMenu:fav:bn.vivid");
-    EXPECT_FALSE(m.app.loupe().hover_preview_next) << "the current profile's own entry previews nothing";
+    EXPECT_FALSE(m.app.panel_state().loupe.hover_preview_next) << "the current profile's own entry previews nothing";
     m.hover("profileMenu:fav:bn.bw.sepia");
-    const auto& preview = m.app.loupe().hover_preview_next;
+    const auto& preview = m.app.panel_state().loupe.hover_preview_next;
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->label, "Profile: Sepia Tone");
     EXPECT_EQ(preview->settings->profile.id, "bn.bw.sepia");

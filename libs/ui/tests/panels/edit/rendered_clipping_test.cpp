@@ -93,8 +93,8 @@ const render::Tex* settled_main(ZorvaApp& app, double& time) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < limit) {
         frame(app, time += 0.05);
-        const auto it = probe(app.renderer()).textures.find(render::Slot::main());
-        if (probe(app.renderer()).requested.empty() && it != probe(app.renderer()).textures.end() && it->second.histogram &&
+        const auto it = probe(app.bridge().renderer()).textures.find(render::Slot::main());
+        if (probe(app.bridge().renderer()).requested.empty() && it != probe(app.bridge().renderer()).textures.end() && it->second.histogram &&
             it->second.cpu_copy)
             return &it->second;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -110,7 +110,7 @@ std::expected<softpaint::ImageRgba, std::string> shot_of(ZorvaApp& app) {
 }
 
 kit::Rect rect_of(const ZorvaApp& app, std::string_view name) {
-    for (const auto& w : app.widget_registry())
+    for (const auto& w : app.control_state().widget_registry)
         if (w.name == name) return kit::Rect::from_min_size({w.x, w.y}, {w.width, w.height});
     ADD_FAILURE() << "no widget " << name;
     return {};
@@ -168,8 +168,8 @@ TEST(RenderedClipping, FractionsAndWarningsFollowNumpy) {
         {
             ZorvaApp app(library_of(dng), Services{});
             app.set_fonts(testing_support::app_fonts());
-            app.renderer() = render::Renderer::with_worker_threads(2);
-            probe(app.renderer()).keep_cpu_copies = true;
+            app.bridge().renderer() = render::Renderer::with_worker_threads(2);
+            probe(app.bridge().renderer()).keep_cpu_copies = true;
             app.state().view = state::ViewMode::Detail;
             app.state().filmstrip = false;
             app.state().navigator = false;
@@ -206,7 +206,7 @@ TEST(RenderedClipping, FractionsAndWarningsFollowNumpy) {
             for (int i = 0; i < 3; ++i) frame(app, time += 0.05);
             shot = shot_of(app);
             ASSERT_TRUE(shot) << shot.error();
-            const NamedRect image = *app.geometry().image_rect;
+            const NamedRect image = *app.bridge().geometry().image_rect;
             s.top_edge = pixel(*shot, image.x + image.width / 2, image.y);
             s.left_of_image = pixel(*shot, image.x - 3, image.y + image.height / 2);
             seen.push_back(s);
@@ -271,8 +271,8 @@ TEST(RenderedClipping, GuideGridOnlyForGeometrySliders) {
         {
             ZorvaApp app(library_of(dng), Services{});
             app.set_fonts(testing_support::app_fonts());
-            app.renderer() = render::Renderer::with_worker_threads(2);
-            probe(app.renderer()).keep_cpu_copies = true;
+            app.bridge().renderer() = render::Renderer::with_worker_threads(2);
+            probe(app.bridge().renderer()).keep_cpu_copies = true;
             app.state().view = state::ViewMode::Detail;
             app.state().filmstrip = false;
             app.state().navigator = false;
@@ -285,7 +285,7 @@ TEST(RenderedClipping, GuideGridOnlyForGeometrySliders) {
             ASSERT_TRUE(settled_main(app, time));
             const auto shot = shot_of(app);
             ASSERT_TRUE(shot) << shot.error();
-            const NamedRect image = *app.geometry().image_rect;
+            const NamedRect image = *app.bridge().geometry().image_rect;
             // A grid line lightens its column against the columns beside it.
             int lifted = 0;
             for (int k = 1; k <= 11; ++k) {

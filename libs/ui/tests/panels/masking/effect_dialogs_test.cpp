@@ -100,7 +100,7 @@ public:
         sent.clear();
     }
     const NamedRect* find(std::string_view name) const {
-        for (const auto& rect : app.widget_registry())
+        for (const auto& rect : app.control_state().widget_registry)
             if (rect.name == name) return &rect;
         return nullptr;
     }
@@ -363,7 +363,7 @@ TEST(ManageEffectPresets, SearchByNameOrGroup) {
         m.frames(2);
         EXPECT_TRUE(m.shows("4 presets")) << "the whole list's count";
         std::vector<std::pair<float, std::string>> rows;
-        for (const auto& r : m.app.widget_registry())
+        for (const auto& r : m.app.control_state().widget_registry)
             if (r.name.starts_with("effectRow:")) rows.emplace_back(r.y, r.name.substr(10));
         std::ranges::sort(rows);
         std::vector<std::string> names;

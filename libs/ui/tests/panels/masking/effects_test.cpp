@@ -206,7 +206,7 @@ TEST(MaskEffectMenu, HoverPreviewsWithoutChangingTheLibrary) {
     const ds::DevelopSettings before = p.doc_of(1);
     const std::size_t steps = p.app.session().library.stacks.undo.size();
     p.hover("maskEffect:Warm");
-    const auto& shown = p.app.loupe().hover_preview_next;
+    const auto& shown = p.app.panel_state().loupe.hover_preview_next;
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->label, "Effect: Warm");
     EXPECT_EQ(shown->settings->masks.at(0).adjust.exposure, 0.5);
@@ -287,16 +287,16 @@ TEST(MaskEffectMenu, TheHoveredPreviewIsOneSharedDocumentUntilThePhotoOrThePrese
     EffectsPanel p({effect("Warm"), effect("Cool")});
     p.open();
     p.hover("maskEffect:Warm");
-    ASSERT_TRUE(p.app.loupe().hover_preview_next);
-    const auto first = p.app.loupe().hover_preview_next->settings;
+    ASSERT_TRUE(p.app.panel_state().loupe.hover_preview_next);
+    const auto first = p.app.panel_state().loupe.hover_preview_next->settings;
     p.frames(1);
-    ASSERT_TRUE(p.app.loupe().hover_preview_next);
-    EXPECT_EQ(p.app.loupe().hover_preview_next->settings, first) << "handed again, not copied";
+    ASSERT_TRUE(p.app.panel_state().loupe.hover_preview_next);
+    EXPECT_EQ(p.app.panel_state().loupe.hover_preview_next->settings, first) << "handed again, not copied";
     ds::DevelopSettings doc = p.doc_of(1);
     doc.light.exposure = 1.25;
     ASSERT_TRUE(engine::DevelopEdits{p.app.session()}.set_develop(zm::PhotoId{1}, doc, "Exposure"));
     p.frames(1);
-    const auto& again = p.app.loupe().hover_preview_next;
+    const auto& again = p.app.panel_state().loupe.hover_preview_next;
     ASSERT_TRUE(again);
     EXPECT_NE(again->settings, first) << "built anew for the photo's new document";
     EXPECT_EQ(again->settings->light.exposure, 1.25);
@@ -304,9 +304,9 @@ TEST(MaskEffectMenu, TheHoveredPreviewIsOneSharedDocumentUntilThePhotoOrThePrese
     const auto second = again->settings;
     p.app.session().library.prefs.mask_effects.edit()[0].adjust.exposure = 0.75;
     p.frames(1);
-    ASSERT_TRUE(p.app.loupe().hover_preview_next);
-    EXPECT_NE(p.app.loupe().hover_preview_next->settings, second) << "built anew for the preset's new values";
-    EXPECT_EQ(p.app.loupe().hover_preview_next->settings->masks.at(0).adjust.exposure, 0.75);
+    ASSERT_TRUE(p.app.panel_state().loupe.hover_preview_next);
+    EXPECT_NE(p.app.panel_state().loupe.hover_preview_next->settings, second) << "built anew for the preset's new values";
+    EXPECT_EQ(p.app.panel_state().loupe.hover_preview_next->settings->masks.at(0).adjust.exposure, 0.75);
 }
 
 TEST(MaskEffectMenu, TheRowsFollowTheLibraryWhileOpen) {
@@ -348,7 +348,7 @@ TEST(MaskEffectMenu, AClickOrEnterApplies) {
         p.open();
         p.key(GLFW_KEY_DOWN);
         p.key(GLFW_KEY_DOWN);
-        EXPECT_EQ(p.app.loupe().hover_preview_next->label, "Effect: Warm") << "the highlighted row is previewed";
+        EXPECT_EQ(p.app.panel_state().loupe.hover_preview_next->label, "Effect: Warm") << "the highlighted row is previewed";
         p.key(GLFW_KEY_ENTER);
         ASSERT_FALSE(p.sent.empty());
         EXPECT_EQ(p.sent.front().params["name"], "Warm");

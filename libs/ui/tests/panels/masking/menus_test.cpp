@@ -161,7 +161,7 @@ TEST(MaskingComponentMenu, EachKindStartsItsComponent) {
             return std::nullopt;
         });
         p.sent.clear();
-        p.app.loupe().fresh_gradient.reset();
+        p.app.panel_state().loupe.fresh_gradient.reset();
         const std::string op = std::string_view(c.button) == "maskPlus" ? "add" : "subtract";
         p.click(fmt::format("maskComp:{}:{}", op, c.kind));
         if (c.sent) {
@@ -174,7 +174,7 @@ TEST(MaskingComponentMenu, EachKindStartsItsComponent) {
         EXPECT_EQ(p.app.state().runtime.mask_describe.has_value(), c.describe);
         EXPECT_TRUE(p.menu_entries().empty()) << "the menu closed";
         // The selected mask ends with a linear gradient, which an added shape hands the loupe.
-        if (std::string_view(c.kind) != "brush") EXPECT_EQ(p.app.loupe().fresh_gradient.has_value(), c.fresh);
+        if (std::string_view(c.kind) != "brush") EXPECT_EQ(p.app.panel_state().loupe.fresh_gradient.has_value(), c.fresh);
     }
 }
 
@@ -213,7 +213,7 @@ TEST(MaskingComponentMenu, ARefusedComponentSetsNoToolAndNoFreshGradient) {
     p.click("maskComp:add:linear");
     EXPECT_EQ(p.sent_ids().back(), "mask.addComponent");
     EXPECT_EQ(p.app.state().tool, "");
-    EXPECT_FALSE(p.app.loupe().fresh_gradient);
+    EXPECT_FALSE(p.app.panel_state().loupe.fresh_gradient);
     EXPECT_TRUE(p.menu_entries().empty());
     ASSERT_TRUE(p.app.state().runtime.toast) << "the refusal is shown";
     EXPECT_EQ(p.app.state().runtime.toast->text, "refused for the test");

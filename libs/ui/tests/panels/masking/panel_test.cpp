@@ -136,7 +136,7 @@ TEST(MaskingTiles, EachMakesItsMaskAndTool) {
         EXPECT_EQ(p.only_mask().components.at(0).shape.kind(), c.kind);
         EXPECT_EQ(p.app.session().library.active_mask, p.only_mask().id);
         EXPECT_EQ(p.app.state().tool, c.tool);
-        EXPECT_EQ(p.app.loupe().fresh_gradient.has_value(), c.gradient);
+        EXPECT_EQ(p.app.panel_state().loupe.fresh_gradient.has_value(), c.gradient);
         p.frames(2);
         EXPECT_TRUE(p.has("slider:exposure")) << "the new mask's sliders show";
         EXPECT_TRUE(p.has("slider:amount"));
@@ -169,7 +169,7 @@ TEST(MaskingTiles, TheGradientAndColourTilesMakeTheirMasksThroughTheEngine) {
         EXPECT_EQ(p.app.session().library.stacks.undo.back().label, "Add Mask");
         EXPECT_EQ(p.app.session().library.active_mask, p.only_mask().id);
         EXPECT_EQ(p.app.state().tool, c.kind);
-        EXPECT_EQ(p.app.loupe().fresh_gradient.has_value(), c.fresh);
+        EXPECT_EQ(p.app.panel_state().loupe.fresh_gradient.has_value(), c.fresh);
         p.frames(2);
         EXPECT_TRUE(p.has("slider:exposure")) << "the new mask's sliders";
     }
@@ -190,7 +190,7 @@ TEST(MaskingTiles, ARefusedMaskStillSetsTheGradientOrPickingTool) {
         p.click(fmt::format("maskNew:{}", c.kind));
         EXPECT_TRUE(p.doc_of(1).masks.empty());
         EXPECT_EQ(p.app.state().tool, c.kind);
-        EXPECT_FALSE(p.app.loupe().fresh_gradient) << "no handles for a gradient that is not there";
+        EXPECT_FALSE(p.app.panel_state().loupe.fresh_gradient) << "no handles for a gradient that is not there";
         ASSERT_TRUE(p.app.state().runtime.toast);
         EXPECT_EQ(p.app.state().runtime.toast->text, c.toast);
     }

@@ -47,12 +47,12 @@ public:
     }
     // A copy: a screenshot pass puts the registry back, which would leave a reference dangling.
     NamedRect widget(std::string_view name) const {
-        const auto it = std::ranges::find(app.widget_registry(), name, &NamedRect::name);
-        if (it == app.widget_registry().end()) throw std::runtime_error("no widget " + std::string(name));
+        const auto it = std::ranges::find(app.control_state().widget_registry, name, &NamedRect::name);
+        if (it == app.control_state().widget_registry.end()) throw std::runtime_error("no widget " + std::string(name));
         return *it;
     }
     bool has(std::string_view name) const {
-        return std::ranges::find(app.widget_registry(), name, &NamedRect::name) != app.widget_registry().end();
+        return std::ranges::find(app.control_state().widget_registry, name, &NamedRect::name) != app.control_state().widget_registry.end();
     }
     void click(std::string_view name) {
         const NamedRect& r = widget(name);

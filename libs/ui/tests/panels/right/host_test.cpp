@@ -160,8 +160,8 @@ struct Held {
             panels::right::held_scroll_area(ui, 300, [&](kit::Ui& inner) {
                 inner.set_spacing({inner.spacing().x, 0});
                 panels::right::hold_list_in_place(
-                    f.app, inner, [&](ZorvaApp&, kit::Ui& b) { b.allocate_space({10, box}); },
-                    [&](ZorvaApp&, kit::Ui& l) {
+                    f.app, inner, [&](kit::Ui& b) { b.allocate_space({10, box}); },
+                    [&](kit::Ui& l) {
                         list_top = l.cursor().y;
                         if (widgets::text_button(l, "listButton", "Add", false).clicked()) ++clicks;
                         l.allocate_space({10, 900});

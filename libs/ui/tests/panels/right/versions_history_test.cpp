@@ -123,7 +123,7 @@ TEST(VersionsTab, AVersionEqualToTheDocumentIsInertTheOthersRestore) {
         SCOPED_TRACE(current);
         // Resting on a current row previews nothing and a click sends nothing.
         f->press(current);
-        EXPECT_FALSE(f->app.loupe().hover_preview_next);
+        EXPECT_FALSE(f->app.panel_state().loupe.hover_preview_next);
         EXPECT_TRUE(f->sent.empty());
     }
     EXPECT_TRUE(f->listed(kit::Role::Button, "Version 1"));
@@ -137,12 +137,12 @@ TEST(VersionsTab, HoveringARowFillsTheHoverPreviewForOneFrame) {
     f->frames(2);
     const kit::Pos2 c = f->widget("version:0").rect.center();
     f->frame({shell::PointerMoved{c.x, c.y}});
-    ASSERT_TRUE(f->app.loupe().hover_preview_next);
-    EXPECT_EQ(f->app.loupe().hover_preview_next->label, "Version: Warm");
-    EXPECT_DOUBLE_EQ(f->app.loupe().hover_preview_next->settings->light.exposure, 0.7);
-    f->app.loupe().hover_preview_next.reset();  // the application empties it every frame
+    ASSERT_TRUE(f->app.panel_state().loupe.hover_preview_next);
+    EXPECT_EQ(f->app.panel_state().loupe.hover_preview_next->label, "Version: Warm");
+    EXPECT_DOUBLE_EQ(f->app.panel_state().loupe.hover_preview_next->settings->light.exposure, 0.7);
+    f->app.panel_state().loupe.hover_preview_next.reset();  // the application empties it every frame
     f->frame({shell::PointerMoved{c.x, c.y + 400}});
-    EXPECT_FALSE(f->app.loupe().hover_preview_next);
+    EXPECT_FALSE(f->app.panel_state().loupe.hover_preview_next);
 }
 
 struct InLanguage {

@@ -2,6 +2,7 @@
 // Small functions of the application object's module: preset files among opened files,
 // the face detection and DNG conversion summaries, the end of the segmentation model download, web links.
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -11,9 +12,16 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+namespace zorva::engine {
+class Session;
+}
+namespace zorva::ui::state {
+struct UiState;
+}
+
 namespace zorva::ui {
 
-class ZorvaApp;
+struct ViewScope;
 
 // By extension, any case: xmp, zip, lmp, cube, bnpreset, bneffect, mplumpack, lrtemplate.
 bool is_preset_file(std::string_view path);
@@ -29,6 +37,11 @@ std::string detect_summary(const nlohmann::json& result);
 // none when the run had no photos.
 std::optional<std::pair<std::string, bool>> convert_summary(const nlohmann::json& result);
 
+// The crop tool's aspect for the active photo (width, height in hundredths of a ratio): the
+// crop's own while it is in use, else the remembered default.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> crop_tool_aspect(engine::Session& session,
+                                                                        const state::UiState& state);
+
 struct SamDownloadStatus {
     std::optional<std::string> error;
     bool stopped = false;
@@ -37,12 +50,19 @@ struct SamDownloadStatus {
 // The message for a download that stopped running, and whether it stays long.
 std::optional<std::pair<std::string, bool>> sam_download_ended(const SamDownloadStatus& status);
 
+// The crop tool opens on the active photo: the remembered aspect applies to an untouched crop; a
+// refused aspect is forgotten and its message left as the status.
+void begin_crop(engine::Session& session, state::UiState& state);
+// Opens the segmentation model's download dialog remembering `request` (mask kind, target),
+// unless another dialog is open.
+void offer_sam_download(state::UiState& state, std::optional<std::pair<std::string, std::string>> request);
+
 // Names equal after trimming white space, ignoring case.
 bool same_person_name(std::string_view a, std::string_view b);
 
 namespace links {
 // Opens `link` through the platform: {"url": link}, or why not.
-std::expected<nlohmann::json, std::string> open(ZorvaApp& app, std::string_view link);
+std::expected<nlohmann::json, std::string> open(const ViewScope& scope, std::string_view link);
 // The maker's web site for "app.help", "app.feedback" and "app.website".
 std::optional<std::string> url_of(std::string_view id);
 }  // namespace links

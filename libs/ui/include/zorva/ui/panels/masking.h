@@ -3,7 +3,7 @@
 // machine-learning selections (Object, Describe) with the description field, and the small
 // control groups (how a brush paints, the colour samples of a colour-range component, how
 // masks are shown over the photo). Every change to a photo goes out as a command through
-// `ZorvaApp::run_typed`; only view state is written into the UI state directly.
+// the scope's `commands`; only view state is written into the UI state directly.
 
 #include <array>
 #include <cstddef>
@@ -22,6 +22,7 @@
 #include "zorva/develop/controls.h"
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/ui.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::develop::settings {
 struct DevelopSettings;
@@ -76,7 +77,7 @@ struct AiActivity {
     bool busy = false;       // selecting
     bool detail = false;     // a detail pass runs or is scheduled
 };
-AiActivity ai_activity(const ZorvaApp& app);
+AiActivity ai_activity(const ViewScope& scope);
 // The status line's English text; none while nothing runs.
 std::optional<std::string_view> ai_status_text(const AiActivity& activity);
 
@@ -85,7 +86,7 @@ struct ModelDownload {
     std::uint64_t done = 0, total = 0;
 };
 // None while no download runs.
-std::optional<ModelDownload> model_download(const ZorvaApp& app);
+std::optional<ModelDownload> model_download(const ViewScope& scope);
 // The fraction done (0 for an unknown total) and the bar's text, "SAM 3: 42 %".
 double download_fraction(const ModelDownload& download);
 std::string download_text(const ModelDownload& download);
@@ -135,7 +136,7 @@ void switch_luminance_map(state::UiState& s, bool on);
 // ---- menus -----------------------------------------------------------------------------
 
 // The context menu of the row of mask `id` at `index` of `count` masks.
-void mask_menu(ZorvaApp& app, kit::Ui& menu, std::uint32_t id, std::string_view name, bool visible, std::size_t index,
+void mask_menu(const ViewScope& scope, kit::Ui& menu, std::uint32_t id, std::string_view name, bool visible, std::size_t index,
                std::size_t count);
 // The component kinds that can join the selected mask under `op` ("add", "subtract",
 // "intersect").
@@ -158,20 +159,20 @@ struct ModelFacts {
     bool folder = false;
     bool installed = false;
 };
-ModelFacts model_facts(const ZorvaApp& app);
+ModelFacts model_facts(const ViewScope& scope);
 // Missing: no remote server, a folder, and no model in it. Without a folder the engine decides.
 bool model_missing(const ModelFacts& facts);
 
 // Object for `op` ("new" is a new mask): the command at once, then the object tool.
-void start_object(ZorvaApp& app, kit::Context& ctx, std::string_view op);
+void start_object(const ViewScope& scope, kit::Context& ctx, std::string_view op);
 // Describe for `op`: opens the description field; nothing is sent yet.
-void start_describe(ZorvaApp& app, std::string_view op);
+void start_describe(const ViewScope& scope, std::string_view op);
 // The description field of the pending Describe, drawn where its op belongs: the new-mask
 // section (`for_new`) or under the selected mask's row.
-void describe_field(ZorvaApp& app, kit::Ui& ui, bool for_new);
+void describe_field(const ViewScope& scope, kit::Ui& ui, bool for_new);
 // A start held until the model was installed, replayed: kind "object" runs its command (its
 // value or error for the caller), any other kind opens the description field.
-std::expected<nlohmann::json, std::string> begin_ai(ZorvaApp& app, std::string_view kind, std::string_view op);
+std::expected<nlohmann::json, std::string> begin_ai(const ViewScope& scope, std::string_view kind, std::string_view op);
 // The description field's hint for `op`.
 std::string_view describe_hint(std::string_view op);
 // One local adjustment value by its key; 0 for a key the record lacks.
@@ -184,13 +185,13 @@ inline constexpr std::array<std::array<std::uint8_t, 3>, 5> OVERLAY_SWATCHES{{
     {230, 30, 40}, {40, 200, 70}, {40, 110, 240}, {250, 210, 30}, {255, 255, 255}}};
 
 // The row "Brush  Add  Erase" with the Auto Mask and Pen Pressure check boxes below it.
-void brush_options(ZorvaApp& app, kit::Ui& ui);
+void brush_options(const ViewScope& scope, kit::Ui& ui);
 
 // The samples count and the Pick button of the colour-range component at `component`.
-void color_samples_row(ZorvaApp& app, kit::Ui& ui, std::size_t component, std::size_t samples);
+void color_samples_row(const ViewScope& scope, kit::Ui& ui, std::size_t component, std::size_t samples);
 
 // The overlay mode, colour, opacity and the mask pins, with the tool-overlay row while pins show.
-void overlay_options(ZorvaApp& app, kit::Ui& ui);
+void overlay_options(const ViewScope& scope, kit::Ui& ui);
 
 // "{n} sample(s)" in the interface language.
 std::string samples_text(std::uint64_t n);

@@ -15,6 +15,7 @@
 
 namespace zorva::ui {
 class ZorvaApp;
+struct ViewScope;
 }
 namespace zorva::ui::kit {
 class Ui;
@@ -40,21 +41,21 @@ void open_manage(ZorvaApp& app);
 
 // New Effect Preset's form for one frame; true when Return was pressed in the name field,
 // which counts as Create.
-bool save_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::NewEffectPreset& form);
+bool save_body(const ViewScope& scope, kit::Ui& ui, state::dialogs::NewEffectPreset& form);
 // The fields the session's selected mask changes (none without one).
-std::vector<std::string> selected_mask_changes(const ZorvaApp& app);
+std::vector<std::string> selected_mask_changes(const ViewScope& scope);
 
 // New Effect Preset's Create: saves the selected mask's settings as preset `name` in `group`
 // with the `settings` ticked ("color_hue" travelling with "color_sat"), the amount and the UI
 // state's brush when included; the engine's answer, or the error text ("Name the preset",
 // "Choose at least one setting to include", or the engine's refusal).
-std::expected<nlohmann::json, std::string> save_confirm(ZorvaApp& app, std::string_view name, std::string_view group,
+std::expected<nlohmann::json, std::string> save_confirm(const ViewScope& scope, std::string_view name, std::string_view group,
                                                         const std::vector<std::string>& settings, bool amount,
                                                         bool brush);
 
 // Manage Effect Presets for one frame: search, list, selection, in-place rename and the
 // action bar or the delete question.
-void manage_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::ManageEffectPresets& form);
+void manage_body(const ViewScope& scope, kit::Ui& ui, state::dialogs::ManageEffectPresets& form);
 // Where the open Manage dialog keeps whether its delete question shows.
 kit::Id manage_confirm_id();
 

@@ -13,10 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/ui/panels/control_slider.h"
-
-namespace zorva::ui {
-class ZorvaApp;
-}
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::edit::tool_sliders {
 
@@ -31,7 +28,7 @@ struct ToolSlider {
 };
 
 // The gesture of `out`, each new value sent as `slider`'s command through `run_typed`.
-void apply(ZorvaApp& app, const ToolSlider& slider, const widgets::SliderOut& out);
+void apply(const ViewScope& scope, const ToolSlider& slider, const widgets::SliderOut& out);
 
 // Crop: "crop.straighten" with the angle.
 ToolSlider straighten();

@@ -44,7 +44,7 @@ std::optional<float> visible_right(kit::Ui& ui);
 // The visible part of the list, when the panel is drawing it this frame.
 std::optional<kit::Rect> viewport(kit::Ui& ui);
 // Shows All Photos first when `when` holds and another source is shown.
-void browse_all_photos(const SidebarScope& scope, bool when);
+void browse_all_photos(const ViewScope& scope, bool when);
 
 // The same folder: equal texts, or equal catalog folder keys ("/a/b/" and "/a/b").
 bool same_folder(std::string_view a, std::string_view b);

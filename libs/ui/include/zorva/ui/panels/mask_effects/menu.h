@@ -14,6 +14,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/ui/kit/ui.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::develop::settings {
 struct Mask;
@@ -66,7 +67,7 @@ void menu(ZorvaApp& app, kit::Ui& ui, const develop::settings::Mask& mask, const
 
 // Applies preset `name` with `params` ("name" set to it); a failure is shown as the error
 // toast, a success takes over the brush values the preset carries.
-void apply(ZorvaApp& app, kit::Context& ctx, std::string_view name, nlohmann::json params);
+void apply(const ViewScope& scope, kit::Context& ctx, std::string_view name, nlohmann::json params);
 
 // "Exposure +0.50 · Shadows −10", "Color 210°/35", "No change".
 std::string summary(const MaskEffect& effect);
@@ -78,8 +79,8 @@ std::string display_name(std::string_view name);
 // "Effect" with a drop-down naming the matching preset ("Custom" for none) that opens `menu`.
 void effect_row(ZorvaApp& app, kit::Ui& ui, const develop::settings::Mask& mask);
 // The context menu of preset `name`'s row.
-void row_menu(ZorvaApp& app, kit::Ui& ui, const develop::settings::Mask& mask, std::string_view name, bool favorite);
+void row_menu(const ViewScope& scope, kit::Ui& ui, const develop::settings::Mask& mask, std::string_view name, bool favorite);
 // The groups presets `names` can move to, "None" and "New Group…".
-void group_menu(ZorvaApp& app, kit::Ui& ui, const std::vector<std::string>& names);
+void group_menu(const ViewScope& scope, kit::Ui& ui, const std::vector<std::string>& names);
 
 }  // namespace zorva::ui::panels::mask_effects

@@ -12,15 +12,13 @@
 
 #include "zorva/catalog/model/ids.h"
 #include "zorva/ui/kit/ui.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::catalog::model {
 struct Photo;
 }
 namespace zorva::develop::settings {
 struct DevelopSettings;
-}
-namespace zorva::ui {
-class ZorvaApp;
 }
 namespace zorva::ui::theme {
 struct Tokens;
@@ -29,14 +27,14 @@ struct Tokens;
 namespace zorva::ui::panels::right {
 
 // The Crop & Rotate tab's blocks under its header, for the active photo.
-void crop(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo);
+void crop(const ViewScope& scope, kit::Ui& ui, catalog::model::PhotoId photo);
 // The aspect menu's last row: a ratio typed as width and height, kept for the session.
-void custom_aspect(ZorvaApp& app, kit::Ui& ui);
+void custom_aspect(const ViewScope& scope, kit::Ui& ui);
 // The Versions tab's body: the photo's versions, named or automatic, newest first.
-void versions(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, const theme::Tokens& tokens,
+void versions(const panels::ToolsScope& scope, kit::Ui& ui, const catalog::model::Photo& photo, const theme::Tokens& tokens,
               catalog::model::PhotoId id);
 // The History tab's body: the photo's develop steps, newest on top.
-void activity(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, const theme::Tokens& tokens);
+void activity(const ViewScope& scope, kit::Ui& ui, const catalog::model::Photo& photo, const theme::Tokens& tokens);
 
 // ---- what the tabs show, as data --------------------------------------------------------
 

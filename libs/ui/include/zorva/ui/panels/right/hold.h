@@ -8,10 +8,7 @@
 #include <string_view>
 
 #include "zorva/ui/kit/ui.h"
-
-namespace zorva::ui {
-class ZorvaApp;
-}
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui::panels::right {
 
@@ -40,7 +37,7 @@ inline constexpr std::string_view KEYWORD_FIELD = "field:keyword";
 void held_scroll_area(kit::Ui& ui, float height, const std::function<void(kit::Ui&)>& content);
 // The folding Keywords box with `box` inside, then `list`; asks for the hold and a redraw
 // when the box changed height out of the user's sight.
-void hold_list_in_place(ZorvaApp& app, kit::Ui& ui, const std::function<void(ZorvaApp&, kit::Ui&)>& box,
-                        const std::function<void(ZorvaApp&, kit::Ui&)>& list);
+void hold_list_in_place(const ViewScope& scope, kit::Ui& ui, const std::function<void(kit::Ui&)>& box,
+                        const std::function<void(kit::Ui&)>& list);
 
 }  // namespace zorva::ui::panels::right

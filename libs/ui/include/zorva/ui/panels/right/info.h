@@ -8,6 +8,7 @@
 
 #include "zorva/catalog/model/ids.h"
 #include "zorva/ui/kit/ui.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::catalog::model {
 struct Photo;
@@ -27,11 +28,11 @@ void info(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo);
 
 // One editable text: the caption `label` (English) over a text field of `rows` rows showing
 // `value`, registered as "field:" + `key`; a changed text goes to "photo.setMeta" under `key`.
-void meta_field(ZorvaApp& app, kit::Ui& ui, std::string_view label, std::string_view key, std::string_view value,
+void meta_field(const ViewScope& scope, kit::Ui& ui, std::string_view label, std::string_view key, std::string_view value,
                 std::size_t rows);
 
 // The copyright status drop-down, registered as "field:copyrightStatus".
-void copyright_status(ZorvaApp& app, kit::Ui& ui, catalog::model::CopyrightStatus current);
+void copyright_status(const ViewScope& scope, kit::Ui& ui, catalog::model::CopyrightStatus current);
 
 // The card summing up the camera, lens, sizes and exposure of `photo`.
 void camera_card(kit::Ui& ui, const theme::Tokens& tokens, const catalog::model::Photo& photo);

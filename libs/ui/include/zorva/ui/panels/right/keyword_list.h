@@ -9,10 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "zorva/ui/panels/right/tools_scope.h"
 
-namespace zorva::ui {
-class ZorvaApp;
-}
 namespace zorva::ui::kit {
 class Context;
 class Ui;
@@ -49,11 +47,11 @@ struct Row {
 
 // The section: its header, the filter row, and the rows of the keyword tree with the
 // selection's tick states.
-void show(ZorvaApp& app, kit::Ui& ui);
+void show(const panels::ToolsScope& scope, kit::Ui& ui);
 
 // One row: a click selects it; its chevron, tick box and show button act alone.
 // `can_toggle` is false while a filter is active.
-void row(ZorvaApp& app, kit::Ui& ui, const Row& r, std::span<const catalog::model::PhotoId> ids,
+void row(const ViewScope& scope, kit::Ui& ui, const Row& r, std::span<const catalog::model::PhotoId> ids,
          const keywording::Ticks& ticks, bool can_toggle);
 
 // Appends the visible rows of the nodes and their descendants, depth first. `filter` is
@@ -70,22 +68,22 @@ bool in_tree(const catalog::keywords::KeywordNode& node, std::string_view path);
 
 // The form for a new keyword: inside the selected keyword when the library knows it, else
 // inside the default parent, if any.
-state::dialogs::KeywordTag create_dialog(const ZorvaApp& app);
+state::dialogs::KeywordTag create_dialog(const ViewScope& scope);
 // The form for the keyword the path stands for, with its attributes.
-state::dialogs::KeywordTag edit_dialog(const ZorvaApp& app, std::string_view path);
+state::dialogs::KeywordTag edit_dialog(const ViewScope& scope, std::string_view path);
 // The delete confirmation, with the number of library photos carrying the keyword or one below.
-state::dialogs::DeleteKeyword delete_dialog(const ZorvaApp& app, std::string_view path);
+state::dialogs::DeleteKeyword delete_dialog(const ViewScope& scope, std::string_view path);
 
 // The body of a row's context menu for the keyword at `path`; `ids` are the selected photos.
-void menu(ZorvaApp& app, kit::Ui& ui, std::string_view path, std::span<const catalog::model::PhotoId> ids);
+void menu(const ViewScope& scope, kit::Ui& ui, std::string_view path, std::span<const catalog::model::PhotoId> ids);
 
 // Ends a keyword drag: the dragged keyword goes inside `target`, or to the top level without
 // one. Nothing happens when it is there already or would go inside itself; a name taken at
 // the destination asks to merge instead.
-void drop_keyword(ZorvaApp& app, kit::Context& ctx, std::string_view dragged, std::optional<std::string> target);
+void drop_keyword(const ViewScope& scope, kit::Context& ctx, std::string_view dragged, std::optional<std::string> target);
 // Once a frame after the panels and dialogs: the end of a keyword drag (a drop target drawn
 // earlier has acted on its release), else the dragged keyword's chip at the pointer.
-void drag_feedback(ZorvaApp& app, kit::Context& ctx);
+void drag_feedback(const ViewScope& scope, kit::Context& ctx);
 
 // The path as the list shows it: " › " between its levels.
 std::string shown_path(std::string_view path);
@@ -95,6 +93,6 @@ std::string added_text_in(i18n::Locale language, std::string_view path, std::uin
 
 // The keyword at path `from` is now at `to`: the selected keyword and the open branches
 // below it follow it, and its new ancestors open.
-void follow(ZorvaApp& app, std::string_view from, std::string_view to);
+void follow(const ViewScope& scope, std::string_view from, std::string_view to);
 
 }  // namespace zorva::ui::panels::keyword_list
