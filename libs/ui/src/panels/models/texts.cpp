@@ -11,6 +11,7 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/faces/settings_tab.h"
 #include "zorva/ui/panels/models/models.h"
+#include "zorva/ui/texts/labels.h"
 #include "panels/json_fields.h"
 #include "panels/models/twin.h"
 
