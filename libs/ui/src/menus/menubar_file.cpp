@@ -96,11 +96,11 @@ Nodes export_with_preset(ZorvaApp& app) {
 
 Nodes previews(ZorvaApp& app) {
     auto& session = app.session();
-    const std::string_view scope = tr(session.library.view.selection.size() < 2 ? "Visible" : "Selected");
+    const std::string_view which = tr(session.library.view.selection.size() < 2 ? "Visible" : "Selected");
     const bool running = session.preview_build && session.preview_build->running();
     const bool smart_folder = session.library.storage && session.library.storage->persistent;
     const std::uint32_t limit = app.state().settings.preview_limit;
-    const auto scoped = [&](std::string_view pattern) { return filled(tr(pattern), scope); };
+    const auto scoped = [&](std::string_view pattern) { return filled(tr(pattern), which); };
     return {
         lasting_item("library.buildPreviews",
                      R"({"edge":)" + std::to_string(region::region_cap(limit)) + R"(,"size":"standard"})",
