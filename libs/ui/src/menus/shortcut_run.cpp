@@ -18,6 +18,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/docking/area.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/context.h"
@@ -262,46 +263,46 @@ bool pointer_over_slider(const ZorvaApp& app, const kit::Context& ctx) {
     });
 }
 
-void select_one(ZorvaApp& app, catalog::model::PhotoId photo, bool add) {
+void select_one(const ViewScope& scope, catalog::model::PhotoId photo, bool add) {
     json params{{"ids", json::array({photo.value})}};
     if (add)
         params["mode"] = "add";
     else
         params["active"] = photo.value;
-    (void)app.run_for_user("library.select", std::move(params));
+    (void)scope.commands.run_for_user("library.select", std::move(params));
 }
 
-void run_grid_key(ZorvaApp& app, std::string_view id) {
-    const auto& visible = app.session().visible();
+void run_grid_key(const ViewScope& scope, std::string_view id) {
+    const auto& visible = scope.session.visible();
     if (visible.empty()) return;
     if (id == "grid:first" || id == "grid:last") {
-        select_one(app, id == "grid:first" ? visible.front() : visible.back(), false);
+        select_one(scope, id == "grid:first" ? visible.front() : visible.back(), false);
         return;
     }
-    const auto active = app.session().active();
+    const auto active = scope.session.active();
     if (!active) return;
     const auto at = std::ranges::find(visible, *active);
     if (at == visible.end()) return;
     if (id == "grid:extend:-1") {
-        if (at != visible.begin()) select_one(app, *(at - 1), true);
+        if (at != visible.begin()) select_one(scope, *(at - 1), true);
     } else if (at + 1 != visible.end()) {
-        select_one(app, *(at + 1), true);
+        select_one(scope, *(at + 1), true);
     }
 }
 
-void run_delete(ZorvaApp& app) {
-    switch (app.state().right) {
+void run_delete(const ViewScope& scope) {
+    switch (scope.state.right) {
         case RightPanel::Masking:
-            if (app.session().library.active_mask) (void)app.run_for_user("mask.delete", json::object());
+            if (scope.session.library.active_mask) (void)scope.commands.run_for_user("mask.delete", json::object());
             return;
         case RightPanel::Remove:
-            if (app.session().library.active_spot) (void)app.run_for_user("spot.delete", json::object());
+            if (scope.session.library.active_spot) (void)scope.commands.run_for_user("spot.delete", json::object());
             return;
         case RightPanel::RedEye: return;
         default: break;
     }
-    if (menus::delete_in_album(app) || menus::confirm_delete(app)) return;
-    (void)app.run_for_user("photo.delete", json::object());
+    if (menus::delete_in_album(scope) || menus::confirm_delete(scope)) return;
+    (void)scope.commands.run_for_user("photo.delete", json::object());
 }
 
 // Runs one collected id as the view and the panel mean it.

@@ -11,6 +11,7 @@
 #include "zorva/gpu/gpu.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/shell/shell.h"
 #include "zorva/ui/state/state.h"
@@ -143,8 +144,8 @@ Outcome arm::app_system_info(ZorvaApp& app, std::string_view, const json& params
     if (!(open.is_boolean() && !open.get<bool>())) app.state().dialog = state::Dialog(state::dialogs::SystemInfo{rows});
     return answer(std::move(answered));
 }
-Outcome arm::app_whats_new(ZorvaApp& app, std::string_view, const json&) {
-    app.state().dialog = state::Dialog(state::dialogs::WhatsNew{});
+Outcome arm::app_whats_new(const ViewScope& scope, std::string_view, const json&) {
+    scope.state.dialog = state::Dialog(state::dialogs::WhatsNew{});
     return answer(json{{"text", RELEASE_NOTES}});
 }
 
