@@ -25,6 +25,7 @@ namespace zorva::catalog {
 class Catalog;
 }
 namespace zorva::ui {
+struct FramePerf;
 struct TaskScope;
 struct ViewScope;
 class ZorvaApp;
@@ -80,8 +81,8 @@ std::expected<nlohmann::json, std::string> edit_in(const ViewScope& scope, const
 // {"app", "failed", "opened": [{"id", "path"}], "skipped": [{"id", "reason"}]}.
 std::expected<nlohmann::json, std::string> open_original_in(const ViewScope& scope, const nlohmann::json& params);
 
-// System Info's rows (label, value), "library.info" asked on the way.
-std::vector<std::pair<std::string, std::string>> system_info_rows(ZorvaApp& app);
+// System Info's rows (label, value), the frame figures from `perf`, "library.info" asked on the way.
+std::vector<std::pair<std::string, std::string>> system_info_rows(const ViewScope& scope, const FramePerf& perf);
 // Its "GPU" row: the adapter in use, else why there is none in `language`'s words.
 std::string gpu_row(i18n::Locale language, const std::optional<std::string>& adapter,
                     const std::optional<std::string>& reason);
