@@ -14,6 +14,7 @@
 #include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/left/fs_cached.h"
+#include "zorva/ui/panels/left/sidebar_scope.h"
 #include "zorva/ui/panels/settings/settings.h"
 #include "zorva/ui/render/region.h"
 #include "zorva/ui/state/state.h"
@@ -154,8 +155,8 @@ bool has_targets(const ViewScope& scope) {
     return scope.session.active() || !scope.session.library.view.selection.empty();
 }
 
-void ask_what_items_wait_on(ZorvaApp& app) {
-    for (const std::string& path : app.state().settings.recent_libraries) (void)panels::left::fs_is_dir(app, app.kit(), path);
+void ask_what_items_wait_on(const panels::SidebarScope& scope, kit::Context& ctx) {
+    for (const std::string& path : scope.state.settings.recent_libraries) (void)panels::left::fs_is_dir(scope, ctx, path);
 }
 
 namespace {

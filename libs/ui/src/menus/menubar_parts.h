@@ -15,6 +15,10 @@ struct SidebarScope;
 namespace zorva::ui {
 struct ViewScope;
 }
+namespace zorva::ui::kit {
+class Context;
+}
+
 namespace zorva::ui::menubar::parts {
 
 using Nodes = std::vector<MenuNode>;
@@ -45,6 +49,6 @@ std::string filled(std::string_view pattern, std::string_view value);
 bool has_targets(const ViewScope& scope);
 // Asks, as building the tree does, for the answers that items wait on (whether each recent
 // library is a folder), without building it.
-void ask_what_items_wait_on(ZorvaApp& app);
+void ask_what_items_wait_on(const panels::SidebarScope& scope, kit::Context& ctx);
 
 }  // namespace zorva::ui::menubar::parts

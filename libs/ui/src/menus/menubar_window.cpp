@@ -11,6 +11,7 @@
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/app/view_scope.h"
+#include "zorva/ui/panels/left/sidebar_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/ui.h"
@@ -289,7 +290,7 @@ float show_in_window(ZorvaApp& app, kit::Ui& ui, float width) {
     const float used = bar_width(ui) <= width ? full_bar(app, ui, tree, mac, chosen) : narrow_bar(app, ui, tree, mac, chosen);
     // The answers the closed menus' items wait on stay as fresh as when the tree was built
     // in every frame, so that a menu opened shows them at once.
-    if (!tree.built()) parts::ask_what_items_wait_on(app);
+    if (!tree.built()) parts::ask_what_items_wait_on(app, app.kit());
     if (chosen) {
         const auto result = run_item(app, chosen->id, std::move(chosen->params));
         if (!result && (chosen->id == "app.export" || chosen->id == "app.exportPrevious"))
