@@ -13,7 +13,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"

@@ -15,7 +15,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/files/open_path.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/services.h"
 #include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/state/state.h"

@@ -10,7 +10,6 @@
 #include "menus/arms.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/query/paths.h"
-#include "zorva/ui/app/app.h"
 #include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/panels/left/left.h"
 #include "zorva/ui/state/state.h"

@@ -12,7 +12,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/cmd/library/label_sets.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/caches.h"
 #include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/left/sidebar_scope.h"

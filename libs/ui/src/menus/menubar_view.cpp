@@ -9,7 +9,6 @@
 #include "menubar_parts.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
-#include "zorva/ui/app/app.h"
 #include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/menus/shortcuts.h"

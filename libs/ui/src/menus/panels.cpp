@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "menus/arms.h"
+#include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
-#include "zorva/ui/app/app.h"
 #include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/app/ui_commands.h"

@@ -12,7 +12,7 @@
 #include "menus/arms.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/pipeline/visualize.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/state/state.h"

@@ -7,7 +7,6 @@
 #include "menus/arms.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
-#include "zorva/ui/app/app.h"
 #include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/state/state.h"
 

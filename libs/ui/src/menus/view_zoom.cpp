@@ -12,7 +12,6 @@
 #include "zorva/engine/session.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"
-#include "zorva/ui/app/app.h"
 #include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/panels/detail/detail.h"
 #include "zorva/ui/state/state.h"
