@@ -13,7 +13,8 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/panels/notices/toast.h"
@@ -107,35 +108,37 @@ std::string removed_from_album_text(i18n::Locale language, std::uint64_t count, 
     return fmt::format(fmt::runtime(words.message), fmt::arg("P", phrase), fmt::arg("A", album));
 }
 
-bool delete_in_album(ZorvaApp& app) {
-    const auto id = app.session().library.view.source.album_id();
-    const auto* album = id ? app.session().library.catalog.album(*id) : nullptr;
+bool delete_in_album(const ViewScope& scope) {
+    const auto id = scope.session.library.view.source.album_id();
+    const auto* album = id ? scope.session.library.catalog.album(*id) : nullptr;
     if (!album) return false;
     if (album->smart) {
-        app.toast_for(std::string(i18n::tr("Smart albums update automatically: change their rules, or use Photo ▸ Delete Photo")),
-                      panels::toast::SHORT_SECONDS);
+        scope.commands.toast_for(
+            std::string(i18n::tr("Smart albums update automatically: change their rules, or use Photo ▸ Delete Photo")),
+            panels::toast::SHORT_SECONDS);
         return true;
     }
-    if (app.session().selected().empty()) return true;
-    auto removed = app.run_for_user("album.removePhotos", json{{"id", id->value}});
+    if (scope.session.selected().empty()) return true;
+    auto removed = scope.commands.run_for_user("album.removePhotos", json{{"id", id->value}});
     if (!removed) return true;
     const auto& count = member(*removed, "removed");
     const auto& name = member(*removed, "album");
     const std::uint64_t n = engine::cmd::whole_number(count).value_or(0);
-    app.toast_for(removed_from_album_text(i18n::language(), n, name.is_string() ? name.get<std::string>() : ""),
-                  panels::toast::SHORT_SECONDS);
+    scope.commands.toast_for(
+        removed_from_album_text(i18n::language(), n, name.is_string() ? name.get<std::string>() : ""),
+        panels::toast::SHORT_SECONDS);
     return true;
 }
 
-bool confirm_delete(ZorvaApp& app) {
-    if (!app.state().settings.ask_before_delete) return false;
-    const auto count = app.session().selected().size();
+bool confirm_delete(const ViewScope& scope) {
+    if (!scope.state.settings.ask_before_delete) return false;
+    const auto count = scope.session.selected().size();
     if (count == 0) return false;
-    app.state().dialog = state::Dialog(state::dialogs::DeletePhotos{count});
+    scope.state.dialog = state::Dialog(state::dialogs::DeletePhotos{count});
     return true;
 }
 
-std::expected<json, std::string> confirm_delete_preset(ZorvaApp& app, const json& params) {
+std::expected<json, std::string> confirm_delete_preset(const ViewScope& scope, const json& params) {
     const std::string kind = text_member(params, "kind");
     const std::string name =
         params.is_object() && params.contains("name") ? text_member(params, "name") : text_member(params, "id");
@@ -143,10 +146,10 @@ std::expected<json, std::string> confirm_delete_preset(ZorvaApp& app, const json
     if (named == NAMED_KINDS.end())
         return std::unexpected(
             fmt::format("dialog.deletePreset: unknown kind `{}` (export | metadata | labelSet | profile)", kind));
-    auto found = find_named(app.session(), kind, name);
+    auto found = find_named(scope.session, kind, name);
     if (!found) return std::unexpected(fmt::format(fmt::runtime(named->missing), name));
     const auto message = i18n::language() == i18n::Locale::Japanese ? named->japanese : named->message;
-    panels::dialogs::confirm(app.state(), named->title, fmt::format(fmt::runtime(message), found->name),
+    panels::dialogs::confirm(scope.state, named->title, fmt::format(fmt::runtime(message), found->name),
                              "This can't be undone.", "Delete", std::string(named->command), std::move(found->params));
     return json{{"name", found->name}};
 }
@@ -159,8 +162,8 @@ std::vector<catalog::model::PhotoId> deleted_selection(std::span<const catalog::
     return out;
 }
 
-void confirm_delete_permanently(ZorvaApp& app) {
-    const auto ids = deleted_selection(app.session().library.view.selection, app.session().library.catalog);
+void confirm_delete_permanently(const ViewScope& scope) {
+    const auto ids = deleted_selection(scope.session.library.view.selection, scope.session.library.catalog);
     if (ids.empty()) return;
     const std::string message =
         ids.size() == 1 ? std::string(i18n::tr("Remove this photo from the library permanently?"))
@@ -169,7 +172,7 @@ void confirm_delete_permanently(ZorvaApp& app) {
             : fmt::format("Remove these {} photos from the library permanently?", ids.size());
     nlohmann::json list = nlohmann::json::array();
     for (const auto id : ids) list.push_back(id.value);
-    panels::dialogs::confirm(app.state(), "Delete Permanently", message,
+    panels::dialogs::confirm(scope.state, "Delete Permanently", message,
                              "Edits, ratings and keywords are lost. The original files stay on disk.",
                              "Delete Permanently", "photo.deletePermanently", nlohmann::json{{"ids", std::move(list)}});
 }

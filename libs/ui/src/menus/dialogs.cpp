@@ -13,6 +13,7 @@
 #include "zorva/json/write.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/app/command_error.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/panels/dialogs/merge.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/panels/faces/faces.h"
@@ -39,14 +40,14 @@ std::optional<std::uint32_t> unsigned_32(const json& value) {
     return std::nullopt;
 }
 
-Outcome open(ZorvaApp& app, state::Dialog dialog) {
-    app.state().dialog = std::move(dialog);
+Outcome open(const ViewScope& scope, state::Dialog dialog) {
+    scope.state.dialog = std::move(dialog);
     return answer(nullptr);
 }
 
-kinds::Texts copy_group_names(const ZorvaApp& app) {
+kinds::Texts copy_group_names(const ViewScope& scope) {
     kinds::Texts names;
-    for (auto group : app.session().copy_groups) {
+    for (auto group : scope.session.copy_groups) {
         const auto text = zorva::json::to_value(group);
         if (text.is_string()) names.push_back(text.get<std::string>());
     }
@@ -54,10 +55,10 @@ kinds::Texts copy_group_names(const ZorvaApp& app) {
 }
 
 // The active photo's capture time (its import time without one) as "YYYY-MM-DD HH:MM:SS".
-std::string capture_time_text(const ZorvaApp& app) {
-    const auto active = app.session().active();
+std::string capture_time_text(const ViewScope& scope) {
+    const auto active = scope.session.active();
     if (!active) return {};
-    const auto photo = app.session().library.catalog.photo(*active);
+    const auto photo = scope.session.library.catalog.photo(*active);
     if (!photo) return {};
     std::string text = photo->captured.value_or(photo->imported);
     for (auto& c : text)
@@ -68,10 +69,10 @@ std::string capture_time_text(const ZorvaApp& app) {
 }
 
 // Edits the smart album `id` names; anything else (a plain album among them) starts a new one.
-state::Dialog smart_album(const ZorvaApp& app, const json& params) {
+state::Dialog smart_album(const ViewScope& scope, const json& params) {
     const catalog::model::Album* album = nullptr;
     if (const auto id = engine::cmd::whole_number(member(params, "id")))
-        album = app.session().library.catalog.album(catalog::model::AlbumId{*id});
+        album = scope.session.library.catalog.album(catalog::model::AlbumId{*id});
     if (album && album->smart) {
         catalog::rules::RuleSet rules;
         if (album->smart->rule_set) {
@@ -85,19 +86,20 @@ state::Dialog smart_album(const ZorvaApp& app, const json& params) {
     return kinds::SmartAlbum{std::nullopt, parent_param(params), text_or(params, "name", ""), std::move(rules)};
 }
 
-Outcome all_metadata(ZorvaApp& app, const json& params) {
-    auto metadata = app.session().execute("photo.allMetadata", params);
+Outcome all_metadata(const ViewScope& scope, const json& params) {
+    auto metadata = scope.session.execute("photo.allMetadata", params);
     if (!metadata) return refuse(CommandError::from_engine(metadata.error()));
     std::string heading;
-    if (const auto active = app.session().active())
-        if (const auto* photo = app.session().library.catalog.find_photo(*active)) heading = photo->file_name;
-    return open(app, kinds::AllMetadata{std::move(heading), "", std::move(*metadata)});
+    if (const auto active = scope.session.active())
+        if (const auto* photo = scope.session.library.catalog.find_photo(*active)) heading = photo->file_name;
+    return open(scope, kinds::AllMetadata{std::move(heading), "", std::move(*metadata)});
 }
 
 // The remembered export settings as the dialog starts from them; they stay as they were.
-kinds::Export export_dialog(const ZorvaApp& app) {
+kinds::Export export_dialog(const ViewScope& scope) {
     using engine::export_::ExportOptions;
-    const json remembered = app.session().library.prefs.last_export ? app.session().library.prefs.last_export->get() : json(nullptr);
+    const json remembered =
+        scope.session.library.prefs.last_export ? scope.session.library.prefs.last_export->get() : json(nullptr);
     kinds::Export dialog;
     const auto& dir = member(remembered, "dir");
     dialog.folder = dir.is_string() ? dir.get<std::string>() : engine::export_::request::default_export_dir();
@@ -130,73 +132,75 @@ Outcome face_model(ZorvaApp& app, const json& params) {
     return panels::faces::open_dialog(app, *path);
 }
 
-Outcome new_album(ZorvaApp& app, const json& params, bool folder) {
+Outcome new_album(const ViewScope& scope, const json& params, bool folder) {
     const auto& include = member(params, "includeSelected");
-    return open(app, kinds::NewAlbum{parent_param(params), text_or(params, "name", ""), folder,
-                                     !folder && (include.is_boolean() ? include.get<bool>() : true)});
+    return open(scope, kinds::NewAlbum{parent_param(params), text_or(params, "name", ""), folder,
+                                       !folder && (include.is_boolean() ? include.get<bool>() : true)});
 }
 
 }  // namespace
 
-Outcome arm::dialog_new_album(ZorvaApp& app, std::string_view, const json& params) {
-    return new_album(app, params, false);
+Outcome arm::dialog_new_album(const ViewScope& scope, std::string_view, const json& params) {
+    return new_album(scope, params, false);
 }
-Outcome arm::dialog_new_folder(ZorvaApp& app, std::string_view, const json& params) {
-    return new_album(app, params, true);
+Outcome arm::dialog_new_folder(const ViewScope& scope, std::string_view, const json& params) {
+    return new_album(scope, params, true);
 }
-Outcome arm::dialog_smart_album(ZorvaApp& app, std::string_view, const json& params) {
-    return open(app, smart_album(app, params));
+Outcome arm::dialog_smart_album(const ViewScope& scope, std::string_view, const json& params) {
+    return open(scope, smart_album(scope, params));
 }
-Outcome arm::dialog_new_smart_album(ZorvaApp& app, std::string_view, const json& params) {
-    return open(app, kinds::CreateSmartAlbum{parent_param(params), text_or(params, "name", "")});
+Outcome arm::dialog_new_smart_album(const ViewScope& scope, std::string_view, const json& params) {
+    return open(scope, kinds::CreateSmartAlbum{parent_param(params), text_or(params, "name", "")});
 }
-Outcome arm::dialog_auto_stack(ZorvaApp& app, std::string_view, const json& params) {
+Outcome arm::dialog_auto_stack(const ViewScope& scope, std::string_view, const json& params) {
     const auto& gap = member(params, "gap");
-    return open(app, kinds::AutoStack{gap.is_number() ? gap.get<float>() : 60.0f});
+    return open(scope, kinds::AutoStack{gap.is_number() ? gap.get<float>() : 60.0f});
 }
-Outcome arm::dialog_rename(ZorvaApp& app, std::string_view, const json& params) {
+Outcome arm::dialog_rename(const ViewScope& scope, std::string_view, const json& params) {
     const auto start = unsigned_32(member(params, "start")).value_or(1);
     // The dialog's field is signed; the bits are kept as they are.
-    return open(app, kinds::RenamePhotos{text_or(params, "template", "{name}"), static_cast<std::int32_t>(start)});
+    return open(scope, kinds::RenamePhotos{text_or(params, "template", "{name}"), static_cast<std::int32_t>(start)});
 }
-Outcome arm::dialog_label_names(ZorvaApp& app, std::string_view, const json&) {
+Outcome arm::dialog_label_names(const ViewScope& scope, std::string_view, const json&) {
     kinds::LabelNames labels;
     using catalog::model::ColorLabel;
     for (auto label : {ColorLabel::Red, ColorLabel::Yellow, ColorLabel::Green, ColorLabel::Blue, ColorLabel::Purple})
-        labels.names.push_back(app.session().library.catalog.custom_label_name(label).value_or(""));
-    return open(app, std::move(labels));
+        labels.names.push_back(scope.session.library.catalog.custom_label_name(label).value_or(""));
+    return open(scope, std::move(labels));
 }
-Outcome arm::dialog_capture_time(ZorvaApp& app, std::string_view, const json& params) {
+Outcome arm::dialog_capture_time(const ViewScope& scope, std::string_view, const json& params) {
     kinds::CaptureTime time;
     time.mode = text_or(params, "mode", "set");
-    time.date_time = capture_time_text(app);
-    return open(app, std::move(time));
+    time.date_time = capture_time_text(scope);
+    return open(scope, std::move(time));
 }
-Outcome arm::dialog_all_metadata(ZorvaApp& app, std::string_view, const json& params) {
-    return all_metadata(app, params);
+Outcome arm::dialog_all_metadata(const ViewScope& scope, std::string_view, const json& params) {
+    return all_metadata(scope, params);
 }
-Outcome arm::dialog_create_preset(ZorvaApp& app, std::string_view, const json&) {
-    return open(app, state::Dialog::create_preset());
+Outcome arm::dialog_create_preset(const ViewScope& scope, std::string_view, const json&) {
+    return open(scope, state::Dialog::create_preset());
 }
-Outcome arm::dialog_copy_settings(ZorvaApp& app, std::string_view, const json&) {
-    return open(app, kinds::CopySettings{copy_group_names(app)});
+Outcome arm::dialog_copy_settings(const ViewScope& scope, std::string_view, const json&) {
+    return open(scope, kinds::CopySettings{copy_group_names(scope)});
 }
-Outcome arm::dialog_sync_settings(ZorvaApp& app, std::string_view, const json&) {
-    return open(app, kinds::SyncSettings{copy_group_names(app)});
+Outcome arm::dialog_sync_settings(const ViewScope& scope, std::string_view, const json&) {
+    return open(scope, kinds::SyncSettings{copy_group_names(scope)});
 }
-Outcome arm::dialog_paste_settings(ZorvaApp& app, std::string_view, const json&) {
-    return open(app, kinds::PasteSettings{copy_group_names(app)});
+Outcome arm::dialog_paste_settings(const ViewScope& scope, std::string_view, const json&) {
+    return open(scope, kinds::PasteSettings{copy_group_names(scope)});
 }
-Outcome arm::dialog_export(ZorvaApp& app, std::string_view, const json&) { return open(app, export_dialog(app)); }
-Outcome arm::dialog_print(ZorvaApp& app, std::string_view, const json&) {
-    app.state().runtime.print_view = {};
-    return open(app, kinds::Print{});
+Outcome arm::dialog_export(const ViewScope& scope, std::string_view, const json&) {
+    return open(scope, export_dialog(scope));
 }
-Outcome arm::dialog_contact_sheet(ZorvaApp& app, std::string_view, const json&) {
-    return open(app, kinds::ContactSheet{});
+Outcome arm::dialog_print(const ViewScope& scope, std::string_view, const json&) {
+    scope.state.runtime.print_view = {};
+    return open(scope, kinds::Print{});
 }
-Outcome arm::dialog_slideshow_export(ZorvaApp& app, std::string_view, const json& params) {
-    return open(app, slideshow_export(params));
+Outcome arm::dialog_contact_sheet(const ViewScope& scope, std::string_view, const json&) {
+    return open(scope, kinds::ContactSheet{});
+}
+Outcome arm::dialog_slideshow_export(const ViewScope& scope, std::string_view, const json& params) {
+    return open(scope, slideshow_export(params));
 }
 Outcome arm::dialog_merge_hdr(ZorvaApp& app, std::string_view, const json&) { return merge::open(app, "merge.hdr"); }
 Outcome arm::dialog_merge_panorama(ZorvaApp& app, std::string_view, const json&) {
@@ -206,10 +210,12 @@ Outcome arm::dialog_merge_hdr_panorama(ZorvaApp& app, std::string_view, const js
     return merge::open(app, "merge.hdrPanorama");
 }
 Outcome arm::dialog_face_model(ZorvaApp& app, std::string_view, const json& params) { return face_model(app, params); }
-Outcome arm::dialog_cull(ZorvaApp& app, std::string_view, const json&) { return open(app, kinds::Culling{0.0f, true}); }
-Outcome arm::dialog_save_metadata_preset(ZorvaApp& app, std::string_view, const json&) {
-    panels::dialogs::prompt(app.state(), "Save Metadata Preset", "Preset name", "", "metadata.savePreset", json::object(),
-                            "name");
+Outcome arm::dialog_cull(const ViewScope& scope, std::string_view, const json&) {
+    return open(scope, kinds::Culling{0.0f, true});
+}
+Outcome arm::dialog_save_metadata_preset(const ViewScope& scope, std::string_view, const json&) {
+    panels::dialogs::prompt(scope.state, "Save Metadata Preset", "Preset name", "", "metadata.savePreset",
+                            json::object(), "name");
     return answer(nullptr);
 }
 Outcome arm::dialog_save_mask_effect(ZorvaApp& app, std::string_view, const json&) {
@@ -221,11 +227,11 @@ Outcome arm::dialog_manage_mask_effects(ZorvaApp& app, std::string_view, const j
     panels::mask_effects::open_manage(app);
     return answer(nullptr);
 }
-Outcome arm::dialog_delete_preset(ZorvaApp& app, std::string_view, const json& params) {
-    return confirm_delete_preset(app, params);
+Outcome arm::dialog_delete_preset(const ViewScope& scope, std::string_view, const json& params) {
+    return confirm_delete_preset(scope, params);
 }
-Outcome arm::dialog_delete_permanently(ZorvaApp& app, std::string_view, const json&) {
-    confirm_delete_permanently(app);
+Outcome arm::dialog_delete_permanently(const ViewScope& scope, std::string_view, const json&) {
+    confirm_delete_permanently(scope);
     return answer(nullptr);
 }
 

@@ -6,11 +6,13 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/docking/docking.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/tasks/model_setup.h"
 #include "zorva/ui/app/ui_commands.h"
 #include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::menus {
 
@@ -52,20 +54,20 @@ std::string panel_toggled_text(i18n::Locale language, std::string_view label, bo
     return fmt::format(fmt::runtime(on ? words.on : words.off), label);
 }
 
-void panel(ZorvaApp& app, state::RightPanel which, std::string_view label) {
-    auto& ui = app.state();
+void panel(const ViewScope& scope, state::RightPanel which, std::string_view label) {
+    auto& ui = scope.state;
     const std::string shown(i18n::tr(label));
     // A tab hidden behind another panel comes forward rather than closing.
-    if (ui.right == which && tools_on_screen(app)) {
+    if (ui.right == which && tools_on_screen(scope)) {
         ui.right = state::RightPanel::None;
-        app.toast_for(panel_toggled_text(i18n::language(), shown, false), panels::toast::SHORT_SECONDS);
+        scope.commands.toast_for(panel_toggled_text(i18n::language(), shown, false), panels::toast::SHORT_SECONDS);
     } else {
         ui.right = which;
-        app.toast_for(panel_toggled_text(i18n::language(), shown, true), panels::toast::SHORT_SECONDS);
+        scope.commands.toast_for(panel_toggled_text(i18n::language(), shown, true), panels::toast::SHORT_SECONDS);
         if (opens_detail(which) && ui.view != state::ViewMode::Detail) ui.view = state::ViewMode::Detail;
     }
     if (which != state::RightPanel::Masking && ui.tool != "wbPicker") ui.tool.clear();
-    (void)engine::DevelopEdits{app.session()}.end_interaction();
+    (void)engine::DevelopEdits{scope.session}.end_interaction();
 }
 
 Outcome arm::ui_dock(ZorvaApp& app, std::string_view, const json& params) {
@@ -75,16 +77,16 @@ Outcome arm::ui_dock_reset(ZorvaApp& app, std::string_view, const json& params) 
     return docking::command_impl(app, true, params, false);
 }
 
-Outcome arm::language_switch(ZorvaApp& app, std::string_view id, const json&) {
+Outcome arm::language_switch(const ViewScope& scope, std::string_view id, const json&) {
     const auto language = language_from_command(id);
     if (!language) return std::nullopt;
-    app.state().language = *language;
+    scope.state.language = *language;
     i18n::set_language(*language);
     return json(std::string(language->code()));
 }
 
-Outcome arm::model_setup_cancel(ZorvaApp& app, std::string_view, const json& params) {
-    return model_setup::cancel(app, params);
+Outcome arm::model_setup_cancel(const TaskScope& scope, std::string_view, const json& params) {
+    return model_setup::cancel(scope, params);
 }
 
 // Turning AI Denoise on while no model is installed is held back until one is.
@@ -98,8 +100,8 @@ Outcome arm::denoise_toggle(ZorvaApp& app, std::string_view id, const json& para
 }
 
 // A cancelled download gives up the action that waited for it; the engine cancels it.
-Outcome arm::denoise_download_cancel(ZorvaApp& app, std::string_view, const json&) {
-    app.app_tasks().model_setup.pending.reset();
+Outcome arm::denoise_download_cancel(const TaskScope& scope, std::string_view, const json&) {
+    scope.tasks.model_setup.pending.reset();
     return std::nullopt;
 }
 

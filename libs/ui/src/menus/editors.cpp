@@ -15,7 +15,8 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/files/open_path.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/services.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/state/state.h"
 
@@ -87,14 +88,14 @@ std::string say(std::string_view pattern, const T& value) {
 std::string file_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 // Every error of these commands is shown too.
-std::expected<json, std::string> fail(ZorvaApp& app, std::string text) {
-    toast(app, text);
+std::expected<json, std::string> fail(const ViewScope& scope, std::string text) {
+    toast(scope, text);
     return std::unexpected(std::move(text));
 }
 
-std::optional<std::string> checked(ZorvaApp& app, std::string_view editor) {
-    if (!app.services().check_editor) return std::nullopt;
-    auto ok = app.services().check_editor(editor);
+std::optional<std::string> checked(const ViewScope& scope, std::string_view editor) {
+    if (!scope.services.check_editor) return std::nullopt;
+    auto ok = scope.services.check_editor(editor);
     if (ok) return std::nullopt;
     return std::move(ok.error());
 }
@@ -119,8 +120,8 @@ std::vector<Copy> copies_of(const json& answer) {
 
 }  // namespace
 
-std::expected<json, std::string> edit_in(ZorvaApp& app, const json& params, bool ostrel) {
-    const auto& settings = app.state().settings;
+std::expected<json, std::string> edit_in(const ViewScope& scope, const json& params, bool ostrel) {
+    const auto& settings = scope.state.settings;
     std::string editor;
     if (ostrel) {
         editor = std::string(base::trim_white(settings.ostrel_path));
@@ -129,57 +130,57 @@ std::expected<json, std::string> edit_in(ZorvaApp& app, const json& params, bool
         editor = settings.external_editor;
     }
     if (const json& given = member(params, "app"); given.is_string()) editor = given.get<std::string>();
-    if (auto refused = checked(app, editor)) return fail(app, std::move(*refused));
+    if (auto refused = checked(scope, editor)) return fail(scope, std::move(*refused));
 
     json sent = (ostrel ? settings.ostrel_file : settings.external_file).params();
     if (params.is_object())
         for (const auto& [key, value] : params.items())
             if (key != "app") sent[key] = value;
-    auto made = app.session().execute("photo.editExternal", std::move(sent));
-    if (!made) return fail(app, made.error().message());
+    auto made = scope.session.execute("photo.editExternal", std::move(sent));
+    if (!made) return fail(scope, made.error().message());
 
     const auto copies = copies_of(*made);
     std::optional<std::string> failure;
     for (const auto& copy : copies) {
         // The copies stay in the library whatever happens below; reloading them on focus
         // shows what the editor saved.
-        if (copy.id) app.state().runtime.library.external_edits.push_back(*copy.id);
+        if (copy.id) scope.state.runtime.library.external_edits.push_back(*copy.id);
         auto path = engine::open_path::openable(copy.path, "");
         if (!path) {
             failure = std::move(path.error().message);
             continue;
         }
-        if (!app.services().open_with) {
+        if (!scope.services.open_with) {
             failure = "opening another application isn't available here";
             continue;
         }
-        if (auto opened = app.services().open_with(*path, editor); !opened) failure = std::move(opened.error());
+        if (auto opened = scope.services.open_with(*path, editor); !opened) failure = std::move(opened.error());
     }
     if (failure) {
-        toast(app, say(editor_words().failed, *failure));
+        toast(scope, say(editor_words().failed, *failure));
     } else if (copies.size() == 1) {
-        toast(app, say(editor_words().one_copy, file_name(copies.front().path)));
+        toast(scope, say(editor_words().one_copy, file_name(copies.front().path)));
     } else {
-        toast(app, say(editor_words().copies, copies.size()));
+        toast(scope, say(editor_words().copies, copies.size()));
     }
     return std::move(*made);
 }
 
-std::expected<json, std::string> open_original_in(ZorvaApp& app, const json& params) {
-    auto targets = app.session().targets(params);
+std::expected<json, std::string> open_original_in(const ViewScope& scope, const json& params) {
+    auto targets = scope.session.targets(params);
     if (!targets) {
         // Only the engine's runner names the command of a parameter error; this one runs here.
         auto& error = targets.error();
         if (auto* bad = error.get_if<engine::EngineError::BadParams>(); bad && bad->id.empty())
             bad->id = "photo.openOriginalInExternal";
-        return fail(app, error.message());
+        return fail(scope, error.message());
     }
     // Each photo once, as the list is read.
     const std::vector<catalog::model::PhotoId>& photos = *targets;
-    if (photos.empty()) return fail(app, "no photo selected");
+    if (photos.empty()) return fail(scope, "no photo selected");
     if (photos.size() > ORIGINALS_LIMIT)
-        return fail(app, fmt::format("{} photos selected: open at most {} originals at a time", photos.size(),
-                                     ORIGINALS_LIMIT));
+        return fail(scope, fmt::format("{} photos selected: open at most {} originals at a time", photos.size(),
+                                       ORIGINALS_LIMIT));
 
     struct Ready {
         std::uint64_t id;
@@ -191,7 +192,7 @@ std::expected<json, std::string> open_original_in(ZorvaApp& app, const json& par
         const auto skip = [&](std::string reason) {
             skipped.push_back(json{{"id", id.value}, {"reason", std::move(reason)}});
         };
-        const auto photo = app.session().library.catalog.photo(id);
+        const auto photo = scope.session.library.catalog.photo(id);
         if (!photo) {
             skip("no such photo");
             continue;
@@ -210,54 +211,54 @@ std::expected<json, std::string> open_original_in(ZorvaApp& app, const json& par
     }
     if (ready.empty()) {
         const std::string first = skipped.empty() ? "no original file" : skipped[0]["reason"].get<std::string>();
-        if (skipped.size() == 1) return fail(app, fmt::format("nothing to open: {}", first));
-        return fail(app, fmt::format("nothing to open: none of these photos has its original file ({})", first));
+        if (skipped.size() == 1) return fail(scope, fmt::format("nothing to open: {}", first));
+        return fail(scope, fmt::format("nothing to open: none of these photos has its original file ({})", first));
     }
 
     const json& given = member(params, "app");
-    const std::string editor = given.is_string() ? given.get<std::string>() : app.state().settings.external_editor;
-    if (auto refused = checked(app, editor)) return fail(app, std::move(*refused));
+    const std::string editor = given.is_string() ? given.get<std::string>() : scope.state.settings.external_editor;
+    if (auto refused = checked(scope, editor)) return fail(scope, std::move(*refused));
 
     json opened = json::array();
     json failed = nullptr;
-    if (app.services().open_all_with) {
+    if (scope.services.open_all_with) {
         std::vector<std::string> paths;
         for (const auto& one : ready) paths.push_back(one.path);
-        if (auto done = app.services().open_all_with(paths, editor); !done)
-            return fail(app, fmt::format("Couldn't open the editor: {}", done.error()));
+        if (auto done = scope.services.open_all_with(paths, editor); !done)
+            return fail(scope, fmt::format("Couldn't open the editor: {}", done.error()));
         for (const auto& one : ready) opened.push_back(json{{"id", one.id}, {"path", one.path}});
-    } else if (app.services().open_with) {
+    } else if (scope.services.open_with) {
         for (const auto& one : ready) {
-            if (auto done = app.services().open_with(one.path, editor); done) {
+            if (auto done = scope.services.open_with(one.path, editor); done) {
                 opened.push_back(json{{"id", one.id}, {"path", one.path}});
             } else {
                 failed = done.error();
             }
         }
         if (opened.empty() && failed.is_string())
-            return fail(app, fmt::format("Couldn't open the editor: {}", failed.get<std::string>()));
+            return fail(scope, fmt::format("Couldn't open the editor: {}", failed.get<std::string>()));
     } else {
-        return fail(app, "opening another application isn't available here");
+        return fail(scope, "opening another application isn't available here");
     }
 
     if (failed.is_string()) {
-        toast(app, say(editor_words().failed, failed.get<std::string>()));
+        toast(scope, say(editor_words().failed, failed.get<std::string>()));
     } else if (opened.size() == 1) {
-        toast(app, say(editor_words().one_original, file_name(opened[0]["path"].get<std::string>())));
+        toast(scope, say(editor_words().one_original, file_name(opened[0]["path"].get<std::string>())));
     } else {
-        toast(app, say(editor_words().originals, opened.size()));
+        toast(scope, say(editor_words().originals, opened.size()));
     }
     return json{{"opened", std::move(opened)}, {"skipped", std::move(skipped)}, {"app", editor}, {"failed", failed}};
 }
 
-Outcome arm::photo_edit_in_ostrel(ZorvaApp& app, std::string_view, const json& params) {
-    return edit_in(app, params, true);
+Outcome arm::photo_edit_in_ostrel(const ViewScope& scope, std::string_view, const json& params) {
+    return edit_in(scope, params, true);
 }
-Outcome arm::photo_edit_in_external(ZorvaApp& app, std::string_view, const json& params) {
-    return edit_in(app, params, false);
+Outcome arm::photo_edit_in_external(const ViewScope& scope, std::string_view, const json& params) {
+    return edit_in(scope, params, false);
 }
-Outcome arm::photo_open_original_in_external(ZorvaApp& app, std::string_view, const json& params) {
-    return open_original_in(app, params);
+Outcome arm::photo_open_original_in_external(const ViewScope& scope, std::string_view, const json& params) {
+    return open_original_in(scope, params);
 }
 
 }  // namespace zorva::ui::menus

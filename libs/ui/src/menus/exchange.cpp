@@ -20,6 +20,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/detail/mask_effects.h"
 #include "zorva/ui/panels/notices/toast.h"
@@ -43,8 +44,8 @@ GivenOrAsked given_or_asked(ZorvaApp& app, const json& params, Ask ask) {
     return menus::paths_or_ask(app, ask.id, params, ask.key, std::move(ask.request), ask.fallback, NoChooser::refuse);
 }
 
-std::expected<json, std::string> engine(ZorvaApp& app, std::string_view id, json params) {
-    auto answer = app.session().execute(id, std::move(params));
+std::expected<json, std::string> engine(const ViewScope& scope, std::string_view id, json params) {
+    auto answer = scope.session.execute(id, std::move(params));
     if (!answer) return std::unexpected(answer.error().message());
     return std::move(*answer);
 }
@@ -365,7 +366,9 @@ Outcome export_mask_effects(ZorvaApp& app, const json& params) {
 
 }  // namespace
 
-void toast(ZorvaApp& app, std::string text) { app.toast_for(std::move(text), panels::toast::SHORT_SECONDS); }
+void toast(const ViewScope& scope, std::string text) {
+    scope.commands.toast_for(std::move(text), panels::toast::SHORT_SECONDS);
+}
 
 Outcome arm::file_import_presets(ZorvaApp& app, std::string_view, const json& params) {
     return import_presets(app, params);

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "menus/arms.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/tasks/model_setup.h"
 #include "zorva/catalog/query/paths.h"
 #include "zorva/engine/import/devices.h"
@@ -28,6 +29,7 @@
 #include "zorva/ui/tasks/lightroom_import.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
+#include "zorva/ui/tasks/task_scope.h"
 #include "zorva/ui/tasks/tasks.h"
 
 namespace zorva::ui::menus {
@@ -49,15 +51,15 @@ std::vector<std::string> texts_of(const json& value) {
 
 // A scan that can't start is said on screen, as the Import dialog's own is; one that ran ends
 // in the dialog or its toast.
-Outcome scanned_for_import(ZorvaApp& app, const json& params, std::expected<json, base::ErrorCause> scanned) {
-    auto answered = import_into_album(app, params, std::move(scanned));
-    if (!answered) app.toast_error(answered.error().message);
+Outcome scanned_for_import(const TaskScope& scope, const json& params, std::expected<json, base::ErrorCause> scanned) {
+    auto answered = import_into_album(scope, params, std::move(scanned));
+    if (!answered) scope.commands.toast_error(answered.error().message);
     return answered;
 }
 
-Outcome scan_for_import(ZorvaApp& app, const json& params, std::vector<std::string> paths) {
+Outcome scan_for_import(const TaskScope& scope, const json& params, std::vector<std::string> paths) {
     if (paths.empty()) return answer(nullptr);
-    return scanned_for_import(app, params, import::scan(app, std::move(paths), false, false));
+    return scanned_for_import(scope, params, import::scan(scope, std::move(paths), false, false));
 }
 
 Outcome add_photos(ZorvaApp& app, const json& params) {
@@ -100,9 +102,9 @@ Outcome add_folder(ZorvaApp& app, const json& params) {
 
 // The card named by "path", else the first known one that is there, else the first one a
 // fresh look finds.
-std::optional<std::string> card_path(ZorvaApp& app, const json& params) {
+std::optional<std::string> card_path(const ViewScope& scope, const json& params) {
     if (auto path = text_param(params, "path")) return path;
-    for (const auto& device : engine::devices::devices(app.session().long_threads)) {
+    for (const auto& device : engine::devices::devices(scope.session.long_threads)) {
         std::error_code error;
         if (std::filesystem::is_directory(device.path, error)) return device.path;
     }
@@ -111,12 +113,12 @@ std::optional<std::string> card_path(ZorvaApp& app, const json& params) {
     return fresh.front().path;
 }
 
-Outcome add_from_device(ZorvaApp& app, const json& params) {
-    const auto card = card_path(app, params);
+Outcome add_from_device(const TaskScope& scope, const json& params) {
+    const auto card = card_path(scope, params);
     if (!card) return refuse("no camera or memory card found");
-    auto scanned = import::scan(app, {*card}, false, false);
-    if (scanned && app.app_tasks().imports.scan) app.app_tasks().imports.scan->from_card = true;
-    return scanned_for_import(app, params, std::move(scanned));
+    auto scanned = import::scan(scope, {*card}, false, false);
+    if (scanned && scope.tasks.imports.scan) scope.tasks.imports.scan->from_card = true;
+    return scanned_for_import(scope, params, std::move(scanned));
 }
 
 Outcome import_lightroom(ZorvaApp& app, const json& params) {
@@ -137,10 +139,10 @@ Outcome browse(ZorvaApp& app, const json& params) {
     return import::browse(app, *path, subfolders.is_boolean() ? std::optional<bool>(subfolders.get<bool>()) : std::nullopt);
 }
 
-Outcome library_copy(ZorvaApp& app, bool backup) {
-    const auto& service = backup ? app.services().backup_library : app.services().restore_library;
+Outcome library_copy(const ViewScope& scope, bool backup) {
+    const auto& service = backup ? scope.services.backup_library : scope.services.restore_library;
     if (!service) return refuse("not available here: on the desktop the library is a folder; back it up with your other files");
-    return service(app.session());
+    return service(scope.session);
 }
 
 // "timeout" in seconds, 600 when not given.
@@ -232,15 +234,15 @@ std::optional<std::string> path_or_ask(ZorvaApp& app, std::string_view id, const
     return std::move((*paths)->front());
 }
 
-Outcome run_through(ZorvaApp& app, std::string_view id, json params) {
-    auto result = app.run_typed(id, std::move(params));
+Outcome run_through(const ViewScope& scope, std::string_view id, json params) {
+    auto result = scope.commands.run_typed(id, std::move(params));
     if (!result) return refuse(std::move(result.error()));
     return answer(std::move(*result));
 }
 
-std::expected<json, base::ErrorCause> import_into_album(ZorvaApp& app, const json& params,
+std::expected<json, base::ErrorCause> import_into_album(const TaskScope& scope, const json& params,
                                                         std::expected<json, base::ErrorCause> scanned) {
-    if (scanned && app.app_tasks().imports.scan) app.app_tasks().imports.scan->album = unsigned_param(params, "album");
+    if (scanned && scope.tasks.imports.scan) scope.tasks.imports.scan->album = unsigned_param(params, "album");
     return scanned;
 }
 
@@ -248,16 +250,18 @@ std::expected<json, base::ErrorCause> import_into_album(ZorvaApp& app, const jso
 Outcome arm::library_browse(ZorvaApp& app, std::string_view, const json& params) { return browse(app, params); }
 Outcome arm::file_add_photos(ZorvaApp& app, std::string_view, const json& params) { return add_photos(app, params); }
 Outcome arm::file_add_folder(ZorvaApp& app, std::string_view, const json& params) { return add_folder(app, params); }
-Outcome arm::file_add_from_device(ZorvaApp& app, std::string_view, const json& params) {
-    return add_from_device(app, params);
+Outcome arm::file_add_from_device(const TaskScope& scope, std::string_view, const json& params) {
+    return add_from_device(scope, params);
 }
 Outcome arm::file_import_lightroom(ZorvaApp& app, std::string_view, const json& params) {
     return import_lightroom(app, params);
 }
-Outcome arm::file_backup_library(ZorvaApp& app, std::string_view, const json&) { return library_copy(app, true); }
-Outcome arm::file_restore_library(ZorvaApp& app, std::string_view, const json&) {
-    model_setup::forget(app);
-    return library_copy(app, false);
+Outcome arm::file_backup_library(const ViewScope& scope, std::string_view, const json&) {
+    return library_copy(scope, true);
+}
+Outcome arm::file_restore_library(const TaskScope& scope, std::string_view, const json&) {
+    model_setup::forget(scope);
+    return library_copy(scope, false);
 }
 Outcome arm::file_find_missing(ZorvaApp& app, std::string_view, const json& params) {
     return find_missing(app, params);

@@ -10,7 +10,7 @@
 #include "menus/arms.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/query/paths.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/panels/left/left.h"
 #include "zorva/ui/state/state.h"
 
@@ -38,31 +38,31 @@ std::string absolute_folder(const std::string& given) {
     return catalog::query::trim_folder(base::to_valid_utf8(absolute.native()));
 }
 
-Outcome add_root(ZorvaApp& app, const json& params) {
+Outcome add_root(const ViewScope& scope, const json& params) {
     const json& path = member(params, "path");
     if (!path.is_string()) return refuse("local.addRoot needs a path");
     const auto& given = path.get_ref<const std::string&>();
     const std::string folder = absolute_folder(given);
     std::error_code ec;
     if (folder.empty() || !fs::is_directory(fs::path(folder), ec)) return refuse(fmt::format("{}: not a folder", given));
-    auto& ui = app.state();
+    auto& ui = scope.state;
     if (!holds_same(ui.local_roots, folder)) ui.local_roots.push_back(folder);
     // An added folder is never hidden.
     remove_same(ui.hidden_locations, folder);
     return answer({{"roots", ui.local_roots}});
 }
 
-Outcome hide(ZorvaApp& app, const json& params) {
+Outcome hide(const ViewScope& scope, const json& params) {
     const json& path = member(params, "path");
     if (!path.is_string()) return refuse("local.hide needs a path");
     const auto& given = path.get_ref<const std::string&>();
-    auto& hidden = app.state().hidden_locations;
+    auto& hidden = scope.state.hidden_locations;
     if (!holds_same(hidden, given)) hidden.push_back(given);
     return answer({{"hidden", hidden}});
 }
 
-Outcome restore_hidden(ZorvaApp& app, const json& params) {
-    auto& hidden = app.state().hidden_locations;
+Outcome restore_hidden(const ViewScope& scope, const json& params) {
+    auto& hidden = scope.state.hidden_locations;
     if (const json& path = member(params, "path"); path.is_string())
         remove_same(hidden, path.get_ref<const std::string&>());
     else
@@ -72,10 +72,12 @@ Outcome restore_hidden(ZorvaApp& app, const json& params) {
 
 }  // namespace
 
-Outcome arm::local_add_root(ZorvaApp& app, std::string_view, const json& params) { return add_root(app, params); }
-Outcome arm::local_hide(ZorvaApp& app, std::string_view, const json& params) { return hide(app, params); }
-Outcome arm::local_restore_hidden(ZorvaApp& app, std::string_view, const json& params) {
-    return restore_hidden(app, params);
+Outcome arm::local_add_root(const ViewScope& scope, std::string_view, const json& params) {
+    return add_root(scope, params);
+}
+Outcome arm::local_hide(const ViewScope& scope, std::string_view, const json& params) { return hide(scope, params); }
+Outcome arm::local_restore_hidden(const ViewScope& scope, std::string_view, const json& params) {
+    return restore_hidden(scope, params);
 }
 
 }  // namespace zorva::ui::menus

@@ -1,3 +1,4 @@
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/menus/menubar.h"
 
 #include <algorithm>
@@ -149,8 +150,8 @@ nlohmann::json tree_json(const Tree& tree) {
     return out;
 }
 
-bool host_supports(ZorvaApp& app, std::string_view id) {
-    auto& session = app.session();
+bool host_supports(const ViewScope& scope, std::string_view id) {
+    auto& session = scope.session;
     const auto any_deleted = [&] {
         auto targets = session.library.view.selection;
         if (auto active = session.active()) targets.push_back(*active);

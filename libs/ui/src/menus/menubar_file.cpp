@@ -11,8 +11,10 @@
 #include "zorva/engine/export/export.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/left/fs_cached.h"
+#include "zorva/ui/panels/left/sidebar_scope.h"
 #include "zorva/ui/panels/settings/settings.h"
 #include "zorva/ui/render/region.h"
 #include "zorva/ui/state/state.h"
@@ -26,9 +28,9 @@ namespace {
 using i18n::tr;
 using nlohmann::json;
 
-Nodes import_from_device(ZorvaApp& app) {
+Nodes import_from_device(const ViewScope& scope) {
     Nodes out;
-    for (const auto& device : engine::devices::devices(app.session().long_threads))
+    for (const auto& device : engine::devices::devices(scope.session.long_threads))
         out.push_back(item("file.addFromDevice", {{"path", device.path}}, device.name + "…", std::nullopt, true, std::nullopt));
     if (out.empty()) out.push_back(item("file.addFromDevice", nullptr, "No Camera or Card Found", std::nullopt, false, std::nullopt));
     return out;
@@ -72,11 +74,11 @@ Nodes open_recent_library(ZorvaApp& app) {
     return out;
 }
 
-Nodes export_with_preset(ZorvaApp& app) {
-    const bool targets = has_targets(app);
+Nodes export_with_preset(const ViewScope& scope) {
+    const bool targets = has_targets(scope);
     Nodes out;
     bool previous_builtin = true;
-    for (const auto& listed : engine::ExportPresets{app.session()}.all()) {
+    for (const auto& listed : engine::ExportPresets{scope.session}.all()) {
         if (!listed.builtin && previous_builtin) out.push_back(MenuNode::separator());
         previous_builtin = listed.builtin;
         std::string params;
@@ -89,18 +91,18 @@ Nodes export_with_preset(ZorvaApp& app) {
     out.push_back(MenuNode::separator());
     out.push_back(item("dialog.export", nullptr, "Custom…", std::nullopt, targets, std::nullopt));
     std::vector<std::string> names;
-    for (const auto& preset : app.session().library.prefs.export_presets) names.push_back(preset.name);
+    for (const auto& preset : scope.session.library.prefs.export_presets) names.push_back(preset.name);
     out.push_back(delete_submenu("Delete Preset", "export", names));
     return out;
 }
 
-Nodes previews(ZorvaApp& app) {
-    auto& session = app.session();
-    const std::string_view scope = tr(session.library.view.selection.size() < 2 ? "Visible" : "Selected");
+Nodes previews(const ViewScope& scope) {
+    auto& session = scope.session;
+    const std::string_view which = tr(session.library.view.selection.size() < 2 ? "Visible" : "Selected");
     const bool running = session.preview_build && session.preview_build->running();
     const bool smart_folder = session.library.storage && session.library.storage->persistent;
-    const std::uint32_t limit = app.state().settings.preview_limit;
-    const auto scoped = [&](std::string_view pattern) { return filled(tr(pattern), scope); };
+    const std::uint32_t limit = scope.state.settings.preview_limit;
+    const auto scoped = [&](std::string_view pattern) { return filled(tr(pattern), which); };
     return {
         lasting_item("library.buildPreviews",
                      R"({"edge":)" + std::to_string(region::region_cap(limit)) + R"(,"size":"standard"})",
@@ -149,12 +151,12 @@ std::string filled(std::string_view pattern, std::string_view value) {
     return out;
 }
 
-bool has_targets(const ZorvaApp& app) {
-    return app.session().active() || !app.session().library.view.selection.empty();
+bool has_targets(const ViewScope& scope) {
+    return scope.session.active() || !scope.session.library.view.selection.empty();
 }
 
-void ask_what_items_wait_on(ZorvaApp& app) {
-    for (const std::string& path : app.state().settings.recent_libraries) (void)panels::left::fs_is_dir(app, app.kit(), path);
+void ask_what_items_wait_on(const panels::SidebarScope& scope, kit::Context& ctx) {
+    for (const std::string& path : scope.state.settings.recent_libraries) (void)panels::left::fs_is_dir(scope, ctx, path);
 }
 
 namespace {

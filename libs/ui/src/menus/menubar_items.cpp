@@ -13,6 +13,7 @@
 #include "zorva/ui/app/ui_commands.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/menus/menubar.h"
 #include "zorva/ui/menus/menus.h"
@@ -53,44 +54,43 @@ constexpr std::array<LiveTemplates, Locale::COUNT> LIVE_TEMPLATES{{
 
 struct Toggle {
     std::string_view id;
-    bool (*on)(const ZorvaApp&);
+    bool (*on)(const ViewScope&);
 };
 
 // The toggles whose state is one switch of the UI state, the settings or the session.
 constexpr Toggle TOGGLES[] = {
-    {"panel.presets", [](const ZorvaApp& a) { return a.state().presets; }},
-    {"view.leftPanel", [](const ZorvaApp& a) { return a.state().left_panel; }},
-    {"view.filmstrip", [](const ZorvaApp& a) { return a.state().filmstrip; }},
-    {"view.clipping", [](const ZorvaApp& a) { return a.state().show_clipping; }},
-    {"view.histogram", [](const ZorvaApp& a) { return a.state().histogram; }},
-    {"view.softProof", [](const ZorvaApp& a) { return a.state().soft_proof; }},
-    {"view.maskOverlay", [](const ZorvaApp& a) { return a.state().mask_overlay; }},
-    {"view.maskOverlayAll", [](const ZorvaApp& a) { return a.state().mask_overlay_all; }},
-    {"view.maskPins", [](const ZorvaApp& a) { return a.state().mask_pins; }},
-    {"view.photoCounts", [](const ZorvaApp& a) { return a.state().show_counts; }},
-    {"view.faceBoxes", [](const ZorvaApp& a) { return a.state().face_boxes; }},
-    {"view.filterBar", [](const ZorvaApp& a) { return a.state().filter_bar; }},
-    {"view.navigator", [](const ZorvaApp& a) { return a.state().navigator; }},
-    {"view.secondWindow", [](const ZorvaApp& a) { return a.state().second_window; }},
-    {"view.visualizeHdr", [](const ZorvaApp& a) { return a.state().hdr_visualize; }},
-    {"view.autoAdvance", [](const ZorvaApp& a) { return a.state().auto_advance; }},
-    {"view.fullScreenPreview", [](const ZorvaApp& a) { return a.state().fullscreen; }},
-    {"view.soloSections", [](const ZorvaApp& a) { return a.state().single_panel; }},
-    {"view.showOriginal", [](const ZorvaApp& a) { return a.state().before_after == state::BeforeAfter::Original; }},
-    {"view.beforeAfter", [](const ZorvaApp& a) { return a.state().before_after == state::BeforeAfter::SideBySide; }},
-    {"view.beforeAfterSplit", [](const ZorvaApp& a) { return a.state().before_after == state::BeforeAfter::Split; }},
+    {"panel.presets", [](const ViewScope& v) { return v.state.presets; }},
+    {"view.leftPanel", [](const ViewScope& v) { return v.state.left_panel; }},
+    {"view.filmstrip", [](const ViewScope& v) { return v.state.filmstrip; }},
+    {"view.clipping", [](const ViewScope& v) { return v.state.show_clipping; }},
+    {"view.histogram", [](const ViewScope& v) { return v.state.histogram; }},
+    {"view.softProof", [](const ViewScope& v) { return v.state.soft_proof; }},
+    {"view.maskOverlay", [](const ViewScope& v) { return v.state.mask_overlay; }},
+    {"view.maskOverlayAll", [](const ViewScope& v) { return v.state.mask_overlay_all; }},
+    {"view.maskPins", [](const ViewScope& v) { return v.state.mask_pins; }},
+    {"view.photoCounts", [](const ViewScope& v) { return v.state.show_counts; }},
+    {"view.faceBoxes", [](const ViewScope& v) { return v.state.face_boxes; }},
+    {"view.filterBar", [](const ViewScope& v) { return v.state.filter_bar; }},
+    {"view.navigator", [](const ViewScope& v) { return v.state.navigator; }},
+    {"view.secondWindow", [](const ViewScope& v) { return v.state.second_window; }},
+    {"view.visualizeHdr", [](const ViewScope& v) { return v.state.hdr_visualize; }},
+    {"view.autoAdvance", [](const ViewScope& v) { return v.state.auto_advance; }},
+    {"view.fullScreenPreview", [](const ViewScope& v) { return v.state.fullscreen; }},
+    {"view.soloSections", [](const ViewScope& v) { return v.state.single_panel; }},
+    {"view.showOriginal", [](const ViewScope& v) { return v.state.before_after == state::BeforeAfter::Original; }},
+    {"view.beforeAfter", [](const ViewScope& v) { return v.state.before_after == state::BeforeAfter::SideBySide; }},
+    {"view.beforeAfterSplit", [](const ViewScope& v) { return v.state.before_after == state::BeforeAfter::Split; }},
     {"view.layoutImage",
-     [](const ZorvaApp& a) {
-         const auto& image = a.state().layout_image;
+     [](const ViewScope& v) {
+         const auto& image = v.state.layout_image;
          return image.show && image.path.find_first_not_of(" \t\r\n\f\v") != std::string::npos;
      }},
-    {"view.focusPoint", [](const ZorvaApp& a) { return a.state().settings.focus_point; }},
-    {"view.zoomToFocus", [](const ZorvaApp& a) { return a.state().settings.zoom_to_focus; }},
-    {"view.lightsOut", [](const ZorvaApp& a) { return a.state().lights_out != state::LightsOut::On; }},
-    {"view.enterFullScreen", [](const ZorvaApp& a) { return a.window_fullscreen(); }},
-    {"develop.autoSync", [](const ZorvaApp& a) { return a.session().auto_sync; }},
-    {"library.holdView", [](const ZorvaApp& a) { return a.session().library.view.hold; }},
-    {"library.toggleAutoWriteXmp", [](const ZorvaApp& a) { return a.session().library.prefs.auto_xmp; }},
+    {"view.focusPoint", [](const ViewScope& v) { return v.state.settings.focus_point; }},
+    {"view.zoomToFocus", [](const ViewScope& v) { return v.state.settings.zoom_to_focus; }},
+    {"view.lightsOut", [](const ViewScope& v) { return v.state.lights_out != state::LightsOut::On; }},
+    {"develop.autoSync", [](const ViewScope& v) { return v.session.auto_sync; }},
+    {"library.holdView", [](const ViewScope& v) { return v.session.library.view.hold; }},
+    {"library.toggleAutoWriteXmp", [](const ViewScope& v) { return v.session.library.prefs.auto_xmp; }},
 };
 
 constexpr std::pair<std::string_view, ViewMode> VIEW_ITEMS[] = {
@@ -133,7 +133,7 @@ std::optional<bool> checked(ZorvaApp& app, std::string_view id) {
         std::optional<Locale> language;
         std::optional<ViewMode> view;
         std::optional<state::RightPanel> panel;
-        bool (*on)(const ZorvaApp&) = nullptr;
+        bool (*on)(const ViewScope&) = nullptr;
     };
     static const std::vector<Row> rows = [] {
         std::vector<Row> out;
@@ -145,12 +145,14 @@ std::optional<bool> checked(ZorvaApp& app, std::string_view id) {
         std::ranges::stable_sort(out, {}, &Row::id);  // an id in two tables: the first answers
         return out;
     }();
+    // The window's state is the application's, not a view's.
+    if (id == "view.enterFullScreen") return app.window_fullscreen();
     const auto row = std::ranges::lower_bound(rows, id, {}, &Row::id);
     if (row == rows.end() || row->id != id) return std::nullopt;
     if (row->language) return *row->language == app.state().language;
     if (row->view) return app.state().view == *row->view;
     if (row->panel) return app.state().right == *row->panel;
-    return row->on(app);
+    return row->on(ViewScope(app));
 }
 
 MenuNode node(ZorvaApp& app, const menus::MenuEntry& entry) {

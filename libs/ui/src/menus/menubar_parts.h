@@ -9,13 +9,23 @@
 
 #include "zorva/ui/menus/menubar.h"
 
+namespace zorva::ui::panels {
+struct SidebarScope;
+}
+namespace zorva::ui {
+struct ViewScope;
+}
+namespace zorva::ui::kit {
+class Context;
+}
+
 namespace zorva::ui::menubar::parts {
 
 using Nodes = std::vector<MenuNode>;
 
 std::optional<Nodes> file_edit_submenu(ZorvaApp& app, std::string_view title);
-std::optional<Nodes> view_submenu(ZorvaApp& app, std::string_view title);
-std::optional<Nodes> photo_submenu(ZorvaApp& app, std::string_view title);
+std::optional<Nodes> view_submenu(const ViewScope& scope, std::string_view title);
+std::optional<Nodes> photo_submenu(const panels::SidebarScope& scope, std::string_view title);
 
 // An item whose id outlives every tree (a literal or a command table's) and whose params are
 // given as their compact JSON text (keys in ascending order), none for null: the menus are
@@ -36,9 +46,9 @@ MenuNode delete_submenu(NodeText title, std::string_view kind, std::span<const s
 // `pattern` with its first "{}" replaced by `value`.
 std::string filled(std::string_view pattern, std::string_view value);
 // There is an active photo, or the selection is not empty.
-bool has_targets(const ZorvaApp& app);
+bool has_targets(const ViewScope& scope);
 // Asks, as building the tree does, for the answers that items wait on (whether each recent
 // library is a folder), without building it.
-void ask_what_items_wait_on(ZorvaApp& app);
+void ask_what_items_wait_on(const panels::SidebarScope& scope, kit::Context& ctx);
 
 }  // namespace zorva::ui::menubar::parts

@@ -12,8 +12,10 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/cmd/library/label_sets.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/caches.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/left/sidebar_scope.h"
 
 namespace zorva::ui::menubar::parts {
 namespace {
@@ -23,14 +25,14 @@ using i18n::tr;
 using catalog::model::ColorLabel;
 using catalog::model::Flag;
 
-const catalog::model::Photo* active_photo(const ZorvaApp& app) {
-    const auto active = app.session().active();
-    return active ? app.session().library.catalog.find_photo(*active) : nullptr;
+const catalog::model::Photo* active_photo(const ViewScope& scope) {
+    const auto active = scope.session.active();
+    return active ? scope.session.library.catalog.find_photo(*active) : nullptr;
 }
 
-Nodes add_to_album(ZorvaApp& app) {
-    const auto& catalog = app.session().library.catalog;
-    const auto targets = app.session().selected();
+Nodes add_to_album(const panels::SidebarScope& scope) {
+    const auto& catalog = scope.session.library.catalog;
+    const auto targets = scope.session.selected();
     const bool has_selection = !targets.empty();
     const bool blocked = has_selection && std::ranges::all_of(targets, [&](auto id) {
         const auto* photo = catalog.find_photo(id);
@@ -43,7 +45,7 @@ Nodes add_to_album(ZorvaApp& app) {
         out.push_back(MenuNode::separator());
     }
     // The order is kept between frames until the catalog changes.
-    const auto albums = app.panel_state().caches.plain_albums_by_name(catalog);
+    const auto albums = scope.caches.plain_albums_by_name(catalog);
     out.reserve(albums->size() + 4);
     for (const auto& album : *albums) {
         char digits[24];
@@ -58,8 +60,8 @@ Nodes add_to_album(ZorvaApp& app) {
     return out;
 }
 
-Nodes set_rating(const ZorvaApp& app) {
-    const auto* photo = active_photo(app);
+Nodes set_rating(const ViewScope& scope) {
+    const auto* photo = active_photo(scope);
     Nodes out;
     std::string stars;
     for (int r = 0; r <= 5; ++r) {
@@ -71,8 +73,8 @@ Nodes set_rating(const ZorvaApp& app) {
     return out;
 }
 
-Nodes set_flag(const ZorvaApp& app) {
-    const auto* photo = active_photo(app);
+Nodes set_flag(const ViewScope& scope) {
+    const auto* photo = active_photo(scope);
     constexpr std::tuple<std::string_view, std::string_view, std::string_view, Flag> FLAGS[] = {
         {"pick", "Pick", "P", Flag::Pick}, {"reject", "Reject", "X", Flag::Reject}, {"none", "Unflagged", "U", Flag::None}};
     Nodes out;
@@ -82,9 +84,9 @@ Nodes set_flag(const ZorvaApp& app) {
     return out;
 }
 
-Nodes set_color_label(ZorvaApp& app) {
-    const auto* photo = active_photo(app);
-    const auto& session = app.session();
+Nodes set_color_label(const ViewScope& scope) {
+    const auto* photo = active_photo(scope);
+    const auto& session = scope.session;
     constexpr std::tuple<std::string_view, std::optional<std::string_view>, ColorLabel> COLOURS[] = {
         {"Red", "6", ColorLabel::Red},   {"Yellow", "7", ColorLabel::Yellow}, {"Green", "8", ColorLabel::Green},
         {"Blue", "9", ColorLabel::Blue}, {"Purple", std::nullopt, ColorLabel::Purple}};
@@ -117,30 +119,30 @@ Nodes set_color_label(ZorvaApp& app) {
     return out;
 }
 
-Nodes metadata_preset(const ZorvaApp& app) {
-    const bool targets = has_targets(app);
+Nodes metadata_preset(const ViewScope& scope) {
+    const bool targets = has_targets(scope);
     Nodes out;
     std::vector<std::string> names;
-    for (const auto& preset : app.session().library.prefs.metadata_presets) {
+    for (const auto& preset : scope.session.library.prefs.metadata_presets) {
         names.push_back(preset.name);
         out.push_back(lasting_item("metadata.applyPreset", string_param("name", preset.name), preset.name,
                                    std::nullopt, targets, std::nullopt));
     }
     if (!names.empty()) out.push_back(MenuNode::separator());
     out.push_back(item("dialog.saveMetadataPreset", nullptr, "Save Metadata Preset…", std::nullopt,
-                       app.session().active().has_value(), std::nullopt));
+                       scope.session.active().has_value(), std::nullopt));
     out.push_back(delete_submenu("Delete Preset", "metadata", names));
     return out;
 }
 
 }  // namespace
 
-std::optional<Nodes> photo_submenu(ZorvaApp& app, std::string_view title) {
-    if (title == "Add to Album") return add_to_album(app);
-    if (title == "Set Rating") return set_rating(app);
-    if (title == "Set Flag") return set_flag(app);
-    if (title == "Set Color Label") return set_color_label(app);
-    if (title == "Metadata Preset") return metadata_preset(app);
+std::optional<Nodes> photo_submenu(const panels::SidebarScope& scope, std::string_view title) {
+    if (title == "Add to Album") return add_to_album(scope);
+    if (title == "Set Rating") return set_rating(scope);
+    if (title == "Set Flag") return set_flag(scope);
+    if (title == "Set Color Label") return set_color_label(scope);
+    if (title == "Metadata Preset") return metadata_preset(scope);
     return std::nullopt;
 }
 

@@ -9,7 +9,7 @@
 #include "menubar_parts.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/menus/shortcuts.h"
 #include "zorva/ui/state/state.h"
@@ -26,18 +26,18 @@ MenuNode choice(std::string_view id, std::optional<std::string> params, NodeText
     return lasting_item(id, std::move(params), std::move(label), std::nullopt, enabled, on);
 }
 
-Nodes grid_info(const ZorvaApp& app) {
+Nodes grid_info(const ViewScope& scope) {
     constexpr std::pair<std::string_view, std::string_view> KEYS[] = {
         {"filename", "File Name"}, {"exposure", "Exposure (shutter · aperture · ISO)"}, {"date", "Capture Date"}};
     Nodes out;
     for (const auto& [key, label] : KEYS)
         out.push_back(choice("view.gridInfo", string_param("info", key), NodeText::borrowed(label), true,
-                             app.state().grid_info == key));
+                             scope.state.grid_info == key));
     return out;
 }
 
-Nodes sidebar_sections(const ZorvaApp& app) {
-    const auto& layout = app.state().sidebar;
+Nodes sidebar_sections(const ViewScope& scope) {
+    const auto& layout = scope.state.sidebar;
     Nodes out;
     for (const auto& entry : layout.entries)
         out.push_back(choice("view.sidebarSection", string_param("section", sidebar::id_of(entry.section)),
@@ -51,13 +51,14 @@ Nodes sidebar_sections(const ZorvaApp& app) {
 // "25%": v × 100 without decimals.
 std::string percent(double v) { return fmt::format("{}%", static_cast<int>(std::lround(v * 100))); }
 
-Nodes loupe_overlay(ZorvaApp& app) {
-    const auto& image = app.state().layout_image;
+Nodes loupe_overlay(const ViewScope& scope) {
+    const auto& image = scope.state.layout_image;
     const bool has_image = image.path.find_first_not_of(" \t\r\n\f\v") != std::string::npos;
     Nodes out{
         choice("view.chooseLayoutImage", std::nullopt, "Choose Layout Image…", true, std::nullopt),
         item("view.layoutImage", nullptr, "Show Layout Image",
-             shortcuts::shortcut_of(app.state().settings.keymap, "view.layoutImage"), has_image, has_image && image.show),
+             shortcuts::shortcut_of(scope.state.settings.keymap, "view.layoutImage"), has_image,
+             has_image && image.show),
         MenuNode::separator(),
     };
     for (const double v : {0.25, 0.5, 0.75, 1.0})
@@ -72,8 +73,8 @@ Nodes loupe_overlay(ZorvaApp& app) {
     return out;
 }
 
-Nodes appearance(const ZorvaApp& app) {
-    const auto& s = app.state().settings;
+Nodes appearance(const ViewScope& scope) {
+    const auto& s = scope.state.settings;
     using state::AppearanceMode;
     Nodes out{
         choice("view.appearance", R"({"mode":"auto"})", NodeText::borrowed("Sync with System"), true,
@@ -97,7 +98,7 @@ Nodes appearance(const ZorvaApp& app) {
     return out;
 }
 
-Nodes tool_overlay(ZorvaApp& app) {
+Nodes tool_overlay(const ViewScope& scope) {
     using state::ToolOverlay;
     constexpr std::tuple<std::string_view, std::string_view, ToolOverlay::Value> MODES[] = {
         {"auto", "Auto", ToolOverlay::Auto},
@@ -107,17 +108,17 @@ Nodes tool_overlay(ZorvaApp& app) {
     Nodes out;
     for (const auto& [key, label, mode] : MODES)
         out.push_back(choice("view.toolOverlay", string_param("mode", key), NodeText::borrowed(label), true,
-                             app.state().tool_overlay == mode));
+                             scope.state.tool_overlay == mode));
     out.push_back(MenuNode::separator());
     out.push_back(item("view.toolOverlay", nullptr, "Cycle Tool Overlay",
-                       shortcuts::shortcut_of(app.state().settings.keymap, "view.toolOverlay"), true, std::nullopt));
+                       shortcuts::shortcut_of(scope.state.settings.keymap, "view.toolOverlay"), true, std::nullopt));
     return out;
 }
 
-Nodes sort(const ZorvaApp& app) {
+Nodes sort(const ViewScope& scope) {
     using catalog::query::SortKey;
     using catalog::dates::GroupBy;
-    const auto& sort = app.session().library.view.sort;
+    const auto& sort = scope.session.library.view.sort;
     const bool random = sort.key == SortKey::Random;
     constexpr std::tuple<std::string_view, std::string_view, SortKey> KEYS[] = {
         {"captureDate", "Capture Date", SortKey::CaptureDate}, {"importDate", "Import Date", SortKey::ImportDate},
@@ -146,13 +147,13 @@ Nodes sort(const ZorvaApp& app) {
 
 }  // namespace
 
-std::optional<Nodes> view_submenu(ZorvaApp& app, std::string_view title) {
-    if (title == "Grid Info") return grid_info(app);
-    if (title == "Sidebar Sections") return sidebar_sections(app);
-    if (title == "Loupe Overlay") return loupe_overlay(app);
-    if (title == "Appearance") return appearance(app);
-    if (title == "Tool Overlay") return tool_overlay(app);
-    if (title == "Sort") return sort(app);
+std::optional<Nodes> view_submenu(const ViewScope& scope, std::string_view title) {
+    if (title == "Grid Info") return grid_info(scope);
+    if (title == "Sidebar Sections") return sidebar_sections(scope);
+    if (title == "Loupe Overlay") return loupe_overlay(scope);
+    if (title == "Appearance") return appearance(scope);
+    if (title == "Tool Overlay") return tool_overlay(scope);
+    if (title == "Sort") return sort(scope);
     return std::nullopt;
 }
 

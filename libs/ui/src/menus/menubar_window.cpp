@@ -10,6 +10,8 @@
 
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
+#include "zorva/ui/panels/left/sidebar_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/ui.h"
@@ -113,8 +115,8 @@ void item_row(kit::Ui& ui, const MenuNode& n, float width, bool mac, std::option
     });
 }
 
-void nodes_ui(ZorvaApp& app, kit::Ui& ui, const std::vector<MenuNode>& nodes, bool mac, std::optional<Chosen>& chosen,
-              std::uint32_t depth) {
+void nodes_ui(const ViewScope& scope, kit::Ui& ui, const std::vector<MenuNode>& nodes, bool mac,
+              std::optional<Chosen>& chosen, std::uint32_t depth) {
     const float width = menu_width(nodes, mac);
     for (const MenuNode& n : nodes) {
         switch (n.kind) {
@@ -122,7 +124,7 @@ void nodes_ui(ZorvaApp& app, kit::Ui& ui, const std::vector<MenuNode>& nodes, bo
             case MenuNode::Kind::item: item_row(ui, n, width, mac, chosen); break;
             case MenuNode::Kind::submenu:
                 submenu_row(ui, n.label, std::string(ROW_INDENT) + std::string(tr(n.label)), depth,
-                            [&](kit::Ui& sub) { nodes_ui(app, sub, n.children, mac, chosen, depth + 1); });
+                            [&](kit::Ui& sub) { nodes_ui(scope, sub, n.children, mac, chosen, depth + 1); });
                 break;
         }
     }
@@ -242,21 +244,21 @@ private:
     std::optional<Tree> tree_;
 };
 
-float full_bar(ZorvaApp& app, kit::Ui& ui, LazyTree& tree, bool mac, std::optional<Chosen>& chosen) {
+float full_bar(const ViewScope& scope, kit::Ui& ui, LazyTree& tree, bool mac, std::optional<Chosen>& chosen) {
     const float left = ui.cursor().x;
     const std::vector<Title> titles = title_buttons(ui, BAR_TITLES, BAR_TITLES);
     for (std::size_t i = 0; i < titles.size(); ++i) {
         ui.popup_below(titles[i].popup, titles[i].response, [&](kit::Ui& menu) {
             const auto& nodes = tree.get()[i].second;
             menu_level::level(menu, 1, menu.cursor().y,
-                              [&](kit::Ui& body) { nodes_ui(app, body, nodes, mac, chosen, 1); });
+                              [&](kit::Ui& body) { nodes_ui(scope, body, nodes, mac, chosen, 1); });
         });
     }
     return ui.cursor().x - left;
 }
 
 // The six menus as submenus of one "Menu" button.
-float narrow_bar(ZorvaApp& app, kit::Ui& ui, LazyTree& tree, bool mac, std::optional<Chosen>& chosen) {
+float narrow_bar(const ViewScope& scope, kit::Ui& ui, LazyTree& tree, bool mac, std::optional<Chosen>& chosen) {
     const float left = ui.cursor().x;
     // translated
     constexpr std::string_view MENU[] = {"Menu"};
@@ -266,7 +268,7 @@ float narrow_bar(ZorvaApp& app, kit::Ui& ui, LazyTree& tree, bool mac, std::opti
         menu_level::level(menu, 1, menu.cursor().y, [&](kit::Ui& body) {
             for (const auto& [title, nodes] : tree.get())
                 submenu_row(body, title, tr(title), 1,
-                            [&, &nodes = nodes](kit::Ui& sub) { nodes_ui(app, sub, nodes, mac, chosen, 2); });
+                            [&, &nodes = nodes](kit::Ui& sub) { nodes_ui(scope, sub, nodes, mac, chosen, 2); });
         });
     });
     return ui.cursor().x - left;
@@ -288,7 +290,7 @@ float show_in_window(ZorvaApp& app, kit::Ui& ui, float width) {
     const float used = bar_width(ui) <= width ? full_bar(app, ui, tree, mac, chosen) : narrow_bar(app, ui, tree, mac, chosen);
     // The answers the closed menus' items wait on stay as fresh as when the tree was built
     // in every frame, so that a menu opened shows them at once.
-    if (!tree.built()) parts::ask_what_items_wait_on(app);
+    if (!tree.built()) parts::ask_what_items_wait_on(app, app.kit());
     if (chosen) {
         const auto result = run_item(app, chosen->id, std::move(chosen->params));
         if (!result && (chosen->id == "app.export" || chosen->id == "app.exportPrevious"))

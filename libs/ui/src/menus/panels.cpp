@@ -7,15 +7,16 @@
 #include <nlohmann/json.hpp>
 
 #include "menus/arms.h"
+#include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/app/ui_commands.h"
 
 namespace zorva::ui::menus {
 
-bool tools_on_screen(const ZorvaApp& app) {
-    return !app.state().docking || app.state().docking->exposed(docking::Panel::Tools);
+bool tools_on_screen(const ViewScope& scope) {
+    return !scope.state.docking || scope.state.docking->exposed(docking::Panel::Tools);
 }
 
 namespace {
@@ -45,19 +46,19 @@ constexpr std::array<std::string_view, 9> PANEL_TITLES{
     "Edit", "Crop, Rotate, Geometry", "Remove", "Masking", "Red Eye", "Versions", "History", "Keywords", "Info",
 };
 
-Outcome profiles(ZorvaApp& app) {
-    auto& ui = app.state();
+Outcome profiles(const ViewScope& scope) {
+    auto& ui = scope.state;
     // A browser behind another tab comes forward rather than closing.
     if (ui.right != RightPanel::Profiles)
         ui.right = RightPanel::Profiles;
-    else if (tools_on_screen(app))
+    else if (tools_on_screen(scope))
         ui.right = RightPanel::Edit;
     ui.view = ViewMode::Detail;
     return answer({{"open", ui.right == RightPanel::Profiles}});
 }
 
-Outcome presets(ZorvaApp& app) {
-    auto& ui = app.state();
+Outcome presets(const ViewScope& scope) {
+    auto& ui = scope.state;
     // Before the first frame stores a workspace the key alone says whether it shows.
     const bool exposed = ui.docking ? ui.docking->exposed(docking::Panel::Presets) : ui.presets;
     ui.presets = !exposed;
@@ -65,12 +66,12 @@ Outcome presets(ZorvaApp& app) {
     return answer(nullptr);
 }
 
-Outcome develop_section(ZorvaApp& app, std::string_view id, const json& params) {
+Outcome develop_section(const ViewScope& scope, std::string_view id, const json& params) {
     const json& solo = member(params, "solo");
     if (!solo.is_null() && !solo.is_boolean())
         return refuse(fmt::format("{}: `{}` must be true or false, not {}", id, "solo", zorva::json::dump_text(solo)));
-    if (!commands::record(app.session().command_table, id)) return refuse(fmt::format("{}: no such Edit section", id));
-    auto& ui = app.state();
+    if (!commands::record(scope.session.command_table, id)) return refuse(fmt::format("{}: no such Edit section", id));
+    auto& ui = scope.state;
     ui.right = RightPanel::Edit;
     const auto name = id.substr(std::string_view("section.").size());
     if (solo.is_boolean() && solo.get<bool>())
@@ -83,23 +84,23 @@ Outcome develop_section(ZorvaApp& app, std::string_view id, const json& params) 
 }  // namespace
 
 // The nine panels of PANEL_TABS.
-Outcome arm::panel_toggle(ZorvaApp& app, std::string_view id, const json&) {
+Outcome arm::panel_toggle(const ViewScope& scope, std::string_view id, const json&) {
     const auto at = std::ranges::find(PANEL_TABS, id, &PanelTab::id);
     if (at == PANEL_TABS.end()) return std::nullopt;
-    panel(app, at->tab, PANEL_TITLES[static_cast<std::size_t>(at - PANEL_TABS.begin())]);
-    if (at->tab == RightPanel::Remove && app.state().right == RightPanel::Remove && app.state().tool.empty())
-        app.state().tool = "remove";
+    panel(scope, at->tab, PANEL_TITLES[static_cast<std::size_t>(at - PANEL_TABS.begin())]);
+    if (at->tab == RightPanel::Remove && scope.state.right == RightPanel::Remove && scope.state.tool.empty())
+        scope.state.tool = "remove";
     return answer(nullptr);
 }
-Outcome arm::panel_profiles(ZorvaApp& app, std::string_view, const json&) { return profiles(app); }
-Outcome arm::panel_presets(ZorvaApp& app, std::string_view, const json&) { return presets(app); }
-Outcome arm::panel_close(ZorvaApp& app, std::string_view, const json&) {
-    app.state().right = RightPanel::None;
-    app.state().presets = false;
+Outcome arm::panel_profiles(const ViewScope& scope, std::string_view, const json&) { return profiles(scope); }
+Outcome arm::panel_presets(const ViewScope& scope, std::string_view, const json&) { return presets(scope); }
+Outcome arm::panel_close(const ViewScope& scope, std::string_view, const json&) {
+    scope.state.right = RightPanel::None;
+    scope.state.presets = false;
     return answer(nullptr);
 }
-Outcome arm::section_family(ZorvaApp& app, std::string_view id, const json& params) {
-    return develop_section(app, id, params);
+Outcome arm::section_family(const ViewScope& scope, std::string_view id, const json& params) {
+    return develop_section(scope, id, params);
 }
 
 }  // namespace zorva::ui::menus

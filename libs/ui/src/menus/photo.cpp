@@ -11,6 +11,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/tasks/merge_runs.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
@@ -95,10 +96,10 @@ Outcome locate(ZorvaApp& app, const json& params) {
     return run_through(app, "photo.relink", json{{"id", active->value}, {"path", *path}});
 }
 
-Outcome set_reference(ZorvaApp& app, const json& params) {
+Outcome set_reference(const ViewScope& scope, const json& params) {
     const auto given = unsigned_param(params, "id");
-    const auto reference = given ? std::optional(catalog::model::PhotoId{*given}) : app.session().active();
-    app.state().runtime.library.reference = reference;
+    const auto reference = given ? std::optional(catalog::model::PhotoId{*given}) : scope.session.active();
+    scope.state.runtime.library.reference = reference;
     return answer(json{{"reference", reference ? json(reference->value) : json(nullptr)}});
 }
 
@@ -136,8 +137,8 @@ std::string tracklog_text(i18n::Locale language, std::uint64_t tagged, std::uint
 }
 
 Outcome arm::photo_locate(ZorvaApp& app, std::string_view, const json& params) { return locate(app, params); }
-Outcome arm::photo_set_reference(ZorvaApp& app, std::string_view, const json& params) {
-    return set_reference(app, params);
+Outcome arm::photo_set_reference(const ViewScope& scope, std::string_view, const json& params) {
+    return set_reference(scope, params);
 }
 Outcome arm::photo_tag_from_tracklog(ZorvaApp& app, std::string_view, const json& params) {
     return tag_from_tracklog(app, params);
@@ -152,10 +153,10 @@ Outcome arm::merge_hdr_panorama_last(ZorvaApp& app, std::string_view, const json
 Outcome arm::merge_hdr_batch(ZorvaApp& app, std::string_view, const json& params) {
     return merge::start_batch(app, params);
 }
-Outcome arm::library_select_only_active(ZorvaApp& app, std::string_view, const json&) {
-    const auto active = app.session().active();
+Outcome arm::library_select_only_active(const ViewScope& scope, std::string_view, const json&) {
+    const auto active = scope.session.active();
     if (!active) return refuse(CommandError(std::string("no active photo")));
-    return run_through(app, "library.select", json{{"ids", json::array({active->value})}});
+    return run_through(scope, "library.select", json{{"ids", json::array({active->value})}});
 }
 
 }  // namespace zorva::ui::menus

@@ -8,6 +8,7 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/pick/pick.h"
 #include "zorva/ui/tasks/export_task.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::menus {
 
@@ -22,8 +23,9 @@ struct PdfJob {
 constexpr PdfJob PRINT{"app.print", "Print to PDF", "Print.pdf"};
 constexpr PdfJob CONTACT_SHEET{"app.contactSheet", "Contact Sheet PDF", "Contact Sheet.pdf"};
 
-Outcome start(ZorvaApp& app, const PdfJob& job, const json& params) {
-    auto started = &job == &PRINT ? export_task::start_print(app, params) : export_task::start_contact_sheet(app, params);
+Outcome start(const TaskScope& scope, const PdfJob& job, const json& params) {
+    auto started =
+        &job == &PRINT ? export_task::start_print(scope, params) : export_task::start_contact_sheet(scope, params);
     if (!started) return refuse(std::move(started.error()));
     return answer(std::move(*started));
 }

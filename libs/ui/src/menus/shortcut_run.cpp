@@ -18,10 +18,12 @@
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/docking/area.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/menus/menus.h"
+#include "zorva/ui/menus/shortcut_state.h"
 #include "zorva/ui/menus/shortcuts.h"
 #include "zorva/ui/panels/compare/compare.h"
 #include "zorva/ui/panels/detail/detail.h"
@@ -98,10 +100,10 @@ bool is_grid(ViewMode view) { return view == ViewMode::PhotoGrid || view == View
 bool compare_or_survey(ViewMode view) { return view == ViewMode::Compare || view == ViewMode::Survey; }
 
 // Taken this frame by a drawn part, or delivered by the native menu bar.
-bool claimed(const ZorvaApp& app, std::string_view text) {
-    if (app.shortcut_state().claimed.empty() && app.shortcut_state().native.empty()) return false;
+bool claimed(const ShortcutState& keys, std::string_view text) {
+    if (keys.claimed.empty() && keys.native.empty()) return false;
     const std::string key(text);
-    return app.shortcut_state().claimed.contains(key) || app.shortcut_state().native.contains(key);
+    return keys.claimed.contains(key) || keys.native.contains(key);
 }
 
 bool overridden(const std::vector<Chord>& overrides, const Chord& chord) {
@@ -119,10 +121,10 @@ const std::array<Chord, N>& chords_of(const Row (&rows)[N]) {
     return chords;
 }
 
-Collected collect(ZorvaApp& app, kit::Context& ctx, bool popup_open) {
+Collected collect(const ViewScope& scope, const ShortcutState& keys, kit::Context& ctx, bool popup_open) {
     const kit::Input& input = ctx.input();
-    const auto& keymap = app.state().settings.keymap;
-    const bool grid = is_grid(app.state().view);
+    const auto& keymap = scope.state.settings.keymap;
+    const bool grid = is_grid(scope.state.view);
     Collected out;
     // The overrides' chords, and per bindable command the chord its override gives.
     std::vector<Chord> overrides;
@@ -136,9 +138,9 @@ Collected collect(ZorvaApp& app, kit::Context& ctx, bool popup_open) {
         }
     }
     std::ranges::sort(by_place, {}, &std::pair<std::size_t, std::optional<Chord>>::first);
-    if (grid && app.session().active() && !popup_open) {
+    if (grid && scope.session.active() && !popup_open) {
         const Chord enter{.key = GLFW_KEY_ENTER};
-        if (matches(input, enter) && !claimed(app, "Enter") && !overridden(overrides, enter))
+        if (matches(input, enter) && !claimed(keys, "Enter") && !overridden(overrides, enter))
             out.ids.push_back("view.detail");
     }
     const auto list = bindable();
@@ -154,7 +156,7 @@ Collected collect(ZorvaApp& app, kit::Context& ctx, bool popup_open) {
             chord = default_chord(i);
             text = list[i].shortcut;
         }
-        if (!chord || claimed(app, *text)) continue;
+        if (!chord || claimed(keys, *text)) continue;
         if (popup_open && chord->key == GLFW_KEY_ESCAPE) continue;
         if (!matches(input, *chord)) continue;
         if (auto id = grid_bracket_command(keymap, grid, list[i].id, *chord)) out.ids.push_back(*id);
@@ -162,16 +164,16 @@ Collected collect(ZorvaApp& app, kit::Context& ctx, bool popup_open) {
     const auto& fixed_chords = chords_of(FIXED_KEYS);
     for (std::size_t i = 0; i < std::size(FIXED_KEYS); ++i) {
         const auto& row = FIXED_KEYS[i];
-        if (!matches(input, fixed_chords[i]) || claimed(app, row.text) || overridden(overrides, fixed_chords[i]))
+        if (!matches(input, fixed_chords[i]) || claimed(keys, row.text) || overridden(overrides, fixed_chords[i]))
             continue;
         out.fixed.emplace_back(row.id, zorva::json::parse_text_or_discarded(row.params));
     }
     const auto& pseudo_chords = chords_of(PSEUDO_KEYS);
-    const bool grid_keys = grid && !app.state().fullscreen;
+    const bool grid_keys = grid && !scope.state.fullscreen;
     for (std::size_t i = 0; i < std::size(PSEUDO_KEYS); ++i) {
         const auto& row = PSEUDO_KEYS[i];
         if (row.grid_only && !grid_keys) continue;
-        if (!matches(input, pseudo_chords[i]) || claimed(app, row.text) || overridden(overrides, pseudo_chords[i]))
+        if (!matches(input, pseudo_chords[i]) || claimed(keys, row.text) || overridden(overrides, pseudo_chords[i]))
             continue;
         out.ids.push_back(row.id);
     }
@@ -253,55 +255,55 @@ void run_fixed(ZorvaApp& app, std::string_view id, json params) {
     }
 }
 
-bool pointer_over_slider(const ZorvaApp& app, const kit::Context& ctx) {
+bool pointer_over_slider(const std::vector<NamedRect>& widgets, const kit::Context& ctx) {
     const auto at = ctx.input().pointer();
     if (!at) return false;
-    return std::ranges::any_of(app.control_state().widget_registry, [&](const NamedRect& r) {
+    return std::ranges::any_of(widgets, [&](const NamedRect& r) {
         return std::string_view(r.name).starts_with("slider:") && at->x >= r.x && at->x < r.x + r.width &&
                at->y >= r.y && at->y < r.y + r.height;
     });
 }
 
-void select_one(ZorvaApp& app, catalog::model::PhotoId photo, bool add) {
+void select_one(const ViewScope& scope, catalog::model::PhotoId photo, bool add) {
     json params{{"ids", json::array({photo.value})}};
     if (add)
         params["mode"] = "add";
     else
         params["active"] = photo.value;
-    (void)app.run_for_user("library.select", std::move(params));
+    (void)scope.commands.run_for_user("library.select", std::move(params));
 }
 
-void run_grid_key(ZorvaApp& app, std::string_view id) {
-    const auto& visible = app.session().visible();
+void run_grid_key(const ViewScope& scope, std::string_view id) {
+    const auto& visible = scope.session.visible();
     if (visible.empty()) return;
     if (id == "grid:first" || id == "grid:last") {
-        select_one(app, id == "grid:first" ? visible.front() : visible.back(), false);
+        select_one(scope, id == "grid:first" ? visible.front() : visible.back(), false);
         return;
     }
-    const auto active = app.session().active();
+    const auto active = scope.session.active();
     if (!active) return;
     const auto at = std::ranges::find(visible, *active);
     if (at == visible.end()) return;
     if (id == "grid:extend:-1") {
-        if (at != visible.begin()) select_one(app, *(at - 1), true);
+        if (at != visible.begin()) select_one(scope, *(at - 1), true);
     } else if (at + 1 != visible.end()) {
-        select_one(app, *(at + 1), true);
+        select_one(scope, *(at + 1), true);
     }
 }
 
-void run_delete(ZorvaApp& app) {
-    switch (app.state().right) {
+void run_delete(const ViewScope& scope) {
+    switch (scope.state.right) {
         case RightPanel::Masking:
-            if (app.session().library.active_mask) (void)app.run_for_user("mask.delete", json::object());
+            if (scope.session.library.active_mask) (void)scope.commands.run_for_user("mask.delete", json::object());
             return;
         case RightPanel::Remove:
-            if (app.session().library.active_spot) (void)app.run_for_user("spot.delete", json::object());
+            if (scope.session.library.active_spot) (void)scope.commands.run_for_user("spot.delete", json::object());
             return;
         case RightPanel::RedEye: return;
         default: break;
     }
-    if (menus::delete_in_album(app) || menus::confirm_delete(app)) return;
-    (void)app.run_for_user("photo.delete", json::object());
+    if (menus::delete_in_album(scope) || menus::confirm_delete(scope)) return;
+    (void)scope.commands.run_for_user("photo.delete", json::object());
 }
 
 // Runs one collected id as the view and the panel mean it.
@@ -357,7 +359,7 @@ void run_id(ZorvaApp& app, kit::Context& ctx, std::string_view id) {
         return;
     }
     if (id == "library.up" || id == "library.down") {
-        if (pointer_over_slider(app, ctx)) return;
+        if (pointer_over_slider(app.control_state().widget_registry, ctx)) return;
         if (const auto rows = panels::grid::row_distance(app, id == "library.down")) {
             if (*rows > 0) (void)app.run_for_user(id, json{{"rows", *rows}});
         } else {
@@ -423,7 +425,7 @@ void handle(ZorvaApp& app, kit::Context& ctx) {
     if (keyboard_owned(app, ctx) || app.shortcut_state().recording || docking::drag_in_progress(ctx)) return;
     panels::detail::claim_keys(app);
     const bool popup_open = ImGui::GetCurrentContext() && ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup);
-    Collected keys = collect(app, ctx, popup_open);
+    Collected keys = collect(app, app.shortcut_state(), ctx, popup_open);
     // One failing command does not stop the rest of the frame's.
     const auto guarded = [&](std::string_view id, const auto& run) {
         try {

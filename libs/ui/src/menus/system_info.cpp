@@ -11,6 +11,7 @@
 #include "zorva/gpu/gpu.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/shell/shell.h"
 #include "zorva/ui/state/state.h"
@@ -102,16 +103,15 @@ std::string gpu_rendering_row(bool setting, bool ready, bool usable, const std::
     return fmt::format("off: {} (the setting is on)", reason.value_or("no GPU found"));
 }
 
-std::vector<std::pair<std::string, std::string>> system_info_rows(ZorvaApp& app) {
-    auto info = app.session().execute("library.info", json::object());
+std::vector<std::pair<std::string, std::string>> system_info_rows(const ViewScope& scope, const FramePerf& perf) {
+    auto info = scope.session.execute("library.info", json::object());
     const json library = info ? std::move(*info) : json(nullptr);
     // The processors this process may run on, which its workers are planned from.
     const auto threads = base::usable_processors();
     const bool ready = gpu::ready();
     const bool usable = ready && gpu::available();
     const auto reason = gpu::unavailable_reason();
-    const auto& perf = app.perf();
-    const auto& settings = app.state().settings;
+    const auto& settings = scope.state.settings;
     std::vector<std::pair<std::string, std::string>> rows{
         {"Version", std::string(catalog::model::version_stamp())},
         {"System", fmt::format("{} ({})", BUILD_OS, BUILD_CPU)},
@@ -122,29 +122,29 @@ std::vector<std::pair<std::string, std::string>> system_info_rows(ZorvaApp& app)
         {"Memory budget", fmt::format("{:.0f} MB", static_cast<double>(engine::memory::default_budget()) / 1048576.0)},
         {"Preview size",
          settings.preview_limit == 0 ? std::string("automatic") : fmt::format("{} px", settings.preview_limit)},
-        {"Photos", member_text(library, "photos", app.session().library.catalog.photos().size())},
-        {"Albums", member_text(library, "albums", app.session().library.catalog.albums().size())},
+        {"Photos", member_text(library, "photos", scope.session.library.catalog.photos().size())},
+        {"Albums", member_text(library, "albums", scope.session.library.catalog.albums().size())},
     };
     if (auto dir = library_row(library)) rows.emplace_back("Library", std::move(*dir));
     if (auto note = shell::window_renderer_note()) rows.emplace_back("Window renderer", std::move(*note));
     rows.emplace_back("Frame time", fmt::format("{:.1f} ms ({:.0f} fps)", perf.frame_ms, perf.fps));
     rows.emplace_back("Frame update", fmt::format("{:.1f} ms (logic {:.1f} ms; slowest {:.0f} ms)", perf.update_ms,
                                                   perf.logic_ms, perf.max_update_ms));
-    rows.emplace_back("Last loupe render", fmt::format("{:.0f} ms", app.bridge().renderer().last_ms()));
+    rows.emplace_back("Last loupe render", fmt::format("{:.0f} ms", scope.bridge.renderer().last_ms()));
     if (auto fallback = gpu::last_fallback()) rows.emplace_back("Last GPU fallback", std::move(*fallback));
     return rows;
 }
 
 Outcome arm::app_system_info(ZorvaApp& app, std::string_view, const json& params) {
-    auto rows = system_info_rows(app);
+    auto rows = system_info_rows(app, app.perf());
     json answered = json::array();
     for (const auto& [label, value] : rows) answered.push_back({{"label", label}, {"value", value}});
     const auto& open = member(params, "open");
     if (!(open.is_boolean() && !open.get<bool>())) app.state().dialog = state::Dialog(state::dialogs::SystemInfo{rows});
     return answer(std::move(answered));
 }
-Outcome arm::app_whats_new(ZorvaApp& app, std::string_view, const json&) {
-    app.state().dialog = state::Dialog(state::dialogs::WhatsNew{});
+Outcome arm::app_whats_new(const ViewScope& scope, std::string_view, const json&) {
+    scope.state.dialog = state::Dialog(state::dialogs::WhatsNew{});
     return answer(json{{"text", RELEASE_NOTES}});
 }
 

@@ -11,6 +11,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/panels/detail/detail.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/state/state.h"
@@ -42,24 +43,24 @@ constexpr std::array<std::string_view, i18n::Locale::COUNT> PAINTING_TOAST = {
     "„{}“-ის დატანა: დააწკაპუნეთ ფოტოებს დასამატებლად ან მოსახსნელად · Esc — შეწყვეტა",
 };
 
-void start_on(ZorvaApp& app, RightPanel tab, std::string_view tool) {
-    app.state().right = tab;
-    app.state().view = ViewMode::Detail;
-    app.state().tool = std::string(tool);
+void start_on(const ViewScope& scope, RightPanel tab, std::string_view tool) {
+    scope.state.right = tab;
+    scope.state.view = ViewMode::Detail;
+    scope.state.tool = std::string(tool);
 }
 
-Outcome brush(ZorvaApp& app, const json& params) {
+Outcome brush(const ViewScope& scope, const json& params) {
     std::optional<std::expected<json, CommandError>> ran;
     if (const json& fresh = member(params, "new"); fresh.is_boolean() && fresh.get<bool>())
-        ran = app.run_typed("mask.add", json{{"kind", "brush"}});
+        ran = scope.commands.run_typed("mask.add", json{{"kind", "brush"}});
     else if (params.is_object() && params.contains("op"))
-        ran = app.run_typed("mask.addComponent", json{{"kind", "brush"}, {"op", params["op"]}});
+        ran = scope.commands.run_typed("mask.addComponent", json{{"kind", "brush"}, {"op", params["op"]}});
     if (ran && !*ran) return refuse(std::move(ran->error()));
     if (ran) {
-        app.state().brush_erase = false;
-        app.state().mask_overlay = true;
+        scope.state.brush_erase = false;
+        scope.state.mask_overlay = true;
     }
-    start_on(app, RightPanel::Masking, "brush");
+    start_on(scope, RightPanel::Masking, "brush");
     return answer(nullptr);
 }
 
@@ -72,37 +73,37 @@ Outcome gradient(ZorvaApp& app, std::string_view name) {
     return answer(std::move(*added));
 }
 
-Outcome guided_upright(ZorvaApp& app) {
-    app.state().right = RightPanel::Crop;
-    app.state().view = ViewMode::Detail;
+Outcome guided_upright(const ViewScope& scope) {
+    scope.state.right = RightPanel::Crop;
+    scope.state.view = ViewMode::Detail;
     bool guided = false;
-    if (const auto active = app.session().active())
-        if (const auto settings = engine::DevelopReads{app.session()}.develop_of(*active))
+    if (const auto active = scope.session.active())
+        if (const auto settings = engine::DevelopReads{scope.session}.develop_of(*active))
             guided = (*settings)->geometry.upright == develop::settings::Upright::Guided;
     if (!guided) {
-        auto done = app.run_typed("geometry.upright", json{{"mode", "guided"}});
+        auto done = scope.commands.run_typed("geometry.upright", json{{"mode", "guided"}});
         if (!done) return refuse(std::move(done.error()));
     }
-    app.state().tool = "guidedUpright";
+    scope.state.tool = "guidedUpright";
     return answer(nullptr);
 }
 
-Outcome done(ZorvaApp& app) {
-    auto& ui = app.state();
+Outcome done(const ViewScope& scope) {
+    auto& ui = scope.state;
     const bool tool_tab = ui.right == RightPanel::Crop || ui.right == RightPanel::Remove ||
                           ui.right == RightPanel::Masking || ui.right == RightPanel::RedEye;
     if (!ui.dialog && tool_tab) {
-        (void)engine::DevelopEdits{app.session()}.end_interaction();
+        (void)engine::DevelopEdits{scope.session}.end_interaction();
         ui.tool.clear();
         ui.right = RightPanel::Edit;
     }
     return answer(nullptr);
 }
 
-Outcome keyword_painter(ZorvaApp& app, const json& params) {
+Outcome keyword_painter(const ViewScope& scope, const json& params) {
     const json& given = member(params, "keyword");
     const std::string keyword(given.is_string() ? base::trim_white(given.get_ref<const std::string&>()) : "");
-    auto& ui = app.state();
+    auto& ui = scope.state;
     if (keyword.empty()) {
         ui.runtime.library.keyword_painter.reset();
         return answer({{"keyword", nullptr}});
@@ -110,7 +111,7 @@ Outcome keyword_painter(ZorvaApp& app, const json& params) {
     ui.runtime.library.keyword_painter = keyword;
     if (ui.view != ViewMode::PhotoGrid && ui.view != ViewMode::SquareGrid) ui.view = ViewMode::PhotoGrid;
     const auto pattern = PAINTING_TOAST[static_cast<std::size_t>(i18n::language())];
-    app.toast_for(fmt::format(fmt::runtime(pattern), keyword), panels::toast::SHORT_SECONDS);
+    scope.commands.toast_for(fmt::format(fmt::runtime(pattern), keyword), panels::toast::SHORT_SECONDS);
     return answer({{"keyword", keyword}});
 }
 
@@ -132,16 +133,16 @@ Outcome tool_rule(ZorvaApp& app, std::string_view name, const json& params) {
 
 }  // namespace
 
-json adjust_brush(ZorvaApp& app, float factor, float step) {
-    auto& ui = app.state();
+json adjust_brush(const ViewScope& scope, float factor, float step) {
+    auto& ui = scope.state;
     if (ui.right == RightPanel::Remove) {
         ui.remove_size = std::clamp(ui.remove_size * factor, 0.001f, 0.25f);
         ui.remove_feather = std::clamp(ui.remove_feather + step, 0.0f, 100.0f);
-        if (app.session().library.active_spot) {
+        if (scope.session.library.active_spot) {
             json update = json::object();
             if (factor != 1.0f) update["size"] = number(ui.remove_size);
             if (step != 0.0f) update["feather"] = number(ui.remove_feather);
-            app.run_for_user("spot.update", std::move(update));
+            scope.commands.run_for_user("spot.update", std::move(update));
         }
         return {{"size", number(ui.remove_size)}, {"feather", number(ui.remove_feather)}};
     }
@@ -150,19 +151,21 @@ json adjust_brush(ZorvaApp& app, float factor, float step) {
     return {{"size", number(ui.brush_size)}, {"feather", number(ui.brush_feather)}};
 }
 
-Outcome arm::tool_done(ZorvaApp& app, std::string_view, const json&) { return done(app); }
-Outcome arm::tool_keyword_painter(ZorvaApp& app, std::string_view, const json& params) {
-    return keyword_painter(app, params);
+Outcome arm::tool_done(const ViewScope& scope, std::string_view, const json&) { return done(scope); }
+Outcome arm::tool_keyword_painter(const ViewScope& scope, std::string_view, const json& params) {
+    return keyword_painter(scope, params);
 }
-Outcome arm::brush_larger(ZorvaApp& app, std::string_view, const json&) { return answer(adjust_brush(app, 1.2f, 0)); }
-Outcome arm::brush_smaller(ZorvaApp& app, std::string_view, const json&) {
-    return answer(adjust_brush(app, 0.8333333f, 0));
+Outcome arm::brush_larger(const ViewScope& scope, std::string_view, const json&) {
+    return answer(adjust_brush(scope, 1.2f, 0));
 }
-Outcome arm::brush_feather_more(ZorvaApp& app, std::string_view, const json&) {
-    return answer(adjust_brush(app, 1, 10));
+Outcome arm::brush_smaller(const ViewScope& scope, std::string_view, const json&) {
+    return answer(adjust_brush(scope, 0.8333333f, 0));
 }
-Outcome arm::brush_feather_less(ZorvaApp& app, std::string_view, const json&) {
-    return answer(adjust_brush(app, 1, -10));
+Outcome arm::brush_feather_more(const ViewScope& scope, std::string_view, const json&) {
+    return answer(adjust_brush(scope, 1, 10));
+}
+Outcome arm::brush_feather_less(const ViewScope& scope, std::string_view, const json&) {
+    return answer(adjust_brush(scope, 1, -10));
 }
 Outcome arm::tool_family(ZorvaApp& app, std::string_view id, const json& params) {
     return tool_rule(app, id.substr(5), params);

@@ -12,7 +12,8 @@
 #include "menus/arms.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/pipeline/visualize.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/state/state.h"
 
@@ -60,14 +61,14 @@ Outcome switched(bool& flag, const json& params, const char* parameter, const ch
     return answer({{key, flag}});
 }
 
-Outcome before_after(ZorvaApp& app, BeforeAfter mode) {
-    auto& current = app.state().before_after;
+Outcome before_after(const ViewScope& scope, BeforeAfter mode) {
+    auto& current = scope.state.before_after;
     current = current == mode ? BeforeAfter::Off : mode;
     return answer(nullptr);
 }
 
-Outcome mask_overlay_mode(ZorvaApp& app, const json& params) {
-    auto& ui = app.state();
+Outcome mask_overlay_mode(const ViewScope& scope, const json& params) {
+    auto& ui = scope.state;
     const MaskView current = pipeline::visualize::parse_mask_view(ui.mask_overlay_mode).value_or(MaskView::Color);
     MaskView chosen = pipeline::visualize::next(current);
     if (const json& mode = member(params, "mode"); mode.is_string()) {
@@ -81,12 +82,12 @@ Outcome mask_overlay_mode(ZorvaApp& app, const json& params) {
     const auto& name = mask_view_name(chosen);
     ui.mask_overlay_mode = std::string(name.name);
     ui.mask_overlay = true;
-    app.toast_for(std::string(name.label), panels::toast::SHORT_SECONDS);
+    scope.commands.toast_for(std::string(name.label), panels::toast::SHORT_SECONDS);
     return answer({{"mode", name.name}});
 }
 
-Outcome mask_overlay_color(ZorvaApp& app, const json& params) {
-    auto& ui = app.state();
+Outcome mask_overlay_color(const ViewScope& scope, const json& params) {
+    auto& ui = scope.state;
     const json& color = member(params, "color");
     const json& opacity = member(params, "opacity");
     std::optional<Rgb> chosen;
@@ -105,8 +106,8 @@ Outcome mask_overlay_color(ZorvaApp& app, const json& params) {
     return answer({{"color", hex(ui.mask_overlay_color)}, {"opacity", number(ui.mask_overlay_opacity)}});
 }
 
-Outcome tool_overlay(ZorvaApp& app, const json& params) {
-    auto& ui = app.state();
+Outcome tool_overlay(const ViewScope& scope, const json& params) {
+    auto& ui = scope.state;
     const json& mode = member(params, "mode");
     if (mode.is_null()) {
         ui.tool_overlay = state::next(ui.tool_overlay);
@@ -115,13 +116,13 @@ Outcome tool_overlay(ZorvaApp& app, const json& params) {
         if (!parsed) return refuse(fmt::format("view.toolOverlay: unknown mode {} (auto|always|selected|never)", zorva::json::dump_text(mode)));
         ui.tool_overlay = *parsed;
     }
-    app.toast_for(tool_overlay_toast(ui.tool_overlay), panels::toast::SHORT_SECONDS);
+    scope.commands.toast_for(tool_overlay_toast(ui.tool_overlay), panels::toast::SHORT_SECONDS);
     return answer({{"mode", state::text_of(ui.tool_overlay)}});
 }
 
-Outcome info_overlay(ZorvaApp& app, const json& params) {
+Outcome info_overlay(const ViewScope& scope, const json& params) {
     using state::InfoOverlay;
-    auto& ui = app.state();
+    auto& ui = scope.state;
     if (const json& mode = member(params, "mode"); mode.is_string()) {
         const auto& text = mode.get_ref<const std::string&>();
         const auto names = json_enum(std::type_identity<InfoOverlay>{});
@@ -133,13 +134,13 @@ Outcome info_overlay(ZorvaApp& app, const json& params) {
     }
     // translated
     constexpr std::array<std::string_view, 3> TOASTS{"Info Overlay Off", "Info Overlay: File", "Info Overlay: Exposure"};
-    app.toast_for(std::string(i18n::tr(TOASTS[static_cast<std::size_t>(ui.info_overlay)])),
-                  panels::toast::SHORT_SECONDS);
+    scope.commands.toast_for(std::string(i18n::tr(TOASTS[static_cast<std::size_t>(ui.info_overlay)])),
+                             panels::toast::SHORT_SECONDS);
     return answer({{"infoOverlay", state::text_of(ui.info_overlay)}});
 }
 
-Outcome grid_info(ZorvaApp& app, const json& params) {
-    auto& ui = app.state();
+Outcome grid_info(const ViewScope& scope, const json& params) {
+    auto& ui = scope.state;
     if (const json& info = member(params, "info"); info.is_string()) {
         const auto& text = info.get_ref<const std::string&>();
         if (text != "date" && text != "filename" && text != "exposure")
@@ -154,8 +155,8 @@ Outcome grid_info(ZorvaApp& app, const json& params) {
     return answer({{"info", ui.grid_info}});
 }
 
-Outcome visualize_spots(ZorvaApp& app) {
-    auto& ui = app.state();
+Outcome visualize_spots(const ViewScope& scope) {
+    auto& ui = scope.state;
     if (ui.right != state::RightPanel::Remove) {
         ui.right = state::RightPanel::Remove;
         ui.visualize_spots = true;
@@ -174,62 +175,74 @@ std::string tool_overlay_toast(state::ToolOverlay mode) {
     return std::string(i18n::tr(TOASTS[static_cast<std::size_t>(static_cast<state::ToolOverlay::Value>(mode))]));
 }
 
-Outcome arm::view_before_after(ZorvaApp& app, std::string_view, const json&) {
-    return before_after(app, BeforeAfter::SideBySide);
+Outcome arm::view_before_after(const ViewScope& scope, std::string_view, const json&) {
+    return before_after(scope, BeforeAfter::SideBySide);
 }
-Outcome arm::view_before_after_split(ZorvaApp& app, std::string_view, const json&) {
-    return before_after(app, BeforeAfter::Split);
+Outcome arm::view_before_after_split(const ViewScope& scope, std::string_view, const json&) {
+    return before_after(scope, BeforeAfter::Split);
 }
-Outcome arm::view_before_after_top_bottom(ZorvaApp& app, std::string_view, const json&) {
-    return before_after(app, BeforeAfter::TopBottom);
+Outcome arm::view_before_after_top_bottom(const ViewScope& scope, std::string_view, const json&) {
+    return before_after(scope, BeforeAfter::TopBottom);
 }
-Outcome arm::view_before_after_split_top_bottom(ZorvaApp& app, std::string_view, const json&) {
-    return before_after(app, BeforeAfter::SplitTopBottom);
+Outcome arm::view_before_after_split_top_bottom(const ViewScope& scope, std::string_view, const json&) {
+    return before_after(scope, BeforeAfter::SplitTopBottom);
 }
-Outcome arm::view_show_original(ZorvaApp& app, std::string_view, const json&) {
-    return before_after(app, BeforeAfter::Original);
+Outcome arm::view_show_original(const ViewScope& scope, std::string_view, const json&) {
+    return before_after(scope, BeforeAfter::Original);
 }
-Outcome arm::view_clipping(ZorvaApp& app, std::string_view, const json&) { return toggled(app.state().show_clipping); }
-Outcome arm::view_visualize_hdr(ZorvaApp& app, std::string_view, const json& params) {
-    return switched(app.state().hdr_visualize, params, "on", "on");
+Outcome arm::view_clipping(const ViewScope& scope, std::string_view, const json&) {
+    return toggled(scope.state.show_clipping);
 }
-Outcome arm::view_histogram(ZorvaApp& app, std::string_view, const json&) { return toggled(app.state().histogram); }
-Outcome arm::view_mask_overlay(ZorvaApp& app, std::string_view, const json& params) {
-    return switched(app.state().mask_overlay, params, "show", "maskOverlay");
+Outcome arm::view_visualize_hdr(const ViewScope& scope, std::string_view, const json& params) {
+    return switched(scope.state.hdr_visualize, params, "on", "on");
 }
-Outcome arm::view_mask_overlay_all(ZorvaApp& app, std::string_view, const json&) {
-    auto& ui = app.state();
+Outcome arm::view_histogram(const ViewScope& scope, std::string_view, const json&) {
+    return toggled(scope.state.histogram);
+}
+Outcome arm::view_mask_overlay(const ViewScope& scope, std::string_view, const json& params) {
+    return switched(scope.state.mask_overlay, params, "show", "maskOverlay");
+}
+Outcome arm::view_mask_overlay_all(const ViewScope& scope, std::string_view, const json&) {
+    auto& ui = scope.state;
     ui.mask_overlay_all = !ui.mask_overlay_all;
     return answer({{"maskOverlayAll", ui.mask_overlay_all}});
 }
-Outcome arm::view_mask_overlay_mode(ZorvaApp& app, std::string_view, const json& params) {
-    return mask_overlay_mode(app, params);
+Outcome arm::view_mask_overlay_mode(const ViewScope& scope, std::string_view, const json& params) {
+    return mask_overlay_mode(scope, params);
 }
-Outcome arm::view_mask_overlay_color(ZorvaApp& app, std::string_view, const json& params) {
-    return mask_overlay_color(app, params);
+Outcome arm::view_mask_overlay_color(const ViewScope& scope, std::string_view, const json& params) {
+    return mask_overlay_color(scope, params);
 }
-Outcome arm::view_mask_pins(ZorvaApp& app, std::string_view, const json& params) {
-    return switched(app.state().mask_pins, params, "show", "maskPins");
+Outcome arm::view_mask_pins(const ViewScope& scope, std::string_view, const json& params) {
+    return switched(scope.state.mask_pins, params, "show", "maskPins");
 }
-Outcome arm::view_tool_overlay(ZorvaApp& app, std::string_view, const json& params) { return tool_overlay(app, params); }
-Outcome arm::view_visualize_spots(ZorvaApp& app, std::string_view, const json&) { return visualize_spots(app); }
-Outcome arm::view_crop_overlay(ZorvaApp& app, std::string_view, const json&) {
-    auto& ui = app.state();
+Outcome arm::view_tool_overlay(const ViewScope& scope, std::string_view, const json& params) {
+    return tool_overlay(scope, params);
+}
+Outcome arm::view_visualize_spots(const ViewScope& scope, std::string_view, const json&) {
+    return visualize_spots(scope);
+}
+Outcome arm::view_crop_overlay(const ViewScope& scope, std::string_view, const json&) {
+    auto& ui = scope.state;
     ui.crop_overlay = state::next(ui.crop_overlay);
     return answer({{"overlay", state::text_of(ui.crop_overlay)}});
 }
-Outcome arm::view_crop_overlay_orientation(ZorvaApp& app, std::string_view, const json&) {
-    auto& ui = app.state();
+Outcome arm::view_crop_overlay_orientation(const ViewScope& scope, std::string_view, const json&) {
+    auto& ui = scope.state;
     ui.crop_overlay_orient = static_cast<std::uint8_t>((ui.crop_overlay_orient + 1) % 4);
     return answer({{"orientation", ui.crop_overlay_orient}});
 }
-Outcome arm::view_face_boxes(ZorvaApp& app, std::string_view, const json& params) {
-    return switched(app.state().face_boxes, params, "show", "show");
+Outcome arm::view_face_boxes(const ViewScope& scope, std::string_view, const json& params) {
+    return switched(scope.state.face_boxes, params, "show", "show");
 }
-Outcome arm::view_info_overlay(ZorvaApp& app, std::string_view, const json& params) { return info_overlay(app, params); }
-Outcome arm::view_grid_info(ZorvaApp& app, std::string_view, const json& params) { return grid_info(app, params); }
-Outcome arm::view_photo_counts(ZorvaApp& app, std::string_view, const json& params) {
-    return switched(app.state().show_counts, params, "show", "show");
+Outcome arm::view_info_overlay(const ViewScope& scope, std::string_view, const json& params) {
+    return info_overlay(scope, params);
+}
+Outcome arm::view_grid_info(const ViewScope& scope, std::string_view, const json& params) {
+    return grid_info(scope, params);
+}
+Outcome arm::view_photo_counts(const ViewScope& scope, std::string_view, const json& params) {
+    return switched(scope.state.show_counts, params, "show", "show");
 }
 
 }  // namespace zorva::ui::menus

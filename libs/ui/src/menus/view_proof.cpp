@@ -13,6 +13,7 @@
 #include "zorva/json/write.h"
 #include "zorva/pipeline/output.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/pick/pick.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/state/state.h"
@@ -52,8 +53,8 @@ std::optional<CommandError> load_profile(state::UiState& ui, const std::string& 
 }
 
 // Each parameter in turn; a refusal keeps what the earlier ones changed.
-Outcome soft_proof(ZorvaApp& app, const json& params) {
-    auto& ui = app.state();
+Outcome soft_proof(const ViewScope& scope, const json& params) {
+    auto& ui = scope.state;
     if (const json& space = member(params, "space"); space.is_string()) {
         auto parsed = pipeline::output::parse_space(space.get_ref<const std::string&>());
         if (!parsed)
@@ -103,13 +104,13 @@ Outcome soft_proof(ZorvaApp& app, const json& params) {
 
 json layout_answer(const state::UiState& ui) { return {{"layoutImage", zorva::json::to_value(ui.layout_image)}}; }
 
-Outcome set_layout_image(ZorvaApp& app, std::string_view path) {
-    auto& image = app.state().layout_image;
+Outcome set_layout_image(const ViewScope& scope, std::string_view path) {
+    auto& image = scope.state.layout_image;
     image.path = std::string(path);
     image.show = true;
     ++image.generation;  // the loupe loads the picture again, also for the same path
-    app.toast_for("Layout Image On", panels::toast::SHORT_SECONDS);
-    return answer(layout_answer(app.state()));
+    scope.commands.toast_for("Layout Image On", panels::toast::SHORT_SECONDS);
+    return answer(layout_answer(scope.state));
 }
 
 Outcome choose_layout_image(ZorvaApp& app, const json& params) {
@@ -146,28 +147,30 @@ Outcome show_layout_image(ZorvaApp& app, const json& params) {
     return answer(layout_answer(app.state()));
 }
 
-Outcome layout_amount(ZorvaApp& app, std::string_view id, const json& params, const char* key, float& field) {
+Outcome layout_amount(const ViewScope& scope, std::string_view id, const json& params, const char* key, float& field) {
     const json& value = member(params, key);
     if (!value.is_number() || !std::isfinite(value.get<double>()))
         return refuse(fmt::format("{}: {} (0..1) is required", id, key));
     field = static_cast<float>(std::clamp(value.get<double>(), 0.0, 1.0));
-    return answer(layout_answer(app.state()));
+    return answer(layout_answer(scope.state));
 }
 
 }  // namespace
 
-Outcome arm::view_soft_proof(ZorvaApp& app, std::string_view, const json& params) { return soft_proof(app, params); }
+Outcome arm::view_soft_proof(const ViewScope& scope, std::string_view, const json& params) {
+    return soft_proof(scope, params);
+}
 Outcome arm::view_layout_image(ZorvaApp& app, std::string_view, const json& params) {
     return show_layout_image(app, params);
 }
 Outcome arm::view_choose_layout_image(ZorvaApp& app, std::string_view, const json& params) {
     return choose_layout_image(app, params);
 }
-Outcome arm::view_layout_image_opacity(ZorvaApp& app, std::string_view id, const json& params) {
-    return layout_amount(app, id, params, "opacity", app.state().layout_image.opacity);
+Outcome arm::view_layout_image_opacity(const ViewScope& scope, std::string_view id, const json& params) {
+    return layout_amount(scope, id, params, "opacity", scope.state.layout_image.opacity);
 }
-Outcome arm::view_layout_image_matte(ZorvaApp& app, std::string_view id, const json& params) {
-    return layout_amount(app, id, params, "matte", app.state().layout_image.matte);
+Outcome arm::view_layout_image_matte(const ViewScope& scope, std::string_view id, const json& params) {
+    return layout_amount(scope, id, params, "matte", scope.state.layout_image.matte);
 }
 
 }  // namespace zorva::ui::menus

@@ -7,7 +7,7 @@
 #include "menus/arms.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/state/state.h"
 
 namespace zorva::ui::menus {
@@ -28,14 +28,14 @@ std::expected<std::optional<bool>, std::string> optional_flag(std::string_view i
     return std::unexpected(fmt::format("{}: `{}` must be true or false, not {}", id, key, zorva::json::dump_text(value)));
 }
 
-Outcome section(ZorvaApp& app, std::string_view id, const json& params) {
+Outcome section(const ViewScope& scope, std::string_view id, const json& params) {
     auto which = sidebar_section_param(id, params);
     if (!which) return refuse(std::move(which.error()));
     auto show = optional_flag(id, params, "show");
     if (!show) return refuse(std::move(show.error()));
     auto collapsed = optional_flag(id, params, "collapsed");
     if (!collapsed) return refuse(std::move(collapsed.error()));
-    auto& entries = app.state().sidebar.entries;
+    auto& entries = scope.state.sidebar.entries;
     const auto entry = std::ranges::find(entries, *which, &sidebar::SectionState::section);
     if (entry == entries.end())
         return answer({{"section", sidebar::id_of(*which)}, {"show", true}, {"collapsed", false}});
@@ -45,13 +45,13 @@ Outcome section(ZorvaApp& app, std::string_view id, const json& params) {
     return answer({{"section", sidebar::id_of(*which)}, {"show", !entry->hidden}, {"collapsed", entry->collapsed}});
 }
 
-Outcome move_section(ZorvaApp& app, std::string_view id, const json& params) {
+Outcome move_section(const ViewScope& scope, std::string_view id, const json& params) {
     auto which = sidebar_section_param(id, params);
     if (!which) return refuse(std::move(which.error()));
     const bool has_direction = params.contains("direction"), has_before = params.contains("before");
     if (has_direction == has_before)
         return refuse(fmt::format("{}: give either `direction` (up|down) or `before` (a section, or null for last)", id));
-    auto& layout = app.state().sidebar;
+    auto& layout = scope.state.sidebar;
     bool moved = false;
     if (has_before) {
         const json& before = params["before"];
@@ -80,8 +80,8 @@ json appearance_json(const state::AppSettings& settings) {
             {"lightTheme", state::text_of(settings.light_theme)}};
 }
 
-std::expected<json, std::string> appearance_command(ZorvaApp& app, const json& params) {
-    auto& settings = app.state().settings;
+std::expected<json, std::string> appearance_command(const ViewScope& scope, const json& params) {
+    auto& settings = scope.state.settings;
     const json& mode = member(params, "mode");
     if (mode.is_null()) {
         // auto → light → dark → auto
@@ -100,8 +100,8 @@ std::expected<json, std::string> appearance_command(ZorvaApp& app, const json& p
     return appearance_json(settings);
 }
 
-std::expected<json, std::string> theme_command(ZorvaApp& app, const json& params) {
-    auto& settings = app.state().settings;
+std::expected<json, std::string> theme_command(const ViewScope& scope, const json& params) {
+    auto& settings = scope.state.settings;
     const json& theme = member(params, "theme");
     if (!theme.is_string()) return std::unexpected(std::string("view.theme: `theme` is required (charcoal|midnight|silver|paper)"));
     const auto& name = theme.get_ref<const std::string&>();
@@ -117,19 +117,21 @@ std::expected<json, std::string> theme_command(ZorvaApp& app, const json& params
     return appearance_json(settings);
 }
 
-Outcome arm::view_sidebar_section(ZorvaApp& app, std::string_view id, const json& params) {
-    return section(app, id, params);
+Outcome arm::view_sidebar_section(const ViewScope& scope, std::string_view id, const json& params) {
+    return section(scope, id, params);
 }
-Outcome arm::view_sidebar_move_section(ZorvaApp& app, std::string_view id, const json& params) {
-    return move_section(app, id, params);
+Outcome arm::view_sidebar_move_section(const ViewScope& scope, std::string_view id, const json& params) {
+    return move_section(scope, id, params);
 }
-Outcome arm::view_sidebar_reset(ZorvaApp& app, std::string_view, const json&) {
-    app.state().sidebar = SidebarLayout();
-    return answer({{"sidebar", zorva::json::to_value(app.state().sidebar)}});
+Outcome arm::view_sidebar_reset(const ViewScope& scope, std::string_view, const json&) {
+    scope.state.sidebar = SidebarLayout();
+    return answer({{"sidebar", zorva::json::to_value(scope.state.sidebar)}});
 }
-Outcome arm::view_appearance(ZorvaApp& app, std::string_view, const json& params) {
-    return appearance_command(app, params);
+Outcome arm::view_appearance(const ViewScope& scope, std::string_view, const json& params) {
+    return appearance_command(scope, params);
 }
-Outcome arm::view_theme(ZorvaApp& app, std::string_view, const json& params) { return theme_command(app, params); }
+Outcome arm::view_theme(const ViewScope& scope, std::string_view, const json& params) {
+    return theme_command(scope, params);
+}
 
 }  // namespace zorva::ui::menus

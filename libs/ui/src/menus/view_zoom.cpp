@@ -12,7 +12,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/panels/detail/detail.h"
 #include "zorva/ui/state/state.h"
 
@@ -48,8 +48,8 @@ Zoom zoom_out(const Zoom& zoom) {
     return Zoom::with_percent(out);
 }
 
-Outcome zoom_toggle(ZorvaApp& app) {
-    auto& ui = app.state();
+Outcome zoom_toggle(const ViewScope& scope) {
+    auto& ui = scope.state;
     ui.runtime.animate_zoom = true;
     if (ui.zoom.kind != Zoom::Kind::Fit) {
         ui.zoom = Zoom::fit();
@@ -57,17 +57,17 @@ Outcome zoom_toggle(ZorvaApp& app) {
     }
     ui.zoom = Zoom::with_percent(static_cast<float>(ui.click_zoom));
     if (!ui.settings.zoom_to_focus) return answer(nullptr);
-    const auto active = app.session().active();
+    const auto active = scope.session.active();
     if (!active) return answer(nullptr);
-    const auto focus = panels::detail::focus_pan(app.session().library.catalog, *active);
+    const auto focus = panels::detail::focus_pan(scope.session.library.catalog, *active);
     if (!focus) return answer(nullptr);
     ui.pan = *focus;
     return answer({{"focus", {number((*focus)[0]), number((*focus)[1])}}});
 }
 
-Outcome click_zoom(ZorvaApp& app, const json& params) {
+Outcome click_zoom(const ViewScope& scope, const json& params) {
     const json& ratio = member(params, "ratio");
-    auto& ui = app.state();
+    auto& ui = scope.state;
     if (ratio.is_number()) {
         const double given = ratio.get<double>();
         const double percent = std::max(std::round(given * 100), 0.0);
@@ -80,8 +80,8 @@ Outcome click_zoom(ZorvaApp& app, const json& params) {
     return answer({{"ratio", ui.click_zoom / 100}});
 }
 
-Outcome navigate(ZorvaApp& app, const json& params) {
-    auto& ui = app.state();
+Outcome navigate(const ViewScope& scope, const json& params) {
+    auto& ui = scope.state;
     Zoom zoom = ui.zoom;
     std::array<float, 2> pan = ui.pan;
     if (const json& given = member(params, "zoom"); !given.is_null()) {
@@ -108,50 +108,58 @@ Outcome navigate(ZorvaApp& app, const json& params) {
     return answer({{"zoom", zorva::json::to_value(ui.zoom)}, {"pan", {number(ui.pan[0]), number(ui.pan[1])}}});
 }
 
-Outcome thumb_size(ZorvaApp& app, std::string_view id, float step) {
-    auto& ui = app.state();
+Outcome thumb_size(const ViewScope& scope, std::string_view id, float step) {
+    auto& ui = scope.state;
     if (ui.view != ViewMode::PhotoGrid && ui.view != ViewMode::SquareGrid && ui.view != ViewMode::People)
         return refuse(fmt::format("{}: only in Photo Grid, Square Grid or People", id));
     ui.thumb_size = std::clamp(ui.thumb_size + step, THUMB_MIN, THUMB_MAX);
     return answer({{"size", number(ui.thumb_size)}});
 }
 
-Outcome set_zoom(ZorvaApp& app, Zoom zoom) {
-    app.state().zoom = zoom;
+Outcome set_zoom(const ViewScope& scope, Zoom zoom) {
+    scope.state.zoom = zoom;
     return answer(nullptr);
 }
 
 }  // namespace
 
-Outcome arm::view_zoom_fit(ZorvaApp& app, std::string_view, const json&) { return set_zoom(app, Zoom::fit()); }
-Outcome arm::view_zoom100(ZorvaApp& app, std::string_view, const json&) {
-    return set_zoom(app, Zoom::with_percent(100));
+Outcome arm::view_zoom_fit(const ViewScope& scope, std::string_view, const json&) {
+    return set_zoom(scope, Zoom::fit());
 }
-Outcome arm::view_zoom_in(ZorvaApp& app, std::string_view, const json&) { return set_zoom(app, zoom_in(app.state().zoom)); }
-Outcome arm::view_zoom_out(ZorvaApp& app, std::string_view, const json&) {
-    return set_zoom(app, zoom_out(app.state().zoom));
+Outcome arm::view_zoom100(const ViewScope& scope, std::string_view, const json&) {
+    return set_zoom(scope, Zoom::with_percent(100));
 }
-Outcome arm::view_zoom_toggle(ZorvaApp& app, std::string_view, const json&) { return zoom_toggle(app); }
-Outcome arm::view_click_zoom(ZorvaApp& app, std::string_view, const json& params) { return click_zoom(app, params); }
-Outcome arm::view_navigate(ZorvaApp& app, std::string_view, const json& params) { return navigate(app, params); }
-Outcome arm::view_zoom_to_focus(ZorvaApp& app, std::string_view, const json& params) {
-    auto& settings = app.state().settings;
+Outcome arm::view_zoom_in(const ViewScope& scope, std::string_view, const json&) {
+    return set_zoom(scope, zoom_in(scope.state.zoom));
+}
+Outcome arm::view_zoom_out(const ViewScope& scope, std::string_view, const json&) {
+    return set_zoom(scope, zoom_out(scope.state.zoom));
+}
+Outcome arm::view_zoom_toggle(const ViewScope& scope, std::string_view, const json&) { return zoom_toggle(scope); }
+Outcome arm::view_click_zoom(const ViewScope& scope, std::string_view, const json& params) {
+    return click_zoom(scope, params);
+}
+Outcome arm::view_navigate(const ViewScope& scope, std::string_view, const json& params) {
+    return navigate(scope, params);
+}
+Outcome arm::view_zoom_to_focus(const ViewScope& scope, std::string_view, const json& params) {
+    auto& settings = scope.state.settings;
     settings.zoom_to_focus = flag_or_toggle(member(params, "on"), settings.zoom_to_focus);
     return answer({{"on", settings.zoom_to_focus}});
 }
-Outcome arm::view_focus_point(ZorvaApp& app, std::string_view, const json& params) {
-    auto& settings = app.state().settings;
+Outcome arm::view_focus_point(const ViewScope& scope, std::string_view, const json& params) {
+    auto& settings = scope.state.settings;
     settings.focus_point = flag_or_toggle(member(params, "on"), settings.focus_point);
     return answer({{"on", settings.focus_point}});
 }
-Outcome arm::view_thumb_size_up(ZorvaApp& app, std::string_view id, const json&) {
-    return thumb_size(app, id, THUMB_STEP);
+Outcome arm::view_thumb_size_up(const ViewScope& scope, std::string_view id, const json&) {
+    return thumb_size(scope, id, THUMB_STEP);
 }
-Outcome arm::view_thumb_size_down(ZorvaApp& app, std::string_view id, const json&) {
-    return thumb_size(app, id, -THUMB_STEP);
+Outcome arm::view_thumb_size_down(const ViewScope& scope, std::string_view id, const json&) {
+    return thumb_size(scope, id, -THUMB_STEP);
 }
-Outcome arm::view_navigator(ZorvaApp& app, std::string_view, const json&) {
-    auto& ui = app.state();
+Outcome arm::view_navigator(const ViewScope& scope, std::string_view, const json&) {
+    auto& ui = scope.state;
     ui.navigator = !ui.navigator;
     return answer({{"navigator", ui.navigator}});
 }

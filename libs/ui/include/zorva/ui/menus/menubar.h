@@ -16,6 +16,7 @@
 #include "zorva/ui/menus/node_text.h"
 
 namespace zorva::ui {
+struct ViewScope;
 class ZorvaApp;
 }
 namespace zorva::ui::kit {
@@ -68,7 +69,7 @@ Tree menu_bar(ZorvaApp& app, std::vector<menus::MenuEntry> entries);
 // submenu. Empty for other titles.
 std::span<const std::string_view> layout(std::string_view title);
 // Whether a command is shown in the menus now.
-bool host_supports(ZorvaApp& app, std::string_view id);
+bool host_supports(const ViewScope& scope, std::string_view id);
 // Without empty submenus and leading, trailing or doubled separators.
 std::vector<MenuNode> tidy(std::vector<MenuNode> nodes);
 

@@ -25,6 +25,9 @@ namespace zorva::catalog {
 class Catalog;
 }
 namespace zorva::ui {
+struct FramePerf;
+struct TaskScope;
+struct ViewScope;
 class ZorvaApp;
 }
 
@@ -59,27 +62,27 @@ std::vector<MenuEntry> menu_entries(ZorvaApp& app);
 std::optional<i18n::Locale> language_from_command(std::string_view id);
 
 // Shows the active photo's file in the file manager: {"path"} or why not.
-std::expected<nlohmann::json, std::string> show_in_finder(ZorvaApp& app);
+std::expected<nlohmann::json, std::string> show_in_finder(const ViewScope& scope);
 // Shows this run's log folder in the file manager: {"path"} or why not.
-std::expected<nlohmann::json, std::string> open_log_folder(ZorvaApp& app);
+std::expected<nlohmann::json, std::string> open_log_folder(const ViewScope& scope);
 
 // The answer of an import scan, unchanged; a scan it started imports into "album" when that
 // is a whole number, else into no album.
-std::expected<nlohmann::json, base::ErrorCause> import_into_album(ZorvaApp& app, const nlohmann::json& params,
-                                                                  std::expected<nlohmann::json, base::ErrorCause> scanned);
+std::expected<nlohmann::json, base::ErrorCause> import_into_album(
+    const TaskScope& scope, const nlohmann::json& params, std::expected<nlohmann::json, base::ErrorCause> scanned);
 
 // "Tagged {} photo{} from the tracklog" with the skipped counts that are not 0, in `language`.
 std::string tracklog_text(i18n::Locale language, std::uint64_t tagged, std::uint64_t outside, std::uint64_t has_gps);
 // Rendered copies of the photos ("photo.editExternal") opened in Ostrel or the other editor
 // ("app" overrides it; the other parameters override the settings' file options): the
 // engine's answer, whatever failed to open.
-std::expected<nlohmann::json, std::string> edit_in(ZorvaApp& app, const nlohmann::json& params, bool ostrel);
+std::expected<nlohmann::json, std::string> edit_in(const ViewScope& scope, const nlohmann::json& params, bool ostrel);
 // The photos' original files, at most 50, in the other editor:
 // {"app", "failed", "opened": [{"id", "path"}], "skipped": [{"id", "reason"}]}.
-std::expected<nlohmann::json, std::string> open_original_in(ZorvaApp& app, const nlohmann::json& params);
+std::expected<nlohmann::json, std::string> open_original_in(const ViewScope& scope, const nlohmann::json& params);
 
-// System Info's rows (label, value), "library.info" asked on the way.
-std::vector<std::pair<std::string, std::string>> system_info_rows(ZorvaApp& app);
+// System Info's rows (label, value), the frame figures from `perf`, "library.info" asked on the way.
+std::vector<std::pair<std::string, std::string>> system_info_rows(const ViewScope& scope, const FramePerf& perf);
 // Its "GPU" row: the adapter in use, else why there is none in `language`'s words.
 std::string gpu_row(i18n::Locale language, const std::optional<std::string>& adapter,
                     const std::optional<std::string>& reason);
@@ -100,12 +103,12 @@ std::optional<std::array<std::uint8_t, 3>> parse_rgb(const nlohmann::json& value
 // The Delete key in an album view: a smart album only says how to delete; a plain one loses
 // the selected photos ("album.removePhotos") with a toast saying how many. False outside an
 // album, where the key deletes.
-bool delete_in_album(ZorvaApp& app);
+bool delete_in_album(const ViewScope& scope);
 // "Removed 3 photos from Trip" in `language`'s words.
 std::string removed_from_album_text(i18n::Locale language, std::uint64_t count, std::string_view album);
 // With "askBeforeDelete" on, opens the delete-photos question for the selected photos (the
 // active one when none is selected); false when nothing was asked.
-bool confirm_delete(ZorvaApp& app);
+bool confirm_delete(const ViewScope& scope);
 
 // The selected photos (in selection order; the active photo alone does not count) that exist
 // and are in Recently Deleted.
@@ -113,27 +116,27 @@ std::vector<catalog::model::PhotoId> deleted_selection(std::span<const catalog::
                                                        const catalog::Catalog& catalog);
 // Asks before removing the selected deleted photos for good ("photo.deletePermanently" on
 // confirming); nothing when none of the selected photos is deleted.
-void confirm_delete_permanently(ZorvaApp& app);
+void confirm_delete_permanently(const ViewScope& scope);
 // "dialog.deletePreset": asks before deleting the named export or metadata preset or
 // colour-label set (names match in any ASCII case) or the imported profile of that id;
 // {"name": the stored name}, or why not.
-std::expected<nlohmann::json, std::string> confirm_delete_preset(ZorvaApp& app, const nlohmann::json& params);
+std::expected<nlohmann::json, std::string> confirm_delete_preset(const ViewScope& scope, const nlohmann::json& params);
 
 // The brush the commands step: the retouch brush on the Remove tab (with the selected spot
 // following), else the mask brush. {"size", "feather"} afterwards.
-nlohmann::json adjust_brush(ZorvaApp& app, float size_factor, float feather_step);
+nlohmann::json adjust_brush(const ViewScope& scope, float size_factor, float feather_step);
 
 // {"mode", "darkTheme", "lightTheme"} of the settings.
 nlohmann::json appearance_json(const state::AppSettings& settings);
 // "view.appearance" and "view.theme": the appearance object, or the refusal.
-std::expected<nlohmann::json, std::string> appearance_command(ZorvaApp& app, const nlohmann::json& params);
-std::expected<nlohmann::json, std::string> theme_command(ZorvaApp& app, const nlohmann::json& params);
+std::expected<nlohmann::json, std::string> appearance_command(const ViewScope& scope, const nlohmann::json& params);
+std::expected<nlohmann::json, std::string> theme_command(const ViewScope& scope, const nlohmann::json& params);
 
 // "Tool Overlay: Auto" and the others, translated.
 std::string tool_overlay_toast(state::ToolOverlay mode);
 
 // Opens the right-hand panel, or closes it when it is the open one; "{label} On"/"Off".
-void panel(ZorvaApp& app, state::RightPanel which, std::string_view label);
+void panel(const ViewScope& scope, state::RightPanel which, std::string_view label);
 // The On and Off toast texts of a panel in the current language.
 std::string panel_toggled_text(i18n::Locale language, std::string_view label, bool on);
 
