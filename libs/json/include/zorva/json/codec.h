@@ -143,7 +143,13 @@ struct Codec<std::string> {
         if (*kind != Kind::String) return fail(invalid_type(s.found(), "a string"));
         auto v = s.get_string();
         if (!v) return fail(v.error());
-        out.assign(*v);
+        // A text longer than the room held is made to its size: assigning it would double
+        // the room, and what is read is mostly kept (a library's records for the session).
+        if (v->size() > out.capacity()) {
+            out = std::string(*v);
+        } else {
+            out.assign(*v);
+        }
         return {};
     }
 };

@@ -24,6 +24,7 @@
 #include "zorva/catalog/model/ids.h"
 #include "zorva/catalog/model/labels.h"
 #include "zorva/catalog/model/meta.h"
+#include "zorva/catalog/model/rare.h"
 #include "zorva/catalog/model/record_json.h"
 #include "zorva/catalog/model/shared.h"
 #include "zorva/catalog/model/shared_settings.h"
@@ -71,10 +72,11 @@ struct Photo {
     std::optional<Finite<double>> duration;  // a video's running time
     std::optional<FinitePair> as_shot_wb;  // temperature in kelvin, tint
     std::optional<std::string> content_hash;  // 32 lower-case hex digits
-    std::optional<std::string> copy_name;
-    std::optional<SharedSettings> import_look;
+    // Fields most photos leave unset are held out of line (see Rare).
+    Rare<std::string> copy_name;
+    Rare<SharedSettings> import_look;
     std::optional<Analysis> analysis;
-    std::optional<std::string> preview_only;  // why only the embedded preview can be shown
+    Rare<std::string> preview_only;  // why only the embedded preview can be shown
     std::string preview_checked;  // the program version that decided preview_only
     std::optional<std::uint64_t> local_baseline;  // fingerprint when first recorded
     std::optional<Shared<EmbeddedLens>> embedded_lens;
