@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,12 @@ std::vector<FieldCase> field_cases() {
     const auto has_copy_name = [](const zm::Photo& p) { return p.copy_name.has_value(); };
     const auto has_preview = [](const zm::Photo& p) { return p.preview_only.has_value(); };
     const auto has_look = [](const zm::Photo& p) { return p.import_look.has_value(); };
+    const auto cursor = [](std::uint64_t v) { return [v](zm::Photo& p) { p.history_cursor = v; }; };
+    const auto has_cursor = [](const zm::Photo& p) { return p.history_cursor.has_value(); };
+    const auto baseline = [](std::uint64_t v) { return [v](zm::Photo& p) { p.local_baseline = v; }; };
+    const auto has_baseline = [](const zm::Photo& p) { return p.local_baseline.has_value(); };
+    const auto duration = [](double v) { return [v](zm::Photo& p) { p.duration = *zm::Finite<double>::make(v, "duration"); }; };
+    const auto has_duration = [](const zm::Photo& p) { return p.duration.has_value(); };
     return {
         {"focus, frame only", focus(FocusPoint{}), has_focus, [](zm::Photo& p) { p.meta.focus = std::nullopt; }},
         {"focus, every text", focus(FocusPoint{{0, 0, 1, 1}, "", zorva_test::AWKWARD, "Eye"}), has_focus,
@@ -48,6 +55,17 @@ std::vector<FieldCase> field_cases() {
          [](zm::Photo& p) { p.preview_only = std::optional<std::string>(); }},
         {"import look, neutral", [](zm::Photo& p) { p.import_look = zm::SharedSettings(); }, has_look,
          [](zm::Photo& p) { p.import_look.reset(); }},
+        {"history cursor, first step", cursor(0), has_cursor, [](zm::Photo& p) { p.history_cursor.reset(); }},
+        {"history cursor, largest", cursor(zorva_test::U64_MAX), has_cursor,
+         [](zm::Photo& p) { p.history_cursor = std::nullopt; }},
+        {"local baseline, 0", baseline(0), has_baseline, [](zm::Photo& p) { p.local_baseline.reset(); }},
+        {"local baseline, largest", baseline(zorva_test::U64_MAX), has_baseline,
+         [](zm::Photo& p) { p.local_baseline = std::nullopt; }},
+        {"duration, 0", duration(0.0), has_duration, [](zm::Photo& p) { p.duration.reset(); }},
+        {"duration, smallest", duration(std::numeric_limits<double>::denorm_min()), has_duration,
+         [](zm::Photo& p) { p.duration = std::nullopt; }},
+        {"analysis, empty", [](zm::Photo& p) { p.analysis = zm::Analysis{}; },
+         [](const zm::Photo& p) { return p.analysis.has_value(); }, [](zm::Photo& p) { p.analysis.reset(); }},
         {"import look, edited", [](zm::Photo& p) { p.import_look = zorva_test::edited_document(-5.0); }, has_look,
          [](zm::Photo& p) { p.import_look = std::nullopt; }},
     };

@@ -127,7 +127,7 @@ Applied CatalogAccess::on(ops::SetCaptured& op) {
 Applied CatalogAccess::on(ops::SetAnalysis& op) {
     auto p = c.photo_mut(op.id);
     if (!p) return refuse(p.error());
-    std::swap((*p)->analysis, op.analysis);
+    swap((*p)->analysis, op.analysis);  // the record holds it out of line
     return std::move(op);
 }
 
