@@ -104,25 +104,5 @@ private:
 }  // namespace zorva::catalog::model
 
 template <class T>
-struct zorva::json::Codec<zorva::catalog::model::Rare<T>> {
-    using Value = catalog::model::Rare<T>;
-    static void write(Writer& w, const Value& v) {
-        if (v) {
-            Codec<T>::write(w, *v);
-        } else {
-            w.null();
-        }
-    }
-    static Result<void> read(Source& s, Value& out) {
-        auto kind = s.kind();
-        if (!kind) return fail(kind.error());
-        if (*kind == Kind::Null) {
-            out.reset();
-            return s.get_null();
-        }
-        T value{};
-        if (auto r = Codec<T>::read(s, value); !r) return r;
-        out = std::move(value);
-        return {};
-    }
-};
+struct zorva::json::Codec<zorva::catalog::model::Rare<T>>
+    : zorva::json::detail::OptionalCodec<zorva::catalog::model::Rare<T>, T> {};
