@@ -83,6 +83,33 @@ TEST(TextReader, ReusedReaderReadsManyTexts) {
     EXPECT_TRUE(reader.parse<sample::Balance>("{}"));
 }
 
+// A text read into a string that already holds one replaces it whole, whether the new
+// one fits the room the old one left or not.
+TEST(TextReader, TextReplacesWhatTheStringHeld) {
+    const std::string longer(40, 'x');
+    struct Case {
+        std::string held;
+        const char* text;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"", R"("")", ""},
+        {"", R"("short")", "short"},
+        {"", R"("2026-10-14T09:30:00")", "2026-10-14T09:30:00"},
+        {longer, R"("short")", "short"},
+        {longer, R"("")", ""},
+        {"abc", R"("a\"b\\c\u00e9 over the small-string room")", "a\"b\\c\u00e9 over the small-string room"},
+        {"2026-10-14T09:30:00", R"("2027-01-02T01:13:00")", "2027-01-02T01:13:00"},
+    };
+    zj::TextReader reader;
+    for (const auto& c : cases) {
+        std::string out = c.held;
+        auto r = reader.read(c.text, [&](zj::Source& s) { return zj::Codec<std::string>::read(s, out); });
+        ASSERT_TRUE(r) << c.text;
+        EXPECT_EQ(out, c.want) << c.text;
+    }
+}
+
 TEST(ValueText, NumbersKeepTheirKinds) {
     auto v = zj::parse_value(R"({"b":[1,-2,3.0,1e300,18446744073709551615],"a":"x","c":{"x":1,"x":2}})");
     ASSERT_TRUE(v);

@@ -127,7 +127,7 @@ Applied CatalogAccess::on(ops::SetCaptured& op) {
 Applied CatalogAccess::on(ops::SetAnalysis& op) {
     auto p = c.photo_mut(op.id);
     if (!p) return refuse(p.error());
-    std::swap((*p)->analysis, op.analysis);
+    swap((*p)->analysis, op.analysis);  // the record holds it out of line
     return std::move(op);
 }
 
@@ -159,7 +159,7 @@ Applied CatalogAccess::on(ops::SetContent& op) {
     std::swap(photo.height, op.height);
     std::swap(photo.file_size, op.file_size);
     std::swap(photo.content_hash, op.content_hash);
-    std::swap(photo.preview_only, op.preview_only);
+    swap(photo.preview_only, op.preview_only);  // the record holds it out of line
     std::swap(photo.preview_checked, op.preview_checked);
     return std::move(op);
 }

@@ -143,23 +143,33 @@ struct Codec<std::string> {
         if (*kind != Kind::String) return fail(invalid_type(s.found(), "a string"));
         auto v = s.get_string();
         if (!v) return fail(v.error());
-        out.assign(*v);
+        // A text longer than the room held is made to its size: assigning it would double
+        // the room, and what is read is mostly kept (a library's records for the session).
+        if (v->size() > out.capacity()) {
+            out = std::string(*v);
+        } else {
+            out.assign(*v);
+        }
         return {};
     }
 };
 
 // ---- optional: null is none -------------------------------------------------
 
-template <class T>
-struct Codec<std::optional<T>> {
-    static void write(Writer& w, const std::optional<T>& v) {
+namespace detail {
+
+// For std::optional and the types that stand in for one (has_value, *, reset, and
+// assignment of a T).
+template <class O, class T>
+struct OptionalCodec {
+    static void write(Writer& w, const O& v) {
         if (v) {
             Codec<T>::write(w, *v);
         } else {
             w.null();
         }
     }
-    static Result<void> read(Source& s, std::optional<T>& out) {
+    static Result<void> read(Source& s, O& out) {
         auto kind = s.kind();
         if (!kind) return fail(kind.error());
         if (*kind == Kind::Null) {
@@ -172,6 +182,11 @@ struct Codec<std::optional<T>> {
         return {};
     }
 };
+
+}  // namespace detail
+
+template <class T>
+struct Codec<std::optional<T>> : detail::OptionalCodec<std::optional<T>, T> {};
 
 // ---- lists ----------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "zorva/catalog/model/rare.h"
 #include "zorva/json/describe.h"
 #include "zorva/meta/focus.h"
 
@@ -24,7 +25,7 @@ constexpr auto json_record(std::type_identity<FocusFields>) {
 
 // For an optional focus point; null reads as none.
 struct FocusCodec {
-    using Value = std::optional<meta::focus::FocusPoint>;
+    using Value = Rare<meta::focus::FocusPoint>;
 
     static void write(json::Writer& w, const Value& v);
     static json::Result<void> read(json::Source& s, Value& out);

@@ -17,6 +17,7 @@
 #include "zorva/catalog/model/finite.h"
 #include "zorva/catalog/model/focus_json.h"
 #include "zorva/catalog/model/labels.h"
+#include "zorva/catalog/model/rare.h"
 #include "zorva/catalog/model/record_json.h"
 #include "zorva/json/describe.h"
 #include "zorva/meta/focus.h"
@@ -50,7 +51,7 @@ struct Meta {
     std::string copyright_url;
     std::string creator;
     std::vector<meta::Region> regions;
-    std::optional<meta::focus::FocusPoint> focus;
+    Rare<meta::focus::FocusPoint> focus;  // most photos have none: held out of line
 
     // Numbers compare by value (a NaN focal length equals nothing); lists in order.
     friend bool operator==(const Meta&, const Meta&) = default;

@@ -14,8 +14,9 @@ namespace zm = catalog::model;
 
 namespace {
 
-template <class T>
-Json or_null(const std::optional<T>& value) {
+// A std::optional, or a record's field held out of line that reads as one.
+template <class Optional>
+Json or_null(const Optional& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
