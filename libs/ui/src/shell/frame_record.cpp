@@ -49,9 +49,10 @@ bool same(const FrameRecord::Piece& a, const FrameRecord::Piece& b) {
            std::memcmp(&a.clip, &b.clip, sizeof a.clip) == 0 && std::memcmp(a.corners, b.corners, sizeof a.corners) == 0;
 }
 
-// The pixels a triangle may colour: its corners' bounds within its clip, a pixel wider on
-// every side (OpenGL colours the pixels whose centres it covers, and the renderer rounds the
-// clip to whole pixels).
+// The pixels a triangle may colour: both renderers colour a pixel by whether its centre lies
+// inside, so those whose centres its corners' bounds hold, give or take a sixteenth of a pixel
+// for the rasteriser's snapping of the corners; within the whole pixels its clip may round to.
+// A picture drawn at a fractional place changes no pixel along its edges that it does not cover.
 PixelRect piece_rect(const FrameRecord::Piece& piece, ImVec2 place, ImVec2 scale) {
     float left = piece.corners[0].pos.x, right = left, top = piece.corners[0].pos.y, bottom = top;
     for (const ImDrawVert& v : piece.corners) {
@@ -60,14 +61,15 @@ PixelRect piece_rect(const FrameRecord::Piece& piece, ImVec2 place, ImVec2 scale
         top = std::min(top, v.pos.y);
         bottom = std::max(bottom, v.pos.y);
     }
-    left = std::max(left, piece.clip.x);
-    top = std::max(top, piece.clip.y);
-    right = std::min(right, piece.clip.z);
-    bottom = std::min(bottom, piece.clip.w);
-    const auto low = [](float v) { return static_cast<int>(std::floor(v)) - 1; };
-    const auto high = [](float v) { return static_cast<int>(std::ceil(v)) + 1; };
-    return {low((left - place.x) * scale.x), low((top - place.y) * scale.y), high((right - place.x) * scale.x),
-            high((bottom - place.y) * scale.y)};
+    constexpr float SNAP = 1.0f / 16;
+    const auto first = [](float edge) { return static_cast<int>(std::ceil(edge - 0.5f - SNAP)); };
+    const auto past = [](float edge) { return static_cast<int>(std::floor(edge - 0.5f + SNAP)) + 1; };
+    const auto low = [](float v) { return static_cast<int>(std::floor(v)); };
+    const auto high = [](float v) { return static_cast<int>(std::ceil(v)); };
+    const auto x = [&](float v) { return (v - place.x) * scale.x; };
+    const auto y = [&](float v) { return (v - place.y) * scale.y; };
+    return {std::max(first(x(left)), low(x(piece.clip.x))), std::max(first(y(top)), low(y(piece.clip.y))),
+            std::min(past(x(right)), high(x(piece.clip.z))), std::min(past(y(bottom)), high(y(piece.clip.w)))};
 }
 
 // Rectangles this close are drawn as one: a scissor box and a pass over the draw data cost
@@ -154,8 +156,10 @@ std::vector<PixelRect> merged_damage(std::vector<PixelRect> rects, int width, in
     }
     long long area = 0;
     for (const PixelRect& r : rects) area += r.area();
-    // Most of the window: drawn as one rectangle, which costs no more than its parts.
-    if (area * 2 > whole.area()) return {all};
+    // Most of the window, and their bounds little more: drawn as one rectangle, which costs no
+    // more than its parts. A large picture and a label beside it stay two: the band of widgets
+    // between them would cost more to draw than a pass of its own.
+    if (area * 2 > whole.area() && (all.area() - area) * 16 <= area) return {all};
     return rects;
 }
 

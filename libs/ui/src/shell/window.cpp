@@ -185,15 +185,21 @@ namespace {
 // Mesa's software rasteriser (llvmpipe) starts a thread per processor and wakes them all for
 // every frame, which then waits for the last of them to be scheduled: on a busy machine the
 // frame is late more often the more there are, and they take the processors from the render
-// workers. Four draw the window's frames, fewer when the program may run on fewer processors
-// (more threads than those only wait for each other); a count the user set stays. Only the window's context
-// is made with it: the variable is taken away again once it exists, so that the software
-// Vulkan device, which reads it too, keeps its own.
+// workers. Up to four processors all draw; beyond that three quarters of them, at most eight
+// (on eight processors beside the render workers, six drew a new loupe picture sooner than
+// four or eight); a count the user set stays. Only the window's context is made with it: the
+// variable is taken away again once it exists, so that the software Vulkan device, which
+// reads it too, keeps its own.
+unsigned rasterisers_for(unsigned processors) {
+    if (processors <= 4) return std::max(processors, 1u);
+    return std::clamp(processors * 3 / 4, 4u, 8u);
+}
+
 class RasteriserThreads {
 public:
     RasteriserThreads() {
         if (std::getenv(NAME)) return;
-        const unsigned n = std::clamp(base::usable_processors(), 1u, 4u);
+        const unsigned n = rasterisers_for(base::usable_processors());
         set_ = setenv(NAME, std::to_string(n).c_str(), 0) == 0;
     }
     RasteriserThreads(const RasteriserThreads&) = delete;

@@ -101,7 +101,7 @@ TEST_F(FrameRecordTest, TheChangedPixelsAreThoseOfTheShapesThatChanged) {
     struct Case {
         std::string what;
         Drawn drawn;
-        PixelRect damage;  // the whole frame, or (a pixel wider than) the shape before and after
+        PixelRect damage;  // the whole frame, or the pixels of the shape before and after
     };
     const auto with = [](auto change) {
         Drawn drawn;
@@ -110,20 +110,23 @@ TEST_F(FrameRecordTest, TheChangedPixelsAreThoseOfTheShapesThatChanged) {
     };
     const std::vector<Case> cases = {
         {"nothing", {}, {}},
-        {"a shape moved by a pixel", with([](Drawn& d) { d.at.x += 1; }), {9, 9, 62, 41}},
-        {"a shape moved by half a pixel down", with([](Drawn& d) { d.at.y += 0.5f; }), {9, 9, 61, 42}},
-        {"a colour one level off", with([](Drawn& d) { d.colour = IM_COL32(0, 201, 0, 255); }), {9, 9, 61, 41}},
+        {"a shape moved by a pixel", with([](Drawn& d) { d.at.x += 1; }), {10, 10, 61, 40}},
+        // Its edge on the pixel centres of a row: that row counts, whichever side owns it.
+        {"a shape moved by half a pixel down", with([](Drawn& d) { d.at.y += 0.5f; }), {10, 10, 60, 41}},
+        // Within a pixel of its edges, but not over their centres: no change there.
+        {"a shape moved by a quarter of a pixel", with([](Drawn& d) { d.at.x += 0.25f; }), {10, 10, 60, 40}},
+        {"a colour one level off", with([](Drawn& d) { d.colour = IM_COL32(0, 201, 0, 255); }), {10, 10, 60, 40}},
         // The clip holds for both shapes: the far one is no longer drawn.
-        {"a clip cutting the shape", with([](Drawn& d) { d.clip.z = 30; }), {9, 9, 761, 561}},
+        {"a clip cutting the shape", with([](Drawn& d) { d.clip.z = 30; }), {10, 10, 760, 560}},
         {"at twice the pixels", with([](Drawn& d) { d.scale = 2; }), whole},
         // The state it sets holds for both shapes after it.
-        {"a callback before the shape", with([](Drawn& d) { d.callback = true; }), {9, 9, 761, 561}},
+        {"a callback before the shape", with([](Drawn& d) { d.callback = true; }), {10, 10, 760, 560}},
         {"some texture written", with([](Drawn& d) { d.target.textures = 1; }), whole},
         {"the shapes' texture written", with([](Drawn& d) {
              d.target.textures = 1;
              d.written = {d.texture};
          }),
-         {9, 9, 761, 561}},
+         {10, 10, 760, 560}},
         {"a texture not drawn written", with([](Drawn& d) {
              d.target.textures = 1;
              d.written = {reinterpret_cast<ImTextureID>(std::uintptr_t{7})};
@@ -154,11 +157,25 @@ TEST_F(FrameRecordTest, ChangesFarApartAreRectanglesOfTheirOwn) {
     changed({.at = {11, 10}, .callback = true});
     std::vector<PixelRect> list = record_.damage_list();
     std::ranges::sort(list, [](const PixelRect& a, const PixelRect& b) { return a.x0 < b.x0; });
-    const std::vector<PixelRect> expected = {{9, 9, 62, 41}, {699, 499, 761, 561}};
+    const std::vector<PixelRect> expected = {{10, 10, 61, 40}, {700, 500, 760, 560}};
     EXPECT_EQ(list, expected);
-    EXPECT_EQ(record_.damage(), (PixelRect{9, 9, 761, 561}));
+    EXPECT_EQ(record_.damage(), (PixelRect{10, 10, 760, 560}));
     EXPECT_FALSE(changed({.at = {11, 10}, .callback = true}));
     EXPECT_TRUE(record_.damage_list().empty());
+}
+
+TEST_F(FrameRecordTest, APictureWrittenAtAFractionalPlaceChangesOnlyThePixelsItCovers) {
+    const ImVec2 at{10.25f, 10.75f};
+    ASSERT_TRUE(changed({.at = at}));
+    Drawn written{.at = at};
+    written.target.textures = 1;
+    written.written = {written.texture};
+    ASSERT_TRUE(changed(written));
+    std::vector<PixelRect> list = record_.damage_list();
+    std::ranges::sort(list, [](const PixelRect& a, const PixelRect& b) { return a.x0 < b.x0; });
+    // Its columns' centres from 10.5 to 59.5 and rows' from 11.5 to 40.5; the far shape shares its texture.
+    const std::vector<PixelRect> expected = {{10, 11, 60, 41}, {700, 500, 760, 560}};
+    EXPECT_EQ(list, expected);
 }
 
 TEST(MergedDamage, KeepsEveryChangedPixelInAShortList) {
@@ -185,7 +202,12 @@ TEST(MergedDamage, KeepsEveryChangedPixelInAShortList) {
          {{0, 0, 10, 10}, {100, 0, 110, 10}, {50, 20, 60, 30}, {700, 500, 760, 560}},
          3,
          {{0, 0, 110, 30}, {700, 500, 760, 560}}},
-        {"most of the window as one", {{0, 0, 500, 600}, {600, 0, 800, 100}}, 8, {{0, 0, 800, 600}}},
+        {"most of the window as one", {{0, 0, 700, 600}, {720, 0, 800, 580}}, 8, {{0, 0, 800, 600}}},
+        // Their bounds would add a band of 100 × 500 pixels between them.
+        {"a picture and a label beside it kept apart",
+         {{0, 0, 600, 500}, {700, 300, 720, 315}},
+         8,
+         {{0, 0, 600, 500}, {700, 300, 720, 315}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

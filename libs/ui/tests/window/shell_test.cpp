@@ -548,28 +548,33 @@ struct CountsRasterisers final : App {
     void on_exit() override {}
 };
 
-TEST(Shell, TheOpenGlWindowTakesAtMostFourRasterisingThreadsUnlessTheUserSetTheirCount) {
+TEST(Shell, TheOpenGlWindowTakesRasterisingThreadsByItsProcessorsUnlessTheUserSetTheirCount) {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
     const std::size_t processors = static_cast<std::size_t>(CPU_COUNT(&all));
-    int first = 0;
-    while (!CPU_ISSET(first, &all)) ++first;
     struct Case {
         std::optional<std::string> set;
-        bool one_processor;  // the thread may run on one processor only
+        std::size_t processors;  // the thread may run on the first so many (0: all)
         std::size_t threads;
     };
-    for (const Case& c : {Case{std::nullopt, false, std::min<std::size_t>(processors, 4)}, Case{"2", false, 2},
-                          Case{std::nullopt, true, 1}, Case{"3", true, 3}}) {
-        SCOPED_TRACE(c.set.value_or("unset") + (c.one_processor ? " on one processor" : ""));
+    // Up to four processors every one draws, then three quarters of them, at most eight.
+    for (const Case& c : {Case{std::nullopt, 1, 1}, Case{std::nullopt, 3, 3}, Case{std::nullopt, 4, 4},
+                          Case{std::nullopt, 6, 4}, Case{std::nullopt, 8, 6}, Case{std::nullopt, 12, 8},
+                          Case{"2", 0, 2}, Case{"3", 1, 3}}) {
+        SCOPED_TRACE(c.set.value_or("unset") + " on " + std::to_string(c.processors) + " processors");
+        if (c.processors > processors) continue;  // a machine with fewer shows none of it
         // The count is read when the window system starts.
         end_window_system();
         if (c.set) setenv("LP_NUM_THREADS", c.set->c_str(), 1);
         else unsetenv("LP_NUM_THREADS");
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(first, &one);
-        ASSERT_EQ(sched_setaffinity(0, sizeof(cpu_set_t), c.one_processor ? &one : &all), 0);
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && static_cast<std::size_t>(taken) < c.processors; ++cpu)
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &some);
+                ++taken;
+            }
+        ASSERT_EQ(sched_setaffinity(0, sizeof(cpu_set_t), c.processors ? &some : &all), 0);
         std::size_t seen = 0;
         const auto result = run({.width = 200, .height = 100}, Renderer::glow,
                                 [&] { return std::make_unique<CountsRasterisers>(&seen); });

@@ -26,7 +26,8 @@ PixelRect bounding(const PixelRect& a, const PixelRect& b);
 // Rectangles of a frame's changed pixels made a short list that covers every one of them:
 // those that overlap or nearly touch become one, then the pair whose bounds add the least
 // area while more than `most` are left; one rectangle (their bounds) when the list would
-// cover most of a `width` × `height` framebuffer, where drawing it whole costs no more.
+// cover most of a `width` × `height` framebuffer and the bounds add little to it, where
+// drawing them whole costs no more.
 // Clamped to the framebuffer; empty rectangles dropped.
 std::vector<PixelRect> merged_damage(std::vector<PixelRect> rects, int width, int height, std::size_t most = 8);
 
