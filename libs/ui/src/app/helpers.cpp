@@ -11,6 +11,7 @@
 #include "zorva/base/trim.h"
 #include "zorva/base/unicode.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::ui {
@@ -153,9 +154,9 @@ bool same_person_name(std::string_view a, std::string_view b) {
 
 namespace links {
 
-std::expected<nlohmann::json, std::string> open(ZorvaApp& app, std::string_view link) {
-    if (!app.services().open_link) return std::unexpected(std::string("can't open links here"));
-    if (auto opened = app.services().open_link(link); !opened) return std::unexpected(opened.error());
+std::expected<nlohmann::json, std::string> open(const ViewScope& scope, std::string_view link) {
+    if (!scope.services.open_link) return std::unexpected(std::string("can't open links here"));
+    if (auto opened = scope.services.open_link(link); !opened) return std::unexpected(opened.error());
     return nlohmann::json{{"url", link}};
 }
 

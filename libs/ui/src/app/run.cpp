@@ -345,9 +345,13 @@ void convert_to_dng(ZorvaApp& app, const json&, const json& answer) {
 
 }  // namespace follow_up
 
+void offer_sam_download(state::UiState& state, std::optional<std::pair<std::string, std::string>> request) {
+    if (state.dialog && !std::holds_alternative<state::dialogs::SamModel>(state.dialog->value)) return;
+    state.dialog = state::Dialog(state::dialogs::SamModel{std::move(request), std::nullopt});
+}
+
 void ZorvaApp::offer_sam_download(std::optional<std::pair<std::string, std::string>> request) {
-    if (state().dialog && !std::holds_alternative<state::dialogs::SamModel>(state().dialog->value)) return;
-    state().dialog = state::Dialog(state::dialogs::SamModel{std::move(request), std::nullopt});
+    ui::offer_sam_download(state(), std::move(request));
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> ZorvaApp::crop_tool_aspect() {
@@ -378,17 +382,19 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> ZorvaApp::crop_tool_aspec
     return std::nullopt;
 }
 
-void ZorvaApp::begin_crop() {
-    if (!session().library.interaction) return;
-    auto crop = active_crop(session());
+void begin_crop(engine::Session& session, state::UiState& state) {
+    if (!session.library.interaction) return;
+    auto crop = active_crop(session);
     if (!crop || crop_in_use(*crop)) return;
-    if (!state().crop_default_aspect || state().crop_default_aspect->get() == "free") return;
-    auto done = session().execute("crop.aspect", json{{"aspect", state().crop_default_aspect->get()}});
+    if (!state.crop_default_aspect || state.crop_default_aspect->get() == "free") return;
+    auto done = session.execute("crop.aspect", json{{"aspect", state.crop_default_aspect->get()}});
     if (!done) {
-        state().crop_default_aspect.reset();
-        state().runtime.status = done.error().message();
+        state.crop_default_aspect.reset();
+        state.runtime.status = done.error().message();
     }
 }
+
+void ZorvaApp::begin_crop() { ui::begin_crop(session(), state()); }
 
 void ZorvaApp::follow_renamed_person(std::string_view from, std::string_view to) {
     const auto same = [&](std::string_view name) { return same_person_name(name, from); };

@@ -15,6 +15,7 @@
 #include "zorva/engine/develop/edits.h"
 #include "zorva/engine/session.h"
 #include "zorva/pipeline/geometry/frame.h"
+#include "zorva/ui/app/helpers.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/detail/canvas_keys.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -86,7 +87,7 @@ bool begin_crop_interaction(ZorvaApp& app) {
         (void)engine::DevelopEdits{app.session()}.cancel_interaction();
         return false;
     }
-    app.begin_crop();
+    ui::begin_crop(app.session(), app.state());
     return true;
 }
 

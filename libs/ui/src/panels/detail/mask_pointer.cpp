@@ -16,6 +16,7 @@
 #include "zorva/develop/mask.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/write.h"
+#include "zorva/ui/app/helpers.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
@@ -196,7 +197,7 @@ void object_tool(ZorvaApp& app, kit::Context& ctx, const kit::Response& response
     const auto answer = app.run_typed("mask.objectPoint", {{"x", x}, {"y", y}, {"exclude", ctx.input().modifiers().alt}});
     if (!answer) {
         if (answer.error().needs_model(command_error::SEGMENTATION_MODEL)) {
-            app.offer_sam_download(std::pair<std::string, std::string>{"object", "new"});
+            ui::offer_sam_download(app.state(), std::pair<std::string, std::string>{"object", "new"});
         } else {
             app.toast_error(answer.error().message);
         }

@@ -11,6 +11,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 #include "zorva/ui/kit/animate.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/detail/detail.h"
@@ -20,6 +21,9 @@
 #include "zorva/ui/state/state.h"
 
 namespace zorva::ui::panels::detail {
+
+LoupeScope::LoupeScope(ZorvaApp& app)
+    : LoupeScope(ViewScope(app), app.panel_state().loupe, app.kit(), app.panel_state().caches, app.perf()) {}
 
 namespace {
 

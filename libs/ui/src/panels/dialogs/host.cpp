@@ -15,6 +15,7 @@
 
 #include "zorva/engine/cmd/params.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
@@ -35,6 +36,9 @@
 #include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::dialogs {
+
+DialogScope::DialogScope(ZorvaApp& app)
+    : DialogScope(TaskScope(app), app.panel_state().caches) {}
 
 namespace {
 

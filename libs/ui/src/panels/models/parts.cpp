@@ -8,6 +8,7 @@
 
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/models/model_scope.h"
 
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/kit/fonts.h"
@@ -16,6 +17,9 @@
 #include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::models {
+
+ModelScope::ModelScope(ZorvaApp& app)
+    : ModelScope(TaskScope(app), app.panel_state().faces, app.panel_state().denoise, app.panel_state().activity) {}
 
 namespace {
 

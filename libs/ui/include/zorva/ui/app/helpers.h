@@ -11,9 +11,16 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+namespace zorva::engine {
+class Session;
+}
+namespace zorva::ui::state {
+struct UiState;
+}
+
 namespace zorva::ui {
 
-class ZorvaApp;
+struct ViewScope;
 
 // By extension, any case: xmp, zip, lmp, cube, bnpreset, bneffect, mplumpack, lrtemplate.
 bool is_preset_file(std::string_view path);
@@ -37,12 +44,19 @@ struct SamDownloadStatus {
 // The message for a download that stopped running, and whether it stays long.
 std::optional<std::pair<std::string, bool>> sam_download_ended(const SamDownloadStatus& status);
 
+// The crop tool opens on the active photo: the remembered aspect applies to an untouched crop; a
+// refused aspect is forgotten and its message left as the status.
+void begin_crop(engine::Session& session, state::UiState& state);
+// Opens the segmentation model's download dialog remembering `request` (mask kind, target),
+// unless another dialog is open.
+void offer_sam_download(state::UiState& state, std::optional<std::pair<std::string, std::string>> request);
+
 // Names equal after trimming white space, ignoring case.
 bool same_person_name(std::string_view a, std::string_view b);
 
 namespace links {
 // Opens `link` through the platform: {"url": link}, or why not.
-std::expected<nlohmann::json, std::string> open(ZorvaApp& app, std::string_view link);
+std::expected<nlohmann::json, std::string> open(const ViewScope& scope, std::string_view link);
 // The maker's web site for "app.help", "app.feedback" and "app.website".
 std::optional<std::string> url_of(std::string_view id);
 }  // namespace links
