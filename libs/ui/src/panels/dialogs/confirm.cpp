@@ -227,7 +227,7 @@ json slideshow_settings(const engine::slideshow_export::ExportSettings& s) {
 }
 
 Result segment_model(ZorvaApp& app, const kinds::SamModel& d) {
-    const SamState s = sam_state(app);
+    const SamState s = sam_state(app.session());
     if (!s.installed) {
         auto done = run(app, "segment.model.download", {{"acknowledged", true}});
         if (done) app.state().runtime.sam_download_started = true;

@@ -131,7 +131,7 @@ void handle_result(ZorvaApp& app, state::Dialog& working, HostFrame& frame,
     if (working.as<kinds::NewAlbum>()) {
         if (count("skipped")) grid::toast_skipped(app, app.kit(), *result);
     } else if (auto* sam = working.as<kinds::SamModel>()) {
-        if (!sam_state(app).installed) {
+        if (!sam_state(app.session()).installed) {
             // The download has started: the body follows it.
             sam->error.reset();
             return;

@@ -75,9 +75,9 @@ std::string import_label(i18n::Locale language, bool move, std::size_t n) {
                        fmt::arg("n", n), fmt::arg("s", n == 1 ? "" : "s"));
 }
 
-SamState sam_state(const ZorvaApp& app) {
+SamState sam_state(const engine::Session& session) {
     SamState s;
-    const auto& segmenter = app.session().segmenter;
+    const auto& segmenter = session.segmenter;
     s.installed = segmenter.installed();
     const auto download = segmenter.download_status();
     s.downloading = download.running;
@@ -92,7 +92,7 @@ SamState sam_state(const ZorvaApp& app) {
 }
 
 std::string shown_title(const ZorvaApp& app, const state::Dialog& dialog) {
-    if (dialog.as<kinds::SamModel>() && sam_state(app).by_hand) return "Install the SAM 3 Model";
+    if (dialog.as<kinds::SamModel>() && sam_state(app.session()).by_hand) return "Install the SAM 3 Model";
     return std::string(dialog.title());
 }
 
@@ -185,7 +185,7 @@ ButtonRow button_row(ZorvaApp& app, const state::Dialog& dialog) {
             },
             [](const Settings&) { return close_row(); },
             [&](const SamModel& d) {
-                const SamState s = sam_state(app);
+                const SamState s = sam_state(app.session());
                 if (s.downloading || s.installed)
                     return ButtonRow{true, Label::tr("Close"), d.request ? Label::tr("Continue") : std::string()};
                 if (s.by_hand) return close_row();

@@ -97,7 +97,7 @@ void progress(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const SamState
 }  // namespace
 
 void sam_model_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const state::dialogs::SamModel& dialog) {
-    const SamState s = sam_state(app);
+    const SamState s = sam_state(app.session());
     if (s.installed) {
         ui.label(tr("The SAM 3 model is installed: Object and Describe masks are ready."), t.text);
         // A waiting mask that failed to start stays here with why; the dialog stays open for it.

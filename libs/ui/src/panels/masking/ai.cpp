@@ -57,7 +57,7 @@ ModelFacts model_facts(const ZorvaApp& app) {
     ModelFacts facts;
     facts.remote = app.session().segmenter.remote_endpoint().has_value();
     facts.folder = app.session().segmenter.model_dir.has_value();
-    facts.installed = dialogs::sam_state(app).installed;
+    facts.installed = dialogs::sam_state(app.session()).installed;
     return facts;
 }
 

@@ -11,6 +11,9 @@
 
 #include "zorva/ui/i18n/i18n.h"
 
+namespace zorva::engine {
+class Session;
+}
 namespace zorva::ui {
 class ZorvaApp;
 }
@@ -62,6 +65,6 @@ struct SamState {
     std::string status;                 // what the running download is fetching
     std::optional<std::filesystem::path> folder;
 };
-SamState sam_state(const ZorvaApp& app);
+SamState sam_state(const engine::Session& session);
 
 }  // namespace zorva::ui::panels::dialogs
