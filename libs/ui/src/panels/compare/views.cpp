@@ -11,6 +11,7 @@
 
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/galley.h"
@@ -104,7 +105,7 @@ std::string showing_text(std::size_t shown, std::size_t total) {
 }
 
 // The survey's remove button over a hovered tile's image.
-void remove_button(ZorvaApp& app, kit::Ui& ui, PhotoId photo, Rect image) {
+void remove_button(const ViewScope& scope, kit::Ui& ui, PhotoId photo, Rect image) {
     const Rect button{{image.max.x - 26, image.min.y + 6}, {image.max.x - 6, image.min.y + 26}};
     const kit::Id id = kit::Id::of("survey-x").with(photo.value);
     // Above the tile, which would otherwise take the press.
@@ -117,7 +118,7 @@ void remove_button(ZorvaApp& app, kit::Ui& ui, PhotoId photo, Rect image) {
     painter.circle_filled(button.center(), 10, Color32{0, 0, 0, static_cast<std::uint8_t>(r.hovered() ? 230 : 160)});
     icons::paint_with(painter, button.shrink(4), icons::Icon::Close,
                       token_or(ui.ctx(), &theme::Tokens::text, Color32{226, 226, 226, 255}));
-    if (r.clicked()) app.run_for_user("library.select", json{{"ids", json::array({photo.value})}, {"mode", "toggle"}});
+    if (r.clicked()) scope.commands.run_for_user("library.select", json{{"ids", json::array({photo.value})}, {"mode", "toggle"}});
 }
 
 }  // namespace

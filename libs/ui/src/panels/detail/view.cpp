@@ -45,24 +45,24 @@ bool backslash_held(kit::Context& ctx) {
 }
 
 // The animated image rectangle gliding to `target`.
-Rect animated(ZorvaApp& app, Rect target) {
-    kit::Context& ctx = app.kit();
-    const double duration = app.state().runtime.animate_zoom ? 0.22 : 0.0;
+Rect animated(const LoupeScope& scope, Rect target) {
+    kit::Context& ctx = scope.kit;
+    const double duration = scope.state.runtime.animate_zoom ? 0.22 : 0.0;
     const kit::Id id = kit::Id::of("loupe_anim");
     const Pos2 c = target.center();
     const float cx = kit::animate_value(ctx, id.with("cx"), c.x, duration);
     const float cy = kit::animate_value(ctx, id.with("cy"), c.y, duration);
     const float w = kit::animate_value(ctx, id.with("w"), target.width(), duration);
     const float h = kit::animate_value(ctx, id.with("h"), target.height(), duration);
-    if (app.state().runtime.animate_zoom && std::max(std::abs(cx - c.x), std::abs(cy - c.y)) < 0.5f &&
+    if (scope.state.runtime.animate_zoom && std::max(std::abs(cx - c.x), std::abs(cy - c.y)) < 0.5f &&
         std::max(std::abs(w - target.width()), std::abs(h - target.height())) < 0.5f)
-        app.state().runtime.animate_zoom = false;
+        scope.state.runtime.animate_zoom = false;
     return Rect::from_center_size({cx, cy}, {w, h});
 }
 
 // The aspect of the main texture shown now, before its first render none.
-std::optional<double> texture_aspect(const ZorvaApp& app, catalog::model::PhotoId id) {
-    const render::Tex* main = app.renderer().current(Slot::main(), id);
+std::optional<double> texture_aspect(const ViewScope& scope, catalog::model::PhotoId id) {
+    const render::Tex* main = scope.bridge.renderer().current(Slot::main(), id);
     if (!main) return std::nullopt;
     return static_cast<double>(main->width) / std::max<std::uint64_t>(main->height, 1);
 }

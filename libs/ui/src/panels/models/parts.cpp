@@ -61,8 +61,8 @@ void bar(kit::Ui& ui, std::string_view name, double fraction, std::string_view s
                           name, {.size = text_size});
 }
 
-nlohmann::json downloads(ZorvaApp& app, std::string_view feature) {
-    auto answer = app.session().execute(fmt::format("{}.models.downloads", feature), nlohmann::json::object());
+nlohmann::json downloads(const ViewScope& scope, std::string_view feature) {
+    auto answer = scope.session.execute(fmt::format("{}.models.downloads", feature), nlohmann::json::object());
     if (!answer || !answer->is_object()) return nlohmann::json::array();
     const auto it = answer->find("downloads");
     return it != answer->end() && it->is_array() ? *it : nlohmann::json::array();
