@@ -64,7 +64,7 @@ void install_progress(kit::Ui& ui, const theme::Tokens& t, const json& records) 
 }  // namespace
 
 void settings_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    const json list = cached_model_list(app, ui.ctx(), "denoise-model-list", "denoise.models.list", app.denoise().generation);
+    const json list = cached_model_list(app, ui.ctx(), "denoise-model-list", "denoise.models.list", app.panel_state().denoise.generation);
     settings::heading(ui, tokens, "AI Denoise");
     model_setup::notice(app, ui, "denoise");
     const json* dir = member(list, "dir");
@@ -83,7 +83,7 @@ void settings_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
         line.set_enabled(runtime && static_cast<bool>(app.services().pick_onnx_model));
         if (models::button(line, "denoise:installFile", i18n::tr("Install from file…")).clicked()) install_from_file(app);
     });
-    if (const auto& error = app.denoise().install_error) settings::hint(ui, tokens, *error);
+    if (const auto& error = app.panel_state().denoise.install_error) settings::hint(ui, tokens, *error);
     const json& entries = array_of(list, "models");
     if (entries.empty())
         settings::hint(ui, tokens, "Install your own ONNX model with denoise-model.json beside it. This build offers no model downloads.");

@@ -89,7 +89,7 @@ FrameRequest request_of(const LoupePlan& plan, catalog::model::PhotoId id, const
 }  // namespace
 
 void claim_keys(ZorvaApp& app) {
-    if (app.state().view != state::ViewMode::Detail || app.library_problem()) return;
+    if (app.state().view != state::ViewMode::Detail || app.panel_state().library_problem) return;
     const auto active = app.session().active();
     if (active && app.session().library.catalog.find_photo(*active)) app.shortcut_state().claimed.insert("\\");
 }
@@ -99,7 +99,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     auto& st = app.state();
     const LoupeLayout layout = loupe_layout(ui.max_rect(), st);
     const Rect canvas = layout.lay.canvas;
-    app.geometry().canvas_rect = named("canvas", canvas);
+    app.bridge().geometry().canvas_rect = named("canvas", canvas);
     // The strip lies under the canvas, also when no photo is active: it is where one is chosen.
     if (layout.lay.filmstrip) filmstrip(app, ui, *layout.lay.filmstrip);
     kit::Painter painter = ui.painter().with_clip_rect(canvas);
@@ -112,7 +112,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     LoupePlan plan = loupe_plan(layout, st, output_size(frame), texture_aspect(app, id), pixels_per_point());
     plan.drawn = animated(app, plan.target);
     const LoupeInput input = take_pointer(app, ui, plan);
-    app.geometry().image_rect = named("image", plan.drawn);
+    app.bridge().geometry().image_rect = named("image", plan.drawn);
     const bool backslash = backslash_held(ctx) && st.before_after != state::BeforeAfter::Original;
     const Requested requested = request_renders(app, request_of(plan, id, input, backslash, ctx));
 

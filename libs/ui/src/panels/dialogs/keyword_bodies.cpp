@@ -31,7 +31,7 @@ constexpr std::size_t MERGE_SUGGESTIONS = 12;
 bool rename_keyword_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::RenameKeyword& d) {
     const bool submitted = dialog_field(ui, "field:keywordName", d.name, i18n::tr("New name"));
     // Counted again only when the library changes.
-    const std::uint64_t photos = app.caches().dialog_count(app.session().library.catalog, "renameKeyword\x1f" + d.keyword,
+    const std::uint64_t photos = app.panel_state().caches.dialog_count(app.session().library.catalog, "renameKeyword\x1f" + d.keyword,
                                                          [&] { return keyword_list::delete_dialog(app, d.keyword).photos; });
     ui.label(rename_keyword_text(i18n::language(), d.keyword, photos), tokens.text_weak);
     return submitted;

@@ -25,7 +25,7 @@ using json_fields::is_true;
 using json_fields::member;
 
 json models(ZorvaApp& app, kit::Context& ctx) {
-    return cached_model_list(app, ctx, "faces-model-list", "faces.models.list", app.faces().generation);
+    return cached_model_list(app, ctx, "faces-model-list", "faces.models.list", app.panel_state().faces.generation);
 }
 
 Setup setup_of(const json& list) {
@@ -49,7 +49,7 @@ Setup setup_of(const json& list) {
 }
 
 Setup setup(ZorvaApp& app, kit::Context& ctx) {
-    if (app.faces().reading.active) return Setup::Ready;
+    if (app.panel_state().faces.reading.active) return Setup::Ready;
     return setup_of(models(app, ctx));
 }
 
