@@ -18,7 +18,7 @@ namespace zorva::ui::panels::detail {
 
 namespace {
 
-// What the plan reads of the app: the selection, the pins' settings and liveness, and the
+// What the plan reads of the loupe: the selection, the pins' settings and liveness, and the
 // stroke under way.
 MaskPlanInputs plan_inputs_of(const LoupeScope& scope, const kit::Response& response, const CanvasMap& map) {
     const auto& st = scope.state;
