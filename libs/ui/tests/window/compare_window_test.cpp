@@ -50,7 +50,7 @@ void place(ZorvaApp& app, const Slot& slot, zm::PhotoId photo, const raster::Rgb
     tex.height = image.height();
     tex.photo = photo;
     tex.key = key;
-    probe(app.renderer()).textures[slot] = std::move(tex);
+    probe(app.bridge().renderer()).textures[slot] = std::move(tex);
 }
 
 zorva_test::Rgba8Picture opaque(const raster::Rgba8Image& image) {
@@ -216,8 +216,8 @@ TEST(CompareWindow, ARegionOfOldSettingsIsNotDrawn) {
                 if (step == 1) {
                     place(app, Slot::compare(0), zm::PhotoId{1}, picture(64, 43, {128, 128, 128, 255}, {128, 128, 128, 255}));
                     // The region texture under the key the tile recorded for its window.
-                    ASSERT_TRUE(app.loupe().compare_regions[0]);
-                    const auto window = *app.loupe().compare_regions[0];
+                    ASSERT_TRUE(app.panel_state().loupe.compare_regions[0]);
+                    const auto window = *app.panel_state().loupe.compare_regions[0];
                     place(app, Slot::compare_region(0), zm::PhotoId{1}, picture(32, 32, {255, 0, 0, 255}, {255, 0, 0, 255}),
                           window.key);
                     if (edited) {

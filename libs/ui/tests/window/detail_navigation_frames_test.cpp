@@ -150,8 +150,8 @@ TEST(LoupeFrames, APreviewCacheHitComesThroughTheQuickJobWithoutADecodeAndTheRen
 
     ZorvaApp app(std::move(session), Services{});
     app.set_fonts(testing_support::app_fonts());
-    app.renderer() = render::Renderer::with_worker_threads(2);
-    probe(app.renderer()).keep_cpu_copies = true;
+    app.bridge().renderer() = render::Renderer::with_worker_threads(2);
+    probe(app.bridge().renderer()).keep_cpu_copies = true;
     app.state().view = state::ViewMode::Detail;
     app.state().filmstrip = false;
     std::optional<std::uint32_t> quick_priority;

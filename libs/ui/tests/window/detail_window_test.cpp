@@ -82,14 +82,14 @@ TEST(LoupeWindow, TheRenderedDiscLiesWhereTheMappingPutsItsPoint) {
         session.library.view.selection = {PhotoId{1}};
         ZorvaApp app(std::move(session), Services{});
         app.set_fonts(testing_support::app_fonts());
-        app.renderer() = render::Renderer::with_worker_threads(2);
+        app.bridge().renderer() = render::Renderer::with_worker_threads(2);
         app.state().filmstrip = false;
         app.state().navigator = false;
 
         const auto main_ready = [&] {
-            const auto it = probe(app.renderer()).textures.find(render::Slot::main());
-            return it != probe(app.renderer()).textures.end() && it->second.photo == PhotoId{1} &&
-                   !probe(app.renderer()).requested.contains(render::Slot::main());
+            const auto it = probe(app.bridge().renderer()).textures.find(render::Slot::main());
+            return it != probe(app.bridge().renderer()).textures.end() && it->second.photo == PhotoId{1} &&
+                   !probe(app.bridge().renderer()).requested.contains(render::Slot::main());
         };
         std::vector<kit::testing::Step> steps(3);
         steps[2].capture = true;
@@ -99,18 +99,18 @@ TEST(LoupeWindow, TheRenderedDiscLiesWhereTheMappingPutsItsPoint) {
         const auto frames = kit::testing::run(options, steps, app.kit(), [&](kit::Ui& ui, std::size_t step) {
             // The main render, on the real pool, before the frame that is read back.
             if (step == 1) testing_support::collect_renders(app, [&] { return !main_ready(); });
-            app.renderer().poll(app.kit(), app.session());
+            app.bridge().renderer().poll(app.kit(), app.session());
             show(app, ui);
         });
         ASSERT_TRUE(frames) << frames.error();
         ASSERT_TRUE(main_ready()) << c.name << ": the main render did not arrive";
-        ASSERT_TRUE(app.geometry().image_rect) << c.name;
+        ASSERT_TRUE(app.bridge().geometry().image_rect) << c.name;
         const auto& shot = frames->front();
 
         // The disc's point in the photo's normalised coordinates (after orientation).
         const geom::Rect at = geom::map_norm_rect(c.orientation, {sx, sy, sx, sy});
-        const Rect image = Rect::from_min_size({app.geometry().image_rect->x, app.geometry().image_rect->y},
-                                               {app.geometry().image_rect->width, app.geometry().image_rect->height});
+        const Rect image = Rect::from_min_size({app.bridge().geometry().image_rect->x, app.bridge().geometry().image_rect->y},
+                                               {app.bridge().geometry().image_rect->width, app.bridge().geometry().image_rect->height});
         const auto record = app.session().library.catalog.photo(PhotoId{1});
         const Pos2 want = CanvasMap::make(frame_of(*record, *record->develop, true), image).screen(at.x0, at.y0);
 
@@ -173,13 +173,13 @@ void expect_reference(const fs::path& card_file, const Shot& c) {
         hold.get(), [](testing_support::Hold* h) { h->release(); });
     if (c.hold_main || c.fail_main) {
         const bool fail = c.fail_main;
-        app.renderer() = render::Renderer(
+        app.bridge().renderer() = render::Renderer(
             2, {[hold, fail](engine::RenderJob&& j) { return fail ? testing_support::failed(j, "no such file") : hold->wait(); },
                 [](engine::QuickJob&& j) { return std::move(j).run(); }});
     } else {
-        app.renderer() = render::Renderer::with_worker_threads(2);
+        app.bridge().renderer() = render::Renderer::with_worker_threads(2);
     }
-    probe(app.renderer()).keep_cpu_copies = true;
+    probe(app.bridge().renderer()).keep_cpu_copies = true;
     app.state().view = state::ViewMode::Detail;
     app.state().filmstrip = false;
     app.state().navigator = false;
@@ -187,7 +187,7 @@ void expect_reference(const fs::path& card_file, const Shot& c) {
     c.setup(app);
     // The jobs that will come back (a held main render never does).
     const auto waiting = [&] {
-        for (const auto& [slot, req] : probe(app.renderer()).requested)
+        for (const auto& [slot, req] : probe(app.bridge().renderer()).requested)
             if (!(slot == render::Slot::main() && c.hold_main)) return true;
         return false;
     };

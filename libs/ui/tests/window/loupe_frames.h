@@ -126,8 +126,8 @@ struct Loupe {
 
 // The main (after) and before pictures.
 inline void after_and_before(ZorvaApp& app, std::uint64_t w = 300, std::uint64_t h = 200) {
-    probe(app.renderer()).textures.insert_or_assign(Slot::main(), solid(AFTER, w, h));
-    probe(app.renderer()).textures.insert_or_assign(Slot::before(), solid(BEFORE, w, h));
+    probe(app.bridge().renderer()).textures.insert_or_assign(Slot::main(), solid(AFTER, w, h));
+    probe(app.bridge().renderer()).textures.insert_or_assign(Slot::before(), solid(BEFORE, w, h));
 }
 
 inline Color32 at(const softpaint::ImageRgba& shot, Pos2 p) {

@@ -17,8 +17,8 @@ namespace zorva::ui::testing_support {
 inline void collect_renders(ZorvaApp& app, const std::function<bool()>& waiting) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (waiting() && std::chrono::steady_clock::now() < deadline) {
-        if (!probe(app.renderer()).pool->held) probe(app.renderer()).pool->held = probe(app.renderer()).pool->done().recv_for(std::chrono::milliseconds(50));
-        app.renderer().collect(app.kit(), app.session());
+        if (!probe(app.bridge().renderer()).pool->held) probe(app.bridge().renderer()).pool->held = probe(app.bridge().renderer()).pool->done().recv_for(std::chrono::milliseconds(50));
+        app.bridge().renderer().collect(app.kit(), app.session());
     }
 }
 

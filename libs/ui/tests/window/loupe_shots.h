@@ -87,7 +87,7 @@ inline void shoot_loupe(const std::filesystem::path& scene_file, const develop::
         session.library.view.selection = {PhotoId{1}};
         ZorvaApp app(std::move(session), Services{});
         app.set_fonts(testing_support::app_fonts());
-        app.renderer() = render::Renderer::with_worker_threads(2);
+        app.bridge().renderer() = render::Renderer::with_worker_threads(2);
         app.state().filmstrip = false;
         app.state().navigator = false;
         app.state().right = panel;
@@ -108,9 +108,9 @@ inline void shoot_loupe(const std::filesystem::path& scene_file, const develop::
             // Whatever the frame before asked for arrives first: the drags' drafts too, which the
             // loupe takes by itself only when they finish within a short wait, so the picture
             // read back never depends on how long a render took.
-            if (step >= 1) collect_renders(app, [&] { return !probe(app.renderer()).requested.empty(); });
+            if (step >= 1) collect_renders(app, [&] { return !probe(app.bridge().renderer()).requested.empty(); });
             if (step == 1) c.before_input(app);
-            app.renderer().poll(app.kit(), app.session());
+            app.bridge().renderer().poll(app.kit(), app.session());
             panels::detail::show(app, ui);
         });
         ASSERT_TRUE(frames) << c.name << ": " << frames.error();

@@ -14,6 +14,7 @@
 #include "zorva/engine/render/photo_sources.h"
 #include "zorva/engine/view/selection_edit.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 
@@ -26,8 +27,8 @@ using state::ViewMode;
 
 constexpr std::string_view NOTHING = "nothing to compare";
 
-bool usable(const ZorvaApp& app, PhotoId id) {
-    const auto* photo = app.session().library.catalog.find_photo(id);
+bool usable(const ViewScope& scope, PhotoId id) {
+    const auto* photo = scope.session.library.catalog.find_photo(id);
     return photo && !photo->deleted;
 }
 
@@ -46,8 +47,8 @@ std::size_t clamped_step(std::size_t index, std::int64_t delta, std::size_t coun
     return static_cast<std::size_t>(std::clamp(static_cast<std::int64_t>(index) + delta, std::int64_t{0}, last));
 }
 
-std::optional<Pair> default_pair(ZorvaApp& app) {
-    auto& session = app.session();
+std::optional<Pair> default_pair(const ViewScope& scope) {
+    auto& session = scope.session;
     const auto visible = session.visible_cloned();
     const auto active = session.active();
     if (visible.empty() && !active) return std::nullopt;
@@ -62,37 +63,37 @@ std::optional<Pair> default_pair(ZorvaApp& app) {
 
 }  // namespace
 
-std::optional<Pair> compare_pair(ZorvaApp& app) {
-    auto& stored = app.state().runtime.library.compare;
+std::optional<Pair> compare_pair(const ViewScope& scope) {
+    auto& stored = scope.state.runtime.library.compare;
     if (stored) {
         const auto [select, candidate] = *stored;
-        if (select != candidate && usable(app, select) && usable(app, candidate)) return Pair{select, candidate};
+        if (select != candidate && usable(scope, select) && usable(scope, candidate)) return Pair{select, candidate};
     }
-    const auto made = default_pair(app);
+    const auto made = default_pair(scope);
     if (made) stored = {made->select, made->candidate};
     return made;
 }
 
-void select_pair(ZorvaApp& app, PhotoId select, PhotoId candidate, std::optional<PhotoId> active) {
-    app.state().runtime.library.compare = {select, candidate};
+void select_pair(const ViewScope& scope, PhotoId select, PhotoId candidate, std::optional<PhotoId> active) {
+    scope.state.runtime.library.compare = {select, candidate};
     json params{{"ids", json::array({select.value, candidate.value})}};
     params["active"] = active ? json(active->value) : json(nullptr);
-    (void)app.session().execute("library.select", std::move(params));
+    (void)scope.session.execute("library.select", std::move(params));
 }
 
-Answer enter_compare(ZorvaApp& app) {
-    app.state().runtime.library.compare.reset();
-    const auto pair = compare_pair(app);
+Answer enter_compare(const ViewScope& scope) {
+    scope.state.runtime.library.compare.reset();
+    const auto pair = compare_pair(scope);
     if (!pair) return std::unexpected(std::string("Compare needs at least two photos"));
-    app.state().view = ViewMode::Compare;
-    select_pair(app, pair->select, pair->candidate, pair->candidate);
+    scope.state.view = ViewMode::Compare;
+    select_pair(scope, pair->select, pair->candidate, pair->candidate);
     return pair_json(*pair);
 }
 
-Answer make_select(ZorvaApp& app) {
-    const auto pair = compare_pair(app);
+Answer make_select(const ViewScope& scope) {
+    const auto pair = compare_pair(scope);
     if (!pair) return std::unexpected(std::string(NOTHING));
-    const auto visible = app.session().visible_cloned();
+    const auto visible = scope.session.visible_cloned();
     const std::size_t i = index_in(visible, pair->candidate).value_or(0);
     std::optional<PhotoId> found;
     for (std::size_t k = i + 1; k < visible.size() && !found; ++k)
@@ -100,34 +101,34 @@ Answer make_select(ZorvaApp& app) {
     for (std::size_t k = i; k > 0 && !found; --k)
         if (visible[k - 1] != pair->candidate) found = visible[k - 1];
     if (!found) return std::unexpected(std::string("no next photo"));
-    select_pair(app, pair->candidate, *found, *found);
+    select_pair(scope, pair->candidate, *found, *found);
     return pair_json({pair->candidate, *found});
 }
 
-Answer swap(ZorvaApp& app) {
-    const auto pair = compare_pair(app);
+Answer swap(const ViewScope& scope) {
+    const auto pair = compare_pair(scope);
     if (!pair) return std::unexpected(std::string(NOTHING));
-    select_pair(app, pair->candidate, pair->select, app.session().active().value_or(pair->candidate));
+    select_pair(scope, pair->candidate, pair->select, scope.session.active().value_or(pair->candidate));
     return json(nullptr);
 }
 
-Answer compare_step(ZorvaApp& app, std::int64_t delta) {
-    const auto pair = compare_pair(app);
+Answer compare_step(const ViewScope& scope, std::int64_t delta) {
+    const auto pair = compare_pair(scope);
     if (!pair) return std::unexpected(std::string(NOTHING));
-    auto others = app.session().visible_cloned();
+    auto others = scope.session.visible_cloned();
     std::erase(others, pair->select);
     if (others.empty()) return json(nullptr);
     const std::size_t i = index_in(others, pair->candidate).value_or(0);
     const PhotoId next = others[clamped_step(i, delta, others.size())];
-    select_pair(app, pair->select, next, next);
+    select_pair(scope, pair->select, next, next);
     return json{{"candidate", next.value}};
 }
 
-Answer set_photo(ZorvaApp& app, PhotoId photo, std::optional<std::string_view> side) {
-    if (!usable(app, photo)) return std::unexpected(no_photo(photo));
-    const auto pair = compare_pair(app);
+Answer set_photo(const ViewScope& scope, PhotoId photo, std::optional<std::string_view> side) {
+    if (!usable(scope, photo)) return std::unexpected(no_photo(photo));
+    const auto pair = compare_pair(scope);
     if (!pair) return std::unexpected(std::string(NOTHING));
-    const std::string_view chosen = side ? *side : app.session().active() == pair->select ? "select" : "candidate";
+    const std::string_view chosen = side ? *side : scope.session.active() == pair->select ? "select" : "candidate";
     Pair next = *pair;
     if (chosen == "select") {
         next.select = photo;
@@ -138,15 +139,15 @@ Answer set_photo(ZorvaApp& app, PhotoId photo, std::optional<std::string_view> s
     } else {
         return std::unexpected(fmt::format("unknown side `{}` (select or candidate)", chosen));
     }
-    select_pair(app, next.select, next.candidate, photo);
+    select_pair(scope, next.select, next.candidate, photo);
     return pair_json(next);
 }
 
-Answer select_with_modifier(ZorvaApp& app, PhotoId photo, bool extend) {
-    if (!usable(app, photo)) return std::unexpected(no_photo(photo));
-    const auto pair = compare_pair(app);
+Answer select_with_modifier(const ViewScope& scope, PhotoId photo, bool extend) {
+    if (!usable(scope, photo)) return std::unexpected(no_photo(photo));
+    const auto pair = compare_pair(scope);
     if (!pair) return std::unexpected(std::string(NOTHING));
-    auto& session = app.session();
+    auto& session = scope.session;
     const std::optional<PhotoId> before = session.library.view.active;
     engine::view::Selection copy{session.library.view.selection, before};
     if (extend) {
@@ -164,8 +165,8 @@ Answer select_with_modifier(ZorvaApp& app, PhotoId photo, bool extend) {
     return std::move(*done);
 }
 
-std::vector<PhotoId> survey_photos(ZorvaApp& app) {
-    auto& session = app.session();
+std::vector<PhotoId> survey_photos(const ViewScope& scope) {
+    auto& session = scope.session;
     const auto& selection = session.library.view.selection;
     std::vector<PhotoId> out;
     if (!selection.empty()) {
@@ -183,62 +184,62 @@ std::vector<PhotoId> survey_photos(ZorvaApp& app) {
     return out;
 }
 
-Answer survey_step(ZorvaApp& app, std::int64_t delta) {
-    const auto list = survey_photos(app);
+Answer survey_step(const ViewScope& scope, std::int64_t delta) {
+    const auto list = survey_photos(scope);
     if (list.empty()) return json(nullptr);
-    const auto active = app.session().active();
+    const auto active = scope.session.active();
     const std::size_t i = active ? index_in(list, *active).value_or(0) : 0;
     const PhotoId next = list[clamped_step(i, delta, list.size())];
-    if (active != next) make_active(app, next);
+    if (active != next) make_active(scope, next);
     return json{{"active", next.value}};
 }
 
-void make_active(ZorvaApp& app, PhotoId photo) {
-    auto& session = app.session();
+void make_active(const ViewScope& scope, PhotoId photo) {
+    auto& session = scope.session;
     json ids = json::array();
     for (const PhotoId id : session.library.view.selection)
         if (session.library.catalog.find_photo(id)) ids.push_back(id.value);
     (void)session.execute("library.select", json{{"ids", std::move(ids)}, {"active", photo.value}});
 }
 
-void target_active(ZorvaApp& app, json& params) {
-    const ViewMode mode = app.state().view;
+void target_active(const ViewScope& scope, json& params) {
+    const ViewMode mode = scope.state.view;
     if (mode != ViewMode::Compare && mode != ViewMode::Survey) return;
     if (params.is_object() && params.contains("ids")) return;
-    const auto active = app.session().active();
+    const auto active = scope.session.active();
     if (!active) return;
     if (!params.is_object()) params = json::object();
     params["ids"] = json::array({active->value});
 }
 
-void advance(ZorvaApp& app) {
-    switch (app.state().view) {
-        case ViewMode::Compare: (void)compare_step(app, 1); break;
-        case ViewMode::Survey: (void)survey_step(app, 1); break;
-        default: (void)app.session().execute("library.next", json::object()); break;
+void advance(const ViewScope& scope) {
+    switch (scope.state.view) {
+        case ViewMode::Compare: (void)compare_step(scope, 1); break;
+        case ViewMode::Survey: (void)survey_step(scope, 1); break;
+        default: (void)scope.session.execute("library.next", json::object()); break;
     }
 }
 
-void prepare(ZorvaApp& app) {
-    const ViewMode mode = app.state().view;
-    engine::PhotoSources{app.session()}.set_on_screen(mode == ViewMode::Detail ? app.session().active() : std::nullopt);
-    auto& sources = app.session().library.sources;
+void prepare(const panels::detail::LoupeScope& scope) {
+    const ViewMode mode = scope.state.view;
+    engine::PhotoSources{scope.session}.set_on_screen(mode == ViewMode::Detail ? scope.session.active() : std::nullopt);
+    auto& sources = scope.session.library.sources;
     if (mode != ViewMode::Detail) {
-        app.loupe().loupe_regions = {};
-        app.loupe().loupe_region_views.clear();
-        app.renderer().release(render::Slot::region());
-        app.renderer().release(render::Slot::region_before());
+        scope.loupe.loupe_regions = {};
+        scope.loupe.loupe_region_views.clear();
+        scope.bridge.renderer().release(render::Slot::region());
+        scope.bridge.renderer().release(render::Slot::region_before());
         if (mode == ViewMode::Compare || mode == ViewMode::Reference) {
             sources.set_full_capacity(2);
             return;
         }
     }
     sources.set_full_capacity(1);
-    app.loupe().compare_regions = {};
-    app.loupe().compare_region_views.clear();
+    scope.loupe.compare_regions = {};
+    scope.loupe.compare_region_views.clear();
     for (std::uint8_t k = 0; k < 2; ++k) {
         const auto slot = render::Slot::compare_region(k);
-        if (app.renderer().current(slot) || app.renderer().pending(slot)) app.renderer().release(slot);
+        if (scope.bridge.renderer().current(slot) || scope.bridge.renderer().pending(slot)) scope.bridge.renderer().release(slot);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/compare/compare.h"
 #include "zorva/ui/panels/detail/detail.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
@@ -89,14 +90,14 @@ std::uint64_t texture_limit(const render::Renderer& r) {
     return side ? static_cast<std::uint64_t>(*side) : (1ull << 20);
 }
 
-bool interaction_on(const ZorvaApp& app, PhotoId photo) {
-    return app.session().library.interaction && app.session().library.interaction->photo == photo && app.session().active() == photo;
+bool interaction_on(const ViewScope& scope, PhotoId photo) {
+    return scope.session.library.interaction && scope.session.library.interaction->photo == photo && scope.session.active() == photo;
 }
 
-void drop_region(ZorvaApp& app, std::uint8_t k) {
-    app.loupe().compare_regions[k].reset();
-    std::erase_if(app.loupe().compare_region_views, [&](const auto& entry) { return entry.first.first == k; });
-    app.renderer().release(Slot::compare_region(k));
+void drop_region(const panels::detail::LoupeScope& scope, std::uint8_t k) {
+    scope.loupe.compare_regions[k].reset();
+    std::erase_if(scope.loupe.compare_region_views, [&](const auto& entry) { return entry.first.first == k; });
+    scope.bridge.renderer().release(Slot::compare_region(k));
 }
 
 struct Placed {
@@ -107,19 +108,19 @@ struct Placed {
 };
 
 // The window of the full-size render to ask for, or none; see the region hold.
-void request_window(ZorvaApp& app, PhotoId photo, std::uint8_t k, const Slot& slot, const Placed& p, std::uint64_t main_long,
+void request_window(const panels::detail::LoupeScope& scope, PhotoId photo, std::uint8_t k, const Slot& slot, const Placed& p, std::uint64_t main_long,
                     double now) {
-    auto& r = app.renderer();
+    auto& r = scope.bridge.renderer();
     const render::Tex* tex = texture_of(r, slot, photo);
-    if (tex && std::abs(aspect_of_texture(*tex) / p.aspect - 1) > 0.02) return drop_region(app, k);
+    if (tex && std::abs(aspect_of_texture(*tex) / p.aspect - 1) > 0.02) return drop_region(scope, k);
     const double image_long = std::max(p.image.width(), p.image.height());
     double wanted = std::min({static_cast<double>(std::max({p.out.width, p.out.height, std::uint64_t{8}})),
                               std::clamp(p.ppp * image_long, 8.0, 65536.0), 65536.0});
     if (!std::isfinite(wanted)) wanted = 8;
-    if (wanted <= 1.25 * static_cast<double>(main_long)) return drop_region(app, k);
-    if (now < app.loupe().compare_hold_until || interaction_on(app, photo)) {
-        if (app.loupe().compare_regions[k] && app.loupe().compare_regions[k]->photo == photo) return;
-        return drop_region(app, k);
+    if (wanted <= 1.25 * static_cast<double>(main_long)) return drop_region(scope, k);
+    if (now < scope.loupe.compare_hold_until || interaction_on(scope, photo)) {
+        if (scope.loupe.compare_regions[k] && scope.loupe.compare_regions[k]->photo == photo) return;
+        return drop_region(scope, k);
     }
     const auto W = static_cast<std::uint64_t>(wanted);
     const auto at_least_1 = [](double v) { return std::max<std::uint64_t>(static_cast<std::uint64_t>(std::llround(v)), 1); };
@@ -130,32 +131,32 @@ void request_window(ZorvaApp& app, PhotoId photo, std::uint8_t k, const Slot& sl
                                   (p.area.max.x - p.image.min.x) * s, (p.area.max.y - p.image.min.y) * s};
     const std::uint64_t largest = std::max<std::uint64_t>(std::min<std::uint64_t>(texture_limit(r), 6144) / 256 * 256, 256);
     const auto window = region::window_for(fw, fh, visible, largest);
-    if (!window) return drop_region(app, k);
-    auto job = engine::RenderJobs{app.session()}.region_of(photo, fw, fh, {window->x, window->y, window->width, window->height}, true, false);
-    if (!job) return drop_region(app, k);
+    if (!window) return drop_region(scope, k);
+    auto job = engine::RenderJobs{scope.session}.region_of(photo, fw, fh, {window->x, window->y, window->width, window->height}, true, false);
+    if (!job) return drop_region(scope, k);
     engine::RenderJob ready = r.job_for(Slot::compare_region(k), std::move(*job));
     const std::uint64_t hash = ready.settings ? ready.settings->hash64() : 0;
-    std::erase_if(app.loupe().compare_region_views, [&](const auto& entry) {
+    std::erase_if(scope.loupe.compare_region_views, [&](const auto& entry) {
         const auto& v = entry.second;
         return entry.first.first == k && (v.photo != photo || v.full_width != fw || v.full_height != fh || v.view_key != hash);
     });
     const region::RegionView view{photo, ready.key, fw, fh, *window, hash, false};
-    app.loupe().compare_region_views[{k, ready.key}] = view;
+    scope.loupe.compare_region_views[{k, ready.key}] = view;
     r.request(Slot::compare_region(k), std::move(ready), REGION_PRIORITY);
-    app.loupe().compare_regions[k] = view;
+    scope.loupe.compare_regions[k] = view;
 }
 
 // The region texture and where it lies over the image, when it may be drawn.
-std::optional<Rect> region_rect(const ZorvaApp& app, const catalog::model::Photo& photo, std::uint8_t k, Rect image) {
-    const auto& record = app.loupe().compare_regions[k];
+std::optional<Rect> region_rect(const panels::detail::LoupeScope& scope, const catalog::model::Photo& photo, std::uint8_t k, Rect image) {
+    const auto& record = scope.loupe.compare_regions[k];
     if (!record || record->photo != photo.id) return std::nullopt;
-    const render::Tex* tex = texture_of(app.renderer(), Slot::compare_region(k), photo.id);
+    const render::Tex* tex = texture_of(scope.bridge.renderer(), Slot::compare_region(k), photo.id);
     if (!tex || !tex->texture) return std::nullopt;
-    const auto it = app.loupe().compare_region_views.find({k, tex->key});
-    if (it == app.loupe().compare_region_views.end() || it->second.photo != photo.id) return std::nullopt;
+    const auto it = scope.loupe.compare_region_views.find({k, tex->key});
+    if (it == scope.loupe.compare_region_views.end() || it->second.photo != photo.id) return std::nullopt;
     const auto& v = it->second;
     // Old settings are not shown, except the active photo's during its own edit.
-    if (v.view_key != photo.develop->hash64() && !interaction_on(app, photo.id)) return std::nullopt;
+    if (v.view_key != photo.develop->hash64() && !interaction_on(scope, photo.id)) return std::nullopt;
     const float sx = image.width() / static_cast<float>(std::max<std::uint64_t>(v.full_width, 1));
     const float sy = image.height() / static_cast<float>(std::max<std::uint64_t>(v.full_height, 1));
     return Rect{{image.min.x + sx * static_cast<float>(v.window.x), image.min.y + sy * static_cast<float>(v.window.y)},
@@ -164,7 +165,7 @@ std::optional<Rect> region_rect(const ZorvaApp& app, const catalog::model::Photo
 }
 
 // Whether the rendering pill shows: 0.5 s after the tile's textures last changed while busy.
-bool pill_due(const ZorvaApp& app, kit::Context& ctx, PhotoId photo, std::uint8_t k, const Slot& slot, bool busy,
+bool pill_due(const ViewScope& scope, kit::Context& ctx, PhotoId photo, std::uint8_t k, const Slot& slot, bool busy,
               double now) {
     const kit::Id id = kit::Id::of("compare-rendering").with(std::uint64_t{k});
     if (!busy) {
@@ -172,7 +173,7 @@ bool pill_due(const ZorvaApp& app, kit::Context& ctx, PhotoId photo, std::uint8_
         return false;
     }
     const auto key_of = [&](const Slot& s) -> std::optional<std::uint64_t> {
-        const render::Tex* t = texture_of(app.renderer(), s, photo);
+        const render::Tex* t = texture_of(scope.bridge.renderer(), s, photo);
         return t ? std::optional(t->key) : std::nullopt;
     };
     const auto main_key = key_of(slot);
@@ -231,18 +232,18 @@ BandFit band_fit(float x, float name_width, float right) {
     return fit;
 }
 
-kit::Response photo_tile(ZorvaApp& app, kit::Ui& ui, PhotoId id, const Slot& slot, Rect rect, std::string_view label,
+kit::Response photo_tile(const panels::detail::LoupeScope& scope, kit::Ui& ui, PhotoId id, const Slot& slot, Rect rect, std::string_view label,
                          const state::Zoom& zoom) {
     kit::Context& ctx = ui.ctx();
     const auto k = static_cast<std::uint8_t>(std::min<std::uint64_t>(slot.value(), 255));
     const kit::Id tile_id = kit::Id::of("cull-tile").with(std::uint64_t{k}).with(id.value);
-    const auto photo = app.session().library.catalog.photo(id);
+    const auto photo = scope.session.library.catalog.photo(id);
     kit::Response response = ui.interact(rect, tile_id, kit::Sense::click_and_drag());
     if (!photo) return response;
     ctx.register_widget({response.id, kit::Role::Image, photo->file_name, std::nullopt, false, true, std::nullopt, rect});
 
     // Geometry.
-    const ViewMode mode = app.state().view;
+    const ViewMode mode = scope.state.view;
     const bool paired = mode == ViewMode::Compare || mode == ViewMode::Reference;
     Placed p;
     p.area = Rect{rect.min, {rect.max.x, std::max(rect.min.y, rect.max.y - BAND)}};
@@ -251,7 +252,7 @@ kit::Response photo_tile(ZorvaApp& app, kit::Ui& ui, PhotoId id, const Slot& slo
     p.aspect = detail::aspect_of(p.out);
     p.ppp = pixels_per_point();
     const auto place = [&](const state::Zoom& z) {
-        return detail::fit_rect(p.area, z, p.out.width, p.aspect, p.ppp, app.state().pan[0], app.state().pan[1]);
+        return detail::fit_rect(p.area, z, p.out.width, p.aspect, p.ppp, scope.state.pan[0], scope.state.pan[1]);
     };
     state::Zoom used = zoom;
     p.image = place(used);
@@ -259,36 +260,36 @@ kit::Response photo_tile(ZorvaApp& app, kit::Ui& ui, PhotoId id, const Slot& slo
     if (paired) {
         // A zoom or pan holds new region windows back until it rests for a moment.
         bool moved = false;
-        if (detail::navigate_gesture(app, ui, response, p.area, p.image, p.out.width)) {
-            used = app.state().zoom;
+        if (detail::navigate_gesture(scope, ui, response, p.area, p.image, p.out.width)) {
+            used = scope.state.zoom;
             p.image = place(used);
             moved = true;
         } else if (response.dragged() && response.drag_delta() != Vec2{}) {
-            detail::pan_image(app, p.area, p.image, response.drag_delta());
+            detail::pan_image(scope, p.area, p.image, response.drag_delta());
             moved = true;
         }
         if (moved) {
-            app.loupe().compare_hold_until = now + HOLD_SECONDS;
+            scope.loupe.compare_hold_until = now + HOLD_SECONDS;
             ctx.request_repaint_after(HOLD_SECONDS);
         }
     }
 
     // Main render and thumbnail.
-    auto& r = app.renderer();
+    auto& r = scope.bridge.renderer();
     const double area_long = std::max(p.area.width(), p.area.height());
     const double image_long = std::max(p.image.width(), p.image.height());
     const double cap = static_cast<double>(std::min<std::uint64_t>(texture_limit(r), engine::MediaCache::PREVIEW_SIDE));
     const auto main_long = static_cast<std::uint64_t>(std::max(0.0, std::min(p.ppp * std::min(image_long, 4 * area_long), cap)));
     const auto [mw, mh] = sides(static_cast<double>(main_long), p.aspect);
-    if (auto job = engine::RenderJobs{app.session()}.render(id, mw, mh, false, true)) r.request(slot, std::move(*job), MAIN_PRIORITY);
-    if (auto job = engine::RenderJobs{app.session()}.thumb(id, 256)) r.request(Slot::thumb(id), std::move(*job), THUMB_PRIORITY);
-    if (paired && k < 2) request_window(app, id, k, slot, p, main_long, now);
+    if (auto job = engine::RenderJobs{scope.session}.render(id, mw, mh, false, true)) r.request(slot, std::move(*job), MAIN_PRIORITY);
+    if (auto job = engine::RenderJobs{scope.session}.thumb(id, 256)) r.request(Slot::thumb(id), std::move(*job), THUMB_PRIORITY);
+    if (paired && k < 2) request_window(scope, id, k, slot, p, main_long, now);
 
     // Drawing, clipped to the area.
     kit::Painter painter = ui.painter().with_clip_rect(p.area);
     Rect drawn = p.image;
     const auto fitted = [&](const render::Tex& t) {
-        return detail::fit_rect(p.area, used, p.out.width, aspect_of_texture(t), p.ppp, app.state().pan[0], app.state().pan[1]);
+        return detail::fit_rect(p.area, used, p.out.width, aspect_of_texture(t), p.ppp, scope.state.pan[0], scope.state.pan[1]);
     };
     const render::Tex* main_tex = texture_of(r, slot, id);
     if (main_tex && main_tex->texture) {
@@ -301,13 +302,13 @@ kit::Response photo_tile(ZorvaApp& app, kit::Ui& ui, PhotoId id, const Slot& slo
         painter.rect_filled(p.image, 0, Color32{38, 38, 38, 255});
     }
     if (paired && k < 2) {
-        if (const auto over = region_rect(app, *photo, k, p.image))
+        if (const auto over = region_rect(scope, *photo, k, p.image))
             painter.image(r.current(Slot::compare_region(k))->texture.id(), *over);
     }
     if (photo->flag == catalog::model::Flag::Reject) painter.rect_filled(drawn, 0, Color32{0, 0, 0, 110});
-    if (app.state().settings.focus_point)
+    if (scope.state.settings.focus_point)
         detail::draw_focus_point(ctx, painter, drawn, *photo, "compare:focusPoint:" + std::to_string(id.value));
-    const bool active = app.session().active() == id;
+    const bool active = scope.session.active() == id;
     if (active) {
         const Rect outline{Pos2{std::max(p.image.min.x, p.area.min.x + 1), std::max(p.image.min.y, p.area.min.y + 1)},
                            Pos2{std::min(p.image.max.x, p.area.max.x - 1), std::min(p.image.max.y, p.area.max.y - 1)}};
@@ -316,16 +317,16 @@ kit::Response photo_tile(ZorvaApp& app, kit::Ui& ui, PhotoId id, const Slot& slo
 
     // Pills.
     if (paired) {
-        const bool main_busy = r.pending(slot) && !r.retrying(slot) && !interaction_on(app, id);
-        const bool region_busy = k < 2 && app.loupe().compare_regions[k] && r.pending(Slot::compare_region(k)) &&
+        const bool main_busy = r.pending(slot) && !r.retrying(slot) && !interaction_on(scope, id);
+        const bool region_busy = k < 2 && scope.loupe.compare_regions[k] && r.pending(Slot::compare_region(k)) &&
                                  !r.retrying(Slot::compare_region(k));
-        const bool shown = pill_due(app, ctx, id, k, slot, main_busy || region_busy, now);
+        const bool shown = pill_due(scope, ctx, id, k, slot, main_busy || region_busy, now);
         Rect visible = p.image.intersect(p.area);
         if (!visible.is_positive()) visible = p.area;
         // Not while the failed job is retried: only once the retries stopped.
         const auto failure = r.failure_of(slot, id);
         if (!shown && !main_tex && !r.pending(slot) && failure) {
-            detail::failed_pill(ui, app, *photo, visible, visible, std::nullopt, "compare:renderFailed:" + std::to_string(k),
+            detail::failed_pill(ui, scope, *photo, visible, visible, std::nullopt, "compare:renderFailed:" + std::to_string(k),
                                 *failure);
         } else if (shown) {
             (void)detail::loupe_pill(ui, visible, visible, std::nullopt, "compare:rendering:" + std::to_string(k),

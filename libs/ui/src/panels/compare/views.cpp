@@ -11,6 +11,7 @@
 
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/galley.h"
@@ -59,7 +60,7 @@ Rect view_area(ZorvaApp& app, kit::Ui& ui) {
         area.max.y = std::max(area.min.y, area.max.y - detail::FILMSTRIP_HEIGHT);
         detail::filmstrip(app, ui, Rect{{area.min.x, area.max.y}, ui.max_rect().max});
     }
-    app.geometry().canvas_rect = named("canvas", area);
+    app.bridge().geometry().canvas_rect = named("canvas", area);
     return area;
 }
 
@@ -104,7 +105,7 @@ std::string showing_text(std::size_t shown, std::size_t total) {
 }
 
 // The survey's remove button over a hovered tile's image.
-void remove_button(ZorvaApp& app, kit::Ui& ui, PhotoId photo, Rect image) {
+void remove_button(const ViewScope& scope, kit::Ui& ui, PhotoId photo, Rect image) {
     const Rect button{{image.max.x - 26, image.min.y + 6}, {image.max.x - 6, image.min.y + 26}};
     const kit::Id id = kit::Id::of("survey-x").with(photo.value);
     // Above the tile, which would otherwise take the press.
@@ -117,7 +118,7 @@ void remove_button(ZorvaApp& app, kit::Ui& ui, PhotoId photo, Rect image) {
     painter.circle_filled(button.center(), 10, Color32{0, 0, 0, static_cast<std::uint8_t>(r.hovered() ? 230 : 160)});
     icons::paint_with(painter, button.shrink(4), icons::Icon::Close,
                       token_or(ui.ctx(), &theme::Tokens::text, Color32{226, 226, 226, 255}));
-    if (r.clicked()) app.run_for_user("library.select", json{{"ids", json::array({photo.value})}, {"mode", "toggle"}});
+    if (r.clicked()) scope.commands.run_for_user("library.select", json{{"ids", json::array({photo.value})}, {"mode", "toggle"}});
 }
 
 }  // namespace
@@ -161,7 +162,7 @@ void show_compare(ZorvaApp& app, kit::Ui& ui) {
             widgets::menu_separator(menu);
             grid::context_menu(app, menu, tile.photo);
         });
-        if (tile.k == 1) app.geometry().image_rect = image_of(r);
+        if (tile.k == 1) app.bridge().geometry().image_rect = image_of(r);
     }
     divider(ui, t.inner);
 }
@@ -178,7 +179,7 @@ void show_reference(ZorvaApp& app, kit::Ui& ui) {
     const state::Zoom zoom = app.state().zoom;
     const kit::Response left = photo_tile(app, ui, *reference, Slot::compare(0), t.left, LABELS[2], zoom);
     const kit::Response right = photo_tile(app, ui, *active, Slot::compare(1), t.right, LABELS[3], zoom);
-    app.geometry().image_rect = image_of(right);
+    app.bridge().geometry().image_rect = image_of(right);
     ui.context_menu(left, [&](kit::Ui& menu) {
         if (menu.selectable(false, tr("Clear Reference")).clicked()) {
             app.state().runtime.library.reference.reset();
@@ -207,7 +208,7 @@ void show_survey(ZorvaApp& app, kit::Ui& ui) {
         const Rect tile = Rect::from_min_size(at, {cw, ch}).shrink(6);
         const kit::Response r =
             photo_tile(app, ui, photo, Slot::compare(static_cast<std::uint8_t>(i)), tile, "", state::Zoom::fit());
-        if (active == photo) app.geometry().image_rect = image_of(r);
+        if (active == photo) app.bridge().geometry().image_rect = image_of(r);
         if (r.double_clicked()) {
             app.run_for_user("library.select", json{{"ids", json::array({photo.value})}});
             app.state().view = ViewMode::Detail;

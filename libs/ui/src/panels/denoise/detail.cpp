@@ -12,6 +12,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/faces/settings_tab.h"
+#include "zorva/ui/panels/models/model_scope.h"
 #include "zorva/ui/tasks/model_setup.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
@@ -48,20 +49,20 @@ struct Line {
 
 }  // namespace
 
-void detail_toggle(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, bool on, bool applicable) {
-    const bool ticked = on || model_setup::denoise_requested(app, photo);
+void detail_toggle(const panels::models::ModelScope& scope, kit::Ui& ui, catalog::model::PhotoId photo, bool on, bool applicable) {
+    const bool ticked = on || model_setup::denoise_requested(scope, photo);
     ui.frame(plain_frame(), [&](kit::Ui& f) {
         f.set_enabled(applicable);
         if (const auto want = widgets::check_box(f, "denoise:enabled", "AI Denoise", ticked)) {
-            (void)app.run_for_user("denoise.toggle", {{"id", photo.value}, {"enabled", *want}});
+            (void)scope.commands.run_for_user("denoise.toggle", {{"id", photo.value}, {"enabled", *want}});
         }
     });
 }
 
-void detail_status(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, double amount) {
+void detail_status(const panels::models::ModelScope& scope, kit::Ui& ui, catalog::model::PhotoId photo, double amount) {
     using Kind = engine::denoise::PhotoState::Kind;
     using nlohmann::json;
-    const engine::denoise::PhotoState state = engine::DevelopReads{app.session()}.denoise_photo_state(photo);
+    const engine::denoise::PhotoState state = engine::DevelopReads{scope.session}.denoise_photo_state(photo);
     const theme::Tokens t = theme::tokens(ui.ctx());
     Line line{.text = {}, .colour = t.text_weak, .button_name = {}, .button = {}, .command = nullptr};
     switch (state.kind) {
@@ -96,12 +97,12 @@ void detail_status(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, do
             break;
         case Kind::idle: {
             if (amount <= 0) return;
-            if (app.session().denoise.settings.auto_make.value_or(true)) {
+            if (scope.session.denoise.settings.auto_make.value_or(true)) {
                 line.text = i18n::tr("Waiting to start…");
                 // The pump takes the photo promptly rather than at its idle pace.
                 ui.ctx().request_repaint_after(PROMPT_REPAINT_SECONDS);
-                double& next = app.denoise().next_run;
-                next = std::min(next, app.input_time() + PROMPT_SECONDS);
+                double& next = scope.denoise.next_run;
+                next = std::min(next, scope.now + PROMPT_SECONDS);
             } else {
                 line = {std::string(i18n::tr("Its denoised picture is not made yet, and pictures are not made on their own (Settings, AI Denoise).")),
                         t.text_weak, "denoise:make", i18n::tr("Make it now"),
@@ -115,7 +116,7 @@ void detail_status(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, do
         if (line.button.empty()) return;
         f.add_space(GAP);
         if (models::button(f, line.button_name, line.button).clicked())
-            (void)app.run_for_user(line.command["id"].get<std::string>(), line.command["params"]);
+            (void)scope.commands.run_for_user(line.command["id"].get<std::string>(), line.command["params"]);
     });
 }
 

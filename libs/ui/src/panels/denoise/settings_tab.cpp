@@ -11,6 +11,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/model_list.h"
 #include "panels/json_fields.h"
+#include "zorva/ui/panels/models/model_scope.h"
 #include "zorva/ui/panels/settings/rows.h"
 #include "zorva/ui/tasks/model_setup.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -29,23 +30,21 @@ using json_fields::array_of;
 using json_fields::is_true;
 using json_fields::member;
 
-
-
 // The chosen file's terms in the install dialog; why the engine cannot read them stays shown
 // under the button until a later file can be read.
-void install_from_file(ZorvaApp& app) {
-    const PathList paths = app.services().pick_onnx_model();
+void install_from_file(const panels::models::ModelScope& scope) {
+    const PathList paths = scope.services.pick_onnx_model();
     if (paths.empty()) return;
-    auto info = app.session().execute("denoise.models.inspect", json{{"path", paths.front()}});
+    auto info = scope.session.execute("denoise.models.inspect", json{{"path", paths.front()}});
     if (!info) {
         // Refused parameters say why in their own message; any other failure in full.
         const engine::EngineError& e = info.error();
         const auto* bad = e.get_if<engine::EngineError::BadParams>();
-        app.denoise().install_error = bad ? bad->message : e.message();
+        scope.denoise.install_error = bad ? bad->message : e.message();
         return;
     }
-    app.denoise().install_error.reset();
-    app.state().dialog = state::Dialog(state::dialogs::DenoiseModel{std::move(*info), false});
+    scope.denoise.install_error.reset();
+    scope.state.dialog = state::Dialog(state::dialogs::DenoiseModel{std::move(*info), false});
 }
 
 void install_progress(kit::Ui& ui, const theme::Tokens& t, const json& records) {
@@ -65,7 +64,7 @@ void install_progress(kit::Ui& ui, const theme::Tokens& t, const json& records) 
 }  // namespace
 
 void settings_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    const json list = cached_model_list(app, ui.ctx(), "denoise-model-list", "denoise.models.list", app.denoise().generation);
+    const json list = cached_model_list(app, ui.ctx(), "denoise-model-list", "denoise.models.list", app.panel_state().denoise.generation);
     settings::heading(ui, tokens, "AI Denoise");
     model_setup::notice(app, ui, "denoise");
     const json* dir = member(list, "dir");
@@ -84,7 +83,7 @@ void settings_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
         line.set_enabled(runtime && static_cast<bool>(app.services().pick_onnx_model));
         if (models::button(line, "denoise:installFile", i18n::tr("Install from file…")).clicked()) install_from_file(app);
     });
-    if (const auto& error = app.denoise().install_error) settings::hint(ui, tokens, *error);
+    if (const auto& error = app.panel_state().denoise.install_error) settings::hint(ui, tokens, *error);
     const json& entries = array_of(list, "models");
     if (entries.empty())
         settings::hint(ui, tokens, "Install your own ONNX model with denoise-model.json beside it. This build offers no model downloads.");

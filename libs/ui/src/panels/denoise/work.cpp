@@ -11,6 +11,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/models/model_scope.h"
 #include "zorva/ui/panels/models/models.h"
 #include "zorva/ui/panels/settings/rows.h"
 #include "zorva/ui/widgets/widgets.h"
@@ -45,9 +46,9 @@ constexpr std::string_view WORDS[] = {"photo waiting",  "photos waiting", "photo
                                       "photos have their denoised picture.", "cached picture", "cached pictures"};
 
 // A settings change; the list, which carries the stored values, is read again on the next frame.
-void store(ZorvaApp& app, json change) {
-    (void)app.run_typed("denoise.settings", std::move(change));
-    ++app.denoise().generation;
+void store(const panels::models::ModelScope& scope, json change) {
+    (void)scope.commands.run_typed("denoise.settings", std::move(change));
+    ++scope.denoise.generation;
 }
 
 json object_or_empty(const json* value) { return value && value->is_object() ? *value : json::object(); }
@@ -73,12 +74,12 @@ std::string device_line(std::string_view run_on, const json& device) {
 
 std::string gigabytes(std::uint64_t n) { return fmt::format(fmt::runtime(i18n::tr("{} GB")), n); }
 
-void speed(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const json& list, const json& status) {
+void speed(const panels::models::ModelScope& scope, kit::Ui& ui, const theme::Tokens& t, const json& list, const json& status) {
     settings::heading(ui, t, "Speed");
     std::string_view run_on = "auto";
     if (const json* v = member(list, "runOn"); v && v->is_string()) run_on = v->get_ref<const std::string&>();
     ui.horizontal_wrapped([&](kit::Ui& line) {
-        if (settings::choices(line, "denoiseRunOn", std::span(RUN_ON), run_on)) store(app, json{{"runOn", run_on}});
+        if (settings::choices(line, "denoiseRunOn", std::span(RUN_ON), run_on)) store(scope, json{{"runOn", run_on}});
     });
     // clang-format off
     settings::hint(ui, t, "Automatic uses the graphics card where it is faster than the processor: both are timed on this computer the first time a photo is made.");
@@ -87,24 +88,24 @@ void speed(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const json& list,
     settings::note(ui, device_line(run_on, device), t.text_weak);
     if (run_on != "cpu" && is_true(member(device, "retry")))
         if (models::button(ui, "denoise:retryGpu", i18n::tr("Try the graphics card again")).clicked())
-            store(app, json{{"runOn", run_on}});
+            store(scope, json{{"runOn", run_on}});
 }
 
-void photos(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const json& list, const json& status) {
+void photos(const panels::models::ModelScope& scope, kit::Ui& ui, const theme::Tokens& t, const json& list, const json& status) {
     settings::heading(ui, t, "Photos");
     const json* stored = member(list, "auto");
     bool make = stored && stored->is_boolean() ? stored->get<bool>() : true;
     if (settings::check(ui, "settings.denoiseAuto", make, "Make the denoised picture of the photos I am looking at"))
-        store(app, json{{"auto", make}});
+        store(scope, json{{"auto", make}});
     settings::hint(ui, t, "Only photos whose AI Denoise amount is above 0 are made. Exports always make theirs if it is missing.");
-    const PumpReading& reading = app.denoise().reading;
+    const PumpReading& reading = scope.denoise.reading;
     if (reading.running) {
         const auto [done, total] = *reading.running;
         const double fraction = total > 0 ? std::min(1.0, static_cast<double>(done) / static_cast<double>(total)) : 0.0;
         std::string file;
         if (const json running = object_or_empty(member(status, "running")); member(running, "photo"))
             if (const std::uint64_t id = count_of(running, "photo"); id > 0)
-                if (const auto* photo = app.session().library.catalog.find_photo(catalog::model::PhotoId{id})) file = photo->file_name;
+                if (const auto* photo = scope.session.library.catalog.find_photo(catalog::model::PhotoId{id})) file = photo->file_name;
         const std::string waiting =
             reading.queued > 0 ? fmt::format(fmt::runtime(i18n::tr(" · {} waiting")), reading.queued) : std::string();
         models::bar(ui, "denoise:settingsProgress", fraction,
@@ -118,14 +119,14 @@ void photos(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const json& list
     }
     ui.horizontal_wrapped([&](kit::Ui& line) {
         if (models::button(line, "denoise:queueAll", i18n::tr("Denoise all photos with an Amount")).clicked())
-            (void)app.run_typed("denoise.queue", json{{"scope", "withAmount"}});
+            (void)scope.commands.run_typed("denoise.queue", json{{"scope", "withAmount"}});
         if (reading.running || reading.queued > 0)
             if (models::button(line, "denoise:stop", i18n::tr("Stop")).clicked())
-                (void)app.run_typed("denoise.cancel", json::object());
+                (void)scope.commands.run_typed("denoise.cancel", json::object());
     });
 }
 
-void cache(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const json& list, const json& status) {
+void cache(const panels::models::ModelScope& scope, kit::Ui& ui, const theme::Tokens& t, const json& list, const json& status) {
     settings::heading(ui, t, "Cache");
     const json usage = object_or_empty(member(status, "cache"));
     settings::note(ui,
@@ -147,9 +148,9 @@ void cache(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const json& list,
                 if (popup.selectable(n == current, gigabytes(n)).clicked() && n != current) picked = n;
         });
         widgets::register_widget(line.ctx(), "combo:denoise-cache-limit", r.rect);
-        if (picked) store(app, json{{"cacheGb", *picked}});
+        if (picked) store(scope, json{{"cacheGb", *picked}});
         if (models::button(line, "denoise:clear", i18n::tr("Clear cache")).clicked())
-            (void)app.run_typed("denoise.clear", json::object());
+            (void)scope.commands.run_typed("denoise.clear", json::object());
     });
 }
 
@@ -165,13 +166,13 @@ std::string count(std::uint64_t n, std::string_view singular, std::string_view p
     }
 }
 
-void work_section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const json& list) {
-    auto answer = app.session().execute("denoise.status", json::object());
+void work_section(const panels::models::ModelScope& scope, kit::Ui& ui, const theme::Tokens& tokens, const json& list) {
+    auto answer = scope.session.execute("denoise.status", json::object());
     const json status = answer && answer->is_object() ? std::move(*answer) : json::object();
     if (!is_true(member(status, "enabled"))) return;
-    speed(app, ui, tokens, list, status);
-    photos(app, ui, tokens, list, status);
-    cache(app, ui, tokens, list, status);
+    speed(scope, ui, tokens, list, status);
+    photos(scope, ui, tokens, list, status);
+    cache(scope, ui, tokens, list, status);
 }
 
 }  // namespace zorva::ui::panels::denoise

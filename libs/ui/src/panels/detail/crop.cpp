@@ -15,6 +15,7 @@
 #include "zorva/engine/develop/edits.h"
 #include "zorva/engine/session.h"
 #include "zorva/pipeline/geometry/frame.h"
+#include "zorva/ui/app/helpers.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/detail/canvas_keys.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -23,6 +24,7 @@
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/detail/crop_plan.h"
 #include "zorva/ui/panels/detail/crop.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 #include "zorva/ui/panels/detail/tools.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
@@ -79,14 +81,14 @@ void angle_readout(kit::Context& ctx, Pos2 pointer, Rect canvas, double angle) {
 
 // Opens the crop's interaction (with the remembered aspect on an untouched crop); a refusal
 // leaves its message as the status and nothing open.
-bool begin_crop_interaction(ZorvaApp& app) {
-    const auto began = app.run_typed("develop.beginInteraction", {{"label", "Crop"}});
+bool begin_crop_interaction(const ViewScope& scope) {
+    const auto began = scope.commands.run_typed("develop.beginInteraction", {{"label", "Crop"}});
     if (!began) {
-        app.state().runtime.status = began.error().message;
-        (void)engine::DevelopEdits{app.session()}.cancel_interaction();
+        scope.state.runtime.status = began.error().message;
+        (void)engine::DevelopEdits{scope.session}.cancel_interaction();
         return false;
     }
-    app.begin_crop();
+    ui::begin_crop(scope.session, scope.state);
     return true;
 }
 
@@ -220,11 +222,11 @@ std::optional<double> follow_drag(const CropTools& tools, kit::Context& ctx, con
 
 }  // namespace
 
-CropTools crop_tools(ZorvaApp& app, catalog::model::PhotoId photo) {
-    const auto& st = app.state();
-    return {line_tools(app), st.crop_overlay, st.crop_overlay_orient, [&app] { return begin_crop_interaction(app); },
-            [&app, photo] {
-                const auto now = engine::DevelopReads{app.session()}.develop_of(photo);
+CropTools crop_tools(const LoupeScope& scope, catalog::model::PhotoId photo) {
+    const auto& st = scope.state;
+    return {line_tools(scope), st.crop_overlay, st.crop_overlay_orient, [scope] { return begin_crop_interaction(scope); },
+            [scope, photo] {
+                const auto now = engine::DevelopReads{scope.session}.develop_of(photo);
                 return now ? (*now)->crop.geometry : develop::settings::DevelopSettings{}.crop.geometry;
             }};
 }

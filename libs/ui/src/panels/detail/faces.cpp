@@ -39,7 +39,7 @@ void one_box(const FaceBoxTools& tools, kit::Ui& ui, kit::Painter& painter, cons
 FaceBoxTools face_box_tools(ZorvaApp& app, catalog::model::PhotoId photo) {
     return {app.state().runtime.library.face_editor,
             [&app, photo] { return faces::hints_for(app, photo); },
-            [&app] { return app.caches().person_names(app.session().library.catalog); },
+            [&app] { return app.panel_state().caches.person_names(app.session().library.catalog); },
             [&app](kit::Context& ctx) { return faces::setup(app, ctx); },
             [&app](kit::Context& ctx, faces::Setup state) { faces::take_step(app, ctx, state); },
             [&app](std::string_view id, json params) { (void)app.run_for_user(id, std::move(params)); }};

@@ -7,21 +7,22 @@
 #include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/detail/detail.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 
 namespace zorva::ui::panels::detail {
 
-void mark_fresh_gradient(ZorvaApp& app) {
-    app.loupe().fresh_gradient.reset();
-    const auto active = app.session().active();
-    if (!active || !app.session().library.active_mask) return;
-    const auto settings = engine::DevelopReads{app.session()}.develop_of(*active);
+void mark_fresh_gradient(const LoupeScope& scope) {
+    scope.loupe.fresh_gradient.reset();
+    const auto active = scope.session.active();
+    if (!active || !scope.session.library.active_mask) return;
+    const auto settings = engine::DevelopReads{scope.session}.develop_of(*active);
     if (!settings) return;
     for (const auto& mask : (*settings)->masks) {
-        if (mask.id != *app.session().library.active_mask || mask.components.empty()) continue;
+        if (mask.id != *scope.session.library.active_mask || mask.components.empty()) continue;
         const auto& shape = mask.components.back().shape;
         if (std::holds_alternative<develop::settings::MaskShape::Linear>(shape.value) ||
             std::holds_alternative<develop::settings::MaskShape::Radial>(shape.value))
-            app.loupe().fresh_gradient = FreshGradient{mask.components.size() - 1, mask.id, shape};
+            scope.loupe.fresh_gradient = FreshGradient{mask.components.size() - 1, mask.id, shape};
         return;
     }
 }

@@ -9,6 +9,7 @@
 #include "panels/frame_scale.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/painter.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 #include "zorva/ui/render/brush_live.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/widgets.h"
@@ -81,14 +82,14 @@ void draw_brush_rings(kit::Context& ctx, kit::Painter& painter, const kit::Respo
     painter.circle_stroke(*p, radius * std::max(1.0f - feather / 100.0f, 0.05f), {1.0f, {120, 120, 120, 120}});
 }
 
-void draw_live_stroke(ZorvaApp& app, kit::Painter& painter, const CanvasMap& map, Rect canvas, float radius) {
-    auto& loupe = app.loupe();
+void draw_live_stroke(const LoupeScope& scope, kit::Painter& painter, const CanvasMap& map, Rect canvas, float radius) {
+    auto& loupe = scope.loupe;
     const auto* stroke = loupe.gesture ? std::get_if<gesture::MaskStroke>(&*loupe.gesture) : nullptr;
     if (!stroke) {
         loupe.live_stroke.reset();
         return;
     }
-    const auto& st = app.state();
+    const auto& st = scope.state;
     std::vector<Pos2> points;
     for (const auto& [x, y] : stroke->points) points.push_back(map.screen(x, y));
     const float opacity = st.mask_overlay && st.mask_overlay_opacity > 0 ? st.mask_overlay_opacity / 100 : 110.0f / 255;

@@ -4,6 +4,7 @@
 
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
 
@@ -11,17 +12,17 @@ namespace zorva::ui::panels::mask_effects {
 
 namespace kinds = state::dialogs;
 
-void open_save(ZorvaApp& app) {
+void open_save(const ViewScope& scope) {
     kinds::NewEffectPreset preset;
     for (const auto key : CHECKLIST) preset.settings.emplace_back(key);
-    preset.include_brush = app.state().tool == "brush";
-    app.state().dialog = state::Dialog(std::move(preset));
+    preset.include_brush = scope.state.tool == "brush";
+    scope.state.dialog = state::Dialog(std::move(preset));
 }
 
-void open_manage(ZorvaApp& app) {
-    app.state().dialog = state::Dialog(kinds::ManageEffectPresets{});
+void open_manage(const panels::detail::LoupeScope& scope) {
+    scope.state.dialog = state::Dialog(kinds::ManageEffectPresets{});
     // A question left showing by the last opening is not asked again.
-    app.kit().remove_temp(manage_confirm_id());
+    scope.kit.remove_temp(manage_confirm_id());
 }
 
 }  // namespace zorva::ui::panels::mask_effects

@@ -16,10 +16,12 @@
 #include "zorva/develop/mask.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/write.h"
+#include "zorva/ui/app/helpers.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/detail/canvas_keys.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 #include "zorva/ui/state/state.h"
 
 namespace zorva::ui::panels::detail {
@@ -31,7 +33,7 @@ using develop::settings::MaskShape;
 using i18n::tr;
 using nlohmann::json;
 
-std::optional<std::uint32_t> selected_of(const ZorvaApp& app) { return app.session().library.active_mask; }
+std::optional<std::uint32_t> selected_of(const ViewScope& scope) { return scope.session.library.active_mask; }
 
 // The translated word a keyboard handle's label ends with.
 std::string_view handle_word(const MaskShape& shape, std::uint8_t code) {
@@ -69,22 +71,22 @@ const Mask* mask_of(std::span<const Mask> masks, std::uint32_t id) {
     return nullptr;
 }
 
-void select(ZorvaApp& app, std::uint32_t mask) {
-    if (selected_of(app) != mask) app.run_for_user("mask.select", {{"id", mask}});
+void select(const ViewScope& scope, std::uint32_t mask) {
+    if (selected_of(scope) != mask) scope.commands.run_for_user("mask.select", {{"id", mask}});
 }
 
 json update(std::uint32_t mask, std::size_t component, const MaskShape& shape) {
     return {{"id", mask}, {"component", component}, {"shape", zorva::json::to_value(shape)}};
 }
 
-gesture::MaskStroke* stroke_of(ZorvaApp& app) {
-    return app.loupe().gesture ? std::get_if<gesture::MaskStroke>(&*app.loupe().gesture) : nullptr;
+gesture::MaskStroke* stroke_of(const LoupeScope& scope) {
+    return scope.loupe.gesture ? std::get_if<gesture::MaskStroke>(&*scope.loupe.gesture) : nullptr;
 }
 
 // The gradient just added, when it is still the selected mask's and unchanged.
-std::optional<FreshGradient> fresh_of(ZorvaApp& app, std::span<const Mask> masks) {
-    auto fresh = std::exchange(app.loupe().fresh_gradient, std::nullopt);
-    if (!fresh || selected_of(app) != fresh->mask) return std::nullopt;
+std::optional<FreshGradient> fresh_of(const LoupeScope& scope, std::span<const Mask> masks) {
+    auto fresh = std::exchange(scope.loupe.fresh_gradient, std::nullopt);
+    if (!fresh || selected_of(scope) != fresh->mask) return std::nullopt;
     const MaskShape* now = shape_at(masks, fresh->mask, fresh->component);
     if (!now || !(*now == fresh->shape)) return std::nullopt;
     return fresh;
@@ -102,10 +104,10 @@ bool inside_radial(const MaskShape::Radial& radial, const MaskAspect& k, double 
 
 // What a drag starting at `press` takes hold of: a handle, a fresh gradient drawn out, a pin,
 // else the selected mask's radial under it or its linear gradient.
-std::optional<gesture::ShapeDrag> drag_target(ZorvaApp& app, std::span<const Mask> masks, std::span<const MaskHandle> handles,
+std::optional<gesture::ShapeDrag> drag_target(const LoupeScope& scope, std::span<const Mask> masks, std::span<const MaskHandle> handles,
                                               const CanvasMap& map, Pos2 press) {
-    const auto selected = selected_of(app);
-    const auto fresh = fresh_of(app, masks);
+    const auto selected = selected_of(scope);
+    const auto fresh = fresh_of(scope, masks);
     const auto hit = mask_handle_at(handles, press, selected);
     const auto drag_of = [&](std::uint32_t mask, std::size_t c, std::uint8_t code) -> std::optional<gesture::ShapeDrag> {
         const MaskShape* shape = shape_at(masks, mask, c);
@@ -130,7 +132,7 @@ std::optional<gesture::ShapeDrag> drag_target(ZorvaApp& app, std::span<const Mas
 
 }  // namespace
 
-void mask_keys(ZorvaApp& app, kit::Ui& ui, const CanvasMap& map, std::span<const Mask> masks, const MaskPlan& plan) {
+void mask_keys(const ViewScope& scope, kit::Ui& ui, const CanvasMap& map, std::span<const Mask> masks, const MaskPlan& plan) {
     for (const MaskHandle& h : plan.handles) {
         const Mask* mask = mask_of(masks, h.mask);
         const MaskShape* shape = shape_at(masks, h.mask, h.component);
@@ -139,46 +141,46 @@ void mask_keys(ZorvaApp& app, kit::Ui& ui, const CanvasMap& map, std::span<const
         const auto keys = canvas_keys::handle(ui, fmt::format("mask:{}:{}:{}", h.mask, h.component, h.code),
                                               fmt::format("{} {}", mask_name(*mask), handle_word(*shape, h.code)),
                                               marks::position_text(x, y), h.at);
-        if (keys.activated) select(app, h.mask);
+        if (keys.activated) select(scope, h.mask);
         if (!keys.nudge) continue;
-        select(app, h.mask);
+        select(scope, h.mask);
         const auto [dx, dy] = *keys.nudge;
         const MaskShape moved = moved_shape(*shape, h.code, map, false, dx, dy, x + dx, y + dy);
-        app.run_for_user("develop.beginInteraction", {{"label", "Edit Mask"}});
-        app.run_for_user("mask.update", update(h.mask, h.component, moved));
-        app.run_for_user("develop.endInteraction", json::object());
+        scope.commands.run_for_user("develop.beginInteraction", {{"label", "Edit Mask"}});
+        scope.commands.run_for_user("mask.update", update(h.mask, h.component, moved));
+        scope.commands.run_for_user("develop.endInteraction", json::object());
     }
 }
 
-float brush_radius(const ZorvaApp& app, const CanvasMap& map) {
-    return std::max(map.rect.width(), map.rect.height()) * app.state().brush_size;
+float brush_radius(const ViewScope& scope, const CanvasMap& map) {
+    return std::max(map.rect.width(), map.rect.height()) * scope.state.brush_size;
 }
 
-void follow_stroke(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const CanvasMap& map) {
+void follow_stroke(const LoupeScope& scope, kit::Context& ctx, const kit::Response& response, const CanvasMap& map) {
     const auto at = interaction_pos(ctx, response);
     if (!at || !(response.drag_started() || response.dragged() || response.clicked())) return;
     const NormPoint p = map.norm(at->x, at->y);
-    const std::optional<float> force = app.state().brush_pressure ? pen_force(ctx) : std::nullopt;
-    auto* stroke = stroke_of(app);
+    const std::optional<float> force = scope.state.brush_pressure ? pen_force(ctx) : std::nullopt;
+    auto* stroke = stroke_of(scope);
     if (!stroke) {
-        app.loupe().gesture = gesture::MaskStroke{{p}, force ? std::vector<float>{*force} : std::vector<float>{}};
+        scope.loupe.gesture = gesture::MaskStroke{{p}, force ? std::vector<float>{*force} : std::vector<float>{}};
     } else if (stroke->points.back() != p) {
         record_pressure(stroke->pressures, stroke->points.size(), force);
         stroke->points.push_back(p);
     }
 }
 
-void end_stroke(ZorvaApp& app, kit::Context& ctx, const kit::Response& response) {
+void end_stroke(const LoupeScope& scope, kit::Context& ctx, const kit::Response& response) {
     if (!response.drag_stopped() && !response.clicked()) return;
-    const auto taken = std::exchange(app.loupe().gesture, std::nullopt);
-    app.loupe().live_stroke.reset();
+    const auto taken = std::exchange(scope.loupe.gesture, std::nullopt);
+    scope.loupe.live_stroke.reset();
     const auto* stroke = taken ? std::get_if<gesture::MaskStroke>(&*taken) : nullptr;
     if (!stroke) return;
-    const auto& st = app.state();
+    const auto& st = scope.state;
     json points = json::array();
     for (const auto& [x, y] : stroke->points) points.push_back({x, y});
     const kit::Modifiers mods = ctx.input().modifiers();
-    app.run_for_user("mask.brushStroke", {{"points", std::move(points)},
+    scope.commands.run_for_user("mask.brushStroke", {{"points", std::move(points)},
                                              {"size", st.brush_size},
                                              {"feather", st.brush_feather},
                                              {"flow", st.brush_flow},
@@ -188,51 +190,51 @@ void end_stroke(ZorvaApp& app, kit::Context& ctx, const kit::Response& response)
                                              {"connect", mods.shift && response.clicked() && stroke->points.size() == 1}});
 }
 
-void object_tool(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const CanvasMap& map) {
+void object_tool(const ViewScope& scope, kit::Context& ctx, const kit::Response& response, const CanvasMap& map) {
     if (response.hovered()) ctx.set_cursor(kit::CursorIcon::Crosshair);
     const auto at = interaction_pos(ctx, response);
     if (!response.clicked() || !at) return;
     const auto [x, y] = map.norm(at->x, at->y);
-    const auto answer = app.run_typed("mask.objectPoint", {{"x", x}, {"y", y}, {"exclude", ctx.input().modifiers().alt}});
+    const auto answer = scope.commands.run_typed("mask.objectPoint", {{"x", x}, {"y", y}, {"exclude", ctx.input().modifiers().alt}});
     if (!answer) {
         if (answer.error().needs_model(command_error::SEGMENTATION_MODEL)) {
-            app.offer_sam_download(std::pair<std::string, std::string>{"object", "new"});
+            ui::offer_sam_download(scope.state, std::pair<std::string, std::string>{"object", "new"});
         } else {
-            app.toast_error(answer.error().message);
+            scope.commands.toast_error(answer.error().message);
         }
         return;
     }
-    if (const auto mask = selected_of(app)) app.state().runtime.library.pending_refine = state::PendingRefine{ctx.input().time() + 1, *mask};
+    if (const auto mask = selected_of(scope)) scope.state.runtime.library.pending_refine = state::PendingRefine{ctx.input().time() + 1, *mask};
 }
 
-void color_range_pick(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const CanvasMap& map) {
+void color_range_pick(const ViewScope& scope, kit::Ui& ui, const kit::Response& response, const CanvasMap& map) {
     kit::Context& ctx = ui.ctx();
     if (response.hovered()) ctx.set_cursor(kit::CursorIcon::Crosshair);
     const auto at = interaction_pos(ctx, response);
     if (!response.clicked() || !at) return;
     const auto [x, y] = map.norm(at->x, at->y);
-    app.run_for_user("mask.sampleColor", {{"x", x}, {"y", y}, {"add", ctx.input().modifiers().shift}});
+    scope.commands.run_for_user("mask.sampleColor", {{"x", x}, {"y", y}, {"add", ctx.input().modifiers().shift}});
 }
 
-void edit_handles(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const CanvasMap& map,
+void edit_handles(const LoupeScope& scope, kit::Context& ctx, const kit::Response& response, const CanvasMap& map,
                   std::span<const Mask> masks, const MaskPlan& plan) {
     const std::span<const MaskHandle> handles = plan.handles;
-    const auto selected = selected_of(app);
+    const auto selected = selected_of(scope);
     if (response.clicked()) {
         if (const auto p = interaction_pos(ctx, response))
             if (const auto hit = mask_handle_at(handles, *p, selected); hit && handles[*hit].mask != selected)
-                app.run_for_user("mask.select", {{"id", handles[*hit].mask}});
+                scope.commands.run_for_user("mask.select", {{"id", handles[*hit].mask}});
     }
     if (response.drag_started()) {
         if (const auto press = press_point(ctx, response)) {
-            if (auto target = drag_target(app, masks, handles, map, *press)) {
-                select(app, target->mask);
-                app.run_for_user("develop.beginInteraction", {{"label", "Edit Mask"}});
-                app.loupe().gesture = std::move(*target);
+            if (auto target = drag_target(scope, masks, handles, map, *press)) {
+                select(scope, target->mask);
+                scope.commands.run_for_user("develop.beginInteraction", {{"label", "Edit Mask"}});
+                scope.loupe.gesture = std::move(*target);
             }
         }
     }
-    const auto* drag = app.loupe().gesture ? std::get_if<gesture::ShapeDrag>(&*app.loupe().gesture) : nullptr;
+    const auto* drag = scope.loupe.gesture ? std::get_if<gesture::ShapeDrag>(&*scope.loupe.gesture) : nullptr;
     if (!drag) return;
     const auto at = interaction_pos(ctx, response);
     const auto origin = ctx.input().press_origin(kit::Button::primary);
@@ -240,11 +242,11 @@ void edit_handles(ZorvaApp& app, kit::Context& ctx, const kit::Response& respons
         const auto [x, y] = map.norm(at->x, at->y);
         const auto [ox, oy] = origin ? map.norm(origin->x, origin->y) : NormPoint{x, y};
         const MaskShape moved = moved_shape(drag->shape, drag->handle, map, ctx.input().modifiers().alt, x - ox, y - oy, x, y);
-        app.run_for_user("mask.update", update(drag->mask, drag->component, moved));
+        scope.commands.run_for_user("mask.update", update(drag->mask, drag->component, moved));
     }
     if (response.drag_stopped()) {
-        app.loupe().gesture.reset();
-        app.run_for_user("develop.endInteraction", json::object());
+        scope.loupe.gesture.reset();
+        scope.commands.run_for_user("develop.endInteraction", json::object());
     }
 }
 

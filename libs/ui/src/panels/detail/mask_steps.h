@@ -4,11 +4,9 @@
 
 #include <span>
 
+#include "zorva/ui/panels/detail/loupe_scope.h"
 #include "zorva/ui/panels/detail/mask_plan.h"
 
-namespace zorva::ui {
-class ZorvaApp;
-}
 namespace zorva::ui::kit {
 class Context;
 class Painter;
@@ -29,21 +27,21 @@ void draw_object_dots(kit::Painter& painter, std::span<const ObjectDot> dots);
 void draw_brush_rings(kit::Context& ctx, kit::Painter& painter, const kit::Response& response, float radius,
                       float feather);
 // The stroke being painted, drawn live over `canvas`; none once no stroke is under way.
-void draw_live_stroke(ZorvaApp& app, kit::Painter& painter, const CanvasMap& map, Rect canvas, float radius);
+void draw_live_stroke(const LoupeScope& scope, kit::Painter& painter, const CanvasMap& map, Rect canvas, float radius);
 
 // The keyboard twins of the handles: a press selects the mask, an arrow moves the handle.
-void mask_keys(ZorvaApp& app, kit::Ui& ui, const CanvasMap& map, std::span<const develop::settings::Mask> masks,
+void mask_keys(const ViewScope& scope, kit::Ui& ui, const CanvasMap& map, std::span<const develop::settings::Mask> masks,
                const MaskPlan& plan);
 // The brush's radius on this canvas, in points.
-float brush_radius(const ZorvaApp& app, const CanvasMap& map);
+float brush_radius(const ViewScope& scope, const CanvasMap& map);
 // A press or drag adds the pointer's point to the stroke.
-void follow_stroke(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const CanvasMap& map);
+void follow_stroke(const LoupeScope& scope, kit::Context& ctx, const kit::Response& response, const CanvasMap& map);
 // A release or click ends the stroke and sends it.
-void end_stroke(ZorvaApp& app, kit::Context& ctx, const kit::Response& response);
+void end_stroke(const LoupeScope& scope, kit::Context& ctx, const kit::Response& response);
 // A click adds a point to the object selection (Option leaves it out).
-void object_tool(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const CanvasMap& map);
+void object_tool(const ViewScope& scope, kit::Context& ctx, const kit::Response& response, const CanvasMap& map);
 // A click on a handle selects its mask; a drag moves the handle, the pin or the shape.
-void edit_handles(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const CanvasMap& map,
+void edit_handles(const LoupeScope& scope, kit::Context& ctx, const kit::Response& response, const CanvasMap& map,
                   std::span<const develop::settings::Mask> masks, const MaskPlan& plan);
 
 }  // namespace zorva::ui::panels::detail

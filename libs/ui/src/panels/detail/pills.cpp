@@ -5,6 +5,7 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/galley.h"
@@ -49,10 +50,10 @@ Rect loupe_pill(kit::Ui& ui, Rect clip, Rect anchor, std::optional<Rect> avoid, 
     return pill;
 }
 
-void failed_pill(kit::Ui& ui, ZorvaApp& app, const catalog::model::Photo& photo, Rect clip, Rect anchor,
+void failed_pill(kit::Ui& ui, const ViewScope& scope, const catalog::model::Photo& photo, Rect clip, Rect anchor,
                  std::optional<Rect> avoid, std::string_view id, std::string_view error) {
     const auto* file = photo.source.as_file();
-    const bool offline = file && app.session().media.availability().is_offline(file->path);
+    const bool offline = file && scope.session.media.availability().is_offline(file->path);
     const std::string_view title = offline ? tr("Original offline · no smart preview") : tr("This photo can't be opened");
     const Rect pill = loupe_pill(ui, clip, anchor, avoid, id, title, true);
     const kit::Response r = ui.interact(pill, kit::Id::of("render-failed"), kit::Sense::hover());

@@ -17,6 +17,7 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/detail/detail.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 #include "zorva/ui/panels/detail/remove.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/widgets.h"
@@ -59,11 +60,11 @@ json spot_move(std::size_t index, bool source, double dx, double dy) {
 
 }  // namespace
 
-RemoveTools remove_tools(ZorvaApp& app, const kit::Response& response, const CanvasMap& map) {
-    const auto& canvas = app.geometry().canvas_rect;
+RemoveTools remove_tools(const LoupeScope& scope, const kit::Response& response, const CanvasMap& map) {
+    const auto& canvas = scope.bridge.geometry().canvas_rect;
     const Rect clip = canvas ? Rect::from_min_size({canvas->x, canvas->y}, {canvas->width, canvas->height}) : map.rect;
-    return {app.loupe().gesture, app.state(), app.session().library.active_spot, clip, pins_live(app, response, map.rect),
-            [&app](std::string_view id, json params) { (void)app.run_for_user(id, std::move(params)); }};
+    return {scope.loupe.gesture, scope.state, scope.session.library.active_spot, clip, pins_live(scope, response, map.rect),
+            [scope](std::string_view id, json params) { (void)scope.commands.run_for_user(id, std::move(params)); }};
 }
 
 std::optional<std::size_t> spot_pin_at(std::span<const SpotPinMark> pins, Pos2 q, std::optional<std::size_t> selected) {

@@ -13,6 +13,7 @@
 #include "zorva/json/write.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/engine/render/jobs.h"
@@ -141,38 +142,38 @@ struct RenderContext {
 };
 
 // The slider drag's render scale: full with a GPU that handles the settings, else smaller.
-std::optional<float> drag_scale_of(ZorvaApp& app, const catalog::model::Photo& record, const RenderContext& c) {
-    const auto& interaction = app.session().library.interaction;
+std::optional<float> drag_scale_of(const ViewScope& scope, const catalog::model::Photo& record, const RenderContext& c) {
+    const auto& interaction = scope.session.library.interaction;
     std::optional<region::DragKey> drag;
     if (interaction) drag = region::DragKey{interaction->photo, interaction->label};
     pipeline::RenderRequest asked;
     asked.overlay = c.overlay;
     asked.proof = c.proof;
     const bool gpu = drag && gpu::handles(record.develop.handle(), asked) && gpu::ready() && gpu::available();
-    return app.geometry().drag_scale.scale(drag, gpu, c.main_tex ? std::optional(c.main_tex->key) : std::nullopt);
+    return scope.bridge.geometry().drag_scale.scale(drag, gpu, c.main_tex ? std::optional(c.main_tex->key) : std::nullopt);
 }
 
 // The plan of this frame, without regions for a photo whose region was refused; while not a
 // region, the drag's render times are observed.
-region::Plan frame_plan(ZorvaApp& app, const FrameRequest& f, const RenderContext& c) {
+region::Plan frame_plan(const LoupeScope& scope, const FrameRequest& f, const RenderContext& c) {
     region::PlanInputs inputs = plan_inputs(f, c.scale, c.limit, c.regions_ok);
-    region::Plan plan = region::plan(app.state().settings, inputs);
-    const auto& refused = app.loupe().loupe_region_refused;
+    region::Plan plan = region::plan(scope.state.settings, inputs);
+    const auto& refused = scope.loupe.loupe_region_refused;
     if (plan.kind == region::PlanKind::Region && refused &&
         *refused == region::RegionRefused{f.photo, c.settings_hash, plan.full}) {
         inputs.region_allowed = false;
-        plan = region::plan(app.state().settings, inputs);
+        plan = region::plan(scope.state.settings, inputs);
     }
     if (plan.kind != region::PlanKind::Region && c.main_tex) {
-        const std::optional<double> frame_ms = app.perf().frame_ms > 0 ? std::optional(app.perf().frame_ms) : std::nullopt;
-        app.geometry().drag_scale.observe(c.main_tex->key, c.main_tex->render_ms, frame_ms);
+        const std::optional<double> frame_ms = scope.perf.frame_ms > 0 ? std::optional(scope.perf.frame_ms) : std::nullopt;
+        scope.bridge.geometry().drag_scale.observe(c.main_tex->key, c.main_tex->render_ms, frame_ms);
     }
     return plan;
 }
 
 // The plan held while the user zooms and pans; whether it is held this frame.
-bool hold_plan(ZorvaApp& app, const FrameRequest& f, region::Plan& plan) {
-    auto& hold = app.loupe().loupe_plan_hold;
+bool hold_plan(const LoupeScope& scope, const FrameRequest& f, region::Plan& plan) {
+    auto& hold = scope.loupe.loupe_plan_hold;
     if (hold && hold->photo == f.photo) {
         bool held = true;
         if (f.navigated) {
@@ -182,7 +183,7 @@ bool hold_plan(ZorvaApp& app, const FrameRequest& f, region::Plan& plan) {
             held = false;
         }
         // The frame that lets the plan go comes when the hold ends, renders out or not.
-        if (held) app.kit().request_repaint_after(hold->until - f.now);
+        if (held) scope.kit.request_repaint_after(hold->until - f.now);
     } else {
         hold = region::PlanHold{f.photo, plan, -std::numeric_limits<double>::infinity()};
     }
@@ -192,9 +193,9 @@ bool hold_plan(ZorvaApp& app, const FrameRequest& f, region::Plan& plan) {
 
 // The quick first picture while the main render is missing, then the main render (whose decode
 // waits for the quick picture on its way), and a short wait for the draft during a drag.
-void request_main(ZorvaApp& app, const FrameRequest& f, RenderContext& c) {
-    auto& r = app.renderer();
-    engine::RenderJobs jobs{app.session()};
+void request_main(const LoupeScope& scope, const FrameRequest& f, RenderContext& c) {
+    auto& r = scope.bridge.renderer();
+    engine::RenderJobs jobs{scope.session};
     if (!c.main_tex) {
         if (auto job = jobs.quick_view(f.photo, std::max<std::uint64_t>(c.plan.render, 8), c.apply_crop))
             r.request_quick(Slot::preview(), std::move(*job), 110);
@@ -204,12 +205,12 @@ void request_main(ZorvaApp& app, const FrameRequest& f, RenderContext& c) {
         if (c.dragging) as_draft(*job);
         if (!c.main_tex)
             if (auto gate = r.quick_gate(Slot::preview())) *job = std::move(*job).with_after_quick(std::move(gate));
-        auto ready = std::move(*job).with_overlay(c.overlay).with_proof(c.proof).with_hidden_grading(hidden_bits(app.state(), f.photo));
+        auto ready = std::move(*job).with_overlay(c.overlay).with_proof(c.proof).with_hidden_grading(hidden_bits(scope.state, f.photo));
         r.request(Slot::main(), std::move(ready), 100);
     }
     if (c.dragging && c.plan.kind != region::PlanKind::Region) {
         const double frame = std::clamp(f.frame_seconds, 1.0 / 240, 1.0 / 30);
-        r.wait_for_draft(app.kit(), app.session(),
+        r.wait_for_draft(scope.kit, scope.session,
                          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(0.4 * frame)));
         c.main_tex = texture_of(r, Slot::main(), f.photo);
     }
@@ -227,13 +228,13 @@ std::array<std::optional<PhotoId>, 2> neighbours_of(engine::Session& session, Ph
 }
 
 // The neighbours at the size they would be shown, within the preview side.
-void prefetch_neighbours(ZorvaApp& app, const FrameRequest& f, const RenderContext& c) {
-    const auto& st = app.state();
-    const auto neighbours = neighbours_of(app.session(), f.photo);
+void prefetch_neighbours(const ViewScope& scope, const FrameRequest& f, const RenderContext& c) {
+    const auto& st = scope.state;
+    const auto neighbours = neighbours_of(scope.session, f.photo);
     const std::uint64_t cap = std::min(std::max(c.limit, region::MIN_TEXTURE_SIDE), region::texture_cap(st.settings.preview_limit));
     for (std::uint8_t k = 0; k < 2; ++k) {
         if (!neighbours[k]) continue;
-        const auto other = app.session().library.catalog.photo(*neighbours[k]);
+        const auto other = scope.session.library.catalog.photo(*neighbours[k]);
         if (!other) continue;
         const OutputSize size = output_size(frame_of(*other, *other->develop, c.apply_crop));
         const double aspect = aspect_of(size);
@@ -243,28 +244,28 @@ void prefetch_neighbours(ZorvaApp& app, const FrameRequest& f, const RenderConte
             {cap, std::max<std::uint64_t>(std::max(size.width, size.height), 8), round_up_64(shown),
              engine::MediaCache::PREVIEW_SIDE});
         const auto [pw, ph] = sized(static_cast<double>(side), aspect);
-        if (auto job = engine::RenderJobs{app.session()}.loupe(*neighbours[k], pw, ph, c.apply_crop))
-            app.renderer().prefetch(Slot::prefetch(k), std::move(*job), 4);
+        if (auto job = engine::RenderJobs{scope.session}.loupe(*neighbours[k], pw, ph, c.apply_crop))
+            scope.bridge.renderer().prefetch(Slot::prefetch(k), std::move(*job), 4);
     }
 }
 
 // The hover preview and the before render, at the before size; the neighbours once the main
 // render is there.
-void request_others(ZorvaApp& app, const FrameRequest& f, const RenderContext& c, Requested& out) {
-    auto& r = app.renderer();
-    const auto& hover = app.loupe().hover_preview;
+void request_others(const LoupeScope& scope, const FrameRequest& f, const RenderContext& c, Requested& out) {
+    auto& r = scope.bridge.renderer();
+    const auto& hover = scope.loupe.hover_preview;
     const double before_side = static_cast<double>(
         std::min<std::uint64_t>({c.plan.render, std::max(c.limit, region::MIN_TEXTURE_SIDE), engine::MediaCache::PREVIEW_SIDE}));
     const auto [bw, bh] = sized(before_side, f.aspect);
     if (hover && !c.dragging) {
-        if (auto job = engine::RenderJobs{app.session()}.preview(f.photo, bw, bh, c.apply_crop, *hover->settings)) {
+        if (auto job = engine::RenderJobs{scope.session}.preview(f.photo, bw, bh, c.apply_crop, *hover->settings)) {
             r.request(Slot::hover(), std::move(*job), 105);
             out.hover_label = hover->label;
         }
     }
-    if (!c.dragging && !queued(r, Slot::main()) && c.main_tex) prefetch_neighbours(app, f, c);
-    if (app.state().before_after != state::BeforeAfter::Off || f.backslash) {
-        if (auto job = engine::RenderJobs{app.session()}.render(f.photo, bw, bh, true, c.apply_crop))
+    if (!c.dragging && !queued(r, Slot::main()) && c.main_tex) prefetch_neighbours(scope, f, c);
+    if (scope.state.before_after != state::BeforeAfter::Off || f.backslash) {
+        if (auto job = engine::RenderJobs{scope.session}.render(f.photo, bw, bh, true, c.apply_crop))
             r.request(Slot::before(), std::move(*job), 90);
     }
 }
@@ -307,29 +308,29 @@ std::optional<region::Window> window_of(const FrameRequest& f, const WindowView&
 
 // One view's region: the last one while the plan is held or its source is still on its way,
 // else its window asked for (a refusal remembered).
-void request_region(ZorvaApp& app, const FrameRequest& f, const RenderContext& c, const FullImage& full,
+void request_region(const LoupeScope& scope, const FrameRequest& f, const RenderContext& c, const FullImage& full,
                     const WindowView& view, Requested& out) {
-    auto& views = app.loupe().loupe_region_views;
+    auto& views = scope.loupe.loupe_region_views;
     const auto reuse = [&] {
-        const auto& last = app.loupe().loupe_regions[view.before ? 1 : 0];
+        const auto& last = scope.loupe.loupe_regions[view.before ? 1 : 0];
         if (last && last->photo == f.photo) out.regions.emplace_back(view, *last);
     };
     if (c.holding) return reuse();
     const auto window = window_of(f, view, full, c.plan.full);
     if (!window) return;
-    engine::RenderJobs jobs{app.session()};
+    engine::RenderJobs jobs{scope.session};
     // The source the region job would read, as the render path decides it.
     const auto level = jobs.source_level(f.photo, full.width, full.height, view.before, c.apply_crop);
-    if (queued(app.renderer(), view.slot) && level && !app.session().library.sources.has_source(f.photo, *level)) return reuse();
+    if (queued(scope.bridge.renderer(), view.slot) && level && !scope.session.library.sources.has_source(f.photo, *level)) return reuse();
     auto job = jobs.region_of(f.photo, full.width, full.height, {window->x, window->y, window->width, window->height},
                               c.apply_crop, view.before);
     if (!job) {
-        app.loupe().loupe_region_refused = region::RegionRefused{f.photo, c.settings_hash, c.plan.full};
+        scope.loupe.loupe_region_refused = region::RegionRefused{f.photo, c.settings_hash, c.plan.full};
         return;
     }
     if (c.dragging) as_draft(*job);
     engine::RenderJob ready = view.before ? std::move(*job)
-                                          : std::move(*job).with_overlay(c.overlay).with_hidden_grading(hidden_bits(app.state(), f.photo)).with_proof(c.proof);
+                                          : std::move(*job).with_overlay(c.overlay).with_hidden_grading(hidden_bits(scope.state, f.photo)).with_proof(c.proof);
     std::erase_if(views, [&](const auto& entry) {
         const auto& v = entry.second;
         return v.before == view.before && (v.photo != f.photo || v.full_width != full.width || v.full_height != full.height ||
@@ -337,22 +338,22 @@ void request_region(ZorvaApp& app, const FrameRequest& f, const RenderContext& c
     });
     const region::RegionView rv{f.photo, ready.key, full.width, full.height, *window, full.view_key, view.before};
     views[{view.before, ready.key}] = rv;
-    app.renderer().request(view.slot, std::move(ready), 99);
+    scope.bridge.renderer().request(view.slot, std::move(ready), 99);
     out.regions.emplace_back(view, rv);
 }
 
 // Sides without a view this frame let go of their region.
-void let_go_regions(ZorvaApp& app, const Requested& out) {
+void let_go_regions(const LoupeScope& scope, const Requested& out) {
     for (const bool before : {false, true}) {
-        auto& last = app.loupe().loupe_regions[before ? 1 : 0];
+        auto& last = scope.loupe.loupe_regions[before ? 1 : 0];
         const auto it = std::find_if(out.regions.begin(), out.regions.end(),
                                      [&](const auto& pair) { return pair.first.before == before; });
         if (it != out.regions.end()) {
             last = it->second;
         } else {
             last.reset();
-            std::erase_if(app.loupe().loupe_region_views, [&](const auto& entry) { return entry.second.before == before; });
-            app.renderer().release(before ? Slot::region_before() : Slot::region());
+            std::erase_if(scope.loupe.loupe_region_views, [&](const auto& entry) { return entry.second.before == before; });
+            scope.bridge.renderer().release(before ? Slot::region_before() : Slot::region());
         }
     }
 }
@@ -386,33 +387,33 @@ region::PlanInputs plan_inputs(const FrameRequest& f, std::optional<float> drag_
     };
 }
 
-Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
+Requested request_renders(const LoupeScope& scope, const FrameRequest& f) {
     Requested out;
-    const auto record = app.session().library.catalog.photo(f.photo);
+    const auto record = scope.session.library.catalog.photo(f.photo);
     if (!record) return out;
-    const auto& st = app.state();
+    const auto& st = scope.state;
     RenderContext c{.settings = *record->develop};
     c.apply_crop = !f.crop_mode;
     c.settings_hash = c.settings.hash64();
-    c.overlay = overlay_of(st, c.settings, app.session().library.active_mask);
+    c.overlay = overlay_of(st, c.settings, scope.session.library.active_mask);
     c.regions_ok = allows_regions(c.overlay);
-    c.limit = texture_limit(app.renderer());
-    c.main_tex = texture_of(app.renderer(), Slot::main(), f.photo);
+    c.limit = texture_limit(scope.bridge.renderer());
+    c.main_tex = texture_of(scope.bridge.renderer(), Slot::main(), f.photo);
     c.proof = st.soft_proof ? std::optional(st.proof) : std::nullopt;
-    c.scale = drag_scale_of(app, *record, c);
+    c.scale = drag_scale_of(scope, *record, c);
     c.dragging = out.dragging = c.scale.has_value();
-    c.plan = frame_plan(app, f, c);
-    c.holding = hold_plan(app, f, c.plan);
+    c.plan = frame_plan(scope, f, c);
+    c.holding = hold_plan(scope, f, c.plan);
     out.plan = c.plan;
 
-    request_main(app, f, c);
-    request_others(app, f, c, out);
+    request_main(scope, f, c);
+    request_others(scope, f, c, out);
     if (c.plan.kind == region::PlanKind::Region && !out.hover_label && c.regions_ok &&
         std::abs(f.display_aspect / f.aspect - 1) <= 0.02) {
         const FullImage full = full_image(f, c);
-        for (const auto& view : region_views(f, st.before_after)) request_region(app, f, c, full, view, out);
+        for (const auto& view : region_views(f, st.before_after)) request_region(scope, f, c, full, view, out);
     }
-    let_go_regions(app, out);
+    let_go_regions(scope, out);
     return out;
 }
 
@@ -438,10 +439,10 @@ std::vector<RegionDraw> region_draws(const render::Renderer& renderer,
     return out;
 }
 
-bool rendering_due(ZorvaApp& app, const Requested& requested, std::string_view source, state::BeforeAfter mode,
+bool rendering_due(const LoupeScope& scope, const Requested& requested, std::string_view source, state::BeforeAfter mode,
                    bool backslash, double now) {
     using BA = state::BeforeAfter;
-    const auto& r = app.renderer();
+    const auto& r = scope.bridge.renderer();
     const bool split = mode == BA::Split || mode == BA::SplitTopBottom;
     const bool two = mode == BA::SideBySide || mode == BA::TopBottom;
     std::vector<Slot> slots;
@@ -458,7 +459,7 @@ bool rendering_due(ZorvaApp& app, const Requested& requested, std::string_view s
                          });
     const kit::Id id = kit::Id::of("loupe-rendering");
     if (!pending) {
-        app.kit().remove_temp(id);
+        scope.kit.remove_temp(id);
         return false;
     }
     const auto key_of = [&](const Slot& s) -> std::optional<std::uint64_t> {
@@ -467,10 +468,10 @@ bool rendering_due(ZorvaApp& app, const Requested& requested, std::string_view s
     };
     const std::array<std::optional<std::uint64_t>, 4> keys = {key_of(Slot::main()), key_of(Slot::before()),
                                                               key_of(Slot::region()), key_of(Slot::region_before())};
-    RenderingRecord* rec = app.kit().get_temp<RenderingRecord>(id);
+    RenderingRecord* rec = scope.kit.get_temp<RenderingRecord>(id);
     if (!rec) {
-        app.kit().insert_temp(id, RenderingRecord{keys, now, false});
-        rec = app.kit().get_temp<RenderingRecord>(id);
+        scope.kit.insert_temp(id, RenderingRecord{keys, now, false});
+        rec = scope.kit.get_temp<RenderingRecord>(id);
     } else if (!rec->shown && rec->keys != keys) {
         rec->keys = keys;
         rec->since = now;
@@ -478,7 +479,7 @@ bool rendering_due(ZorvaApp& app, const Requested& requested, std::string_view s
     const bool due = now - rec->since > PILL_SECONDS || rec->shown;
     rec->shown = due;
     // The frame that shows the pill comes when it is due, renders out or not.
-    if (!due) app.kit().request_repaint_after(std::max(PILL_SECONDS - (now - rec->since), 0.0));
+    if (!due) scope.kit.request_repaint_after(std::max(PILL_SECONDS - (now - rec->since), 0.0));
     return due;
 }
 

@@ -12,6 +12,7 @@
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/ui.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 #include "zorva/ui/panels/detail/tools.h"
 #include "zorva/ui/widgets/widgets.h"
 #include "zorva/ui/state/state.h"
@@ -40,9 +41,9 @@ void guide_line(kit::Painter& painter, Pos2 a, Pos2 b) {
 
 }  // namespace
 
-LineTools line_tools(ZorvaApp& app) {
-    return {app.loupe().gesture, app.state().tool,
-            [&app](std::string_view id, json params) { (void)app.run_for_user(id, std::move(params)); }};
+LineTools line_tools(const LoupeScope& scope) {
+    return {scope.loupe.gesture, scope.state.tool,
+            [scope](std::string_view id, json params) { (void)scope.commands.run_for_user(id, std::move(params)); }};
 }
 
 double straighten_angle(Pos2 a, Pos2 b) {

@@ -12,6 +12,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/detail/crop.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 #include "zorva/ui/panels/detail/masks.h"
 #include "zorva/ui/panels/detail/remove.h"
 #include "zorva/ui/panels/detail/tools.h"
@@ -54,30 +55,30 @@ bool primary_clicked(const kit::Context& ctx) {
 }
 
 // The one-shot pickers: one click, one command, and the tool is put away.
-void pickers(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const PointerMaps& maps) {
-    auto& st = app.state();
+void pickers(const ViewScope& scope, kit::Context& ctx, const kit::Response& response, const PointerMaps& maps) {
+    auto& st = scope.state;
     const auto pointer = ctx.input().pointer();
     if (!response.clicked() || !pointer) return;
     const auto [x, y] = norm_of(maps.at(pointer), *pointer);
     if (st.tool == "wbPicker") {
-        app.run_for_user("develop.wbPick", {{"x", x}, {"y", y}});
+        scope.commands.run_for_user("develop.wbPick", {{"x", x}, {"y", y}});
     } else {
-        st.point_color = answered_index(app.run_for_user("pointColor.pick", {{"x", x}, {"y", y}}), st.point_color);
+        st.point_color = answered_index(scope.commands.run_for_user("pointColor.pick", {{"x", x}, {"y", y}}), st.point_color);
     }
     st.tool.clear();
 }
 
 // Dragging up raises the value under the press point, a step each two points.
-void targeted(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const PointerMaps& maps) {
-    auto& st = app.state();
+void targeted(const LoupeScope& scope, kit::Context& ctx, const kit::Response& response, const PointerMaps& maps) {
+    auto& st = scope.state;
     const std::string target = st.tool.substr(4);
     if (response.drag_started()) {
         if (const auto press = press_point(ctx, response)) {
-            app.run_for_user("develop.beginInteraction", {{"label", "Targeted Adjustment"}});
-            app.loupe().gesture = gesture::Targeted{norm_of(maps.at(press), *press), 0};
+            scope.commands.run_for_user("develop.beginInteraction", {{"label", "Targeted Adjustment"}});
+            scope.loupe.gesture = gesture::Targeted{norm_of(maps.at(press), *press), 0};
         }
     }
-    auto* held = app.loupe().gesture ? std::get_if<gesture::Targeted>(&*app.loupe().gesture) : nullptr;
+    auto* held = scope.loupe.gesture ? std::get_if<gesture::Targeted>(&*scope.loupe.gesture) : nullptr;
     if (held && response.dragged()) {
         held->accum += response.drag_delta().y * -0.5f;
         const float steps = std::trunc(held->accum);
@@ -85,12 +86,12 @@ void targeted(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, c
             held->accum -= steps;
             json params{{"target", target}, {"x", held->start.first}, {"y", held->start.second}, {"delta", steps}};
             if (target == "curve" && st.curve_channel != "parametric") params["channel"] = st.curve_channel;
-            app.run_for_user("develop.targeted", std::move(params));
+            scope.commands.run_for_user("develop.targeted", std::move(params));
         }
     }
     if (response.drag_stopped() && held) {
-        app.loupe().gesture.reset();
-        app.run_for_user("develop.endInteraction", json::object());
+        scope.loupe.gesture.reset();
+        scope.commands.run_for_user("develop.endInteraction", json::object());
     }
 }
 
@@ -109,10 +110,10 @@ std::uint64_t answered_index(const std::expected<json, CommandError>& answer, st
     return engine::cmd::whole_number(*it).value_or(0);
 }
 
-void red_eye_tool(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const PointerMaps& maps,
+void red_eye_tool(const LoupeScope& scope, kit::Ui& ui, const kit::Response& response, const PointerMaps& maps,
                   std::span<const develop::settings::RedEye> spots) {
     kit::Context& ctx = ui.ctx();
-    auto& st = app.state();
+    auto& st = scope.state;
     const auto pointer = ctx.input().pointer();
     const CanvasMap& map = maps.at(pointer);
     const float unit = unit_of(map);
@@ -131,25 +132,25 @@ void red_eye_tool(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
     if (response.hovered()) ctx.set_cursor(kit::CursorIcon::Crosshair);
 
     if (response.drag_started()) {
-        if (const auto press = press_point(ctx, response)) app.loupe().gesture = gesture::RedEye{norm_of(maps.at(press), *press)};
+        if (const auto press = press_point(ctx, response)) scope.loupe.gesture = gesture::RedEye{norm_of(maps.at(press), *press)};
     }
-    const auto* drawing = app.loupe().gesture ? std::get_if<gesture::RedEye>(&*app.loupe().gesture) : nullptr;
+    const auto* drawing = scope.loupe.gesture ? std::get_if<gesture::RedEye>(&*scope.loupe.gesture) : nullptr;
     if (drawing && pointer) {
         const Pos2 a = map.screen(drawing->start.first, drawing->start.second);
         const Pos2 mid{(a.x + pointer->x) / 2, (a.y + pointer->y) / 2};
         if (response.dragged())
             ellipse(painter, mid, std::abs(pointer->x - a.x) / 2, std::abs(pointer->y - a.y) / 2, {1, WHITE});
         if (response.drag_stopped()) {
-            app.loupe().gesture.reset();
+            scope.loupe.gesture.reset();
             const double rx = std::abs(pointer->x - a.x) / 2.0 / unit, ry = std::abs(pointer->y - a.y) / 2.0 / unit;
             if (rx > 0.002 && ry > 0.002) {
                 const auto [x, y] = norm_of(map, mid);
                 st.eye = answered_index(
-                    app.run_for_user("redeye.add", {{"center", {x, y}}, {"rx", rx}, {"ry", ry}, {"pet", st.eye_pet}}), st.eye);
+                    scope.commands.run_for_user("redeye.add", {{"center", {x, y}}, {"rx", rx}, {"ry", ry}, {"pet", st.eye_pet}}), st.eye);
             }
         }
     } else if (drawing && response.drag_stopped()) {
-        app.loupe().gesture.reset();
+        scope.loupe.gesture.reset();
     }
 
     // A click selects the first spot it lands in; a tiny spot counts as 4 points across.
@@ -166,32 +167,32 @@ void red_eye_tool(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
     }
 }
 
-bool canvas_tools(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const ToolFrame& tools) {
-    const auto& st = app.state();
+bool canvas_tools(const LoupeScope& scope, kit::Ui& ui, const kit::Response& response, const ToolFrame& tools) {
+    const auto& st = scope.state;
     const RightPanel panel = tools.fullscreen ? RightPanel::None : st.right;
     switch (panel) {
-        case RightPanel::RedEye: red_eye_tool(app, ui, response, tools.maps, tools.settings.red_eye); return true;
+        case RightPanel::RedEye: red_eye_tool(scope, ui, response, tools.maps, tools.settings.red_eye); return true;
         case RightPanel::Crop:
-            crop_overlay(crop_tools(app, tools.photo), ui, response, tools.maps.main, tools.frame, tools.settings);
+            crop_overlay(crop_tools(scope, tools.photo), ui, response, tools.maps.main, tools.frame, tools.settings);
             return true;
         case RightPanel::Remove:
-            remove_overlay(remove_tools(app, response, tools.maps.main), ui, response, tools.maps.main,
+            remove_overlay(remove_tools(scope, response, tools.maps.main), ui, response, tools.maps.main,
                            tools.settings.spots);
             return true;
-        case RightPanel::Masking: mask_overlay(app, ui, response, tools.maps.main, tools.settings.masks); return true;
+        case RightPanel::Masking: mask_overlay(scope, ui, response, tools.maps.main, tools.settings.masks); return true;
         default: break;
     }
     kit::Context& ctx = ui.ctx();
     if (st.tool == "wbPicker" || st.tool == "pointColor") {
-        pickers(app, ctx, response, tools.maps);
+        pickers(scope, ctx, response, tools.maps);
         return true;
     }
     if (st.tool.starts_with("tat:")) {
-        targeted(app, ctx, response, tools.maps);
+        targeted(scope, ctx, response, tools.maps);
         return true;
     }
     if (st.tool == "colorRange") {
-        color_range_pick(app, ui, response, tools.maps.main);
+        color_range_pick(scope, ui, response, tools.maps.main);
         return true;
     }
     return false;

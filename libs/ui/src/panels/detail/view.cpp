@@ -11,6 +11,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 #include "zorva/ui/kit/animate.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/detail/detail.h"
@@ -20,6 +21,9 @@
 #include "zorva/ui/state/state.h"
 
 namespace zorva::ui::panels::detail {
+
+LoupeScope::LoupeScope(ZorvaApp& app)
+    : LoupeScope(ViewScope(app), app.panel_state().loupe, app.kit(), app.panel_state().caches, app.perf()) {}
 
 namespace {
 
@@ -41,24 +45,24 @@ bool backslash_held(kit::Context& ctx) {
 }
 
 // The animated image rectangle gliding to `target`.
-Rect animated(ZorvaApp& app, Rect target) {
-    kit::Context& ctx = app.kit();
-    const double duration = app.state().runtime.animate_zoom ? 0.22 : 0.0;
+Rect animated(const LoupeScope& scope, Rect target) {
+    kit::Context& ctx = scope.kit;
+    const double duration = scope.state.runtime.animate_zoom ? 0.22 : 0.0;
     const kit::Id id = kit::Id::of("loupe_anim");
     const Pos2 c = target.center();
     const float cx = kit::animate_value(ctx, id.with("cx"), c.x, duration);
     const float cy = kit::animate_value(ctx, id.with("cy"), c.y, duration);
     const float w = kit::animate_value(ctx, id.with("w"), target.width(), duration);
     const float h = kit::animate_value(ctx, id.with("h"), target.height(), duration);
-    if (app.state().runtime.animate_zoom && std::max(std::abs(cx - c.x), std::abs(cy - c.y)) < 0.5f &&
+    if (scope.state.runtime.animate_zoom && std::max(std::abs(cx - c.x), std::abs(cy - c.y)) < 0.5f &&
         std::max(std::abs(w - target.width()), std::abs(h - target.height())) < 0.5f)
-        app.state().runtime.animate_zoom = false;
+        scope.state.runtime.animate_zoom = false;
     return Rect::from_center_size({cx, cy}, {w, h});
 }
 
 // The aspect of the main texture shown now, before its first render none.
-std::optional<double> texture_aspect(const ZorvaApp& app, catalog::model::PhotoId id) {
-    const render::Tex* main = app.renderer().current(Slot::main(), id);
+std::optional<double> texture_aspect(const ViewScope& scope, catalog::model::PhotoId id) {
+    const render::Tex* main = scope.bridge.renderer().current(Slot::main(), id);
     if (!main) return std::nullopt;
     return static_cast<double>(main->width) / std::max<std::uint64_t>(main->height, 1);
 }
@@ -85,7 +89,7 @@ FrameRequest request_of(const LoupePlan& plan, catalog::model::PhotoId id, const
 }  // namespace
 
 void claim_keys(ZorvaApp& app) {
-    if (app.state().view != state::ViewMode::Detail || app.library_problem()) return;
+    if (app.state().view != state::ViewMode::Detail || app.panel_state().library_problem) return;
     const auto active = app.session().active();
     if (active && app.session().library.catalog.find_photo(*active)) app.shortcut_state().claimed.insert("\\");
 }
@@ -95,7 +99,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     auto& st = app.state();
     const LoupeLayout layout = loupe_layout(ui.max_rect(), st);
     const Rect canvas = layout.lay.canvas;
-    app.geometry().canvas_rect = named("canvas", canvas);
+    app.bridge().geometry().canvas_rect = named("canvas", canvas);
     // The strip lies under the canvas, also when no photo is active: it is where one is chosen.
     if (layout.lay.filmstrip) filmstrip(app, ui, *layout.lay.filmstrip);
     kit::Painter painter = ui.painter().with_clip_rect(canvas);
@@ -108,7 +112,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     LoupePlan plan = loupe_plan(layout, st, output_size(frame), texture_aspect(app, id), pixels_per_point());
     plan.drawn = animated(app, plan.target);
     const LoupeInput input = take_pointer(app, ui, plan);
-    app.geometry().image_rect = named("image", plan.drawn);
+    app.bridge().geometry().image_rect = named("image", plan.drawn);
     const bool backslash = backslash_held(ctx) && st.before_after != state::BeforeAfter::Original;
     const Requested requested = request_renders(app, request_of(plan, id, input, backslash, ctx));
 

@@ -18,6 +18,7 @@
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/detail/detail.h"
 #include "zorva/ui/panels/detail/faces.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 #include "zorva/ui/panels/layout/overlay.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
@@ -91,8 +92,8 @@ std::vector<std::string> info_lines(state::InfoOverlay overlay, const catalog::m
     return lines;
 }
 
-void info_overlay(ZorvaApp& app, kit::Painter& painter, Rect canvas, const catalog::model::Photo& photo) {
-    const auto lines = info_lines(app.state().info_overlay, photo);
+void info_overlay(const LoupeScope& scope, kit::Painter& painter, Rect canvas, const catalog::model::Photo& photo) {
+    const auto lines = info_lines(scope.state.info_overlay, photo);
     Pos2 at{canvas.min.x + 14, canvas.min.y + 12};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const kit::Galley g = kit::Galley::layout(
@@ -101,7 +102,7 @@ void info_overlay(ZorvaApp& app, kit::Painter& painter, Rect canvas, const catal
         painter.galley(at, g, WHITE);
         at.y += g.size().y + 3;
     }
-    widgets::register_widget(app.kit(), "canvas:infoOverlay", {canvas.min, {canvas.min.x + 320, at.y - 3}});
+    widgets::register_widget(scope.kit, "canvas:infoOverlay", {canvas.min, {canvas.min.x + 320, at.y - 3}});
 }
 
 void filter_pill(kit::Ui& ui, Rect canvas, const FilterPill& f, const kit::Response& r) {
@@ -120,9 +121,9 @@ void filter_pill(kit::Ui& ui, Rect canvas, const FilterPill& f, const kit::Respo
 }
 
 // The before texture over the part of the image before the split.
-void split_before(ZorvaApp& app, kit::Painter& painter, Rect image, Rect canvas, BA mode, Pos2 split,
+void split_before(const ViewScope& scope, kit::Painter& painter, Rect image, Rect canvas, BA mode, Pos2 split,
                   catalog::model::PhotoId photo) {
-    const render::Tex* before = app.renderer().current(Slot::before(), photo);
+    const render::Tex* before = scope.bridge.renderer().current(Slot::before(), photo);
     if (!before || !before->texture) return;
     const auto& tex = *before;
     const Rect fitted = texture_rect(image, tex.width, tex.height, NAN);
@@ -156,11 +157,11 @@ void hover_picture(kit::Painter& painter, const render::Tex& tex, Rect drawn, fl
 }
 
 // The after picture in one pane, with a stand-in's warning or the message where there is none.
-std::string_view main_picture(ZorvaApp& app, kit::Painter& painter, const LoupePlan& plan, catalog::model::PhotoId id) {
-    kit::Context& ctx = app.kit();
-    const std::string_view source = draw_slot(app, painter, Slot::main(), plan.drawn, plan.canvas(), id, plan.ppp);
-    const auto failure = app.renderer().failure_of(Slot::main(), id);
-    if (source != "render" && source != "none" && !app.renderer().pending(Slot::main()) && failure)
+std::string_view main_picture(const LoupeScope& scope, kit::Painter& painter, const LoupePlan& plan, catalog::model::PhotoId id) {
+    kit::Context& ctx = scope.kit;
+    const std::string_view source = draw_slot(scope, painter, Slot::main(), plan.drawn, plan.canvas(), id, plan.ppp);
+    const auto failure = scope.bridge.renderer().failure_of(Slot::main(), id);
+    if (source != "render" && source != "none" && !scope.bridge.renderer().pending(Slot::main()) && failure)
         stand_in_warning(painter, plan.drawn, *failure);
     if (source != "none") return source;
     const Pos2 c = plan.canvas().center();
@@ -175,32 +176,32 @@ std::string_view main_picture(ZorvaApp& app, kit::Painter& painter, const LoupeP
 }
 
 // Before and after side by side or one above the other, each labelled under its picture.
-std::string_view two_pictures(ZorvaApp& app, kit::Painter& painter, const LoupePlan& plan, catalog::model::PhotoId id) {
+std::string_view two_pictures(const LoupeScope& scope, kit::Painter& painter, const LoupePlan& plan, catalog::model::PhotoId id) {
     const Rect first = plan.first_pane();
-    (void)draw_slot(app, painter, Slot::before(), plan.first_drawn(), first, id, plan.ppp);
-    const std::string_view source = draw_slot(app, painter, Slot::main(), plan.drawn, plan.pane, id, plan.ppp);
+    (void)draw_slot(scope, painter, Slot::before(), plan.first_drawn(), first, id, plan.ppp);
+    const std::string_view source = draw_slot(scope, painter, Slot::main(), plan.drawn, plan.pane, id, plan.ppp);
     const auto label_at = [](Rect p, Rect image) {
         return Pos2{std::max(p.min.x, image.min.x), std::min(p.max.y, image.max.y) + 14};
     };
-    left_text(painter, label_at(first, plan.first_drawn()), tr("Before"), 12, loupe_faint_colour(app.kit()));
-    left_text(painter, label_at(plan.pane, plan.drawn), tr("After"), 12, loupe_faint_colour(app.kit()));
+    left_text(painter, label_at(first, plan.first_drawn()), tr("Before"), 12, loupe_faint_colour(scope.kit));
+    left_text(painter, label_at(plan.pane, plan.drawn), tr("After"), 12, loupe_faint_colour(scope.kit));
     return source;
 }
 
 // The picture by mode: the before view, the hover preview, the after picture, or both panes.
-std::string_view picture_by_mode(ZorvaApp& app, kit::Painter& painter, const LoupePlan& plan, const Requested& requested,
+std::string_view picture_by_mode(const LoupeScope& scope, kit::Painter& painter, const LoupePlan& plan, const Requested& requested,
                                  catalog::model::PhotoId id, bool before_on) {
-    if (plan.two()) return two_pictures(app, painter, plan, id);
+    if (plan.two()) return two_pictures(scope, painter, plan, id);
     if (before_on) {
-        const std::string_view source = draw_slot(app, painter, Slot::before(), plan.drawn, plan.canvas(), id, plan.ppp);
-        left_text(painter, {plan.drawn.min.x + 8, plan.drawn.min.y + 14}, tr("Before"), 12, loupe_text_colour(app.kit()));
+        const std::string_view source = draw_slot(scope, painter, Slot::before(), plan.drawn, plan.canvas(), id, plan.ppp);
+        left_text(painter, {plan.drawn.min.x + 8, plan.drawn.min.y + 14}, tr("Before"), 12, loupe_text_colour(scope.kit));
         return source;
     }
-    if (const render::Tex* hover = app.renderer().current(Slot::hover(), id); requested.hover_label && hover) {
+    if (const render::Tex* hover = scope.bridge.renderer().current(Slot::hover(), id); requested.hover_label && hover) {
         hover_picture(painter, *hover, plan.drawn, plan.ppp, *requested.hover_label);
         return "hover";
     }
-    return main_picture(app, painter, plan, id);
+    return main_picture(scope, painter, plan, id);
 }
 
 // The part of the canvas a region picture shows in: its pane, or its side of the split.
@@ -214,23 +215,23 @@ Rect region_clip(const LoupePlan& plan, const WindowView& view, BA mode, bool sp
 }
 
 // The split's before part, the zoomed-region pictures, each clipped to its part, and the line.
-void split_and_regions(ZorvaApp& app, kit::Painter& painter, const LoupePlan& plan, const Requested& requested,
+void split_and_regions(const LoupeScope& scope, kit::Painter& painter, const LoupePlan& plan, const Requested& requested,
                        catalog::model::PhotoId id, bool before_on) {
-    const BA mode = app.state().before_after;
+    const BA mode = scope.state.before_after;
     const Rect canvas = plan.canvas(), drawn = plan.drawn;
     const bool split = mode == BA::Split || mode == BA::SplitTopBottom;
     Pos2 split_at = drawn.center();
     if (const Rect visible = drawn.intersect(canvas); visible.is_positive()) split_at = visible.center();
-    if (split) split_before(app, painter, drawn, canvas, mode, split_at, id);
-    for (const auto& d : region_draws(app.renderer(), app.loupe().loupe_region_views, requested, id))
+    if (split) split_before(scope, painter, drawn, canvas, mode, split_at, id);
+    for (const auto& d : region_draws(scope.bridge.renderer(), scope.loupe.loupe_region_views, requested, id))
         painter.with_clip_rect(region_clip(plan, d.view, mode, split, before_on, split_at)).image(d.tex->texture.id(), d.rect);
     if (mode == BA::Split) painter.line_segment({split_at.x, drawn.min.y}, {split_at.x, drawn.max.y}, {1.5f, WHITE});
     if (mode == BA::SplitTopBottom) painter.line_segment({drawn.min.x, split_at.y}, {drawn.max.x, split_at.y}, {1.5f, WHITE});
 }
 
 // Red and blue outlines when the render clips its highlights or shadows.
-void clipping_warning(ZorvaApp& app, kit::Painter& painter, Rect drawn, catalog::model::PhotoId id) {
-    const render::Tex* main = app.renderer().current(Slot::main(), id);
+void clipping_warning(const ViewScope& scope, kit::Painter& painter, Rect drawn, catalog::model::PhotoId id) {
+    const render::Tex* main = scope.bridge.renderer().current(Slot::main(), id);
     if (!main || !main->histogram) return;
     const auto [shadows, highlights] = main->histogram->clipping();
     if (highlights > 0.003f) painter.rect_stroke(drawn, 0, {2, Color32{255, 60, 60, 255}});
@@ -270,9 +271,9 @@ void preview_only_notice(kit::Ui& ui, kit::Painter& painter, Rect canvas, const 
 
 }  // namespace
 
-std::string_view draw_slot(ZorvaApp& app, kit::Painter& painter, const Slot& slot, Rect image, Rect clip,
+std::string_view draw_slot(const ViewScope& scope, kit::Painter& painter, const Slot& slot, Rect image, Rect clip,
                            catalog::model::PhotoId photo, float ppp) {
-    const auto& r = app.renderer();
+    const auto& r = scope.bridge.renderer();
     const render::Tex* tex = nullptr;
     std::string_view label = "none";
     if (const render::Tex* t = r.current(slot, photo)) {
@@ -287,8 +288,8 @@ std::string_view draw_slot(ZorvaApp& app, kit::Painter& painter, const Slot& slo
     }
     if (!tex || !tex->texture) return tex ? label : "none";
     const Rect fitted = texture_rect(image, tex->width, tex->height, ppp);
-    const Rect canvas = app.geometry().canvas_rect ? Rect::from_min_size({app.geometry().canvas_rect->x, app.geometry().canvas_rect->y},
-                                                              {app.geometry().canvas_rect->width, app.geometry().canvas_rect->height})
+    const Rect canvas = scope.bridge.geometry().canvas_rect ? Rect::from_min_size({scope.bridge.geometry().canvas_rect->x, scope.bridge.geometry().canvas_rect->y},
+                                                              {scope.bridge.geometry().canvas_rect->width, scope.bridge.geometry().canvas_rect->height})
                                         : clip;
     // An opaque picture is copied rather than blended: the same pixels, for less of llvmpipe's time.
     kit::Painter clipped = painter.with_clip_rect(clip.intersect(canvas));
@@ -297,16 +298,16 @@ std::string_view draw_slot(ZorvaApp& app, kit::Painter& painter, const Slot& slo
     return label;
 }
 
-PictureShown draw_picture(ZorvaApp& app, kit::Painter& painter, const LoupePlan& plan, const Requested& requested,
+PictureShown draw_picture(const LoupeScope& scope, kit::Painter& painter, const LoupePlan& plan, const Requested& requested,
                           catalog::model::PhotoId photo, bool backslash) {
-    const auto& st = app.state();
+    const auto& st = scope.state;
     if (st.soft_proof && !st.fullscreen) proof_paper(painter, plan.canvas(), st.proof.space);
     PictureShown shown;
     shown.before_on = before_view(st.before_after, backslash);
-    shown.source = picture_by_mode(app, painter, plan, requested, photo, shown.before_on);
-    app.loupe().loupe_shown = LoupeShown{photo, shown.source};
-    split_and_regions(app, painter, plan, requested, photo, shown.before_on);
-    if (st.show_clipping && !st.fullscreen && !shown.before_on) clipping_warning(app, painter, plan.drawn, photo);
+    shown.source = picture_by_mode(scope, painter, plan, requested, photo, shown.before_on);
+    scope.loupe.loupe_shown = LoupeShown{photo, shown.source};
+    split_and_regions(scope, painter, plan, requested, photo, shown.before_on);
+    if (st.show_clipping && !st.fullscreen && !shown.before_on) clipping_warning(scope, painter, plan.drawn, photo);
     return shown;
 }
 
@@ -330,13 +331,13 @@ void draw_overlays(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const Loup
         geometry_guides(painter, plan.drawn);
 }
 
-std::optional<Rect> draw_navigator(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const LoupeInput& input,
+std::optional<Rect> draw_navigator(const ViewScope& scope, kit::Ui& ui, kit::Painter& painter, const LoupeInput& input,
                                    catalog::model::PhotoId photo) {
     if (!input.nav) return std::nullopt;
     const Navigator& nav = *input.nav;
     painter.rect_filled(nav.background, 4, Color32{0, 0, 0, 190});
-    const render::Tex* pic = app.renderer().thumb(photo);
-    if (!pic) pic = app.renderer().current(Slot::main(), photo);
+    const render::Tex* pic = scope.bridge.renderer().thumb(photo);
+    if (!pic) pic = scope.bridge.renderer().current(Slot::main(), photo);
     if (pic && pic->texture) {
         painter.image(pic->texture.id(), nav.picture);
     } else {
@@ -348,24 +349,24 @@ std::optional<Rect> draw_navigator(ZorvaApp& app, kit::Ui& ui, kit::Painter& pai
     return nav.background;
 }
 
-void draw_notices(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const LoupePlan& plan, const Requested& requested,
+void draw_notices(const LoupeScope& scope, kit::Ui& ui, kit::Painter& painter, const LoupePlan& plan, const Requested& requested,
                   const PictureShown& shown, std::optional<Rect> avoid, const catalog::model::Photo& photo,
                   bool backslash) {
-    const auto& st = app.state();
+    const auto& st = scope.state;
     const Rect canvas = plan.canvas();
     const Rect visible = plan.drawn.intersect(plan.two() ? plan.pane : canvas);
     const Rect anchor = plan.crop_mode ? canvas : visible.is_positive() ? visible : canvas;
     const std::string_view source = shown.source;
-    if (rendering_due(app, requested, source, st.before_after, backslash, ui.ctx().input().time())) {
+    if (rendering_due(scope, requested, source, st.before_after, backslash, ui.ctx().input().time())) {
         (void)loupe_pill(ui, canvas, anchor, avoid, "loupe:rendering", tr("Rendering…"), false);
     } else if (plan.two() || !shown.before_on) {
         const bool substitute = source == "cached" || source == "embedded" || source == "small" || source == "preview" ||
                                 source == "thumb";
-        const bool main_waits = app.renderer().pending(Slot::main()) && !app.renderer().retrying(Slot::main());
-        const auto failure = app.renderer().failure_of(Slot::main(), photo.id);
-        if (substitute && !main_waits && failure) failed_pill(ui, app, photo, canvas, anchor, avoid, "loupe:renderFailed", *failure);
+        const bool main_waits = scope.bridge.renderer().pending(Slot::main()) && !scope.bridge.renderer().retrying(Slot::main());
+        const auto failure = scope.bridge.renderer().failure_of(Slot::main(), photo.id);
+        if (substitute && !main_waits && failure) failed_pill(ui, scope, photo, canvas, anchor, avoid, "loupe:renderFailed", *failure);
         else if (source != "none")
-            if (const auto damage = engine::SourceFacts{app.session()}.damage_of(photo.id)) damaged_pill(ui, canvas, anchor, avoid, *damage);
+            if (const auto damage = engine::SourceFacts{scope.session}.damage_of(photo.id)) damaged_pill(ui, canvas, anchor, avoid, *damage);
     }
     if (photo.preview_only && !st.fullscreen) preview_only_notice(ui, painter, canvas, photo);
 }

@@ -21,6 +21,7 @@
 #include "zorva/ui/panels/context_menu/context_menu.h"
 #include "zorva/ui/panels/detail/canvas_keys.h"
 #include "zorva/ui/panels/detail/detail.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 #include "zorva/ui/panels/detail/tools.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/widgets.h"
@@ -38,8 +39,8 @@ constexpr std::array<std::string_view, 4> ZOOM_COMMANDS = {"view.zoomFit", "view
 // The zoom of a notched wheel: exp(speed × points scrolled).
 constexpr float WHEEL_ZOOM_SPEED = 0.005f;
 
-std::optional<FilterPill> filter_pill_of(ZorvaApp& app, Rect canvas) {
-    const auto& library = app.session().library;
+std::optional<FilterPill> filter_pill_of(const ViewScope& scope, Rect canvas) {
+    const auto& library = scope.session.library;
     const auto chips = engine::view::filter_chips(library.view.filter, library.catalog);
     if (chips.empty()) return std::nullopt;
     std::string joined;
@@ -53,9 +54,9 @@ std::optional<FilterPill> filter_pill_of(ZorvaApp& app, Rect canvas) {
 }
 
 // The shape over the canvas: in fullscreen no right panel counts.
-void canvas_cursor(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, bool is_zoomed) {
+void canvas_cursor(const ViewScope& scope, kit::Context& ctx, const kit::Response& response, bool is_zoomed) {
     using state::RightPanel;
-    const auto& st = app.state();
+    const auto& st = scope.state;
     const RightPanel right = st.fullscreen ? RightPanel::None : st.right;
     const bool tool_panel = right == RightPanel::Crop || right == RightPanel::Remove || right == RightPanel::Masking ||
                             right == RightPanel::RedEye;
@@ -71,9 +72,9 @@ void canvas_cursor(ZorvaApp& app, kit::Context& ctx, const kit::Response& respon
 
 // Without a tool: a click zooms (a click from the accessibility list activates the canvas
 // instead of clicking it), a drag of a zoomed image pans.
-void click_or_pan(ZorvaApp& app, kit::Context& ctx, const LoupePlan& plan, const kit::Response& response,
+void click_or_pan(const ViewScope& scope, kit::Context& ctx, const LoupePlan& plan, const kit::Response& response,
                   bool is_zoomed) {
-    auto& st = app.state();
+    auto& st = scope.state;
     const bool accessible = response.activated() && !response.clicked();
     if (response.clicked() || accessible) {
         const auto click = click_zoom(plan.pane, plan.drawn, st.zoom, st.click_zoom, ctx.input().pointer(), !accessible,
@@ -84,18 +85,18 @@ void click_or_pan(ZorvaApp& app, kit::Context& ctx, const LoupePlan& plan, const
             st.runtime.animate_zoom = true;
         }
     } else if (response.dragged() && is_zoomed) {
-        pan_image(app, plan.pane, plan.drawn, response.drag_delta());
+        pan_image(scope, plan.pane, plan.drawn, response.drag_delta());
     }
 }
 
 }  // namespace
 
-LoupeInput take_pointer(ZorvaApp& app, kit::Ui& ui, LoupePlan& plan) {
+LoupeInput take_pointer(const ViewScope& scope, kit::Ui& ui, LoupePlan& plan) {
     kit::Context& ctx = ui.ctx();
-    const auto& st = app.state();
+    const auto& st = scope.state;
     const Rect canvas = plan.canvas();
     LoupeInput in;
-    in.pill = st.fullscreen ? std::nullopt : filter_pill_of(app, canvas);
+    in.pill = st.fullscreen ? std::nullopt : filter_pill_of(scope, canvas);
     if (in.pill) in.pill_response = ui.interact(in.pill->rect, kit::Id::of("loupe-filter-pill"), kit::Sense::click_only());
     if (navigator_shown(canvas, plan.drawn, st.navigator, st.fullscreen)) {
         in.nav = navigator_of(canvas, plan.drawn);
@@ -104,39 +105,39 @@ LoupeInput take_pointer(ZorvaApp& app, kit::Ui& ui, LoupePlan& plan) {
     in.canvas = ui.interact(canvas, kit::Id::of("loupe"), kit::Sense::click_and_drag());
     ctx.register_widget(
         {in.canvas.id, kit::Role::Image, std::string(tr("Photo")), std::nullopt, false, true, std::nullopt, canvas});
-    in.navigated = navigate_gesture(app, ui, in.canvas, plan.first_pane(), plan.first_drawn(), plan.out.width);
-    if (plan.two() && !in.navigated) in.navigated = navigate_gesture(app, ui, in.canvas, plan.pane, plan.drawn, plan.out.width);
+    in.navigated = navigate_gesture(scope, ui, in.canvas, plan.first_pane(), plan.first_drawn(), plan.out.width);
+    if (plan.two() && !in.navigated) in.navigated = navigate_gesture(scope, ui, in.canvas, plan.pane, plan.drawn, plan.out.width);
     if (in.navigated) refit(plan, st);
     return in;
 }
 
-void answer_filter_pill(ZorvaApp& app, kit::Ui& ui, const LoupeInput& input) {
+void answer_filter_pill(const ViewScope& scope, kit::Ui& ui, const LoupeInput& input) {
     if (!input.pill) return;
     const kit::Response& r = *input.pill_response;
     ui.on_hover_text(r, tr("Click to clear these filters"));
-    if (r.clicked()) app.run_for_user("library.clearFilter", nlohmann::json::object());
+    if (r.clicked()) scope.commands.run_for_user("library.clearFilter", nlohmann::json::object());
 }
 
-void answer_canvas(ZorvaApp& app, kit::Ui& ui, const LoupePlan& plan, const LoupeInput& input,
+void answer_canvas(const LoupeScope& scope, kit::Ui& ui, const LoupePlan& plan, const LoupeInput& input,
                    const pipeline::geometry::Frame& frame, const CanvasMap& map, const catalog::model::Photo& photo,
                    catalog::model::PhotoId id) {
     const bool is_zoomed = zoomed(plan.pane, plan.drawn);
-    canvas_cursor(app, ui.ctx(), input.canvas, is_zoomed);
+    canvas_cursor(scope, ui.ctx(), input.canvas, is_zoomed);
     PointerMaps maps{map, std::nullopt};
     if (plan.two()) maps.first = {plan.first_pane(), CanvasMap::make(frame, plan.first_drawn())};
     if (input.navigated) return;
-    if (!canvas_tools(app, ui, input.canvas, {frame, *photo.develop, id, maps, app.state().fullscreen}))
-        click_or_pan(app, ui.ctx(), plan, input.canvas, is_zoomed);
+    if (!canvas_tools(scope, ui, input.canvas, {frame, *photo.develop, id, maps, scope.state.fullscreen}))
+        click_or_pan(scope, ui.ctx(), plan, input.canvas, is_zoomed);
 }
 
-void answer_navigator(ZorvaApp& app, kit::Ui& ui, const LoupeInput& input) {
+void answer_navigator(const ViewScope& scope, kit::Ui& ui, const LoupeInput& input) {
     if (!input.nav) return;
     kit::Context& ctx = ui.ctx();
     const kit::Response& r = *input.nav_response;
     ctx.register_widget({r.id, kit::Role::Image, std::string(tr("Navigator")), std::nullopt, false, true, std::nullopt,
                          input.nav->background});
     if ((r.clicked() || r.dragged()) && ctx.input().pointer())
-        app.state().pan = navigator_pan(input.nav->picture, *ctx.input().pointer());
+        scope.state.pan = navigator_pan(input.nav->picture, *ctx.input().pointer());
 }
 
 void canvas_menu(ZorvaApp& app, kit::Ui& ui, const kit::Response& canvas, catalog::model::PhotoId photo) {
@@ -153,7 +154,7 @@ void canvas_menu(ZorvaApp& app, kit::Ui& ui, const kit::Response& canvas, catalo
     });
 }
 
-bool navigate_gesture(ZorvaApp& app, kit::Ui& ui, const kit::Response& canvas, Rect pane, Rect image,
+bool navigate_gesture(const ViewScope& scope, kit::Ui& ui, const kit::Response& canvas, Rect pane, Rect image,
                       std::uint64_t output_width) {
     if (!canvas.hovered()) return false;
     kit::Context& ctx = ui.ctx();
@@ -174,29 +175,29 @@ bool navigate_gesture(ZorvaApp& app, kit::Ui& ui, const kit::Response& canvas, R
         }
     }
     const float ppp = pixels_per_point();
-    const auto nav = navigate_to(pane, image, output_width, ppp, app.state().zoom, z, t, input.pointer());
+    const auto nav = navigate_to(pane, image, output_width, ppp, scope.state.zoom, z, t, input.pointer());
     if (!nav) return false;
     nlohmann::json zoom = nav->zoom.kind == state::Zoom::Kind::Fit    ? nlohmann::json("fit")
                           : nav->zoom.kind == state::Zoom::Kind::Fill ? nlohmann::json("fill")
                                                                       : nlohmann::json{{"percent", nav->zoom.percent}};
-    app.run_for_user("view.navigate", {{"zoom", std::move(zoom)}, {"pan", {nav->pan[0], nav->pan[1]}}});
+    scope.commands.run_for_user("view.navigate", {{"zoom", std::move(zoom)}, {"pan", {nav->pan[0], nav->pan[1]}}});
     (void)input.consume_scroll();
     ctx.request_repaint();
     return true;
 }
 
-bool pins_live(const ZorvaApp& app, const kit::Response& response, Rect rect) {
-    const auto pointer = app.kit().input().pointer();
+bool pins_live(const LoupeScope& scope, const kit::Response& response, Rect rect) {
+    const auto pointer = scope.kit.input().pointer();
     if (response.hovered() && pointer && rect.contains(*pointer)) return true;
-    const auto& held = app.loupe().gesture;
+    const auto& held = scope.loupe.gesture;
     if (held && (std::holds_alternative<gesture::SpotPin>(*held) || std::holds_alternative<gesture::ShapeDrag>(*held)))
         return true;
-    return canvas_keys::has_focus(app.kit());
+    return canvas_keys::has_focus(scope.kit);
 }
 
-void pan_image(ZorvaApp& app, Rect pane, Rect image, Vec2 delta) {
+void pan_image(const ViewScope& scope, Rect pane, Rect image, Vec2 delta) {
     const auto pan = pan_by(pane, image, delta);
-    app.run_for_user("view.navigate", {{"pan", {pan[0], pan[1]}}});
+    scope.commands.run_for_user("view.navigate", {{"pan", {pan[0], pan[1]}}});
 }
 
 }  // namespace zorva::ui::panels::detail

@@ -9,6 +9,7 @@
 
 #include "zorva/catalog/model/ids.h"
 #include "zorva/ui/kit/response.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 #include "zorva/ui/panels/detail/requests.h"
 #include "zorva/ui/panels/detail/view_plan.h"
 
@@ -46,7 +47,7 @@ struct LoupeInput {
 };
 // Takes them in that order (the pill's and navigator's presses come first) and refits the
 // plan after a gesture.
-LoupeInput take_pointer(ZorvaApp& app, kit::Ui& ui, LoupePlan& plan);
+LoupeInput take_pointer(const ViewScope& scope, kit::Ui& ui, LoupePlan& plan);
 
 // What the picture step drew: the label of its source ("render", "thumb", ...) and whether
 // the one-pane before view shows.
@@ -56,7 +57,7 @@ struct PictureShown {
 };
 // The soft proof's paper, the picture by before/after mode, the split, the zoomed regions and
 // the clipping warning.
-PictureShown draw_picture(ZorvaApp& app, kit::Painter& painter, const LoupePlan& plan, const Requested& requested,
+PictureShown draw_picture(const LoupeScope& scope, kit::Painter& painter, const LoupePlan& plan, const Requested& requested,
                           catalog::model::PhotoId photo, bool backslash);
 // What lies over the picture: the layout image, the information overlay and the filter pill.
 void draw_marks(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const LoupePlan& plan, const LoupeInput& input,
@@ -65,21 +66,21 @@ void draw_marks(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const LoupePl
 void draw_overlays(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const LoupePlan& plan, const CanvasMap& map,
                    const catalog::model::Photo& photo);
 // The navigator's picture and viewport; its background, for the pills to keep clear of.
-std::optional<Rect> draw_navigator(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const LoupeInput& input,
+std::optional<Rect> draw_navigator(const ViewScope& scope, kit::Ui& ui, kit::Painter& painter, const LoupeInput& input,
                                    catalog::model::PhotoId photo);
 // The render-state pills and the preview-only notice.
-void draw_notices(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const LoupePlan& plan, const Requested& requested,
+void draw_notices(const LoupeScope& scope, kit::Ui& ui, kit::Painter& painter, const LoupePlan& plan, const Requested& requested,
                   const PictureShown& shown, std::optional<Rect> avoid, const catalog::model::Photo& photo,
                   bool backslash);
 
 // The filter pill's hover text, and a click on it clears the filters.
-void answer_filter_pill(ZorvaApp& app, kit::Ui& ui, const LoupeInput& input);
+void answer_filter_pill(const ViewScope& scope, kit::Ui& ui, const LoupeInput& input);
 // The pointer's shape, the open tool or else click zoom and drag pan.
-void answer_canvas(ZorvaApp& app, kit::Ui& ui, const LoupePlan& plan, const LoupeInput& input,
+void answer_canvas(const LoupeScope& scope, kit::Ui& ui, const LoupePlan& plan, const LoupeInput& input,
                    const pipeline::geometry::Frame& frame, const CanvasMap& map, const catalog::model::Photo& photo,
                    catalog::model::PhotoId id);
 // A click or drag on the navigator pans to its place.
-void answer_navigator(ZorvaApp& app, kit::Ui& ui, const LoupeInput& input);
+void answer_navigator(const ViewScope& scope, kit::Ui& ui, const LoupeInput& input);
 // The canvas's context menu: the zoom commands, then the photo's own menu.
 void canvas_menu(ZorvaApp& app, kit::Ui& ui, const kit::Response& canvas, catalog::model::PhotoId photo);
 

@@ -16,6 +16,7 @@
 #include "zorva/json/number.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/tasks/merge_runs.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -52,9 +53,9 @@ json optional_id(const std::optional<kinds::Id>& id) { return id ? json(*id) : j
 json f32(float v) { return zorva::json::parse_text(zorva::json::f32_text(v)); }
 
 // A refusal comes back as the user reads it: in words, naming the photo or folder.
-Result run(ZorvaApp& app, std::string_view command, json params) {
-    auto result = app.run_typed(command, params);
-    if (!result) return std::unexpected(app.shown_failure(command, params, result.error()));
+Result run(const ViewScope& scope, std::string_view command, json params) {
+    auto result = scope.commands.run_typed(command, params);
+    if (!result) return std::unexpected(scope.commands.shown_failure(command, params, result.error()));
     return std::move(*result);
 }
 
@@ -70,50 +71,50 @@ std::string_view last_level(std::string_view path) {
     return bar == std::string_view::npos ? path : path.substr(bar + 1);
 }
 
-Result show_in_library(ZorvaApp& app, const kinds::LightroomImport& d) {
+Result show_in_library(const ViewScope& scope, const kinds::LightroomImport& d) {
     if (!d.kept) return json(nullptr);
-    auto step = run(app, "library.source", {{"kind", "all"}});
+    auto step = run(scope, "library.source", {{"kind", "all"}});
     if (!step) return step;
-    step = run(app, "library.filter", {{"only", json::array()}, {"labels", json::array()}, {"ruleSet", nullptr}});
+    step = run(scope, "library.filter", {{"only", json::array()}, {"labels", json::array()}, {"ruleSet", nullptr}});
     if (!step) return step;
-    return run(app, "library.select", {{"ids", json::array({*d.kept})}});
+    return run(scope, "library.select", {{"ids", json::array({*d.kept})}});
 }
 
-Result create_album(ZorvaApp& app, const kinds::NewAlbum& d) {
-    auto done = run(app, "album.create",
+Result create_album(const ViewScope& scope, const kinds::NewAlbum& d) {
+    auto done = run(scope, "album.create",
                     {{"name", d.name},
                      {"folder", d.is_folder},
                      {"addSelected", d.is_folder ? false : d.include_selected},
                      {"parent", optional_id(d.parent)}});
-    if (done) remember_created(app, *done);
+    if (done) remember_created(scope, *done);
     return done;
 }
 
-Result prompt(ZorvaApp& app, const kinds::Prompt& d) {
+Result prompt(const ViewScope& scope, const kinds::Prompt& d) {
     json params = d.params.get();
     if (!params.is_object()) params = json::object();
     params[d.param] = trimmed(d.text);
-    return run(app, d.command, std::move(params));
+    return run(scope, d.command, std::move(params));
 }
 
-Result capture_time(ZorvaApp& app, const kinds::CaptureTime& d) {
-    if (d.mode == "set") return run(app, "photo.setCaptureTime", {{"time", d.date_time}});
+Result capture_time(const ViewScope& scope, const kinds::CaptureTime& d) {
+    if (d.mode == "set") return run(scope, "photo.setCaptureTime", {{"time", d.date_time}});
     if (d.mode == "shift") {
         const std::int64_t seconds = std::int64_t{d.shift_days} * 86400 + std::int64_t{d.shift_hours} * 3600 +
                                      std::int64_t{d.shift_minutes} * 60;
-        return run(app, "photo.setCaptureTime", {{"shift", seconds}});
+        return run(scope, "photo.setCaptureTime", {{"shift", seconds}});
     }
-    return run(app, "photo.setCaptureTime", {{"hours", f32(d.hours)}});
+    return run(scope, "photo.setCaptureTime", {{"hours", f32(d.hours)}});
 }
 
-Result label_names(ZorvaApp& app, const kinds::LabelNames& d) {
+Result label_names(const ViewScope& scope, const kinds::LabelNames& d) {
     static constexpr std::array<std::string_view, 5> LABELS{"red", "yellow", "green", "blue", "purple"};
     json names = json::object();
     for (std::size_t i = 0; i < d.names.size() && i < LABELS.size(); ++i)
         names[std::string(LABELS[i])] = blank(d.names[i]) ? json(nullptr) : json(trimmed(d.names[i]));
-    auto result = run(app, "label.setNames", {{"names", std::move(names)}});
+    auto result = run(scope, "label.setNames", {{"names", std::move(names)}});
     if (!result || blank(d.save_as)) return result;
-    return run(app, "label.saveSet", {{"name", trimmed(d.save_as)}});
+    return run(scope, "label.saveSet", {{"name", trimmed(d.save_as)}});
 }
 
 json synonyms_of(std::string_view text) {
@@ -155,12 +156,12 @@ Result keyword_tag(ZorvaApp& app, const kinds::KeywordTag& d) {
     return done;
 }
 
-Result keyword_set(ZorvaApp& app, const kinds::KeywordSet& d) {
+Result keyword_set(const ViewScope& scope, const kinds::KeywordSet& d) {
     const std::string name = trimmed(d.name);
     if (name.empty()) return std::unexpected(std::string(i18n::tr("A keyword set needs a name")));
     if (catalog::keywords::same(name, "Recent Keywords"))
         return std::unexpected(std::string(i18n::tr("Recent Keywords is built in: choose another name")));
-    const auto& sets = app.session().library.prefs.keyword_sets;
+    const auto& sets = scope.session.library.prefs.keyword_sets;
     std::optional<std::string> replaced;
     if (d.editing && !d.save_as_new)
         for (const auto& set : sets)
@@ -174,7 +175,7 @@ Result keyword_set(ZorvaApp& app, const kinds::KeywordSet& d) {
     } else {
         params["new"] = true;
     }
-    return run(app, "keyword.saveSet", std::move(params));
+    return run(scope, "keyword.saveSet", std::move(params));
 }
 
 Result move_merge(ZorvaApp& app, const kinds::MergeKeyword& d) {
@@ -187,28 +188,28 @@ Result move_merge(ZorvaApp& app, const kinds::MergeKeyword& d) {
     return done;
 }
 
-Result smart_album(ZorvaApp& app, const kinds::SmartAlbum& d) {
+Result smart_album(const ViewScope& scope, const kinds::SmartAlbum& d) {
     const auto editing = d.album ? std::optional(catalog::model::AlbumId{*d.album}) : std::nullopt;
-    const auto problems = d.rules.check_for(catalog::query::CatalogReader(app.session().library.catalog), editing);
+    const auto problems = d.rules.check_for(catalog::query::CatalogReader(scope.session.library.catalog), editing);
     if (!problems.empty()) return std::unexpected(problems.front().to_string());
     const std::string name = blank(d.name) ? std::string("Smart Album") : trimmed(d.name);
     const json rules{{"ruleSet", zorva::json::to_value(d.rules)}};
-    if (d.album) return run(app, "album.setRules", {{"id", *d.album}, {"name", name}, {"replace", true}, {"rules", rules}});
-    return created_in(app, {{"name", name}, {"rules", rules}, {"parent", optional_id(d.parent)}});
+    if (d.album) return run(scope, "album.setRules", {{"id", *d.album}, {"name", name}, {"replace", true}, {"rules", rules}});
+    return created_in(scope, {{"name", name}, {"rules", rules}, {"parent", optional_id(d.parent)}});
 }
 
-Result create_preset(ZorvaApp& app, const kinds::CreatePreset& d) {
-    return run(app, "preset.create",
+Result create_preset(const ViewScope& scope, const kinds::CreatePreset& d) {
+    return run(scope, "preset.create",
                {{"name", blank(d.name) ? std::string("My Preset") : d.name},
                 {"group", blank(d.group) ? std::string("User Presets") : d.group},
                 {"groups", d.groups}});
 }
 
-Result export_photos(ZorvaApp& app, const kinds::Export& d) {
+Result export_photos(const ViewScope& scope, const kinds::Export& d) {
     json params = export_dialog_params(d);
     params["dir"] = d.folder;
     params["background"] = true;
-    return run(app, "app.export", std::move(params));
+    return run(scope, "app.export", std::move(params));
 }
 
 std::string_view format_key(engine::slideshow_export::Format format) {
@@ -227,7 +228,7 @@ json slideshow_settings(const engine::slideshow_export::ExportSettings& s) {
 }
 
 Result segment_model(ZorvaApp& app, const kinds::SamModel& d) {
-    const SamState s = sam_state(app);
+    const SamState s = sam_state(app.session());
     if (!s.installed) {
         auto done = run(app, "segment.model.download", {{"acknowledged", true}});
         if (done) app.state().runtime.sam_download_started = true;

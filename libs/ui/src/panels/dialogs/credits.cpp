@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/json/value_dump.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/widgets/picker_cells.h"
 #include "zorva/base/unicode.h"
 #include "zorva/ui/app/app.h"
@@ -383,8 +384,8 @@ void contributors_ui(Ui& ui, const CreditsData& data, const OpenLink& open) {
     ctx.insert_temp(view_id(), view);
 }
 
-void contributors_ui(ZorvaApp& app, Ui& ui) {
-    contributors_ui(ui, built_in(), [&app](std::string_view link) { (void)links::open(app, link); });
+void contributors_ui(const ViewScope& scope, Ui& ui) {
+    contributors_ui(ui, built_in(), [scope](std::string_view link) { (void)links::open(scope, link); });
 }
 
 void models_ui(Ui& ui, const CreditsData& data) {

@@ -8,6 +8,7 @@
 
 #include "zorva/engine/cmd/params.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/state/dialog.h"
 
@@ -76,19 +77,19 @@ std::string fmt_gap(double seconds) {
     return std::string(i18n::tr("1 day"));
 }
 
-void remember_created(ZorvaApp& app, const nlohmann::json& answer) {
-    auto& created = app.state().runtime.library.created_album;
+void remember_created(const ViewScope& scope, const nlohmann::json& answer) {
+    auto& created = scope.state.runtime.library.created_album;
     const auto it = answer.is_object() ? answer.find("id") : answer.end();
     const auto id = it != answer.end() ? engine::cmd::whole_number(*it) : std::nullopt;
     created = id ? std::optional(catalog::model::AlbumId{*id}) : std::nullopt;
     // The sidebar brings the new album into view.
-    if (created) app.state().runtime.library.reveal_album = created;
+    if (created) scope.state.runtime.library.reveal_album = created;
 }
 
-std::expected<nlohmann::json, std::string> created_in(ZorvaApp& app, nlohmann::json params) {
-    auto done = app.run_typed("album.createSmart", std::move(params));
+std::expected<nlohmann::json, std::string> created_in(const ViewScope& scope, nlohmann::json params) {
+    auto done = scope.commands.run_typed("album.createSmart", std::move(params));
     if (!done) return std::unexpected(done.error().message);
-    remember_created(app, *done);
+    remember_created(scope, *done);
     return std::move(*done);
 }
 

@@ -11,6 +11,7 @@
 #include "zorva/engine/export/options.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/panels/dialogs/export_form.h"
@@ -60,8 +61,8 @@ std::string trimmed_name(std::string_view text) {
 
 }  // namespace
 
-bool apply_export_preset(ZorvaApp& app, state::dialogs::Export& d, const std::string& name) {
-    const auto params = engine::ExportPresets{app.session()}.expand(nlohmann::json{{"preset", name}});
+bool apply_export_preset(const ViewScope& scope, state::dialogs::Export& d, const std::string& name) {
+    const auto params = engine::ExportPresets{scope.session}.expand(nlohmann::json{{"preset", name}});
     if (!params) return false;
     const ex::ExportOptions read = ex::ExportOptions::from_json(*params);
     d.options = read;
@@ -73,12 +74,12 @@ bool apply_export_preset(ZorvaApp& app, state::dialogs::Export& d, const std::st
     return true;
 }
 
-void export_preset_row(ZorvaApp& app, kit::Ui& ui, state::dialogs::Export& d) {
+void export_preset_row(const ViewScope& scope, kit::Ui& ui, state::dialogs::Export& d) {
     std::optional<std::string> picked;
     field(ui, "Preset", [&](kit::Ui& row) {
         const kit::Response r = widgets::combo_box(row, "exportPreset", i18n::tr("Choose…"), 220, [&](kit::Ui& list) {
             bool builtin_before = true;
-            for (const auto& listed : engine::ExportPresets{app.session()}.all()) {
+            for (const auto& listed : engine::ExportPresets{scope.session}.all()) {
                 const std::string& name = listed.preset.name;
                 if (!listed.builtin && builtin_before) widgets::menu_separator(list);
                 builtin_before = listed.builtin;
@@ -90,14 +91,14 @@ void export_preset_row(ZorvaApp& app, kit::Ui& ui, state::dialogs::Export& d) {
                         const kit::Response del = menu.button(i18n::tr("Delete Preset…"));
                         widgets::register_widget(menu.ctx(), "exportPresetMenu:", "delete", del.rect);
                         if (del.clicked()) {
-                            (void)app.run_for_user("dialog.deletePreset", {{"kind", "export"}, {"name", name}});
+                            (void)scope.commands.run_for_user("dialog.deletePreset", {{"kind", "export"}, {"name", name}});
                         }
                     });
             }
         });
         widgets::register_widget(row.ctx(), "combo:", "exportPreset", r.rect);
     });
-    if (picked) apply_export_preset(app, d, *picked);
+    if (picked) apply_export_preset(scope, d, *picked);
 }
 
 std::function<void(kit::Ui&)> export_chooser(ZorvaApp& app, std::string_view key, bool folder, ExportPick apply) {
@@ -112,12 +113,12 @@ std::function<void(kit::Ui&)> export_chooser(ZorvaApp& app, std::string_view key
     };
 }
 
-void save_export_preset(ZorvaApp& app, state::dialogs::Export& d) {
+void save_export_preset(const ViewScope& scope, state::dialogs::Export& d) {
     const std::string name = trimmed_name(d.preset_name);
     if (name.empty()) return;
-    auto saved = app.run_typed("export.savePreset", {{"name", name}, {"params", export_dialog_params(d)}});
-    if (!saved) return app.toast_for(saved.error().message, 1.4);
-    app.toast_for(saved_preset_toast(name), 1.4);
+    auto saved = scope.commands.run_typed("export.savePreset", {{"name", name}, {"params", export_dialog_params(d)}});
+    if (!saved) return scope.commands.toast_for(saved.error().message, 1.4);
+    scope.commands.toast_for(saved_preset_toast(name), 1.4);
     d.preset_name.clear();
 }
 

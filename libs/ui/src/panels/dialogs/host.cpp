@@ -15,6 +15,7 @@
 
 #include "zorva/engine/cmd/params.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
@@ -35,6 +36,9 @@
 #include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::dialogs {
+
+DialogScope::DialogScope(ZorvaApp& app)
+    : DialogScope(TaskScope(app), app.panel_state().caches) {}
 
 namespace {
 
@@ -74,8 +78,8 @@ void remember_if_moved(kit::Context& ctx, kit::Id id, float value, float absent)
 }
 
 // The buttons under the body, right-aligned; they set the frame's close and confirm flags.
-void button_strip(ZorvaApp& app, kit::Ui& ui, const state::Dialog& working, HostFrame& frame) {
-    const ButtonRow row = button_row(app, working);
+void button_strip(const DialogScope& scope, kit::Ui& ui, const state::Dialog& working, HostFrame& frame) {
+    const ButtonRow row = button_row(scope, working);
     button::Button cancel;
     cancel.widget("button:dialogCancel");
     cancel.label = row.action ? std::string_view(row.cancel) : std::string_view("Close");
@@ -106,15 +110,15 @@ void button_strip(ZorvaApp& app, kit::Ui& ui, const state::Dialog& working, Host
 }
 
 // The confirm action's outcome: a toast, the error kept in the dialog, or the close flag.
-void handle_result(ZorvaApp& app, state::Dialog& working, HostFrame& frame,
+void handle_result(const DialogScope& scope, state::Dialog& working, HostFrame& frame,
                    const std::expected<json, std::string>& result) {
     if (!result) {
         // Every failure shows, long enough to be read: a dialog that closes on it too.
         switch (on_error(working)) {
-            case OnError::Toast: app.toast_error(result.error()); break;
+            case OnError::Toast: scope.commands.toast_error(result.error()); break;
             case OnError::Store: working.as<kinds::SamModel>()->error = result.error(); break;
             case OnError::Close:
-                app.toast_error(result.error());
+                scope.commands.toast_error(result.error());
                 frame.close = true;
                 break;
         }
@@ -125,15 +129,15 @@ void handle_result(ZorvaApp& app, state::Dialog& working, HostFrame& frame,
         return it == result->end() ? std::nullopt : engine::cmd::whole_number(*it);
     };
     if (working.as<kinds::NewAlbum>()) {
-        if (count("skipped")) grid::toast_skipped(app, app.kit(), *result);
+        if (count("skipped")) grid::toast_skipped(scope.commands, scope.kit, *result);
     } else if (auto* sam = working.as<kinds::SamModel>()) {
-        if (!sam_state(app).installed) {
+        if (!sam_state(scope.session).installed) {
             // The download has started: the body follows it.
             sam->error.reset();
             return;
         }
     } else if (const auto* move = working.as<kinds::MovePhotos>()) {
-        app.toast_for(left::moved_text(count("moved").value_or(0), move->shown_name), toast::SHORT_SECONDS);
+        scope.commands.toast_for(left::moved_text(count("moved").value_or(0), move->shown_name), toast::SHORT_SECONDS);
     }
     frame.close = true;
 }

@@ -8,6 +8,7 @@
 
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/app/helpers.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/kit/galley.h"
@@ -80,7 +81,7 @@ void two_columns(kit::Ui& ui, std::string_view id, const Rows& rows, float gap, 
     ui.allocate_space({ui.available_width(), ImGui::GetItemRectSize().y});
 }
 
-void about_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
+void about_tab(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
     styled_label(ui, "Kelvara Zorva", 20, true, tokens.text);
     ui.label(about_version_text(i18n::language()), tokens.text);
     ui.label(about_credits_text(i18n::language(), theme::font_credits(false)), tokens.text_weak);
@@ -91,12 +92,12 @@ void about_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     button.widget("button:aboutWebsite");
     button.label = name;
     button.hover = website;
-    if (button.show(ui).clicked()) (void)links::open(app, website);
+    if (button.show(ui).clicked()) (void)links::open(scope, website);
 }
 
 }  // namespace
 
-void about_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
+void about_body(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
     kit::Context& ctx = ui.ctx();
     const kit::Id tab_id = kit::Id::of("about_tab");
     const std::uint8_t* kept = ctx.get_temp<std::uint8_t>(tab_id);
@@ -109,8 +110,8 @@ void about_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     ctx.insert_temp<std::uint8_t>(tab_id, tab);
     ui.separator({1, tokens.divider});
     switch (static_cast<AboutTab>(tab)) {
-        case AboutTab::About: about_tab(app, ui, tokens); break;
-        case AboutTab::Contributors: credits::contributors_ui(app, ui); break;
+        case AboutTab::About: about_tab(scope, ui, tokens); break;
+        case AboutTab::Contributors: credits::contributors_ui(scope, ui); break;
         case AboutTab::Models: credits::models_ui(ui); break;
     }
 }

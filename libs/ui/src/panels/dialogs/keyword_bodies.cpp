@@ -11,6 +11,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/dialogs/bodies.h"
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/panels/dialogs/texts.h"
 #include "zorva/ui/panels/right/keyword_list.h"
@@ -30,7 +31,7 @@ constexpr std::size_t MERGE_SUGGESTIONS = 12;
 bool rename_keyword_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::RenameKeyword& d) {
     const bool submitted = dialog_field(ui, "field:keywordName", d.name, i18n::tr("New name"));
     // Counted again only when the library changes.
-    const std::uint64_t photos = app.caches().dialog_count(app.session().library.catalog, "renameKeyword\x1f" + d.keyword,
+    const std::uint64_t photos = app.panel_state().caches.dialog_count(app.session().library.catalog, "renameKeyword\x1f" + d.keyword,
                                                          [&] { return keyword_list::delete_dialog(app, d.keyword).photos; });
     ui.label(rename_keyword_text(i18n::language(), d.keyword, photos), tokens.text_weak);
     return submitted;
@@ -54,10 +55,10 @@ bool move_merge_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::M
     return false;
 }
 
-bool merge_keywords_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::MergeKeywords& d) {
+bool merge_keywords_body(const DialogScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::MergeKeywords& d) {
     ui.label(merge_list_text(i18n::language(), d.keywords), tokens.text);
     const bool submitted = dialog_field(ui, "field:keywordInto", d.target, i18n::tr("Keyword"));
-    const auto offered = app.caches().suggestions(app.session().library.catalog, d.keywords, d.target, MERGE_SUGGESTIONS);
+    const auto offered = scope.caches.suggestions(scope.session.library.catalog, d.keywords, d.target, MERGE_SUGGESTIONS);
     if (!offered || offered->empty()) return submitted;
     ui.horizontal_wrapped([&](kit::Ui& row) {
         for (std::size_t i = 0; i < offered->size() && i < MERGE_SUGGESTIONS; ++i) {

@@ -4,6 +4,7 @@
 
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/dialogs/bodies.h"
 #include "zorva/ui/panels/right/keyword_list.h"
@@ -31,7 +32,7 @@ void tick(kit::Ui& ui, std::string_view name, std::string_view label, bool& valu
 
 }  // namespace
 
-bool keyword_tag_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::KeywordTag& d,
+bool keyword_tag_body(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::KeywordTag& d,
                       bool opening) {
     ui.label(i18n::tr("Keyword Name"), tokens.text_weak);
     bool submitted = keyword_field(ui, "field:keywordTagName", d.name, i18n::tr("Keyword Name"), opening);
@@ -46,7 +47,7 @@ bool keyword_tag_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, s
                  d.inside);
         // Nothing to add the keyword to without a selection.
         ui.scope([&](kit::Ui& row) {
-            row.set_enabled(!app.session().library.view.selection.empty());
+            row.set_enabled(!scope.session.library.view.selection.empty());
             tick(row, "check:keywordAddToSelected", i18n::tr("Add to Selected Photos"), d.add_to_selected);
         });
         ui.add_space(4);

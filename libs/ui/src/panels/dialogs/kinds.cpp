@@ -1,5 +1,6 @@
 // The host's table of dialog kinds: widths, window ids, buttons and what their errors do.
 
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
 #include "zorva/ui/panels/dialogs/kinds.h"
 
 #include <array>
@@ -75,9 +76,9 @@ std::string import_label(i18n::Locale language, bool move, std::size_t n) {
                        fmt::arg("n", n), fmt::arg("s", n == 1 ? "" : "s"));
 }
 
-SamState sam_state(const ZorvaApp& app) {
+SamState sam_state(const engine::Session& session) {
     SamState s;
-    const auto& segmenter = app.session().segmenter;
+    const auto& segmenter = session.segmenter;
     s.installed = segmenter.installed();
     const auto download = segmenter.download_status();
     s.downloading = download.running;
@@ -91,8 +92,8 @@ SamState sam_state(const ZorvaApp& app) {
     return s;
 }
 
-std::string shown_title(const ZorvaApp& app, const state::Dialog& dialog) {
-    if (dialog.as<kinds::SamModel>() && sam_state(app).by_hand) return "Install the SAM 3 Model";
+std::string shown_title(const ViewScope& scope, const state::Dialog& dialog) {
+    if (dialog.as<kinds::SamModel>() && sam_state(scope.session).by_hand) return "Install the SAM 3 Model";
     return std::string(dialog.title());
 }
 
@@ -131,7 +132,7 @@ OnError on_error(const state::Dialog& dialog) {
     return OnError::Close;
 }
 
-ButtonRow button_row(ZorvaApp& app, const state::Dialog& dialog) {
+ButtonRow button_row(const DialogScope& scope, const state::Dialog& dialog) {
     using namespace kinds;
     const auto model_row = [](const json& entry, bool accepted, std::string label) {
         if (unsupported(entry)) return close_row();
@@ -151,7 +152,7 @@ ButtonRow button_row(ZorvaApp& app, const state::Dialog& dialog) {
                                            state.selected_count()));
             },
             [&](const RenamePerson& d) {
-                const PersonPlan plan = person_plan(app, d.person, d.name);
+                const PersonPlan plan = person_plan(scope, d.person, d.name);
                 const bool enabled = !plan.message && (!plan.merge || d.combine);
                 return ok_row(plan.merge ? Label::tr("Merge") : Label::tr("OK"), true, enabled);
             },
@@ -171,21 +172,21 @@ ButtonRow button_row(ZorvaApp& app, const state::Dialog& dialog) {
             [](const SystemInfo&) { return close_row(); },
             [](const AllMetadata&) { return close_row(); },
             [&](const SmartAlbum& d) {
-                const bool sound = d.rules.check_for(catalog::query::CatalogReader(app.session().library.catalog),
+                const bool sound = d.rules.check_for(catalog::query::CatalogReader(scope.session.library.catalog),
                                                      d.album ? std::optional(catalog::model::AlbumId{*d.album})
                                                              : std::nullopt)
                                        .empty();
                 return ok_row(Label::tr("OK"), true, sound);
             },
             [&](const Merge& d) {
-                const auto refused = merge::refusal(app, d.state);
+                const auto refused = merge::refusal(scope, d.state);
                 ButtonRow row = ok_row(Label::tr("Merge"), true, !refused);
                 row.why_disabled = refused.value_or("");
                 return row;
             },
             [](const Settings&) { return close_row(); },
             [&](const SamModel& d) {
-                const SamState s = sam_state(app);
+                const SamState s = sam_state(scope.session);
                 if (s.downloading || s.installed)
                     return ButtonRow{true, Label::tr("Close"), d.request ? Label::tr("Continue") : std::string()};
                 if (s.by_hand) return close_row();

@@ -1,5 +1,6 @@
 // The merge dialog's options record, its stored entries, its title and label, and opening it.
 
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
 #include "zorva/ui/panels/dialogs/merge.h"
 
 #include <cmath>
@@ -52,25 +53,25 @@ MergeDialog from_json(const json& value) {
     return read ? std::move(*read) : MergeDialog{};
 }
 
-MergeDialog last_options(const ZorvaApp& app, std::string_view command) {
-    const auto& stored = app.session().library.prefs.last_merge;
+MergeDialog last_options(const ViewScope& scope, std::string_view command) {
+    const auto& stored = scope.session.library.prefs.last_merge;
     const auto it = stored.find(std::string(command));
     MergeDialog options = it == stored.end() ? MergeDialog{} : from_json(it->second.get());
     options.command = std::string(command);
     return options;
 }
 
-std::expected<json, base::ErrorCause> open(ZorvaApp& app, std::string_view command) {
+std::expected<json, base::ErrorCause> open(const panels::dialogs::DialogScope& scope, std::string_view command) {
     if (!is_merge(command)) return refused(fmt::format("`{}` is not a merge", command));
-    auto selected = app.session().selected();
+    auto selected = scope.session.selected();
     if (selected.size() < 2) return refused("select at least 2 photos to merge");
-    MergeState& runs = state(app);
+    MergeState& runs = state(scope);
     const std::size_t n = selected.size();
     runs.sources = std::move(selected);
     runs.forget_preview();
     // A reopened dialog tries again the options whose preview failed.
     runs.failed_preview.reset();
-    app.state().dialog = state::Dialog(state::dialogs::Merge{last_options(app, command)});
+    scope.state.dialog = state::Dialog(state::dialogs::Merge{last_options(scope, command)});
     return json{{"photos", n}};
 }
 

@@ -14,6 +14,7 @@
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/ui.h"
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
 #include "zorva/ui/panels/dialogs/merge.h"
 #include "zorva/ui/tasks/merge_runs.h"
 #include "zorva/ui/theme/theme.h"
@@ -76,8 +77,8 @@ void whole_slider(kit::Ui& ui, const ControlSpec& spec, T& value) {
     if (out.changed) value = static_cast<T>(std::round(std::clamp(*out.changed, spec.min, spec.max)));
 }
 
-void preview_column(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    const MergeState& runs = state(app);
+void preview_column(const panels::dialogs::DialogScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
+    const MergeState& runs = state(scope);
     const kit::Rect area = ui.allocate_space({PREVIEW_WIDTH, PREVIEW_HEIGHT});
     widgets::register_widget(ui.ctx(), "merge.preview", area);
     ui.painter().rect_filled(area, 4, tokens.panel_dark);
@@ -111,7 +112,7 @@ void preview_column(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
              tokens.text_weak, kit::PROPORTIONAL_FAMILY);
 }
 
-void options_column(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, MergeDialog& options) {
+void options_column(const panels::dialogs::DialogScope& scope, kit::Ui& ui, const theme::Tokens& tokens, MergeDialog& options) {
     const std::string_view kind = options.command;
     if (kind == PANORAMA || kind == HDR_PANORAMA) {
         heading(ui, i18n::tr("Projection"), tokens);
@@ -147,20 +148,20 @@ void options_column(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, Mer
     check(ui, "mergeAutoSettings", i18n::tr("Auto Settings"), options.auto_settings);
     check(ui, "mergeStack", i18n::tr("Create Stack"), options.stack);
     ui.add_space(8);
-    line(ui, fmt::format("{} photos", state(app).sources.size()), 12, tokens.text_weak,
+    line(ui, fmt::format("{} photos", state(scope).sources.size()), 12, tokens.text_weak,
          kit::PROPORTIONAL_FAMILY);
 }
 
 }  // namespace
 
-void body(ZorvaApp& app, kit::Ui& ui, MergeDialog& options) {
+void body(const panels::dialogs::DialogScope& scope, kit::Ui& ui, MergeDialog& options) {
     const theme::Tokens tokens = theme::tokens(ui.ctx());
     ui.horizontal([&](kit::Ui& row) {
         const kit::Pos2 at = row.cursor();
         row.child_at(kit::Rect::from_min_size(at, {PREVIEW_WIDTH, PREVIEW_HEIGHT + 40}), kit::Direction::TopDown,
-                     [&](kit::Ui& column) { preview_column(app, column, tokens); });
+                     [&](kit::Ui& column) { preview_column(scope, column, tokens); });
         row.child_at(kit::Rect::from_min_size({at.x + PREVIEW_WIDTH + COLUMN_GAP, at.y}, {OPTIONS_WIDTH, 1e5f}),
-                     kit::Direction::TopDown, [&](kit::Ui& column) { options_column(app, column, tokens, options); });
+                     kit::Direction::TopDown, [&](kit::Ui& column) { options_column(scope, column, tokens, options); });
     });
 }
 

@@ -1,5 +1,6 @@
 // The contact sheet's grid is clamped each frame, so a stored 0 columns shows and counts as 1.
 
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/panels/dialogs/output_forms.h"
 
 #include <fmt/format.h>
@@ -79,10 +80,10 @@ ShowLength show_of(const engine::Session& session, std::size_t photos) {
 
 }  // namespace
 
-void contact_sheet_body(ZorvaApp& app, kit::Ui& ui, print::contact_sheet::Options& o) {
+void contact_sheet_body(const ViewScope& scope, kit::Ui& ui, print::contact_sheet::Options& o) {
     o.columns = std::clamp<std::uint32_t>(o.columns, 1, 8);
     o.rows = std::clamp<std::uint32_t>(o.rows, 1, 10);
-    ui.label(contact_sheet_summary(app.session().selected().size(), o.columns, o.rows), theme::tokens(ui.ctx()).text);
+    ui.label(contact_sheet_summary(scope.session.selected().size(), o.columns, o.rows), theme::tokens(ui.ctx()).text);
     field(ui, "Paper", [&](kit::Ui& row) {
         const kit::Response r = widgets::combo_box(row, "contactSheetPaper", o.paper, 120, [&](kit::Ui& list) {
             if (list.selectable(o.paper == "a4", "A4").clicked()) o.paper = "a4";
@@ -106,9 +107,9 @@ std::string show_length(double seconds) {
     return fmt::format("{}:{:02}", total / 60, total % 60);
 }
 
-void slideshow_export_body(ZorvaApp& app, kit::Ui& ui, sx::ExportSettings& s) {
-    const std::size_t n = app.session().visible_cloned().size();
-    const ShowLength show = show_of(app.session(), n);
+void slideshow_export_body(const ViewScope& scope, kit::Ui& ui, sx::ExportSettings& s) {
+    const std::size_t n = scope.session.visible_cloned().size();
+    const ShowLength show = show_of(scope.session, n);
     weak_line(ui, slideshow_summary(n, show.slides, show.seconds));
 
     sx::Format format = s.format;

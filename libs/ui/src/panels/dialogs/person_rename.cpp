@@ -3,6 +3,7 @@
 // en, zh-Hans, zh-Hant, ja, pt-BR, es, de, ru, fr, uk, pl, cs, it, ka; languages whose plural
 // is no ending show the number in brackets.
 
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
 #include "zorva/ui/panels/dialogs/person_rename.h"
 
 #include <algorithm>
@@ -112,18 +113,18 @@ PersonPlan person_rename_plan(const catalog::Catalog& catalog, std::string_view 
     return plan;
 }
 
-PersonPlan person_plan(ZorvaApp& app, std::string_view from, std::string_view to) {
+PersonPlan person_plan(const DialogScope& scope, std::string_view from, std::string_view to) {
     struct Kept {
         catalog::ViewStamp stamp;
         std::string from, to;
         PersonPlan plan;
     };
     const kit::Id id = kit::Id::of("person-rename-plan");
-    const auto& catalog = app.session().library.catalog;
-    if (const Kept* kept = app.kit().get_temp<Kept>(id); kept && kept->stamp == catalog.stamp() && kept->from == from && kept->to == to)
+    const auto& catalog = scope.session.library.catalog;
+    if (const Kept* kept = scope.kit.get_temp<Kept>(id); kept && kept->stamp == catalog.stamp() && kept->from == from && kept->to == to)
         return kept->plan;
     PersonPlan plan = person_rename_plan(catalog, from, to);
-    app.kit().insert_temp(id, Kept{catalog.stamp(), std::string(from), std::string(to), plan});
+    scope.kit.insert_temp(id, Kept{catalog.stamp(), std::string(from), std::string(to), plan});
     return plan;
 }
 
@@ -136,9 +137,9 @@ std::string already_a_person_text(i18n::Locale language, std::string_view name) 
     return fmt::format(fmt::runtime(in_language(ALREADY_A_PERSON, language)), fmt::arg("name", name));
 }
 
-bool rename_person_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::RenamePerson& d) {
+bool rename_person_body(const DialogScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::RenamePerson& d) {
     const bool submitted = dialog_field(ui, "field:personName", d.name, i18n::tr("Name"));
-    const PersonPlan plan = person_plan(app, d.person, d.name);
+    const PersonPlan plan = person_plan(scope, d.person, d.name);
     // A tick given to another name's merge does not carry over to this one.
     if (!plan.merge) d.combine = false;
     if (plan.message)

@@ -3,6 +3,7 @@
 // capture-time change worked out as the command will, and the saved label sets read afresh
 // every frame.
 
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
 #include "zorva/ui/panels/dialogs/photo_bodies.h"
 
 #include <array>
@@ -135,16 +136,16 @@ void preview_rows(kit::Ui& ui, const RenamePreview& preview) {
 }
 
 // The capture time the command moves: the edited one, else the import time.
-std::optional<std::pair<std::string, std::string>> active_capture(ZorvaApp& app) {
-    const auto active = app.session().active();
+std::optional<std::pair<std::string, std::string>> active_capture(const ViewScope& scope) {
+    const auto active = scope.session.active();
     if (!active) return std::nullopt;
-    const auto* photo = app.session().library.catalog.find_photo(*active);
+    const auto* photo = scope.session.library.catalog.find_photo(*active);
     if (!photo) return std::nullopt;
     return std::pair{photo->file_name, photo->captured.value_or(photo->imported)};
 }
 
-void label_set_row(ZorvaApp& app, kit::Ui& ui, kinds::LabelNames& d) {
-    const json sets = engine::cmd::manage::label_sets_json(app.session());
+void label_set_row(const ViewScope& scope, kit::Ui& ui, kinds::LabelNames& d) {
+    const json sets = engine::cmd::manage::label_sets_json(scope.session);
     const auto found = sets.is_object() ? sets.find("sets") : sets.end();
     form_row(ui, "Set", [&](kit::Ui& row) {
         if (found == sets.end() || !found->is_array()) return;
@@ -162,10 +163,10 @@ void label_set_row(ZorvaApp& app, kit::Ui& ui, kinds::LabelNames& d) {
 
 }  // namespace
 
-bool rename_photos_body(ZorvaApp& app, kit::Ui& ui, kinds::RenamePhotos& d) {
+bool rename_photos_body(const DialogScope& scope, kit::Ui& ui, kinds::RenamePhotos& d) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     bool submitted = false;
-    dim_line(ui, photo_count_text(i18n::language(), app.session().selected().size()));
+    dim_line(ui, photo_count_text(i18n::language(), scope.session.selected().size()));
     if (template_row(ui, d, submitted))
         import::tag_help(ui, "renameTemplate", text_field::field_id("field:renameTemplate"), d.pattern);
     if (const auto warning = import::unknown_tags_warning(ui.ctx(), d.pattern)) ui.label(warning->text, warning->color);
@@ -188,7 +189,7 @@ bool rename_photos_body(ZorvaApp& app, kit::Ui& ui, kinds::RenamePhotos& d) {
                 "names get -1, -2\u2026"),
              t.text_dim);
     const auto start = static_cast<std::uint32_t>(std::clamp<std::int64_t>(d.start, 0, 999999));
-    preview_rows(ui, rename_preview(app, d.pattern, start));
+    preview_rows(ui, rename_preview(scope, d.pattern, start));
     return submitted;
 }
 
@@ -215,7 +216,7 @@ std::string capture_preview_line(const kinds::CaptureTime& d, std::string_view n
     return fmt::format("{}: {} \u2192 {}", name, spaced(current), spaced(*moved));
 }
 
-bool capture_time_body(ZorvaApp& app, kit::Ui& ui, kinds::CaptureTime& d) {
+bool capture_time_body(const ViewScope& scope, kit::Ui& ui, kinds::CaptureTime& d) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     bool submitted = false;
     form_row(ui, "Change", [&](kit::Ui& row) {
@@ -249,8 +250,8 @@ bool capture_time_body(ZorvaApp& app, kit::Ui& ui, kinds::CaptureTime& d) {
             if (const auto v = drag_number_field(row, ZONE_HOURS, hours)) d.hours = static_cast<float>(*v);
         });
     }
-    if (const auto active = active_capture(app)) ui.label(capture_preview_line(d, active->first, active->second), t.text);
-    if (const auto n = app.session().selected().size(); n >= 2) ui.label(same_shift_text(i18n::language(), n), t.text_dim);
+    if (const auto active = active_capture(scope)) ui.label(capture_preview_line(d, active->first, active->second), t.text);
+    if (const auto n = scope.session.selected().size(); n >= 2) ui.label(same_shift_text(i18n::language(), n), t.text_dim);
     return submitted;
 }
 
@@ -262,11 +263,11 @@ std::vector<std::string> label_set_names_of(const json& set) {
     return names;
 }
 
-bool label_names_body(ZorvaApp& app, kit::Ui& ui, kinds::LabelNames& d) {
+bool label_names_body(const ViewScope& scope, kit::Ui& ui, kinds::LabelNames& d) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     d.names.resize(LABEL_ROWS.size());
     bool submitted = false;
-    label_set_row(app, ui, d);
+    label_set_row(scope, ui, d);
     for (std::size_t i = 0; i < LABEL_ROWS.size(); ++i) {
         const auto& label = LABEL_ROWS[i];
         form_row(ui, label.name, [&](kit::Ui& row) {

@@ -3,6 +3,7 @@
 
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/dialogs/bodies.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
@@ -22,9 +23,9 @@ bool dialog_field(kit::Ui& ui, std::string_view id, std::string& text, std::stri
     return shown.outcome == text_field::FieldOutcome::Submitted;
 }
 
-bool album_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::NewAlbum& d) {
+bool album_body(const ViewScope& scope, kit::Ui& ui, state::dialogs::NewAlbum& d) {
     const bool submitted = dialog_field(ui, "field:albumName", d.name, i18n::tr("Name"));
-    if (!d.is_folder && !app.session().library.view.selection.empty()) {
+    if (!d.is_folder && !scope.session.library.view.selection.empty()) {
         ui.add_space(6);
         if (const auto ticked =
                 widgets::check_box(ui, "check:albumIncludeSelected", i18n::tr("Include selected photos"),

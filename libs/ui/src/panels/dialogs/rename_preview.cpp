@@ -4,6 +4,7 @@
 // toolkit's context, so one that ends after the dialog or the program's window touches nothing
 // freed.
 
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
 #include "zorva/ui/panels/dialogs/rename_preview.h"
 
 #include <system_error>
@@ -48,10 +49,10 @@ std::vector<RenameRow> planned_rows(std::span<const catalog::PhotoPtr> photos, c
     return rows;
 }
 
-void start_planning(ZorvaApp& app, std::shared_ptr<RenameSlot> slot, std::vector<catalog::PhotoPtr> photos,
+void start_planning(const DialogScope& scope, std::shared_ptr<RenameSlot> slot, std::vector<catalog::PhotoPtr> photos,
                     std::string name_template, std::uint64_t start) {
     auto body = [slot = std::move(slot), photos = std::move(photos), name_template = std::move(name_template), start,
-                 disk = app.session().files, waker = app.tasks().shared_waker()]() mutable {
+                 disk = scope.session.files, waker = scope.tasks.tasks.shared_waker()]() mutable {
         try {
             auto rows = planned_rows(photos, name_template, start, disk);
             {
@@ -66,7 +67,7 @@ void start_planning(ZorvaApp& app, std::shared_ptr<RenameSlot> slot, std::vector
         if (waker) waker->wake();
     };
     try {
-        app.tasks().start_thread(std::string(RENAME_PREVIEW_THREAD), std::move(body));
+        scope.tasks.tasks.start_thread(std::string(RENAME_PREVIEW_THREAD), std::move(body));
     } catch (const std::system_error& e) {
         base::log::warn(LOG_TARGET, fmt::format("rename preview: {}", e.what()));
     }
@@ -88,14 +89,14 @@ std::uint64_t rename_preview_key(std::string_view name_template, std::uint64_t s
     return h.finish()[0];
 }
 
-RenamePreview rename_preview(ZorvaApp& app, std::string_view name_template, std::uint32_t start) {
-    const auto& catalog = app.session().library.catalog;
-    const auto selected = app.session().selected();
+RenamePreview rename_preview(const DialogScope& scope, std::string_view name_template, std::uint32_t start) {
+    const auto& catalog = scope.session.library.catalog;
+    const auto selected = scope.session.selected();
     auto photos = engine::rename::rename_photos(catalog, selected);
     RenamePreview shown{std::nullopt, photos.size()};
     const std::uint64_t key = rename_preview_key(name_template, start, catalog.stamp(), selected);
 
-    kit::Context& ctx = app.kit();
+    kit::Context& ctx = scope.kit;
     if (auto* record = ctx.get_temp<RenameRecord>(record_id()); record && record->key == key && record->slot) {
         shown.rows = rows_of(*record->slot);
         return shown;
@@ -103,7 +104,7 @@ RenamePreview rename_preview(ZorvaApp& app, std::string_view name_template, std:
     auto slot = std::make_shared<RenameSlot>();
     ctx.insert_temp<RenameRecord>(record_id(), RenameRecord{key, slot});
     if (photos.size() > RENAME_PREVIEW_ROWS) photos.resize(RENAME_PREVIEW_ROWS);
-    start_planning(app, slot, std::move(photos), std::string(name_template), start);
+    start_planning(scope, slot, std::move(photos), std::string(name_template), start);
     shown.rows = rows_of(*slot);
     return shown;
 }

@@ -1,6 +1,7 @@
 // The SAM 3 model dialog's body. It only reads the segmenter's state each frame: the download
 // runs in the engine, so closing the dialog leaves it running and reopening shows where it is.
 
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/panels/dialogs/sam_model.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ std::string sam_progress_text(std::uint64_t done, std::uint64_t total, std::stri
     return fmt::format("{:.2f} / {:.2f} GB · {}", gigabytes(done), gigabytes(total), status);
 }
 
-void licence_lines(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t) {
+void licence_lines(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& t) {
     ui.label(fmt::format("{} {} — {}", tr("Licence:"), segment::MODEL_LICENSE,
                          tr("Meta's terms, not Kelvara Zorva's. Downloading it means accepting them.")),
              t.text_dim);
@@ -61,7 +62,7 @@ void licence_lines(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t) {
     widgets::register_widget(ui.ctx(), "link:samLicense", link.rect);
     ui.on_hover_text(link, segment::MODEL_LICENSE_URL);
     // Nothing to tell when no browser opens: the address is in the hover text.
-    if (link.clicked()) (void)links::open(app, segment::MODEL_LICENSE_URL);
+    if (link.clicked()) (void)links::open(scope, segment::MODEL_LICENSE_URL);
 }
 
 void by_hand(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const SamState& s) {
@@ -80,7 +81,7 @@ void by_hand(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const SamState&
     });
 }
 
-void progress(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const SamState& s) {
+void progress(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& t, const SamState& s) {
     ui.add_space(4);
     widgets::progress_bar(ui, t, {std::max(ui.available_width(), 1.0f), BAR_HEIGHT},
                           masking::download_fraction({s.done, s.total}), sam_progress_text(s.done, s.total, s.status),
@@ -88,7 +89,7 @@ void progress(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const SamState
     button::Button cancel;
     cancel.widget("button:samCancel");
     cancel.label = "Cancel Download";
-    if (cancel.show(ui).clicked()) (void)app.session().segmenter.cancel_download();
+    if (cancel.show(ui).clicked()) (void)scope.session.segmenter.cancel_download();
     ui.label(tr("You can close this: the download continues, and resumes if interrupted."), t.text_weak);
     // The progress moves without input.
     ui.ctx().request_repaint_after(REPAINT_SECONDS);
@@ -97,7 +98,7 @@ void progress(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const SamState
 }  // namespace
 
 void sam_model_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const state::dialogs::SamModel& dialog) {
-    const SamState s = sam_state(app);
+    const SamState s = sam_state(app.session());
     if (s.installed) {
         ui.label(tr("The SAM 3 model is installed: Object and Describe masks are ready."), t.text);
         // A waiting mask that failed to start stays here with why; the dialog stays open for it.
@@ -120,20 +121,20 @@ void sam_model_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const st
         ui.label(fmt::format("{} {}", tr("The download didn't work:"), *why), ERROR_RED);
 }
 
-void toast_sam_download_end(ZorvaApp& app) {
-    auto& started = app.state().runtime.sam_download_started;
+void toast_sam_download_end(const ViewScope& scope) {
+    auto& started = scope.state.runtime.sam_download_started;
     if (!started) return;
-    const auto& segmenter = app.session().segmenter;
+    const auto& segmenter = scope.session.segmenter;
     const auto status = segmenter.download_status();
     if (status.running) return;
     started = false;
-    if (app.state().dialog && app.state().dialog->as<state::dialogs::SamModel>()) return;
+    if (scope.state.dialog && scope.state.dialog->as<state::dialogs::SamModel>()) return;
     const auto ended = sam_download_ended({status.error, status.cancelled, segmenter.installed()});
     if (!ended) return;
     if (ended->second)
-        app.toast_error(ended->first);
+        scope.commands.toast_error(ended->first);
     else
-        app.toast_for(ended->first, toast::SHORT_SECONDS);
+        scope.commands.toast_for(ended->first, toast::SHORT_SECONDS);
 }
 
 }  // namespace zorva::ui::panels::dialogs

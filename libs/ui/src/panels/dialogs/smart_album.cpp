@@ -16,6 +16,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/dialogs/bodies.h"
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/panels/dialogs/lists.h"
 #include "zorva/ui/panels/dialogs/rules_editor.h"
@@ -69,17 +70,17 @@ std::string smart_count_line(std::uint64_t count, bool editing, i18n::Locale lan
     return fmt::format(fmt::runtime(line), count);
 }
 
-bool create_smart_album_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::CreateSmartAlbum& d) {
+bool create_smart_album_body(const DialogScope& scope, kit::Ui& ui, state::dialogs::CreateSmartAlbum& d) {
     const bool submitted = dialog_field(ui, "field:smartAlbumName", d.name, i18n::tr("Name"));
-    const catalog::Catalog& catalog = app.session().library.catalog;
-    const catalog::query::Filter filter = app.session().view_rules();
+    const catalog::Catalog& catalog = scope.session.library.catalog;
+    const catalog::query::Filter filter = scope.session.view_rules();
     const theme::Tokens t = theme::tokens(ui.ctx());
     ui.label(std::string(i18n::tr("Matches: ")) + i18n::filter_label(filter, catalog), t.text);
     const bool timed = filter.depends_on_now();
-    const std::string now = app.session().now();
+    const std::string now = scope.session.now();
     std::string key = "smartAlbum" + zorva::json::to_text(filter);
     if (timed) key += time_key(now);
-    const std::uint64_t count = app.caches().dialog_count(catalog, key, [&]() -> std::uint64_t {
+    const std::uint64_t count = scope.caches.dialog_count(catalog, key, [&]() -> std::uint64_t {
         std::optional<catalog::rules::NowScope> present;
         if (timed) present.emplace(now);
         return catalog.count(filter);
@@ -88,7 +89,7 @@ bool create_smart_album_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::CreateS
     return submitted;
 }
 
-bool smart_album_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::SmartAlbum& d) {
+bool smart_album_body(const DialogScope& scope, kit::Ui& ui, state::dialogs::SmartAlbum& d) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     text_field::TextField name{.key = "field:smartName", .text = &d.name};
@@ -98,13 +99,13 @@ bool smart_album_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::SmartAlbum& d)
     const bool submitted = name.show(ui).outcome == text_field::FieldOutcome::Submitted;
     ui.add_space(6);
 
-    const catalog::Catalog& catalog = app.session().library.catalog;
+    const catalog::Catalog& catalog = scope.session.library.catalog;
     const auto editing = d.album ? std::optional(catalog::model::AlbumId{*d.album}) : std::nullopt;
     std::optional<std::string> folder;
     if (editing)
         if (const auto* album = catalog.album(*editing); album && album->smart) folder = album->smart->library_folder;
-    const std::string now = app.session().now();
-    const auto view = app.caches().rules_view(catalog, d.rules, editing,
+    const std::string now = scope.session.now();
+    const auto view = scope.caches.rules_view(catalog, d.rules, editing,
                                             folder ? std::optional<std::string_view>(*folder) : std::nullopt, now);
     const rules_editor::EditContext context{view->problems, view->albums, now};
 

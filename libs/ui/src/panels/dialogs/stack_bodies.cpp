@@ -9,6 +9,7 @@
 #include "zorva/json/number.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/dialogs/counted.h"
 #include "zorva/ui/panels/dialogs/group_checklist.h"
@@ -40,7 +41,7 @@ std::string member_text(const json& answer, std::string_view key) {
     return it == answer.end() ? std::string() : zorva::json::dump_text(*it);
 }
 
-bool several_selected(ZorvaApp& app) { return app.session().selected().size() > 1; }
+bool several_selected(const ViewScope& scope) { return scope.session.selected().size() > 1; }
 
 // A one-line field as wide as the body; true when Return submitted it.
 bool wide_field(kit::Ui& ui, std::string_view key, std::string& text, std::string_view hint) {
@@ -53,24 +54,24 @@ bool wide_field(kit::Ui& ui, std::string_view key, std::string& text, std::strin
 
 }  // namespace
 
-bool auto_stack_body(ZorvaApp& app, kit::Ui& ui, kinds::AutoStack& d) {
+bool auto_stack_body(const ViewScope& scope, kit::Ui& ui, kinds::AutoStack& d) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     const std::string_view sentence = tr("Stack photos taken within this time of each other:");
     ui.label(sentence, t.text_dim);
     if (const auto gap = gap_slider(ui, "autoStackGap", sentence, d.gap_seconds)) d.gap_seconds = static_cast<float>(*gap);
     const json gap = zorva::json::parse_text(zorva::json::f32_text(d.gap_seconds));
-    const auto preview = app.session().execute("stack.auto", json{{"gap", gap}, {"preview", true}});
+    const auto preview = scope.session.execute("stack.auto", json{{"gap", gap}, {"preview", true}});
     const json answer = preview ? *preview : json::object();
     ui.label(auto_stack_text(i18n::language(), member_text(answer, "stacks"), member_text(answer, "photos"),
-                             several_selected(app)),
+                             several_selected(scope)),
              t.text);
     return false;
 }
 
-bool culling_body(ZorvaApp& app, kit::Ui& ui, kinds::Culling& d) {
+bool culling_body(const ViewScope& scope, kit::Ui& ui, kinds::Culling& d) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    const bool selection = several_selected(app);
-    const std::size_t n = selection ? app.session().selected().size() : app.session().visible_cloned().size();
+    const bool selection = several_selected(scope);
+    const std::size_t n = selection ? scope.session.selected().size() : scope.session.visible_cloned().size();
     ui.label(cull_intro_text(i18n::language(), n, selection), t.text);
     ui.add_space(6);
     const kit::Pos2 top = ui.cursor();
@@ -101,14 +102,14 @@ bool copy_settings_body(kit::Ui& ui, kinds::CopySettings& d) {
     return false;
 }
 
-bool paste_settings_body(ZorvaApp& app, kit::Ui& ui, kinds::PasteSettings& d) {
-    ui.label(paste_count_text(i18n::language(), app.session().selected().size()), theme::tokens(ui.ctx()).text);
+bool paste_settings_body(const ViewScope& scope, kit::Ui& ui, kinds::PasteSettings& d) {
+    ui.label(paste_count_text(i18n::language(), scope.session.selected().size()), theme::tokens(ui.ctx()).text);
     group_checklist(ui, "pasteGroup", d.groups);
     return false;
 }
 
-bool sync_settings_body(ZorvaApp& app, kit::Ui& ui, kinds::SyncSettings& d) {
-    const std::size_t selected = app.session().selected().size();
+bool sync_settings_body(const ViewScope& scope, kit::Ui& ui, kinds::SyncSettings& d) {
+    const std::size_t selected = scope.session.selected().size();
     ui.label(sync_count_text(i18n::language(), selected > 0 ? selected - 1 : 0), theme::tokens(ui.ctx()).text);
     group_checklist(ui, "syncGroup", d.groups);
     return false;

@@ -3,6 +3,7 @@
 // freed; a thread of an older key finishes into its own slot, which nobody reads. The UI
 // thread only composes: the mark drawn into a copy of the picture, then the texture replaced.
 
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
 #include "zorva/ui/panels/dialogs/watermark_preview.h"
 
 #include <algorithm>
@@ -83,12 +84,12 @@ void keep_result(PreviewBase& slot, engine::RenderResult result) {
     if (slot.generation < 255) ++slot.generation;
 }
 
-void start_rendering(ZorvaApp& app, const std::shared_ptr<PreviewBase>& slot, std::optional<engine::RenderJob> thumb,
+void start_rendering(const DialogScope& scope, const std::shared_ptr<PreviewBase>& slot, std::optional<engine::RenderJob> thumb,
                      std::optional<engine::RenderJob> render) {
     for (auto* job : {&thumb, &render})
-        if (*job) (*job)->closing = app.closing();
+        if (*job) (*job)->closing = scope.bridge.closing();
     auto body = [slot, thumb = std::move(thumb), render = std::move(render),
-                 waker = app.tasks().shared_waker()]() mutable {
+                 waker = scope.tasks.tasks.shared_waker()]() mutable {
         for (auto* job : {&thumb, &render}) {
             if (!*job) continue;
             try {
@@ -102,26 +103,26 @@ void start_rendering(ZorvaApp& app, const std::shared_ptr<PreviewBase>& slot, st
         }
     };
     try {
-        app.tasks().start_thread(std::string(WATERMARK_PREVIEW_THREAD), std::move(body));
+        scope.tasks.tasks.start_thread(std::string(WATERMARK_PREVIEW_THREAD), std::move(body));
     } catch (const std::system_error& e) {
         base::log::warn(PREVIEW_LOG, fmt::format("watermark preview: {}", e.what()));
     }
 }
 
 // The slot for `key`, a new one (and its thread) when the key moved.
-std::shared_ptr<PreviewBase> base_for(ZorvaApp& app, kit::Context& ctx, std::uint64_t key,
+std::shared_ptr<PreviewBase> base_for(const DialogScope& scope, kit::Context& ctx, std::uint64_t key,
                                       catalog::model::PhotoId photo, std::uint64_t size) {
     if (auto* record = ctx.get_temp<BaseRecord>(base_id()); record && record->key == key && record->slot)
         return record->slot;
     auto slot = std::make_shared<PreviewBase>();
     ctx.insert_temp(base_id(), BaseRecord{key, slot});
-    auto thumb = engine::RenderJobs{app.session()}.thumb(photo, WATERMARK_PREVIEW_THUMB);
-    auto render = engine::RenderJobs{app.session()}.render(photo, size, 3 * size, false, true);
+    auto thumb = engine::RenderJobs{scope.session}.thumb(photo, WATERMARK_PREVIEW_THUMB);
+    auto render = engine::RenderJobs{scope.session}.render(photo, size, 3 * size, false, true);
     if (!thumb && !render) {
         slot->content = std::string("no such photo");
         return slot;
     }
-    start_rendering(app, slot, std::move(thumb), std::move(render));
+    start_rendering(scope, slot, std::move(thumb), std::move(render));
     return slot;
 }
 
@@ -216,10 +217,10 @@ std::shared_ptr<PreviewBase> watermark_preview_base(kit::Context& ctx) {
     return record ? record->slot : nullptr;
 }
 
-void watermark_preview(ZorvaApp& app, kit::Ui& ui, const ex::Watermark& mark, const std::optional<ex::Resize>& size) {
-    const auto selected = app.session().selected();
+void watermark_preview(const DialogScope& scope, kit::Ui& ui, const ex::Watermark& mark, const std::optional<ex::Resize>& size) {
+    const auto selected = scope.session.selected();
     if (selected.empty()) return;
-    const auto& catalog = app.session().library.catalog;
+    const auto& catalog = scope.session.library.catalog;
     const catalog::model::Photo* photo = catalog.find_photo(selected.front());
     if (!photo) return;
     ex::ExportOptions sized;
@@ -231,7 +232,7 @@ void watermark_preview(ZorvaApp& app, kit::Ui& ui, const ex::Watermark& mark, co
     const std::uint64_t preview = watermark_preview_size(width, pixels_per_point());
     const std::uint64_t key = watermark_preview_key(photo->id, catalog.stamp(), preview);
 
-    const std::shared_ptr<PreviewBase> slot = base_for(app, ctx, key, photo->id, preview);
+    const std::shared_ptr<PreviewBase> slot = base_for(scope, ctx, key, photo->id, preview);
     PreviewBase::Content content;
     std::uint8_t generation = 0;
     {
@@ -241,7 +242,7 @@ void watermark_preview(ZorvaApp& app, kit::Ui& ui, const ex::Watermark& mark, co
     }
     auto* texture = ctx.get_temp<std::shared_ptr<kit::Texture>>(texture_id());
     const auto* shown = ctx.get_temp<ShownRecord>(shown_id());
-    const auto& display = app.renderer().display();
+    const auto& display = scope.bridge.renderer().display();
     const std::uint64_t display_id = display ? display->id() : 0;
     if (texture && *texture && shown && shown->key == key && shown->generation == generation && shown->mark == mark &&
         shown->short_edge == short_edge && shown->display == display_id)

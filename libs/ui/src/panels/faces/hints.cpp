@@ -7,6 +7,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/faces/faces.h"
+#include "zorva/ui/panels/models/model_scope.h"
 
 namespace zorva::ui::panels::faces {
 
@@ -49,15 +50,15 @@ Hints read_hints(const json& answer) {
     return hints;
 }
 
-SharedHints hints_for(ZorvaApp& app, catalog::model::PhotoId photo) {
-    const PumpReading& reading = app.faces().reading;
+SharedHints hints_for(const panels::models::ModelScope& scope, catalog::model::PhotoId photo) {
+    const PumpReading& reading = scope.faces.reading;
     if (!reading.active) return nullptr;
-    const catalog::ViewStamp stamp = app.session().library.catalog.stamp();
-    auto& cache = app.faces().hints;
+    const catalog::ViewStamp stamp = scope.session.library.catalog.stamp();
+    auto& cache = scope.faces.hints;
     if (cache && cache->photo == photo && cache->stamp == stamp && cache->indexed_faces == reading.indexed_faces)
         return cache->hints;
     // A budget of 0: only faces already indexed, no recognition work on this thread.
-    auto answer = app.session().execute("faces.suggest", json{{"ids", json::array({photo.value})}, {"budgetMs", 0}});
+    auto answer = scope.session.execute("faces.suggest", json{{"ids", json::array({photo.value})}, {"budgetMs", 0}});
     if (!answer) return nullptr;
     cache = HintsCache{photo, stamp, reading.indexed_faces, std::make_shared<const Hints>(read_hints(*answer))};
     return cache->hints;

@@ -14,6 +14,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/faces/faces.h"
+#include "zorva/ui/panels/models/model_scope.h"
 #include "zorva/ui/panels/models/models.h"
 #include "panels/models/parts.h"
 #include "zorva/engine/session.h"
@@ -46,11 +47,11 @@ bool usable(const json& list) {
 }
 
 // A switch sent at once; after a failure the list still holds the old value.
-void send_switch(ZorvaApp& app, std::string_view command, json params) {
-    if (auto done = app.run_typed(command, std::move(params)))
-        ++app.faces().generation;
+void send_switch(const panels::models::ModelScope& scope, std::string_view command, json params) {
+    if (auto done = scope.commands.run_typed(command, std::move(params)))
+        ++scope.faces.generation;
     else
-        app.toast_for(done.error().message, toast::SHORT_SECONDS);
+        scope.commands.toast_for(done.error().message, toast::SHORT_SECONDS);
 }
 
 void device_line(kit::Ui& ui, const theme::Tokens& t, const json* gpu, const char* stage, std::string_view label) {
@@ -77,8 +78,8 @@ void device_line(kit::Ui& ui, const theme::Tokens& t, const json* gpu, const cha
 }
 
 // The scan's progress while recognition runs, from the face pump's latest reading.
-void scan_line(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, bool running) {
-    const PumpReading& r = app.faces().reading;
+void scan_line(const panels::models::ModelScope& scope, kit::Ui& ui, const theme::Tokens& t, bool running) {
+    const PumpReading& r = scope.faces.reading;
     if (!running || !r.active) return;
     if (r.pending_photos == 0) {
         settings::note(ui, fmt::format(fmt::runtime(i18n::tr("{} faces learned.")), r.indexed_faces), t.text_weak);
@@ -91,12 +92,10 @@ void scan_line(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, bool running)
                 SCAN_BAR_WIDTH, 11.5f);
 }
 
-
-
-void rows_of(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const json& entries, const json& records,
+void rows_of(const panels::models::ModelScope& scope, kit::Ui& ui, const theme::Tokens& t, const json& entries, const json& records,
              std::string_view role, bool runtime) {
     for (const json& m : entries)
-        if (const json* r = member(m, "role"); r && *r == role) model_row(app, ui, t, m, models::record_of(records, m), runtime);
+        if (const json* r = member(m, "role"); r && *r == role) model_row(scope, ui, t, m, models::record_of(records, m), runtime);
 }
 
 bool has_installed_detector(const json& models) {

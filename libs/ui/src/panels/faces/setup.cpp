@@ -6,6 +6,7 @@
 
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/models/model_scope.h"
 #include "zorva/ui/panels/models/models.h"
 #include "zorva/ui/theme/theme.h"
 #include "panels/models/parts.h"
@@ -24,7 +25,7 @@ using json_fields::is_true;
 using json_fields::member;
 
 json models(ZorvaApp& app, kit::Context& ctx) {
-    return cached_model_list(app, ctx, "faces-model-list", "faces.models.list", app.faces().generation);
+    return cached_model_list(app, ctx, "faces-model-list", "faces.models.list", app.panel_state().faces.generation);
 }
 
 Setup setup_of(const json& list) {
@@ -48,21 +49,21 @@ Setup setup_of(const json& list) {
 }
 
 Setup setup(ZorvaApp& app, kit::Context& ctx) {
-    if (app.faces().reading.active) return Setup::Ready;
+    if (app.panel_state().faces.reading.active) return Setup::Ready;
     return setup_of(models(app, ctx));
 }
 
-void take_step(ZorvaApp& app, kit::Context&, Setup state) {
+void take_step(const panels::models::ModelScope& scope, kit::Context&, Setup state) {
     switch (state) {
         case Setup::Off:
-            if (app.run_for_user("faces.enable", json{{"enabled", true}})) {
-                ++app.faces().generation;
+            if (scope.commands.run_for_user("faces.enable", json{{"enabled", true}})) {
+                ++scope.faces.generation;
                 const std::string text(i18n::tr("Face recognition is on"));
-                app.state().runtime.status = text;
-                app.toast_for(text, panels::toast::SHORT_SECONDS);
+                scope.state.runtime.status = text;
+                scope.commands.toast_for(text, panels::toast::SHORT_SECONDS);
             }
             break;
-        case Setup::NeedsModel: app.run_for_user("app.settings", json{{"tab", "faces"}}); break;
+        case Setup::NeedsModel: scope.commands.run_for_user("app.settings", json{{"tab", "faces"}}); break;
         case Setup::Ready:
         case Setup::Unavailable: break;
     }
@@ -87,22 +88,22 @@ Setup setup_banner(ZorvaApp& app, kit::Ui& ui) {
     return state;
 }
 
-void offer_detector(ZorvaApp& app) {
-    auto list = app.session().execute("faces.models.list", json::object());
+void offer_detector(const ViewScope& scope) {
+    auto list = scope.session.execute("faces.models.list", json::object());
     if (!list) return;
     for (const json& model : json_fields::array_of(*list, "models")) {
         const json* role = member(model, "role");
         if (role && *role == "detector" && !is_true(member(model, "installed"))) {
-            open_download_dialog(app, model);
+            open_download_dialog(scope, model);
             return;
         }
     }
 }
 
-std::expected<json, std::string> open_dialog(ZorvaApp& app, std::string_view path) {
-    auto model = app.run_typed("faces.models.inspect", json{{"path", path}});
+std::expected<json, std::string> open_dialog(const ViewScope& scope, std::string_view path) {
+    auto model = scope.commands.run_typed("faces.models.inspect", json{{"path", path}});
     if (!model) return std::unexpected(model.error().message);
-    app.state().dialog = state::Dialog(state::dialogs::FaceModel{std::string(path), *model, false});
+    scope.state.dialog = state::Dialog(state::dialogs::FaceModel{std::string(path), *model, false});
     return std::move(*model);
 }
 

@@ -9,6 +9,7 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/faces/faces.h"
 #include "zorva/ui/panels/faces/settings_tab.h"
+#include "zorva/ui/panels/models/model_scope.h"
 #include "zorva/ui/panels/models/models.h"
 #include "zorva/ui/panels/settings/rows.h"
 #include "zorva/ui/state/dialog.h"
@@ -60,7 +61,7 @@ void unsupported_body(const Twin& twin, kit::Ui& ui, const theme::Tokens& t, con
     models::text(ui, fmt::format("{} · {}", text_of(info, "fileName"), size ? twin.mb(*size) : std::string()), t.text_weak);
 }
 
-void body(const Twin& twin, ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const json& info, bool& accepted) {
+void body(const Twin& twin, const ViewScope& scope, kit::Ui& ui, const theme::Tokens& t, const json& info, bool& accepted) {
     const std::string kind = is_text(info, "kind") ? text_of(info, "kind") : std::string("unsupported");
     if (kind == "unsupported") {
         unsupported_body(twin, ui, t, info);
@@ -97,7 +98,7 @@ void body(const Twin& twin, ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, 
     if (is_text(model, "source") || is_text(licence, "url")) {
         const kit::Response link = ui.link(twin.shown("Open the model's page"));
         widgets::register_widget(ui.ctx(), fmt::format("{}:page", twin.dialog), link.rect);
-        if (link.clicked() && app.services().open_link) (void)app.services().open_link(page);
+        if (link.clicked() && scope.services.open_link) (void)scope.services.open_link(page);
     }
     ui.add_space(4);
     settings::check(ui, twin.denoise ? "denoiseModel.accept" : "faceModel.accept", accepted,
@@ -124,16 +125,16 @@ json download_info(const json& model, bool denoise) {
     return info;
 }
 
-void open_settings(ZorvaApp& app, std::string_view tab) {
-    app.state().dialog = state::Dialog(state::dialogs::Settings{std::string(tab)});
+void open_settings(const ViewScope& scope, std::string_view tab) {
+    scope.state.dialog = state::Dialog(state::dialogs::Settings{std::string(tab)});
 }
 
 // Starts the download of the info's model and watches it; the command's answer or its error.
-std::expected<json, std::string> download(const Twin& twin, ZorvaApp& app, const std::string& id) {
-    auto started = app.run_typed(twin.command("models.download"), json{{"id", id}, {"acknowledged", true}});
+std::expected<json, std::string> download(const Twin& twin, const panels::models::ModelScope& scope, const std::string& id) {
+    auto started = scope.commands.run_typed(twin.command("models.download"), json{{"id", id}, {"acknowledged", true}});
     if (!started) return std::unexpected(started.error().message);
-    twin.watched(app).push_back(id);
-    open_settings(app, twin.feature);
+    twin.watched(scope).push_back(id);
+    open_settings(scope, twin.feature);
     return std::move(*started);
 }
 
@@ -141,27 +142,27 @@ std::expected<json, std::string> download(const Twin& twin, ZorvaApp& app, const
 
 namespace faces {
 
-void model_dialog(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const json& info, bool& accepted) {
-    body(models::faces_twin(), app, ui, tokens, info, accepted);
+void model_dialog(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, const json& info, bool& accepted) {
+    body(models::faces_twin(), scope, ui, tokens, info, accepted);
 }
 
-void open_download_dialog(ZorvaApp& app, const json& model) {
-    app.state().dialog = state::Dialog(state::dialogs::FaceModel{std::string(), download_info(model, false), false});
+void open_download_dialog(const ViewScope& scope, const json& model) {
+    scope.state.dialog = state::Dialog(state::dialogs::FaceModel{std::string(), download_info(model, false), false});
 }
 
-std::expected<json, std::string> install(ZorvaApp& app, std::string_view path, const json& info, bool accepted) {
+std::expected<json, std::string> install(const panels::models::ModelScope& scope, std::string_view path, const json& info, bool accepted) {
     if (!accepted) return std::unexpected(std::string("Tick the box to accept the model's terms first"));
     // Whatever comes of it, the list is read again.
-    ++app.faces().generation;
-    if (is_text(info, "download")) return download(models::faces_twin(), app, text_of(info, "download"));
-    auto installed = app.run_typed("faces.models.install", json{{"path", path}, {"acknowledged", true}});
+    ++scope.faces.generation;
+    if (is_text(info, "download")) return download(models::faces_twin(), scope, text_of(info, "download"));
+    auto installed = scope.commands.run_typed("faces.models.install", json{{"path", path}, {"acknowledged", true}});
     if (!installed) return std::unexpected(installed.error().message);
     const json model = object_or_empty(member(*installed, "installed"));
     const std::string name = is_text(model, "name") ? text_of(model, "name") : std::string("The model");
-    app.state().runtime.status = text_of(model, "role") == "detector"
+    scope.state.runtime.status = text_of(model, "role") == "detector"
                                      ? fmt::format("{} is installed", name)
                                      : fmt::format("{} is installed and in use: face recognition is on", name);
-    open_settings(app, "faces");
+    open_settings(scope, "faces");
     return std::move(*installed);
 }
 
@@ -169,24 +170,24 @@ std::expected<json, std::string> install(ZorvaApp& app, std::string_view path, c
 
 namespace denoise {
 
-void model_dialog(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const json& info, bool& accepted) {
-    body(models::denoise_twin(), app, ui, tokens, info, accepted);
+void model_dialog(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, const json& info, bool& accepted) {
+    body(models::denoise_twin(), scope, ui, tokens, info, accepted);
 }
 
-void open_download_dialog(ZorvaApp& app, const json& model) {
-    app.state().dialog = state::Dialog(state::dialogs::DenoiseModel{download_info(model, true), false});
+void open_download_dialog(const ViewScope& scope, const json& model) {
+    scope.state.dialog = state::Dialog(state::dialogs::DenoiseModel{download_info(model, true), false});
 }
 
-std::expected<json, std::string> install(ZorvaApp& app, const json& info, bool accepted) {
+std::expected<json, std::string> install(const panels::models::ModelScope& scope, const json& info, bool accepted) {
     if (!accepted) return std::unexpected(std::string(i18n::tr("Tick the box to accept the model's terms first")));
-    ++app.denoise().generation;
-    if (is_text(info, "download")) return download(models::denoise_twin(), app, text_of(info, "download"));
+    ++scope.denoise.generation;
+    if (is_text(info, "download")) return download(models::denoise_twin(), scope, text_of(info, "download"));
     if (!is_text(info, "path")) return std::unexpected(std::string(i18n::tr("There is no model file to install")));
-    auto started = app.run_typed("denoise.models.install",
+    auto started = scope.commands.run_typed("denoise.models.install",
                                  json{{"path", text_of(info, "path")}, {"acknowledged", true}, {"background", true}});
     if (!started) return std::unexpected(started.error().message);
-    app.denoise().downloads.emplace_back("local-install");
-    open_settings(app, "denoise");
+    scope.denoise.downloads.emplace_back("local-install");
+    open_settings(scope, "denoise");
     return std::move(*started);
 }
 

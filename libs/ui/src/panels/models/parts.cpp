@@ -8,6 +8,7 @@
 
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/models/model_scope.h"
 
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/kit/fonts.h"
@@ -16,6 +17,9 @@
 #include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::models {
+
+ModelScope::ModelScope(ZorvaApp& app)
+    : ModelScope(TaskScope(app), app.panel_state().faces, app.panel_state().denoise, app.panel_state().activity) {}
 
 namespace {
 
@@ -57,8 +61,8 @@ void bar(kit::Ui& ui, std::string_view name, double fraction, std::string_view s
                           name, {.size = text_size});
 }
 
-nlohmann::json downloads(ZorvaApp& app, std::string_view feature) {
-    auto answer = app.session().execute(fmt::format("{}.models.downloads", feature), nlohmann::json::object());
+nlohmann::json downloads(const ViewScope& scope, std::string_view feature) {
+    auto answer = scope.session.execute(fmt::format("{}.models.downloads", feature), nlohmann::json::object());
     if (!answer || !answer->is_object()) return nlohmann::json::array();
     const auto it = answer->find("downloads");
     return it != answer->end() && it->is_array() ? *it : nlohmann::json::array();

@@ -10,11 +10,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/ui.h"
-
-namespace zorva::ui {
-class ZorvaApp;
-}
 
 namespace zorva::ui::panels::models {
 
@@ -42,7 +39,7 @@ void bar(kit::Ui& ui, std::string_view name, double fraction, std::string_view t
 
 // The "downloads" of the feature's downloads list, asked of the engine itself; none when it
 // could not answer (nothing is said about that).
-nlohmann::json downloads(ZorvaApp& app, std::string_view feature);
+nlohmann::json downloads(const ViewScope& scope, std::string_view feature);
 // The first download record of `model`: the same id, JSON type and all.
 const nlohmann::json* record_of(const nlohmann::json& records, const nlohmann::json& model);
 

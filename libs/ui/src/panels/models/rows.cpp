@@ -10,6 +10,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/faces/settings_tab.h"
+#include "zorva/ui/panels/models/model_scope.h"
 #include "zorva/ui/panels/models/models.h"
 #include "panels/json_fields.h"
 #include "panels/models/parts.h"
@@ -80,7 +81,7 @@ std::vector<Offered> offered(const Twin& twin, const json& model, const std::str
     return out;
 }
 
-void act(const Twin& twin, ZorvaApp& app, const json& model, Action action) {
+void act(const Twin& twin, const panels::models::ModelScope& scope, const json& model, Action action) {
     const std::string id = text_of(model, "id");
     switch (action) {
         case Action::Remove:
@@ -88,23 +89,23 @@ void act(const Twin& twin, ZorvaApp& app, const json& model, Action action) {
         case Action::TurnOff: {
             // Whatever the engine says, the list is read again.
             const json params = action == Action::TurnOff ? json{{"id", nullptr}} : json{{"id", id}};
-            (void)app.run_typed(twin.command(action == Action::Remove ? "models.remove" : "models.select"), params);
-            ++twin.generation(app);
+            (void)scope.commands.run_typed(twin.command(action == Action::Remove ? "models.remove" : "models.select"), params);
+            ++twin.generation(scope);
             break;
         }
         case Action::Cancel: {
-            (void)app.run_typed(twin.command("models.downloadCancel"), json{{"id", id}});
-            std::erase(twin.watched(app), id);
+            (void)scope.commands.run_typed(twin.command("models.downloadCancel"), json{{"id", id}});
+            std::erase(twin.watched(scope), id);
             break;
         }
         case Action::OpenPage:
-            if (app.services().open_link) (void)app.services().open_link(text_of(model, "source"));
+            if (scope.services.open_link) (void)scope.services.open_link(text_of(model, "source"));
             break;
         case Action::Download:
             if (twin.denoise)
-                denoise::open_download_dialog(app, model);
+                denoise::open_download_dialog(scope, model);
             else
-                faces::open_download_dialog(app, model);
+                faces::open_download_dialog(scope, model);
             break;
     }
 }
@@ -145,7 +146,7 @@ void download_line(const Twin& twin, kit::Ui& ui, const theme::Tokens& t, const 
     }
 }
 
-void row(const Twin& twin, ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, const json& model, const json* download,
+void row(const Twin& twin, const panels::models::ModelScope& scope, kit::Ui& ui, const theme::Tokens& t, const json& model, const json* download,
          bool runtime) {
     const std::string id = text_of(model, "id");
     const bool installed = is_true(member(model, "installed"));
@@ -182,7 +183,7 @@ void row(const Twin& twin, ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, c
             for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
                 const kit::Response r = models::button(line, it->name, it->shown);
                 if (!it->hover.empty()) line.on_hover_text(r, it->hover);
-                if (r.clicked()) act(twin, app, model, it->action);
+                if (r.clicked()) act(twin, scope, model, it->action);
             }
         });
     });
@@ -192,17 +193,17 @@ void row(const Twin& twin, ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t, c
 
 namespace faces {
 
-void model_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const json& model, const json* download, bool runtime) {
-    row(models::faces_twin(), app, ui, tokens, model, download, runtime);
+void model_row(const panels::models::ModelScope& scope, kit::Ui& ui, const theme::Tokens& tokens, const json& model, const json* download, bool runtime) {
+    row(models::faces_twin(), scope, ui, tokens, model, download, runtime);
 }
 
 }  // namespace faces
 
 namespace denoise {
 
-void model_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const json& model, const json* download,
+void model_row(const panels::models::ModelScope& scope, kit::Ui& ui, const theme::Tokens& tokens, const json& model, const json* download,
                bool runtime) {
-    row(models::denoise_twin(), app, ui, tokens, model, download, runtime);
+    row(models::denoise_twin(), scope, ui, tokens, model, download, runtime);
 }
 
 }  // namespace denoise

@@ -10,6 +10,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/faces/settings_tab.h"
+#include "zorva/ui/panels/models/model_scope.h"
 #include "zorva/ui/panels/models/models.h"
 #include "zorva/ui/texts/labels.h"
 #include "panels/json_fields.h"
@@ -64,10 +65,10 @@ Licence licence_of(const json& model, bool gpl_case) {
     return out;
 }
 
-std::uint64_t& face_generation(ZorvaApp& app) { return app.faces().generation; }
-std::uint64_t& denoise_generation(ZorvaApp& app) { return app.denoise().generation; }
-std::vector<std::string>& face_downloads(ZorvaApp& app) { return app.faces().downloads; }
-std::vector<std::string>& denoise_downloads(ZorvaApp& app) { return app.denoise().downloads; }
+std::uint64_t& face_generation(const panels::models::ModelScope& scope) { return scope.faces.generation; }
+std::uint64_t& denoise_generation(const panels::models::ModelScope& scope) { return scope.denoise.generation; }
+std::vector<std::string>& face_downloads(const panels::models::ModelScope& scope) { return scope.faces.downloads; }
+std::vector<std::string>& denoise_downloads(const panels::models::ModelScope& scope) { return scope.denoise.downloads; }
 
 }  // namespace
 

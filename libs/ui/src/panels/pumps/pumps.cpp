@@ -1,6 +1,7 @@
 // The face and AI Denoise pumps: twins that watch their feature's model downloads, choose a
 // pace from the user's activity and send the engine's pump command when it is due.
 
+#include "zorva/ui/panels/models/model_scope.h"
 #include "zorva/ui/panels/pumps.h"
 
 #include <algorithm>
@@ -32,17 +33,17 @@ bool flag_of(const json& object, const char* key) {
     return it != object.end() && it->is_boolean() && it->get<bool>();
 }
 
-bool settings_on(const ZorvaApp& app, std::string_view tab) {
-    if (!app.state().dialog) return false;
-    const auto* settings = app.state().dialog->as<state::dialogs::Settings>();
+bool settings_on(const ViewScope& scope, std::string_view tab) {
+    if (!scope.state.dialog) return false;
+    const auto* settings = scope.state.dialog->as<state::dialogs::Settings>();
     return settings && settings->tab == tab;
 }
 
 // The watched ids that arrived, in watch-list order; the list keeps those still on their way.
 // A list that cannot be read drops them all, unannounced.
-std::vector<std::string> watch(ZorvaApp& app, std::vector<std::string>& watched, std::string_view feature,
+std::vector<std::string> watch(const ViewScope& scope, std::vector<std::string>& watched, std::string_view feature,
                                bool installing_kept) {
-    auto list = app.session().execute(fmt::format("{}.models.downloads", feature), json::object());
+    auto list = scope.session.execute(fmt::format("{}.models.downloads", feature), json::object());
     if (!list) {
         watched.clear();
         return {};
@@ -79,22 +80,22 @@ const json* listed_model(const engine::cmd::Outcome& list, const std::string& id
     return nullptr;
 }
 
-void announce(ZorvaApp& app, std::string text) {
-    app.state().runtime.status = text;
-    app.toast_for(std::move(text), ANNOUNCE_SECONDS);
+void announce(const ViewScope& scope, std::string text) {
+    scope.state.runtime.status = text;
+    scope.commands.toast_for(std::move(text), ANNOUNCE_SECONDS);
 }
 
-void announce_face_model(ZorvaApp& app, const std::string& id) {
+void announce_face_model(const panels::models::ModelScope& scope, const std::string& id) {
     std::string name = id;
-    const auto first = app.session().execute("faces.models.list", json::object());
+    const auto first = scope.session.execute("faces.models.list", json::object());
     if (const json* model = listed_model(first, id))
         if (const auto it = model->find("name"); it != model->end() && it->is_string()) name = it->get<std::string>();
-    (void)app.session().execute("faces.models.downloadCancel", json{{"id", id}});
-    ++app.faces().generation;
-    const auto again = app.session().execute("faces.models.list", json::object());
+    (void)scope.session.execute("faces.models.downloadCancel", json{{"id", id}});
+    ++scope.faces.generation;
+    const auto again = scope.session.execute("faces.models.list", json::object());
     const json* model = listed_model(again, id);
     const bool detector = model && model->contains("role") && (*model)["role"] == "detector";
-    announce(app, detector ? fmt::format("{} is installed", name)
+    announce(scope, detector ? fmt::format("{} is installed", name)
                            : fmt::format("{} is installed and in use: face recognition is on", name));
 }
 
@@ -135,20 +136,20 @@ std::string_view scan_pace(bool minimized, bool focused, double now, const Activ
     return "normal";
 }
 
-void pump(ZorvaApp& app, kit::Context& ctx, const shell::Frame& frame) {
-    FaceState& faces = app.faces();
+void pump(const panels::models::ModelScope& scope, kit::Context& ctx, const shell::Frame& frame) {
+    FaceState& faces = scope.faces;
     if (!faces.downloads.empty()) {
-        for (const auto& id : watch(app, faces.downloads, "faces", false)) announce_face_model(app, id);
+        for (const auto& id : watch(scope, faces.downloads, "faces", false)) announce_face_model(scope, id);
         ctx.request_repaint_after(0.12);
     }
-    const double now = app.input_time();
-    note_activity(app.activity(), frame, button_held(ctx, frame), now);
+    const double now = scope.now;
+    note_activity(scope.activity, frame, button_held(ctx, frame), now);
     if (now < faces.next_run) return;
-    const bool own = app.state().view == state::ViewMode::People || settings_on(app, "faces");
-    const std::string_view pace = scan_pace(frame.minimized, frame.focused, now, app.activity(), own);
+    const bool own = scope.state.view == state::ViewMode::People || settings_on(scope, "faces");
+    const std::string_view pace = scan_pace(frame.minimized, frame.focused, now, scope.activity, own);
     faces.reading.pace = std::string(pace);
     faces.reading.focused = frame.focused && !frame.minimized;
-    const auto result = app.session().execute("faces.pump", json{{"pace", pace}});
+    const auto result = scope.session.execute("faces.pump", json{{"pace", pace}});
     if (!result) return;
     faces.reading.active = flag_of(*result, "active");
     faces.reading.indexed_faces = models::count_of(*result, "indexedFaces");
@@ -169,24 +170,24 @@ void pump(ZorvaApp& app, kit::Context& ctx, const shell::Frame& frame) {
 
 namespace denoise {
 
-void pump(ZorvaApp& app, kit::Context& ctx, const shell::Frame& frame) {
-    DenoiseState& denoise = app.denoise();
+void pump(const panels::models::ModelScope& scope, kit::Context& ctx, const shell::Frame& frame) {
+    DenoiseState& denoise = scope.denoise;
     if (!denoise.downloads.empty()) {
-        for (const auto& id : watch(app, denoise.downloads, "denoise", true)) {
-            (void)app.session().execute("denoise.models.downloadCancel", json{{"id", id}});
+        for (const auto& id : watch(scope, denoise.downloads, "denoise", true)) {
+            (void)scope.session.execute("denoise.models.downloadCancel", json{{"id", id}});
             ++denoise.generation;
             // clang-format off
-            announce(app, std::string(i18n::tr("The denoise model is installed and in use: the AI Denoise Amount slider under Detail now works")));
+            announce(scope, std::string(i18n::tr("The denoise model is installed and in use: the AI Denoise Amount slider under Detail now works")));
             // clang-format on
         }
         ctx.request_repaint_after(0.12);
     }
-    const double now = app.input_time();
-    note_activity(app.activity(), frame, button_held(ctx, frame), now);
+    const double now = scope.now;
+    note_activity(scope.activity, frame, button_held(ctx, frame), now);
     if (now < denoise.next_run) return;
     const std::string_view pace =
-        faces::scan_pace(frame.minimized, frame.focused, now, app.activity(), settings_on(app, "denoise"));
-    const auto result = app.session().execute("denoise.pump", json{{"pace", pace}});
+        faces::scan_pace(frame.minimized, frame.focused, now, scope.activity, settings_on(scope, "denoise"));
+    const auto result = scope.session.execute("denoise.pump", json{{"pace", pace}});
     if (!result) return;
     PumpReading& reading = denoise.reading;
     if (const std::uint64_t generation = models::count_of(*result, "generation"); generation != reading.generation) {

@@ -452,22 +452,22 @@ TEST(Prepare, FullSourcesOnScreenPhotoAndRegionRecordsPerView) {
                           Case{ViewMode::PhotoGrid, 1, false, false, false}}) {
         SCOPED_TRACE(state::text_of(c.view));
         app.state().view = c.view;
-        app.loupe().loupe_regions[0] = view;
-        app.loupe().loupe_region_views[{false, 7}] = view;
-        app.loupe().compare_regions[1] = view;
-        app.loupe().compare_region_views[{1, 7}] = view;
-        probe(app.renderer()).textures[render::Slot::region()] = render::Tex{};
-        probe(app.renderer()).textures[render::Slot::compare_region(1)] = render::Tex{};
+        app.panel_state().loupe.loupe_regions[0] = view;
+        app.panel_state().loupe.loupe_region_views[{false, 7}] = view;
+        app.panel_state().loupe.compare_regions[1] = view;
+        app.panel_state().loupe.compare_region_views[{1, 7}] = view;
+        probe(app.bridge().renderer()).textures[render::Slot::region()] = render::Tex{};
+        probe(app.bridge().renderer()).textures[render::Slot::compare_region(1)] = render::Tex{};
         compare::prepare(app);
         EXPECT_EQ(app.session().library.sources.on_screen(), c.on_screen ? app.session().active() : std::nullopt);
         EXPECT_EQ(fulls_kept(app, three), c.fulls);
-        EXPECT_EQ(app.loupe().loupe_regions[0].has_value(), c.loupe_regions_kept);
-        EXPECT_EQ(app.loupe().loupe_region_views.empty(), !c.loupe_regions_kept);
-        EXPECT_EQ(app.loupe().compare_regions[1].has_value(), c.compare_regions_kept);
-        EXPECT_EQ(app.loupe().compare_region_views.empty(), !c.compare_regions_kept);
+        EXPECT_EQ(app.panel_state().loupe.loupe_regions[0].has_value(), c.loupe_regions_kept);
+        EXPECT_EQ(app.panel_state().loupe.loupe_region_views.empty(), !c.loupe_regions_kept);
+        EXPECT_EQ(app.panel_state().loupe.compare_regions[1].has_value(), c.compare_regions_kept);
+        EXPECT_EQ(app.panel_state().loupe.compare_region_views.empty(), !c.compare_regions_kept);
         // The slots of the regions let go are released.
-        EXPECT_EQ(probe(app.renderer()).textures.contains(render::Slot::region()), c.loupe_regions_kept);
-        EXPECT_EQ(probe(app.renderer()).textures.contains(render::Slot::compare_region(1)), c.compare_regions_kept);
+        EXPECT_EQ(probe(app.bridge().renderer()).textures.contains(render::Slot::region()), c.loupe_regions_kept);
+        EXPECT_EQ(probe(app.bridge().renderer()).textures.contains(render::Slot::compare_region(1)), c.compare_regions_kept);
     }
 }
 

@@ -30,11 +30,11 @@ struct Culling : testing_support::BarsFixture {
 
     explicit Culling(std::uint64_t n = 4, ViewMode view = ViewMode::Compare)
         : BarsFixture(testing_support::photo_library(n, {6000, 4000})) {
-        app.renderer() = render::Renderer(6, {[h = held](engine::RenderJob&& j) {
+        app.bridge().renderer() = render::Renderer(6, {[h = held](engine::RenderJob&& j) {
                                                  return h->run(j.key, j.photo, j.stamp, j.options.width, j.options.height);
                                              },
                                              [h = held](engine::QuickJob&& j) { return h->run(j.key, j.photo, j.stamp, 0, 0); }});
-        app.renderer().max_texture_side = [] { return std::optional<std::size_t>(16384); };
+        app.bridge().renderer().max_texture_side = [] { return std::optional<std::size_t>(16384); };
         app.state().filmstrip = false;
         app.state().view = view;
         app.session().library.view.selection = {PhotoId{1}, PhotoId{3}};
@@ -44,12 +44,12 @@ struct Culling : testing_support::BarsFixture {
     }
     ~Culling() {
         held->release();
-        probe(app.renderer()).pool.reset();
+        probe(app.bridge().renderer()).pool.reset();
     }
 
     std::optional<std::uint32_t> priority(const Slot& slot) const {
-        const auto it = probe(app.renderer()).requested.find(slot);
-        return it == probe(app.renderer()).requested.end() ? std::nullopt : std::optional(it->second.priority);
+        const auto it = probe(app.bridge().renderer()).requested.find(slot);
+        return it == probe(app.bridge().renderer()).requested.end() ? std::nullopt : std::optional(it->second.priority);
     }
     kit::Pos2 centre(const std::string& name) const {
         const NamedRect& w = widget(name);
@@ -70,7 +70,7 @@ TEST(CompareTiles, MainThumbnailAndRegionRequestsByZoom) {
     EXPECT_EQ(f.priority(Slot::thumb(PhotoId{3})), 30u);
     // Fitted, the main render is sharp enough: no region.
     EXPECT_FALSE(f.priority(Slot::compare_region(0)));
-    EXPECT_FALSE(f.app.loupe().compare_regions[0]);
+    EXPECT_FALSE(f.app.panel_state().loupe.compare_regions[0]);
     EXPECT_TRUE(f.has("cull:1"));
     EXPECT_TRUE(f.has("cull:3"));
 
@@ -79,82 +79,82 @@ TEST(CompareTiles, MainThumbnailAndRegionRequestsByZoom) {
     f.frame();
     for (std::uint8_t k = 0; k < 2; ++k) {
         EXPECT_EQ(f.priority(Slot::compare_region(k)), 58u) << int(k);
-        ASSERT_TRUE(f.app.loupe().compare_regions[k]) << int(k);
-        EXPECT_EQ(f.app.loupe().compare_regions[k]->full_width, 6000u);
-        EXPECT_LE(f.app.loupe().compare_regions[k]->window.width, 6144u);
+        ASSERT_TRUE(f.app.panel_state().loupe.compare_regions[k]) << int(k);
+        EXPECT_EQ(f.app.panel_state().loupe.compare_regions[k]->full_width, 6000u);
+        EXPECT_LE(f.app.panel_state().loupe.compare_regions[k]->window.width, 6144u);
     }
-    EXPECT_EQ(f.app.loupe().compare_regions[0]->photo, PhotoId{1});
-    EXPECT_EQ(f.app.loupe().compare_region_views.size(), 2u);
+    EXPECT_EQ(f.app.panel_state().loupe.compare_regions[0]->photo, PhotoId{1});
+    EXPECT_EQ(f.app.panel_state().loupe.compare_region_views.size(), 2u);
     // The main render follows the zoom but stays within 2560 pixels.
     EXPECT_LE(f.held->first(1).front().first, 2560u);
 
     // Back to fit: the regions go.
     f.app.state().zoom = state::Zoom::fit();
     f.frame();
-    EXPECT_FALSE(f.app.loupe().compare_regions[0]);
+    EXPECT_FALSE(f.app.panel_state().loupe.compare_regions[0]);
     EXPECT_FALSE(f.priority(Slot::compare_region(0)));
-    EXPECT_TRUE(f.app.loupe().compare_region_views.empty());
+    EXPECT_TRUE(f.app.panel_state().loupe.compare_region_views.empty());
 }
 
 TEST(CompareTiles, RegionsWaitAQuarterSecondAfterAGesture) {
     Culling f;
     f.app.state().zoom = state::Zoom::with_percent(80);
     f.frame();
-    ASSERT_TRUE(f.app.loupe().compare_regions[0]);
-    const auto before = *f.app.loupe().compare_regions[0];
+    ASSERT_TRUE(f.app.panel_state().loupe.compare_regions[0]);
+    const auto before = *f.app.panel_state().loupe.compare_regions[0];
     // A pinch zooms both tiles; the old windows stay while the gesture holds.
     f.pinch("cull:1", 1.5f);
     ASSERT_EQ(f.app.state().zoom.kind, state::Zoom::Kind::Percent);
     EXPECT_GT(f.app.state().zoom.percent, 80);
-    EXPECT_EQ(f.app.loupe().compare_regions[0], before);
+    EXPECT_EQ(f.app.panel_state().loupe.compare_regions[0], before);
     f.wait(0.2);
     f.frame();
-    EXPECT_EQ(f.app.loupe().compare_regions[0], before);
+    EXPECT_EQ(f.app.panel_state().loupe.compare_regions[0], before);
     // 0.25 s after the last step a window of the new size is asked for.
     f.wait(0.1);
     f.frame();
-    ASSERT_TRUE(f.app.loupe().compare_regions[0]);
-    EXPECT_GT(f.app.loupe().compare_regions[0]->full_width, before.full_width);
+    ASSERT_TRUE(f.app.panel_state().loupe.compare_regions[0]);
+    EXPECT_GT(f.app.panel_state().loupe.compare_regions[0]->full_width, before.full_width);
 }
 
 TEST(CompareTiles, APanKeepsTheRegionUntilItRests) {
     Culling f;
     f.app.state().zoom = state::Zoom::with_percent(100);
     f.frame();
-    ASSERT_TRUE(f.app.loupe().compare_regions[0]);
-    const auto before = *f.app.loupe().compare_regions[0];
+    ASSERT_TRUE(f.app.panel_state().loupe.compare_regions[0]);
+    const auto before = *f.app.panel_state().loupe.compare_regions[0];
     const auto c = f.centre("cull:1");
     f.frame({shell::PointerMoved{c.x, c.y}, shell::PointerButton{c.x, c.y, shell::Button::primary, true, {}}});
     for (int k = 1; k <= 8; ++k) f.frame({shell::PointerMoved{c.x + 40.0f * static_cast<float>(k), c.y}});
     f.frame({shell::PointerButton{c.x + 320, c.y, shell::Button::primary, false, {}}});
     // Dragging right shows more of the left: both tiles pan together, their windows wait.
     EXPECT_LT(f.app.state().pan[0], 0.5f);
-    EXPECT_EQ(f.app.loupe().compare_regions[0], before);
+    EXPECT_EQ(f.app.panel_state().loupe.compare_regions[0], before);
     f.wait(0.3);
     f.frame();
-    ASSERT_TRUE(f.app.loupe().compare_regions[0]);
-    EXPECT_LT(f.app.loupe().compare_regions[0]->window.x, before.window.x);
-    ASSERT_TRUE(f.app.loupe().compare_regions[1]);
-    EXPECT_LT(f.app.loupe().compare_regions[1]->window.x, before.window.x);
+    ASSERT_TRUE(f.app.panel_state().loupe.compare_regions[0]);
+    EXPECT_LT(f.app.panel_state().loupe.compare_regions[0]->window.x, before.window.x);
+    ASSERT_TRUE(f.app.panel_state().loupe.compare_regions[1]);
+    EXPECT_LT(f.app.panel_state().loupe.compare_regions[1]->window.x, before.window.x);
 }
 
 TEST(CompareTiles, TheActiveTileKeepsItsRegionDuringAnEdit) {
     Culling f;
     f.app.state().zoom = state::Zoom::with_percent(80);
     f.frame();
-    ASSERT_TRUE(f.app.loupe().compare_regions[1]);
-    const auto kept = *f.app.loupe().compare_regions[1];
+    ASSERT_TRUE(f.app.panel_state().loupe.compare_regions[1]);
+    const auto kept = *f.app.panel_state().loupe.compare_regions[1];
     ASSERT_TRUE(engine::DevelopEdits{f.app.session()}.begin_interaction("Exposure"));
     f.app.state().zoom = state::Zoom::with_percent(100);
     f.frame();
     // The active photo (3, right) keeps its window; the select's follows the zoom.
-    EXPECT_EQ(f.app.loupe().compare_regions[1], kept);
-    ASSERT_TRUE(f.app.loupe().compare_regions[0]);
-    EXPECT_EQ(f.app.loupe().compare_regions[0]->full_width, 6000u);
+    EXPECT_EQ(f.app.panel_state().loupe.compare_regions[1], kept);
+    ASSERT_TRUE(f.app.panel_state().loupe.compare_regions[0]);
+    EXPECT_EQ(f.app.panel_state().loupe.compare_regions[0]->full_width, 6000u);
     ASSERT_TRUE(engine::DevelopEdits{f.app.session()}.end_interaction());
     f.frame();
-    ASSERT_TRUE(f.app.loupe().compare_regions[1]);
-    EXPECT_EQ(f.app.loupe().compare_regions[1]->full_width, 6000u);
+    ASSERT_TRUE(f.app.panel_state().loupe.compare_regions[1]);
+    EXPECT_EQ(f.app.panel_state().loupe.compare_regions[1]->full_width, 6000u);
 }
 
 TEST(CompareTiles, RenderingPillAfterHalfASecondOfTheSameJobs) {
@@ -182,7 +182,7 @@ TEST(CompareTiles, RenderingPillAfterHalfASecondOfTheSameJobs) {
 
 TEST(CompareTiles, FailurePillOnlyOnceRetriesStop) {
     Culling f;
-    auto& r = f.app.renderer();
+    auto& r = f.app.bridge().renderer();
     const Slot slot = Slot::compare(0);
     const auto key = probe(r).requested.at(slot).key;
     probe(r).failures[slot] = render::RenderFailure{key, "decoder gave up", probe(r).failure_epoch, PhotoId{1}};
@@ -225,8 +225,8 @@ TEST(CompareView, ClicksMakeATilesPhotoActiveAndADoubleClickToggles100Percent) {
              shell::PointerButton{left.x, left.y, shell::Button::primary, false, {}}});
     EXPECT_EQ(f.app.state().zoom, state::Zoom::with_percent(100));
     // The right tile's image is the view's image rectangle.
-    ASSERT_TRUE(f.app.geometry().image_rect);
-    EXPECT_EQ(f.app.geometry().image_rect->x, f.widget("cull:3").x);
+    ASSERT_TRUE(f.app.bridge().geometry().image_rect);
+    EXPECT_EQ(f.app.bridge().geometry().image_rect->x, f.widget("cull:3").x);
 }
 
 TEST(ReferenceView, TheReferenceLeftAndTheActivePhotoRightOnlyWithBoth) {
@@ -257,8 +257,8 @@ TEST(SurveyView, TilesInTheBestGridWithTheCountPastFortyEight) {
     EXPECT_EQ(tiles, 48u);
     EXPECT_FALSE(f.has("cull:49"));
     // The grid of the best column count: photo 1 + c sits under photo 1, photo c to its right.
-    ASSERT_TRUE(f.app.geometry().canvas_rect);
-    const std::size_t c = compare::survey_columns(f.app.geometry().canvas_rect->width - 28, f.app.geometry().canvas_rect->height - 28, 48);
+    ASSERT_TRUE(f.app.bridge().geometry().canvas_rect);
+    const std::size_t c = compare::survey_columns(f.app.bridge().geometry().canvas_rect->width - 28, f.app.bridge().geometry().canvas_rect->height - 28, 48);
     ASSERT_GT(c, 1u);
     const auto at = [&](std::size_t id) { return f.centre("cull:" + std::to_string(id)); };
     EXPECT_NEAR(at(1 + c).x, at(1).x, 1);

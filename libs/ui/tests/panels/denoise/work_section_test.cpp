@@ -106,8 +106,8 @@ TEST(DenoiseWork, ThePhotosProgress) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Work w(json::object(), c.status);
-        w.tabs.app.denoise().reading.running = c.running;
-        w.tabs.app.denoise().reading.queued = c.queued;
+        w.tabs.app.panel_state().denoise.reading.running = c.running;
+        w.tabs.app.panel_state().denoise.reading.queued = c.queued;
         w.tabs.settle();
         EXPECT_TRUE(w.shows(c.shown)) << c.shown;
         EXPECT_EQ(w.tabs.find("denoise:settingsProgress") != nullptr, c.running.has_value());
@@ -146,13 +146,13 @@ TEST(DenoiseWork, WhatEachControlSends) {
         SCOPED_TRACE(c.what);
         Work w(c.list, c.status);
         (void)w.sent();
-        const std::uint64_t before = w.tabs.app.denoise().generation;
+        const std::uint64_t before = w.tabs.app.panel_state().denoise.generation;
         ASSERT_TRUE(w.tabs.click(c.control));
         EXPECT_EQ(w.sent(), std::vector<Sent>{c.sent});
-        EXPECT_EQ(w.tabs.app.denoise().generation - before, c.reread ? 1u : 0u);
+        EXPECT_EQ(w.tabs.app.panel_state().denoise.generation - before, c.reread ? 1u : 0u);
     }
     Work busy;
-    busy.tabs.app.denoise().reading.queued = 4;
+    busy.tabs.app.panel_state().denoise.reading.queued = 4;
     busy.tabs.settle();
     (void)busy.sent();
     ASSERT_TRUE(busy.tabs.click("denoise:stop"));

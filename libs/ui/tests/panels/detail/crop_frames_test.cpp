@@ -119,21 +119,21 @@ TEST(CropFrames, APressPicksAHandleTheBoxOrTurning) {
         const Pos2 at = c.press(f);
         f.press(at);
         f.move(offset(at, 10, 4));
-        ASSERT_TRUE(f.app.loupe().gesture) << c.name;
+        ASSERT_TRUE(f.app.panel_state().loupe.gesture) << c.name;
         if (c.handle) {
-            const auto* drag = std::get_if<gesture::CropDrag>(&*f.app.loupe().gesture);
+            const auto* drag = std::get_if<gesture::CropDrag>(&*f.app.panel_state().loupe.gesture);
             ASSERT_TRUE(drag) << c.name;
             EXPECT_EQ(drag->handle, *c.handle) << c.name;
             const auto sent = f.sent_as("crop.drag");
             ASSERT_FALSE(sent.empty()) << c.name;
             EXPECT_EQ(sent.back().params["handle"], *c.handle) << c.name;
         } else {
-            EXPECT_TRUE(std::holds_alternative<gesture::CropRotate>(*f.app.loupe().gesture)) << c.name;
+            EXPECT_TRUE(std::holds_alternative<gesture::CropRotate>(*f.app.panel_state().loupe.gesture)) << c.name;
             EXPECT_TRUE(f.sent_as("crop.drag").empty()) << c.name;
         }
         EXPECT_EQ(f.ids().front(), "develop.beginInteraction") << c.name;
         f.release(offset(at, 10, 4));
-        EXPECT_FALSE(f.app.loupe().gesture) << c.name;
+        EXPECT_FALSE(f.app.panel_state().loupe.gesture) << c.name;
         EXPECT_EQ(f.ids().back(), "develop.endInteraction") << c.name;
     }
 }
@@ -144,7 +144,7 @@ TEST(CropFrames, ReturnAfterADragFinishesTheCropAndKeepsTheZoom) {
     LoupeFrames f(cropped({0.1, 0.1, 0.9, 0.9}));
     const Pos2 corner = f.centre_of("cropHandle:0");
     f.drag(corner, offset(corner, 20, 15));
-    ASSERT_FALSE(f.app.loupe().gesture);
+    ASSERT_FALSE(f.app.panel_state().loupe.gesture);
     f.key(GLFW_KEY_ENTER);
     f.frame();
     EXPECT_NE(f.app.state().right, state::RightPanel::Crop) << "Return finishes the crop";
@@ -216,12 +216,12 @@ TEST(CropFrames, ALostReleaseDropsTheDragWithoutACommand) {
     for (const bool turning : {false, true}) {
         LoupeFrames f(cropped({0.1, 0.1, 0.9, 0.9}));
         if (turning) {
-            f.app.loupe().gesture = gesture::CropRotate{0, 0, {10, 10}};
+            f.app.panel_state().loupe.gesture = gesture::CropRotate{0, 0, {10, 10}};
         } else {
-            f.app.loupe().gesture = gesture::CropDrag{{0.1, 0.1, 0.9, 0.9}, 0, 2};
+            f.app.panel_state().loupe.gesture = gesture::CropDrag{{0.1, 0.1, 0.9, 0.9}, 0, 2};
         }
         f.move(f.screen(0.5, 0.5));
-        EXPECT_FALSE(f.app.loupe().gesture) << turning;
+        EXPECT_FALSE(f.app.panel_state().loupe.gesture) << turning;
         EXPECT_TRUE(f.sent.empty()) << turning;
     }
 }
@@ -230,9 +230,9 @@ TEST(CropFrames, AStraightenLineWhoseReleaseWasLostLetsTheCropBoxBack) {
     for (const char* tool : {"", "straighten"}) {
         LoupeFrames f(cropped({0.1, 0.1, 0.9, 0.9}));
         f.app.state().tool = tool;
-        f.app.loupe().gesture = gesture::Straighten{{300, 300}};
+        f.app.panel_state().loupe.gesture = gesture::Straighten{{300, 300}};
         f.move(f.screen(0.5, 0.5));
-        EXPECT_FALSE(f.app.loupe().gesture) << tool;
+        EXPECT_FALSE(f.app.panel_state().loupe.gesture) << tool;
         EXPECT_TRUE(f.sent.empty()) << tool;
         f.frame();
         EXPECT_EQ(f.widget("cropHandle:0").has_value(), std::string(tool).empty()) << tool;
@@ -268,7 +268,7 @@ TEST(CropFrames, AFailingBeginStartsNothingAndLeavesItsMessage) {
     for (const char* handle : {"cropHandle:0", "cropHandle:5"}) {
         const Pos2 at = f.centre_of(handle);
         f.drag(at, offset(at, 30, 30));
-        EXPECT_FALSE(f.app.loupe().gesture) << handle;
+        EXPECT_FALSE(f.app.panel_state().loupe.gesture) << handle;
         EXPECT_EQ(f.app.state().runtime.status, "the photo is being saved") << handle;
         EXPECT_TRUE(f.sent_as("crop.drag").empty()) << handle;
         EXPECT_FALSE(f.app.session().library.interaction) << handle;
@@ -338,7 +338,7 @@ TEST(CropFrames, TheCommandModifierDrawsAStraightenLineAndTheToolStays) {
                      std::round(-std::atan2(20.0, 200.0) * 180 / std::numbers::pi * 100) / 100);
     EXPECT_EQ(f.app.state().tool, "");
     EXPECT_EQ(f.app.state().right, state::RightPanel::Crop);
-    EXPECT_FALSE(f.app.loupe().gesture);
+    EXPECT_FALSE(f.app.panel_state().loupe.gesture);
     f.frame();
     EXPECT_TRUE(f.widget("cropHandle:0")) << "the crop box is back";
 }
@@ -375,7 +375,7 @@ TEST(StraightenFrames, TheLineLevelsOrPlumbs) {
             EXPECT_TRUE(sent.empty()) << c.name;
         }
         EXPECT_EQ(f.app.state().tool, "") << c.name << ": back to the crop box";
-        EXPECT_FALSE(f.app.loupe().gesture) << c.name;
+        EXPECT_FALSE(f.app.panel_state().loupe.gesture) << c.name;
     }
 }
 

@@ -269,9 +269,9 @@ TEST(MaskOverlay, ABrushStrokeSendsItsPointsAndPressuresBackFilled) {
     f.frame({shell::PointerMoved{a.x + 80, a.y}});                             // none: the last again
     f.frame({shell::PointerMoved{a.x + 80, a.y}, shell::Touch{a.x + 80, a.y, 0.2f}});  // same point: not recorded
     f.frame({shell::PointerMoved{a.x + 100, a.y}, shell::Touch{a.x + 100, a.y, 0.4f}});
-    ASSERT_TRUE(f.app.loupe().live_stroke) << "the live stroke is painted while dragging";
+    ASSERT_TRUE(f.app.panel_state().loupe.live_stroke) << "the live stroke is painted while dragging";
     f.release({a.x + 100, a.y});
-    EXPECT_FALSE(f.app.loupe().live_stroke);
+    EXPECT_FALSE(f.app.panel_state().loupe.live_stroke);
     const auto strokes = f.sent_as("mask.brushStroke");
     ASSERT_EQ(strokes.size(), 1u);
     const json& p = strokes[0].params;
@@ -479,11 +479,11 @@ TEST(MaskOverlay, DraggingAHandleOrTheGradientIsOneInteraction) {
 
 TEST(MaskOverlay, AFreshGradientIsDrawnOutByTheFirstDrag) {
     MaskFrames f({mask(1, {radial({0.5, 0.5}, 0.1, 0.1)})}, 1);
-    f.app.loupe().fresh_gradient = FreshGradient{0, 1, radial({0.5, 0.5}, 0.1, 0.1)};
+    f.app.panel_state().loupe.fresh_gradient = FreshGradient{0, 1, radial({0.5, 0.5}, 0.1, 0.1)};
     const Pos2 a = f.screen(0.2, 0.3);
     f.move(a);
     f.drag(a, {a.x + 90, a.y + 30}, alt());
-    EXPECT_FALSE(f.app.loupe().fresh_gradient) << "taken by the drag";
+    EXPECT_FALSE(f.app.panel_state().loupe.fresh_gradient) << "taken by the drag";
     const auto last = std::get<MaskShape::Radial>(sent_shape(f.sent_as("mask.update").back().params).value);
     EXPECT_NEAR(last.center.x, 0.2, 1e-6);
     EXPECT_NEAR(last.center.y, 0.3, 1e-6);
@@ -492,11 +492,11 @@ TEST(MaskOverlay, AFreshGradientIsDrawnOutByTheFirstDrag) {
 
     // A fresh gradient of another mask, or one changed since, is dropped: the drag hits nothing.
     MaskFrames g({mask(1, {radial({0.5, 0.5}, 0.1, 0.1)})}, 1);
-    g.app.loupe().fresh_gradient = FreshGradient{0, 1, radial({0.5, 0.5}, 0.2, 0.1)};
+    g.app.panel_state().loupe.fresh_gradient = FreshGradient{0, 1, radial({0.5, 0.5}, 0.2, 0.1)};
     const Pos2 b = g.screen(0.05, 0.05);
     g.move(b);
     g.drag(b, {b.x + 40, b.y + 40});
-    EXPECT_FALSE(g.app.loupe().fresh_gradient);
+    EXPECT_FALSE(g.app.panel_state().loupe.fresh_gradient);
     EXPECT_TRUE(g.sent_as("mask.update").empty());
 }
 

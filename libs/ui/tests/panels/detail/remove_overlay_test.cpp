@@ -116,7 +116,7 @@ TEST(RemoveOverlay, AClickAddsARoundSpotWithTheToolsMode) {
         EXPECT_FLOAT_EQ(p["size"].get<float>(), 0.03f);
         EXPECT_FLOAT_EQ(p["feather"].get<float>(), 25);
         EXPECT_FLOAT_EQ(p["opacity"].get<float>(), 80);
-        EXPECT_FALSE(f.app.loupe().gesture);
+        EXPECT_FALSE(f.app.panel_state().loupe.gesture);
         EXPECT_EQ(f.app.state().zoom, state::Zoom::fit());
     }
 }
@@ -183,7 +183,7 @@ TEST(RemoveOverlay, DraggingAPinMovesItsSpotOrSourceAsOneInteraction) {
         EXPECT_NEAR(dx, x1 - x0, 1e-6) << source;
         EXPECT_NEAR(dy, y1 - y0, 1e-6) << source;
         EXPECT_TRUE(f.sent_as("spot.add").empty());
-        EXPECT_FALSE(f.app.loupe().gesture);
+        EXPECT_FALSE(f.app.panel_state().loupe.gesture);
     }
 }
 

@@ -80,14 +80,14 @@ struct Gate {
 
 struct Loupe {
     Loupe() : app(testing_support::demo_app()), gate(std::make_shared<Gate>()) {
-        app.renderer() = render::Renderer(
+        app.bridge().renderer() = render::Renderer(
             2, {[g = gate](engine::RenderJob&& j) {
                     return g->run(j.key, j.photo, j.stamp,
                                   {j.key, j.cache.has_value() || j.deferred_cache.has_value(), j.options.width, j.options.height,
                                    j.after_quick});
                 },
                 [g = gate](engine::QuickJob&& j) { return g->run(j.key, j.photo, j.stamp, {j.key, false, 64, 40}); }});
-        app.renderer().max_texture_side = [] { return std::optional<std::size_t>(16384); };
+        app.bridge().renderer().max_texture_side = [] { return std::optional<std::size_t>(16384); };
         // A landscape 6000 × 4000 photo without a crop.
         for (const auto id : app.session().visible_cloned()) {
             const auto p = app.session().library.catalog.photo(id);
@@ -130,31 +130,31 @@ struct Loupe {
         return request_renders(app, f);
     }
 
-    bool asked(const Slot& s) const { return probe(app.renderer()).requested.contains(s); }
-    std::uint32_t priority(const Slot& s) const { return probe(app.renderer()).requested.at(s).priority; }
+    bool asked(const Slot& s) const { return probe(app.bridge().renderer()).requested.contains(s); }
+    std::uint32_t priority(const Slot& s) const { return probe(app.bridge().renderer()).requested.at(s).priority; }
 
     // Lets the slot's job finish and takes its result.
     void finish(const Slot& s) {
         ASSERT_TRUE(asked(s)) << debug_text(s);
-        const auto key = probe(app.renderer()).requested.at(s).key;
+        const auto key = probe(app.bridge().renderer()).requested.at(s).key;
         gate->let(key);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (asked(s) && probe(app.renderer()).requested.at(s).key == key && std::chrono::steady_clock::now() < deadline) {
-            if (!probe(app.renderer()).pool->held) probe(app.renderer()).pool->held = probe(app.renderer()).pool->done().recv_for(std::chrono::milliseconds(20));
-            app.renderer().collect(app.kit(), app.session());
+        while (asked(s) && probe(app.bridge().renderer()).requested.at(s).key == key && std::chrono::steady_clock::now() < deadline) {
+            if (!probe(app.bridge().renderer()).pool->held) probe(app.bridge().renderer()).pool->held = probe(app.bridge().renderer()).pool->done().recv_for(std::chrono::milliseconds(20));
+            app.bridge().renderer().collect(app.kit(), app.session());
         }
-        ASSERT_FALSE(asked(s) && probe(app.renderer()).requested.at(s).key == key) << "the job did not come back";
+        ASSERT_FALSE(asked(s) && probe(app.bridge().renderer()).requested.at(s).key == key) << "the job did not come back";
     }
 
     // Lets every job finish and takes every result.
     void drain() {
         gate->let_all();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!probe(app.renderer()).requested.empty() && std::chrono::steady_clock::now() < deadline) {
-            if (!probe(app.renderer()).pool->held) probe(app.renderer()).pool->held = probe(app.renderer()).pool->done().recv_for(std::chrono::milliseconds(20));
-            app.renderer().collect(app.kit(), app.session());
+        while (!probe(app.bridge().renderer()).requested.empty() && std::chrono::steady_clock::now() < deadline) {
+            if (!probe(app.bridge().renderer()).pool->held) probe(app.bridge().renderer()).pool->held = probe(app.bridge().renderer()).pool->done().recv_for(std::chrono::milliseconds(20));
+            app.bridge().renderer().collect(app.kit(), app.session());
         }
-        ASSERT_TRUE(probe(app.renderer()).requested.empty()) << "results did not arrive";
+        ASSERT_TRUE(probe(app.bridge().renderer()).requested.empty()) << "results did not arrive";
     }
 
     ZorvaApp app;
@@ -196,10 +196,10 @@ TEST(LoupeRequests, HundredPercentAsksARegionOfTheVisiblePartAtFullResolution) {
     EXPECT_LT(rv.window.width, 6000u);
     ASSERT_TRUE(l.asked(Slot::region()));
     EXPECT_EQ(l.priority(Slot::region()), 99u);
-    EXPECT_EQ(probe(l.app.renderer()).requested.at(Slot::region()).key, rv.key);
-    ASSERT_TRUE(l.app.loupe().loupe_regions[0]);
-    EXPECT_EQ(*l.app.loupe().loupe_regions[0], rv);
-    EXPECT_TRUE(l.app.loupe().loupe_region_views.contains({false, rv.key}));
+    EXPECT_EQ(probe(l.app.bridge().renderer()).requested.at(Slot::region()).key, rv.key);
+    ASSERT_TRUE(l.app.panel_state().loupe.loupe_regions[0]);
+    EXPECT_EQ(*l.app.panel_state().loupe.loupe_regions[0], rv);
+    EXPECT_TRUE(l.app.panel_state().loupe.loupe_region_views.contains({false, rv.key}));
 }
 
 TEST(LoupeRequests, PreviewLimitZeroCapsTheBaseAndAWideCanvasGetsARegionAtFit) {
@@ -224,29 +224,29 @@ TEST(LoupeRequests, SpotsOverlayStopsRegionsAndReleasesThem) {
     EXPECT_TRUE(r.regions.empty());
     EXPECT_EQ(r.plan.kind, region::PlanKind::WholePhoto);
     EXPECT_FALSE(l.asked(Slot::region()));
-    EXPECT_FALSE(l.app.loupe().loupe_regions[0]);
-    EXPECT_TRUE(l.app.loupe().loupe_region_views.empty());
+    EXPECT_FALSE(l.app.panel_state().loupe.loupe_regions[0]);
+    EXPECT_TRUE(l.app.panel_state().loupe.loupe_region_views.empty());
     // Its job, queued or running, never becomes a texture.
     l.drain();
-    EXPECT_FALSE(probe(l.app.renderer()).textures.contains(Slot::region()));
+    EXPECT_FALSE(probe(l.app.bridge().renderer()).textures.contains(Slot::region()));
 }
 
 TEST(LoupeRequests, ARefusedRegionIsNotAskedAgainForThatPhotoSettingsAndSize) {
     Loupe l;
     const auto p = l.app.session().library.catalog.photo(l.photo);
-    l.app.loupe().loupe_region_refused = region::RegionRefused{l.photo, p->develop->hash64(), 6000};
+    l.app.panel_state().loupe.loupe_region_refused = region::RegionRefused{l.photo, p->develop->hash64(), 6000};
     const auto r = l.frame(Zoom::with_percent(100), 0);
     EXPECT_EQ(r.plan.kind, region::PlanKind::WholePhoto);
     EXPECT_FALSE(l.asked(Slot::region()));
     // Another full side is asked again.
-    l.app.loupe().loupe_region_refused->full = 3000;
+    l.app.panel_state().loupe.loupe_region_refused->full = 3000;
     EXPECT_EQ(l.frame(Zoom::with_percent(100), 1).plan.kind, region::PlanKind::Region);
 }
 
 TEST(LoupeRequests, ThePlanIsHeldDuringAPinchUntilAQuarterSecondAfterIt) {
     Loupe l;
     const auto fit = l.frame(Zoom::fit(), 0).plan;
-    const auto main_key = probe(l.app.renderer()).requested.at(Slot::main()).key;
+    const auto main_key = probe(l.app.bridge().renderer()).requested.at(Slot::main()).key;
     struct Step {
         std::string name;
         double now;
@@ -270,7 +270,7 @@ TEST(LoupeRequests, ThePlanIsHeldDuringAPinchUntilAQuarterSecondAfterIt) {
         if (next && s.next_frame) EXPECT_NEAR(*next, *s.next_frame, 1e-9) << s.name;
         if (s.held) {
             EXPECT_EQ(r.plan, fit) << s.name;
-            EXPECT_EQ(probe(l.app.renderer()).requested.at(Slot::main()).key, main_key) << s.name;
+            EXPECT_EQ(probe(l.app.bridge().renderer()).requested.at(Slot::main()).key, main_key) << s.name;
             EXPECT_TRUE(r.regions.empty()) << s.name;  // nothing new while holding
         } else {
             EXPECT_NE(r.plan, fit) << s.name;
@@ -293,31 +293,31 @@ TEST(LoupeRequests, NeighboursArePrefetchedOnlyOnceTheMainRenderIsThere) {
     for (const std::uint8_t k : {0, 1})
         if (l.asked(Slot::prefetch(k))) EXPECT_EQ(l.priority(Slot::prefetch(k)), 4u);
     // No quick picture once the main one is there.
-    EXPECT_TRUE(probe(l.app.renderer()).textures.contains(Slot::main()));
+    EXPECT_TRUE(probe(l.app.bridge().renderer()).textures.contains(Slot::main()));
 }
 
 TEST(LoupeRequests, TheMainRenderDecodesAfterTheQuickPictureOnItsWay) {
     Loupe l;
     l.frame(Zoom::fit(), 0);
-    const auto gate = l.app.renderer().quick_gate(Slot::preview());
+    const auto gate = l.app.bridge().renderer().quick_gate(Slot::preview());
     ASSERT_TRUE(gate) << "a quick picture on its way has a gate";
-    const auto first = l.gate->seen_of(probe(l.app.renderer()).requested.at(Slot::main()).key);
+    const auto first = l.gate->seen_of(probe(l.app.bridge().renderer()).requested.at(Slot::main()).key);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->after, gate);
     l.finish(Slot::preview());
     EXPECT_FALSE(gate->is_open()) << "the quick picture is taken but not yet on screen";
-    EXPECT_TRUE(probe(l.app.renderer()).textures.contains(Slot::preview()));
+    EXPECT_TRUE(probe(l.app.bridge().renderer()).textures.contains(Slot::preview()));
     // The next poll comes after the frame that drew it.
-    (void)l.app.renderer().poll(l.app.kit(), l.app.session());
+    (void)l.app.bridge().renderer().poll(l.app.kit(), l.app.session());
     EXPECT_TRUE(gate->is_open());
-    EXPECT_FALSE(l.app.renderer().quick_gate(Slot::preview()));
+    EXPECT_FALSE(l.app.bridge().renderer().quick_gate(Slot::preview()));
 
     // With the main picture there, a new main render (a larger canvas) waits for nothing.
     l.finish(Slot::main());
     l.frame(Zoom::fit(), 0.1, false, false, {{0, 0}, {2400, 1600}});
     ASSERT_TRUE(l.asked(Slot::main()));
     EXPECT_FALSE(l.asked(Slot::preview()));
-    const auto next = l.gate->seen_of(probe(l.app.renderer()).requested.at(Slot::main()).key);
+    const auto next = l.gate->seen_of(probe(l.app.bridge().renderer()).requested.at(Slot::main()).key);
     ASSERT_TRUE(next);
     EXPECT_FALSE(next->after);
 }
@@ -325,12 +325,12 @@ TEST(LoupeRequests, TheMainRenderDecodesAfterTheQuickPictureOnItsWay) {
 TEST(LoupeRequests, ASliderDragRendersOutsideTheCachesUnderAKeyOfItsOwn) {
     Loupe l;
     l.frame(Zoom::fit(), 0);
-    const auto plain = probe(l.app.renderer()).requested.at(Slot::main()).key;
+    const auto plain = probe(l.app.bridge().renderer()).requested.at(Slot::main()).key;
     l.gate->let(plain);
     ASSERT_TRUE(engine::DevelopEdits{l.app.session()}.begin_interaction("Exposure"));
     const auto r = l.frame(Zoom::fit(), 0.1);
     EXPECT_TRUE(r.dragging);
-    const auto dragged = probe(l.app.renderer()).requested.at(Slot::main()).key;
+    const auto dragged = probe(l.app.bridge().renderer()).requested.at(Slot::main()).key;
     // The job of the drag's size, its key XORed with the salt before the options fold in.
     const auto p = l.app.session().library.catalog.photo(l.photo);
     const OutputSize out = output_size(frame_of(*p, *p->develop, true));
@@ -441,19 +441,19 @@ TEST(LoupeRequests, TheRenderingPillAfterHalfASecondOfTheSameJobs) {
 TEST(LoupeRequests, AFailedAndRetriedMainJobDoesNotCountAsPending) {
     Loupe l;
     l.frame(Zoom::fit(), 0);
-    const auto key = probe(l.app.renderer()).requested.at(Slot::main()).key;
+    const auto key = probe(l.app.bridge().renderer()).requested.at(Slot::main()).key;
     {
         std::lock_guard lock(l.gate->mutex);
         l.gate->errors[key] = "no such file";
     }
     l.finish(Slot::main());
-    ASSERT_TRUE(l.app.renderer().failure_of(Slot::main(), l.photo));
+    ASSERT_TRUE(l.app.bridge().renderer().failure_of(Slot::main(), l.photo));
     // A new failure epoch lets the same job be asked again: a retry.
-    ++probe(l.app.renderer()).failure_epoch;
+    ++probe(l.app.bridge().renderer()).failure_epoch;
     const auto r = l.frame(Zoom::fit(), 1.0);
     ASSERT_TRUE(l.asked(Slot::main()));
-    ASSERT_TRUE(l.app.renderer().retrying(Slot::main()));
-    l.app.renderer().release(Slot::preview());
+    ASSERT_TRUE(l.app.bridge().renderer().retrying(Slot::main()));
+    l.app.bridge().renderer().release(Slot::preview());
     EXPECT_FALSE(rendering_due(l.app, r, "thumb", l.app.state().before_after, false, 1.0));
     EXPECT_FALSE(rendering_due(l.app, r, "thumb", l.app.state().before_after, false, 2.0));
 }
@@ -462,19 +462,19 @@ TEST(LoupeRequests, ALetGoQuickPictureOrPrefetchIsAskedAgain) {
     Loupe l;
     l.frame(Zoom::fit(), 0);
     ASSERT_TRUE(l.asked(Slot::preview()));
-    const auto quick = probe(l.app.renderer()).requested.at(Slot::preview()).key;
+    const auto quick = probe(l.app.bridge().renderer()).requested.at(Slot::preview()).key;
     // Let go before it ran: no picture, nothing queued; the next frame asks for it again.
-    l.app.renderer().release(Slot::preview());
+    l.app.bridge().renderer().release(Slot::preview());
     l.frame(Zoom::fit(), 0.1);
     ASSERT_TRUE(l.asked(Slot::preview()));
-    EXPECT_EQ(probe(l.app.renderer()).requested.at(Slot::preview()).key, quick);
+    EXPECT_EQ(probe(l.app.bridge().renderer()).requested.at(Slot::preview()).key, quick);
 
     l.finish(Slot::main());
     l.frame(Zoom::fit(), 0.2);
     const auto visible = l.app.session().visible_cloned();
     const std::uint8_t k = std::find(visible.begin(), visible.end(), l.photo) + 1 != visible.end() ? 0 : 1;
     ASSERT_TRUE(l.asked(Slot::prefetch(k)));
-    l.app.renderer().release(Slot::prefetch(k));
+    l.app.bridge().renderer().release(Slot::prefetch(k));
     l.frame(Zoom::fit(), 0.3);
     EXPECT_TRUE(l.asked(Slot::prefetch(k)));
 }
@@ -578,7 +578,7 @@ TEST(LoupeRequests, AHoverPreviewAsksAt105AndStopsRegions) {
     Loupe l;
     develop::settings::DevelopSettings look;
     look.treatment = develop::settings::Treatment::Bw;
-    l.app.loupe().hover_preview = HoverPreview::of(look, "Black & White");
+    l.app.panel_state().loupe.hover_preview = HoverPreview::of(look, "Black & White");
     const auto r = l.frame(Zoom::with_percent(100), 0);
     ASSERT_TRUE(l.asked(Slot::hover()));
     EXPECT_EQ(l.priority(Slot::hover()), 105u);
@@ -587,7 +587,7 @@ TEST(LoupeRequests, AHoverPreviewAsksAt105AndStopsRegions) {
     EXPECT_TRUE(r.regions.empty()) << "no region under a hover preview";
     // During a slider drag the hover preview waits.
     Loupe dragging;
-    dragging.app.loupe().hover_preview = HoverPreview::of(look, "Black & White");
+    dragging.app.panel_state().loupe.hover_preview = HoverPreview::of(look, "Black & White");
     ASSERT_TRUE(engine::DevelopEdits{dragging.app.session()}.begin_interaction("Exposure"));
     EXPECT_FALSE(dragging.frame(Zoom::fit(), 0).hover_label);
     EXPECT_FALSE(dragging.asked(Slot::hover()));
@@ -599,14 +599,14 @@ TEST(LoupeRequests, ASlowFirstDecodeIsNotAskedAgainByEveryPan) {
     l.app.state().pan = {0.5f, 0.5f};
     const auto first = l.frame(Zoom::with_percent(100), 0);
     ASSERT_EQ(first.regions.size(), 1u);
-    const auto asked = probe(l.app.renderer()).requested.at(Slot::region()).key;
+    const auto asked = probe(l.app.bridge().renderer()).requested.at(Slot::region()).key;
     // Panned far enough for another window while the source is still being decoded.
     ASSERT_FALSE(l.app.session().library.sources.has_source(l.photo, engine::Level::Full));
     l.app.state().pan = {0.3f, 0.35f};
     const auto panned = l.frame(Zoom::with_percent(100), 1);
     ASSERT_EQ(panned.regions.size(), 1u);
     EXPECT_EQ(panned.regions.front().second, first.regions.front().second) << "the last window stands in";
-    EXPECT_EQ(probe(l.app.renderer()).requested.at(Slot::region()).key, asked);
+    EXPECT_EQ(probe(l.app.bridge().renderer()).requested.at(Slot::region()).key, asked);
 }
 
 // The loupe asks the render path which source a region reads: a crop makes the shown image
@@ -621,7 +621,7 @@ TEST(LoupeRequests, ACroppedPhotoWaitsForTheSourceItsRegionReads) {
     ASSERT_EQ(first.regions.size(), 1u);
     ASSERT_EQ(first.plan.full, 2400u);
     EXPECT_EQ(engine::RenderJobs{l.app.session()}.source_level(l.photo, 2400, 2400, false, true), engine::Level::Full);
-    const auto asked = probe(l.app.renderer()).requested.at(Slot::region()).key;
+    const auto asked = probe(l.app.bridge().renderer()).requested.at(Slot::region()).key;
     // A preview-size source is there, the full one is still being decoded.
     engine::DecodedSource preview;
     preview.picture = std::make_shared<const raster::RgbImage>(
@@ -632,7 +632,7 @@ TEST(LoupeRequests, ACroppedPhotoWaitsForTheSourceItsRegionReads) {
     const auto panned = l.frame(Zoom::with_percent(100), 1);
     ASSERT_EQ(panned.regions.size(), 1u);
     EXPECT_EQ(panned.regions.front().second, first.regions.front().second) << "the last window stands in";
-    EXPECT_EQ(probe(l.app.renderer()).requested.at(Slot::region()).key, asked);
+    EXPECT_EQ(probe(l.app.bridge().renderer()).requested.at(Slot::region()).key, asked);
 }
 
 TEST(LoupeRequests, ARegionTextureLiesWhereItsWindowIsOnTheDrawnImage) {
@@ -641,7 +641,7 @@ TEST(LoupeRequests, ARegionTextureLiesWhereItsWindowIsOnTheDrawnImage) {
     const auto r = l.frame(Zoom::with_percent(100), 0);
     ASSERT_EQ(r.regions.size(), 1u);
     l.drain();
-    const auto draws = region_draws(l.app.renderer(), l.app.loupe().loupe_region_views, r, l.photo);
+    const auto draws = region_draws(l.app.bridge().renderer(), l.app.panel_state().loupe.loupe_region_views, r, l.photo);
     ASSERT_EQ(draws.size(), 1u);
     const auto& [view, rv] = r.regions.front();
     const Rect image = view.drawn;
@@ -657,11 +657,11 @@ TEST(LoupeRequests, ARegionTextureLiesWhereItsWindowIsOnTheDrawnImage) {
     edited.light.exposure = 1;
     ASSERT_TRUE(l.app.session().apply_system(catalog::ops::SetDevelop{l.photo, catalog::model::SharedSettings(edited)}));
     const auto after = l.frame(Zoom::with_percent(100), 1);
-    EXPECT_TRUE(region_draws(l.app.renderer(), l.app.loupe().loupe_region_views, after, l.photo).empty());
+    EXPECT_TRUE(region_draws(l.app.bridge().renderer(), l.app.panel_state().loupe.loupe_region_views, after, l.photo).empty());
 }
 
 TEST(LoupeRequests, HiddenGradingAndSoftProofFoldIntoTheKeys) {
-    const auto main_key = [](Loupe& l) { return probe(l.app.renderer()).requested.at(Slot::main()).key; };
+    const auto main_key = [](Loupe& l) { return probe(l.app.bridge().renderer()).requested.at(Slot::main()).key; };
     Loupe plain;
     plain.frame(Zoom::fit(), 0);
     Loupe hidden;
@@ -696,13 +696,13 @@ TEST(LoupeRequests, BeforeAndPrefetchSidesStayWithin2560WhereTheMainIsLarger) {
     l.app.state().settings.preview_limit = 8192;
     const Rect wide{{0, 0}, {4000, 2600}};
     l.frame(Zoom::fit(), 0, false, true, wide);  // Backslash held: the before render too
-    const auto main = probe(l.app.renderer()).requested.at(Slot::main()).key;
-    const auto before = probe(l.app.renderer()).requested.at(Slot::before()).key;
+    const auto main = probe(l.app.bridge().renderer()).requested.at(Slot::main()).key;
+    const auto before = probe(l.app.bridge().renderer()).requested.at(Slot::before()).key;
     l.finish(Slot::main());
     l.frame(Zoom::fit(), 0.1, false, true, wide);
     std::vector<std::uint64_t> prefetches;
     for (const std::uint8_t k : {0, 1})
-        if (l.asked(Slot::prefetch(k))) prefetches.push_back(probe(l.app.renderer()).requested.at(Slot::prefetch(k)).key);
+        if (l.asked(Slot::prefetch(k))) prefetches.push_back(probe(l.app.bridge().renderer()).requested.at(Slot::prefetch(k)).key);
     ASSERT_FALSE(prefetches.empty());
     l.drain();
     const auto side_of = [&](std::uint64_t key) {

@@ -42,7 +42,7 @@ TEST(LoupePickers, SideBySideTheBeforePaneSamplesTheSamePhotoPoint) {
     const auto main = f.map();
     const Pos2 right = main.screen(0.6, 0.3);
     // The before pane shows the same part of the photo, shifted by the panes' offset.
-    const auto& c = *f.app.geometry().canvas_rect;
+    const auto& c = *f.app.bridge().geometry().canvas_rect;
     const auto lay = layout(Rect::from_min_size({c.x, c.y}, {c.width, c.height}), false, false, false,
                             state::BeforeAfter::SideBySide);
     ASSERT_TRUE(lay.two_panes());
@@ -55,7 +55,7 @@ TEST(LoupePickers, SideBySideTheBeforePaneSamplesTheSamePhotoPoint) {
         points.push_back(f.sent_as("develop.wbPick").back().params);
     }
     ASSERT_EQ(points.size(), 2u);
-    EXPECT_LT(left.x, f.app.geometry().canvas_rect->x + f.app.geometry().canvas_rect->width / 2) << "the second click is on the before pane";
+    EXPECT_LT(left.x, f.app.bridge().geometry().canvas_rect->x + f.app.bridge().geometry().canvas_rect->width / 2) << "the second click is on the before pane";
     EXPECT_NEAR(points[1]["x"].get<double>(), points[0]["x"].get<double>(), 1e-4);
     EXPECT_NEAR(points[1]["y"].get<double>(), points[0]["y"].get<double>(), 1e-4);
     EXPECT_NEAR(points[0]["x"].get<double>(), 0.6, 1e-6);
@@ -101,9 +101,9 @@ TEST(LoupeTargeted, DraggingUpRaisesByAStepEachTwoPoints) {
     EXPECT_EQ(f.app.kit().cursor(), kit::CursorIcon::ResizeVertical);
     f.press(at);
     f.move({at.x, at.y - 10});  // the drag starts: 10 points up
-    ASSERT_TRUE(f.app.loupe().gesture && std::holds_alternative<gesture::Targeted>(*f.app.loupe().gesture));
+    ASSERT_TRUE(f.app.panel_state().loupe.gesture && std::holds_alternative<gesture::Targeted>(*f.app.panel_state().loupe.gesture));
     f.move({at.x, at.y - 15});  // 5 more
-    const auto* held = std::get_if<gesture::Targeted>(&*f.app.loupe().gesture);
+    const auto* held = std::get_if<gesture::Targeted>(&*f.app.panel_state().loupe.gesture);
     EXPECT_FLOAT_EQ(held->accum, 0.5f);
     f.move({at.x, at.y - 16});
     f.move({at.x, at.y - 10});  // down again
@@ -120,7 +120,7 @@ TEST(LoupeTargeted, DraggingUpRaisesByAStepEachTwoPoints) {
         deltas.push_back(s.params["delta"].get<double>());
     }
     EXPECT_EQ(deltas, (std::vector<double>{5, 2, 1, -3}));
-    EXPECT_FALSE(f.app.loupe().gesture);
+    EXPECT_FALSE(f.app.panel_state().loupe.gesture);
 }
 
 TEST(LoupeTargeted, TheChannelGoesOnlyWithAPointCurve) {
@@ -184,14 +184,14 @@ TEST(LoupeRedEye, ADraggedEllipseAddsASpotUnlessItIsTooThin) {
         const Pos2 from = f.screen(0.45, 0.45);
         f.drag(from, {from.x + c.dx, from.y + c.dy});
         const auto sent = f.sent_as("redeye.add");
-        EXPECT_FALSE(f.app.loupe().gesture) << c.name;
+        EXPECT_FALSE(f.app.panel_state().loupe.gesture) << c.name;
         if (!c.eye) {
             EXPECT_TRUE(sent.empty()) << c.name;
             EXPECT_EQ(f.app.state().eye, 1u) << c.name;
             continue;
         }
         ASSERT_EQ(sent.size(), 1u) << c.name;
-        const auto& r = *f.app.geometry().image_rect;
+        const auto& r = *f.app.bridge().geometry().image_rect;
         const double unit = std::max(r.width, r.height);
         const auto& p = sent[0].params;
         EXPECT_NEAR(p["rx"].get<double>(), std::abs(c.dx) / 2 / unit, 1e-6) << c.name;

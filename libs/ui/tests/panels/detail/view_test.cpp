@@ -70,7 +70,7 @@ TEST(LoupeSlotDrawing, TakesTheSlotThenTheQuickPictureThenTheThumbnail) {
     };
     for (const auto& c : cases) {
         auto app = testing_support::demo_app();
-        for (const auto& [slot, make] : c.textures) probe(app.renderer()).textures.emplace(slot, make(active, other));
+        for (const auto& [slot, make] : c.textures) probe(app.bridge().renderer()).textures.emplace(slot, make(active, other));
         kit::Painter painter(gui.fresh_list());
         EXPECT_EQ(draw_slot(app, painter, Slot::main(), {{0, 0}, {600, 400}}, {{0, 0}, {600, 400}}, active, 1), c.label)
             << c.name;
@@ -226,20 +226,20 @@ TEST(LoupeInspection, TheDrawnPhotoItsPictureAndItsRegions) {
     auto app = testing_support::demo_app();
     EXPECT_TRUE(control::inspect(app)["loupe"].is_null()) << "nothing drawn yet";
     const PhotoId photo = *app.session().active();
-    app.loupe().loupe_shown = LoupeShown{photo, "cached"};
-    probe(app.renderer()).failures.insert_or_assign(Slot::main(), render::RenderFailure{7, "no such file", 0, photo});
+    app.panel_state().loupe.loupe_shown = LoupeShown{photo, "cached"};
+    probe(app.bridge().renderer()).failures.insert_or_assign(Slot::main(), render::RenderFailure{7, "no such file", 0, photo});
     region::RegionView after;
     after.photo = photo;
     after.full_width = 6000;
     after.full_height = 4000;
     after.window = {1024, 512, 2048, 1536};
-    app.loupe().loupe_regions[0] = after;
+    app.panel_state().loupe.loupe_regions[0] = after;
     const json loupe = control::inspect(app)["loupe"];
     EXPECT_EQ(loupe, zorva::json::parse_text(R"({"photo": )" + std::to_string(photo.value) + R"(, "source": "cached", "pending": false,
         "failed": "no such file", "regionBefore": null,
         "region": {"full": [6000, 4000], "window": [1024, 512, 2048, 1536], "pending": false}})"));
     // Another photo's failure is not the loupe's.
-    probe(app.renderer()).failures.insert_or_assign(Slot::main(), render::RenderFailure{7, "no such file", 0, PhotoId{photo.value + 1}});
+    probe(app.bridge().renderer()).failures.insert_or_assign(Slot::main(), render::RenderFailure{7, "no such file", 0, PhotoId{photo.value + 1}});
     EXPECT_TRUE(control::inspect(app)["loupe"]["failed"].is_null());
 }
 
@@ -314,10 +314,10 @@ TEST(LoupePins, LiveUnderThePointerWhileAPinOrShapeIsDraggedOrAHandleHasTheKeys)
         {"mask_stroke", gesture::MaskStroke{}, false},
     };
     for (const auto& c : cases) {
-        app.loupe().gesture = c.gesture;
+        app.panel_state().loupe.gesture = c.gesture;
         EXPECT_EQ(frame({}), c.live) << c.name;
     }
-    app.loupe().gesture.reset();
+    app.panel_state().loupe.gesture.reset();
     // Tab walks to the canvas, then to the keyboard handle.
     const std::vector<shell::Event> tab{shell::Key{GLFW_KEY_TAB, true, false, {}}, shell::Key{GLFW_KEY_TAB, false, false, {}}};
     (void)frame(tab);

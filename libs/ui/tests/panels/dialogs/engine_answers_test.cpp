@@ -110,9 +110,9 @@ TEST(FaceModelPicker, IsAskedInTheBackgroundWhereThePlatformCan) {
     EXPECT_EQ(modal, 0) << "the window's thread never waits for the chooser";
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].extensions, std::vector<std::string>{"onnx"});
-    ASSERT_EQ(app.picks().size(), 1u);
-    EXPECT_EQ(app.picks()[0].command, "dialog.faceModel");
-    EXPECT_EQ(app.picks()[0].key, "path");
+    ASSERT_EQ(app.app_tasks().picks.size(), 1u);
+    EXPECT_EQ(app.app_tasks().picks[0].command, "dialog.faceModel");
+    EXPECT_EQ(app.app_tasks().picks[0].key, "path");
 }
 
 TEST_P(FaceModel, InspectsTheGivenOrChosenFile) {

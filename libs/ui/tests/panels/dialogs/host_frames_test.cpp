@@ -76,7 +76,7 @@ public:
         for (int i = 0; i < 4; ++i) frame();
     }
     const NamedRect* find(std::string_view name) const {
-        for (const auto& rect : app.widget_registry())
+        for (const auto& rect : app.control_state().widget_registry)
             if (rect.name == name) return &rect;
         return nullptr;
     }

@@ -38,7 +38,7 @@ struct Host {
     }
     void frame(std::vector<shell::Event> events = {}) { gui.frame(app, time += 0.1, std::move(events)); }
     const NamedRect* find(std::string_view name) const {
-        for (const auto& rect : app.widget_registry())
+        for (const auto& rect : app.control_state().widget_registry)
             if (rect.name == name) return &rect;
         return nullptr;
     }

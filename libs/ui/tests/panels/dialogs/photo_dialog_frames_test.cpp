@@ -85,7 +85,7 @@ TEST(PhotoDialogFrames, RenameShowsSixRowsAndTheRestCounted) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count_line);
         GridForm f;
-        f.app.tasks().start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
+        f.app.app_tasks().tasks.start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
         select(f, c.ids);
         f.open(kinds::RenamePhotos{"{name}-x", 1});
         EXPECT_TRUE(f.shows_text(c.count_line));
@@ -106,7 +106,7 @@ TEST(PhotoDialogFrames, RenameShowsSixRowsAndTheRestCounted) {
 TEST(PhotoDialogFrames, RenameChecksNamesWhileItsThreadIsHeld) {
     GridForm f;
     std::vector<std::move_only_function<void()>> held;
-    f.app.tasks().start_thread = [&](std::string, std::move_only_function<void()> body) { held.push_back(std::move(body)); };
+    f.app.app_tasks().tasks.start_thread = [&](std::string, std::move_only_function<void()> body) { held.push_back(std::move(body)); };
     select(f, {1, 2});
     f.open(kinds::RenamePhotos{"{name}", 1});
     EXPECT_TRUE(f.shows_text("Checking names\u2026"));
@@ -118,7 +118,7 @@ TEST(PhotoDialogFrames, RenameChecksNamesWhileItsThreadIsHeld) {
 
 TEST(PhotoDialogFrames, RenamePresetsTagsAndStart) {
     GridForm f;
-    f.app.tasks().start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
+    f.app.app_tasks().tasks.start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
     select(f, {1});
     f.open(kinds::RenamePhotos{"{name}", 1});
     EXPECT_TRUE(button_selected(f, "Name"));

@@ -122,7 +122,7 @@ public:
     }
     void click(std::string_view name) {
         const NamedRect* r = nullptr;
-        for (const auto& rect : app.widget_registry())
+        for (const auto& rect : app.control_state().widget_registry)
             if (rect.name == name) r = &rect;
         ASSERT_TRUE(r) << name;
         const float x = r->x + r->width / 2, y = r->y + r->height / 2;
@@ -223,7 +223,7 @@ TEST(SmartAlbumCounts, ThePickerDisablesTheEditedAlbumAndAlbumsThatTestIt) {
     smart(200, R"({"match":"all","rules":[{"field":"rating","op":"gte","value":3}]})");
     smart(201, R"({"match":"all","rules":[{"field":"album","op":"is","value":200}]})");
     smart(202, R"({"match":"all","rules":[{"field":"album","op":"is","value":201}]})");
-    const auto view = f.app.caches().rules_view(catalog, set_from(R"({"match":"all","rules":[{"field":"album","op":"is","value":100}]})"),
+    const auto view = f.app.panel_state().caches.rules_view(catalog, set_from(R"({"match":"all","rules":[{"field":"album","op":"is","value":100}]})"),
                                               zm::AlbumId{200}, std::nullopt, *f.now);
     std::map<std::uint64_t, std::optional<std::string>> reasons;
     for (const auto& e : view->albums) reasons[e.id.value] = e.disabled;
@@ -231,7 +231,7 @@ TEST(SmartAlbumCounts, ThePickerDisablesTheEditedAlbumAndAlbumsThatTestIt) {
     EXPECT_EQ(reasons[200], "This is the album you're editing");
     EXPECT_EQ(reasons[201], "It tests this album, so testing it back would loop");
     EXPECT_EQ(reasons[202], "It tests this album, so testing it back would loop") << "through another album";
-    const auto fresh = f.app.caches().rules_view(catalog, set_from(R"({"match":"all","rules":[]})"), std::nullopt,
+    const auto fresh = f.app.panel_state().caches.rules_view(catalog, set_from(R"({"match":"all","rules":[]})"), std::nullopt,
                                                std::nullopt, *f.now);
     for (const auto& e : fresh->albums) EXPECT_EQ(e.disabled, std::nullopt) << e.name << ": a new album loops nowhere";
 }

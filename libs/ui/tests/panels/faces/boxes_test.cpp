@@ -194,7 +194,7 @@ TEST(FaceBoxes, ALabelGoesAboveItsBoxUnlessTheCanvasEndsThere) {
         ASSERT_TRUE(label);
         EXPECT_NEAR(label->width, text.size().x + 28, 1e-3);
         EXPECT_NEAR(label->x + label->width / 2, r.center().x, 1e-3);
-        const float room = r.min.y - f->app.geometry().canvas_rect->y;
+        const float room = r.min.y - f->app.bridge().geometry().canvas_rect->y;
         if (f == &wide) {
             ASSERT_GE(room, label->height + 5);
             EXPECT_NEAR(label->y + label->height, r.min.y - 5, 1e-3);
@@ -227,10 +227,10 @@ void suggest(LoupeFrames& f) {
     testing_support::answer_engine(f.app, "faces.pump", [](engine::Session&, const nlohmann::json&) -> engine::cmd::Outcome {
         return nlohmann::json{{"active", true}, {"indexedFaces", 0}, {"pendingPhotos", 0}};
     });
-    f.app.faces().reading.active = true;
+    f.app.panel_state().faces.reading.active = true;
     const auto hints = std::make_shared<const faces::Hints>(
         faces::Hints{{0, faces::Hint{{{"Ann", 0.875f}, {"Carla", 0.5f}}, faces::Candidate{"Ann", 0.875f}}}});
-    f.app.faces().hints = faces::HintsCache{catalog::model::PhotoId{1}, f.app.session().library.catalog.stamp(), 0, hints};
+    f.app.panel_state().faces.hints = faces::HintsCache{catalog::model::PhotoId{1}, f.app.session().library.catalog.stamp(), 0, hints};
     f.frame();
 }
 
@@ -287,7 +287,7 @@ TEST(FaceBoxes, EscapeOrAPressOutsideCancelsWithoutACommand) {
         if (escape) {
             f.key(GLFW_KEY_ESCAPE);
         } else {
-            f.click({f.app.geometry().canvas_rect->x + 20, f.app.geometry().canvas_rect->y + 20});
+            f.click({f.app.bridge().geometry().canvas_rect->x + 20, f.app.bridge().geometry().canvas_rect->y + 20});
         }
         EXPECT_FALSE(f.app.state().runtime.library.face_editor) << escape;
         EXPECT_TRUE(f.sent_as("faces.setName").empty()) << escape;
@@ -310,7 +310,7 @@ TEST(FaceBoxes, TheFieldOffersTheNextSetUpStepAndNamingTakesIt) {
     // The scan is inactive, so the set-up state comes from the list: recognition is off.
     auto f = three_faces();
     suggest(f);
-    f.app.faces().reading.active = false;
+    f.app.panel_state().faces.reading.active = false;
     testing_support::answer_commands(f.app, [&](std::string_view id, const json&) -> Answer {
         if (id == "faces.models.list") return off;
         if (id == "faces.enable") return json::object();
@@ -331,7 +331,7 @@ TEST(FaceBoxes, TheFieldOffersTheNextSetUpStepAndNamingTakesIt) {
     // No model chosen: naming the face sends the name, then opens the faces settings.
     auto g = three_faces();
     suggest(g);
-    g.app.faces().reading.active = false;
+    g.app.panel_state().faces.reading.active = false;
     json needs_model = off;
     needs_model["models"] = json::array();
     testing_support::answer_commands(g.app, [&](std::string_view id, const json&) -> Answer {

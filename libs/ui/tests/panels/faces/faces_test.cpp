@@ -99,12 +99,12 @@ TEST(FaceSetup, TheListIsReadOnceEachSecondAndAHalfOrWhenItsGenerationMoves) {
     EXPECT_EQ(f.count("faces.models.list"), 1u);
     f.at(0.6, [&] { (void)setup(f.app, f.app.kit()); });
     EXPECT_EQ(f.count("faces.models.list"), 2u) << "1.6 seconds after the first reading";
-    ++f.app.faces().generation;
+    ++f.app.panel_state().faces.generation;
     f.at(0.01, [&] { (void)setup(f.app, f.app.kit()); });
     EXPECT_EQ(f.count("faces.models.list"), 3u);
     // While the scan runs the list is not needed.
-    f.app.faces().reading.active = true;
-    ++f.app.faces().generation;
+    f.app.panel_state().faces.reading.active = true;
+    ++f.app.panel_state().faces.generation;
     f.at(0.01, [&] { EXPECT_EQ(setup(f.app, f.app.kit()), Setup::Ready); });
     EXPECT_EQ(f.count("faces.models.list"), 3u);
 }
@@ -139,7 +139,7 @@ TEST(FaceSetup, TheNextStepTurnsRecognitionOnOrOpensTheFacesSettings) {
         const bool refused = !c.enable;
         EXPECT_EQ(f.app.state().runtime.toast.has_value(), c.toast || refused) << c.name;
         if (refused) EXPECT_EQ(f.app.state().runtime.toast->text, c.enable.error().message) << "the refusal shows";
-        EXPECT_EQ(f.app.faces().generation, c.toast ? 1u : 0u) << c.name;
+        EXPECT_EQ(f.app.panel_state().faces.generation, c.toast ? 1u : 0u) << c.name;
         if (c.toast) {
             EXPECT_EQ(f.app.state().runtime.toast->text, "Face recognition is on") << c.name;
             EXPECT_EQ(f.app.state().runtime.status, "Face recognition is on") << c.name;
@@ -187,18 +187,18 @@ TEST(FaceHints, NoneWhileTheScanIsInactiveAndKeptForOnePhotoStampAndIndexedCount
     ZorvaApp app = testing_support::demo_app();
     const auto photo = app.session().library.catalog.photos().begin()->first;
     EXPECT_FALSE(hints_for(app, photo));
-    EXPECT_FALSE(app.faces().hints) << "nothing asked";
+    EXPECT_FALSE(app.panel_state().faces.hints) << "nothing asked";
 
-    app.faces().reading.active = true;
-    app.faces().reading.indexed_faces = 12;
+    app.panel_state().faces.reading.active = true;
+    app.panel_state().faces.reading.indexed_faces = 12;
     const auto kept = std::make_shared<const Hints>(Hints{{0, Hint{{}, Candidate{"Ann", 0.9f}}}});
-    app.faces().hints = HintsCache{photo, app.session().library.catalog.stamp(), 12, kept};
+    app.panel_state().faces.hints = HintsCache{photo, app.session().library.catalog.stamp(), 12, kept};
     EXPECT_EQ(hints_for(app, photo), kept) << "the same answer again, not asked";
     // More faces indexed: asked again; the engine has no answer yet, so none, and the old entry stays.
-    app.faces().reading.indexed_faces = 13;
+    app.panel_state().faces.reading.indexed_faces = 13;
     EXPECT_FALSE(hints_for(app, photo));
-    ASSERT_TRUE(app.faces().hints);
-    EXPECT_EQ(app.faces().hints->hints, kept);
+    ASSERT_TRUE(app.panel_state().faces.hints);
+    EXPECT_EQ(app.panel_state().faces.hints->hints, kept);
 }
 
 TEST(FaceHints, AskedOncePerPhotoAndAgainAfterANamingOrMoreIndexedFaces) {
@@ -210,8 +210,8 @@ TEST(FaceHints, AskedOncePerPhotoAndAgainAfterANamingOrMoreIndexedFaces) {
         return json{{"photos", json::array({{{"id", params["ids"][0]}, {"faces", json::array({{{"index", 0}, {"candidates", json::array()}}})}}})}};
     });
     const catalog::model::PhotoId two{2}, three{3};
-    f.app.faces().reading.active = true;
-    f.app.faces().reading.indexed_faces = 3;
+    f.app.panel_state().faces.reading.active = true;
+    f.app.panel_state().faces.reading.indexed_faces = 3;
     const auto first = hints_for(f.app, two);
     ASSERT_TRUE(first);
     EXPECT_EQ(hints_for(f.app, two), first);
@@ -223,14 +223,14 @@ TEST(FaceHints, AskedOncePerPhotoAndAgainAfterANamingOrMoreIndexedFaces) {
     f.app.run_typed("faces.setName", json{{"id", 2}, {"index", 0}, {"name", "Ann"}}).value();
     (void)hints_for(f.app, three);
     EXPECT_EQ(f.asked["faces.suggest"], 3) << "after a naming";
-    f.app.faces().reading.indexed_faces = 4;
+    f.app.panel_state().faces.reading.indexed_faces = 4;
     const auto kept = hints_for(f.app, three);
     EXPECT_EQ(f.asked["faces.suggest"], 4) << "after more faces were indexed";
     // A failed query: no hints, the entry kept, and asked again next time.
-    f.app.faces().reading.indexed_faces = 5;
+    f.app.panel_state().faces.reading.indexed_faces = 5;
     fail = true;
     EXPECT_FALSE(hints_for(f.app, three));
-    EXPECT_EQ(f.app.faces().hints->hints, kept);
+    EXPECT_EQ(f.app.panel_state().faces.hints->hints, kept);
     EXPECT_FALSE(hints_for(f.app, three));
     EXPECT_EQ(f.asked["faces.suggest"], 6);
 }

@@ -38,7 +38,7 @@ TEST(FaceScanFrames, FramesCarryTheScanToItsEnd) {
         return app.kit().repaint_after();
     };
     EXPECT_EQ(frame(), 0.05) << "photos are pending";
-    const auto& reading = app.faces().reading;
+    const auto& reading = app.panel_state().faces.reading;
     ASSERT_TRUE(reading.active);
     EXPECT_EQ(reading.pending_photos, 3u);
     EXPECT_EQ(reading.pace, "normal");

@@ -225,8 +225,8 @@ TEST(ModelInstall, FaceModelsInstallOrDownloadOnlyOnceAccepted) {
         EXPECT_EQ(commands.sent, c.sent);
         EXPECT_EQ(done ? std::nullopt : std::optional(done.error()), c.error);
         if (c.status) EXPECT_EQ(app.state().runtime.status, *c.status);
-        EXPECT_EQ(app.faces().downloads, c.watched);
-        EXPECT_EQ(app.faces().generation, c.accepted ? 1u : 0u) << "the list is read again whatever came of it";
+        EXPECT_EQ(app.panel_state().faces.downloads, c.watched);
+        EXPECT_EQ(app.panel_state().faces.generation, c.accepted ? 1u : 0u) << "the list is read again whatever came of it";
         const auto* settings = app.state().dialog ? app.state().dialog->as<kinds::Settings>() : nullptr;
         EXPECT_EQ(settings != nullptr, c.settings);
         if (settings) EXPECT_EQ(settings->tab, "faces");
@@ -260,8 +260,8 @@ TEST(ModelInstall, DenoiseModelsDownloadOrInstallInTheBackground) {
         const auto done = denoise::install(app, c.info, c.accepted);
         EXPECT_EQ(commands.sent, c.sent);
         EXPECT_EQ(done ? std::nullopt : std::optional(done.error()), c.error);
-        EXPECT_EQ(app.denoise().downloads, c.watched);
-        EXPECT_EQ(app.denoise().generation, c.accepted ? 1u : 0u);
+        EXPECT_EQ(app.panel_state().denoise.downloads, c.watched);
+        EXPECT_EQ(app.panel_state().denoise.generation, c.accepted ? 1u : 0u);
         const auto* settings = app.state().dialog ? app.state().dialog->as<kinds::Settings>() : nullptr;
         EXPECT_EQ(settings != nullptr, !c.watched.empty());
         if (settings) EXPECT_EQ(settings->tab, "denoise");
@@ -296,8 +296,8 @@ TEST(ModelDialogHost, ConfirmWaitsForTheTermsBox) {
         gui.frame(app, time += 0.1, std::move(events));
     };
     const auto click = [&](std::string_view name) {
-        const auto it = std::ranges::find(app.widget_registry(), name, &NamedRect::name);
-        ASSERT_NE(it, app.widget_registry().end()) << name;
+        const auto it = std::ranges::find(app.control_state().widget_registry, name, &NamedRect::name);
+        ASSERT_NE(it, app.control_state().widget_registry.end()) << name;
         const float x = it->x + it->width / 2, y = it->y + it->height / 2;
         frame({kit::testing::move(x, y)});
         frame({kit::testing::press(x, y), kit::testing::release(x, y)});
@@ -327,7 +327,7 @@ TEST(ModelDialogHost, ConfirmWaitsForTheTermsBox) {
     app.state().dialog = state::Dialog(kinds::FaceModel{"/m/x.bin", json{{"kind", "unsupported"}}, false});
     for (int i = 0; i < 4; ++i) frame();
     // The host names a lone Close button as it does for every dialog that offers only Close.
-    EXPECT_EQ(std::ranges::count(app.widget_registry(), std::string("button:dialogOk"), &NamedRect::name), 0);
+    EXPECT_EQ(std::ranges::count(app.control_state().widget_registry, std::string("button:dialogOk"), &NamedRect::name), 0);
     EXPECT_NE(app.kit().widget("Close"), nullptr);
     click("button:dialogCancel");
     EXPECT_FALSE(app.state().dialog);
@@ -366,13 +366,13 @@ TEST(ModelInstall, AConfirmedDownloadIsAnnouncedOnceItHasArrived) {
         app.kit().end_frame();
     };
     frame();
-    EXPECT_EQ(app.faces().downloads, std::vector<std::string>{"arc"}) << "watched while on its way";
+    EXPECT_EQ(app.panel_state().faces.downloads, std::vector<std::string>{"arc"}) << "watched while on its way";
     EXPECT_FALSE(app.state().runtime.toast);
     state = "installed";
     frame();
     ASSERT_TRUE(app.state().runtime.toast);
     EXPECT_EQ(app.state().runtime.toast->text, "ArcFace is installed and in use: face recognition is on");
-    EXPECT_TRUE(app.faces().downloads.empty());
+    EXPECT_TRUE(app.panel_state().faces.downloads.empty());
     app.state().runtime.toast.reset();
     frame();
     EXPECT_FALSE(app.state().runtime.toast) << "announced once";

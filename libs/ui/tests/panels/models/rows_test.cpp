@@ -190,14 +190,14 @@ TEST(ModelRows, WhatEachButtonSends) {
         if (!c.record.is_null()) tab.downloads = json::array({c.record});
         // A refusal changes nothing of what follows a click.
         tab.answers.emplace(c.sent.front().id, std::unexpected(refused));
-        auto& watched = c.denoise ? tab.tabs.app.denoise().downloads : tab.tabs.app.faces().downloads;
+        auto& watched = c.denoise ? tab.tabs.app.panel_state().denoise.downloads : tab.tabs.app.panel_state().faces.downloads;
         watched = c.watched_before;
         tab.tabs.settle();
-        const std::uint64_t before = c.denoise ? tab.tabs.app.denoise().generation : tab.tabs.app.faces().generation;
+        const std::uint64_t before = c.denoise ? tab.tabs.app.panel_state().denoise.generation : tab.tabs.app.panel_state().faces.generation;
         (void)tab.sent_except_lists();
         ASSERT_TRUE(tab.tabs.click(c.button));
         EXPECT_EQ(tab.sent_except_lists(), c.sent);
-        const std::uint64_t after = c.denoise ? tab.tabs.app.denoise().generation : tab.tabs.app.faces().generation;
+        const std::uint64_t after = c.denoise ? tab.tabs.app.panel_state().denoise.generation : tab.tabs.app.panel_state().faces.generation;
         EXPECT_EQ(after - before, static_cast<std::uint64_t>(c.generation));
         EXPECT_EQ(watched, c.watched_after);
     }
@@ -295,7 +295,7 @@ TEST(ModelTabs, TheDenoiseListIsReadAgainWhenItsGenerationMoves) {
         return std::ranges::count(tab.tabs.take(), std::string("denoise.models.list"), &Sent::id);
     };
     EXPECT_EQ(reads(), 0);
-    ++tab.tabs.app.denoise().generation;
+    ++tab.tabs.app.panel_state().denoise.generation;
     tab.tabs.frame();
     EXPECT_EQ(reads(), 1) << "at once, well within 1.5 seconds";
 }
@@ -315,7 +315,7 @@ TEST(ModelTabs, InstallFromFileShowsWhyAFileCannotBeReadThenOpensTheDialog) {
     const auto* dialog = tab.tabs.app.state().dialog->as<kinds::DenoiseModel>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->model.get(), *tab.inspected);
-    EXPECT_FALSE(tab.tabs.app.denoise().install_error);
+    EXPECT_FALSE(tab.tabs.app.panel_state().denoise.install_error);
 }
 
 TEST(ModelTabs, InstallFromFileNeedsAChooserAndTheRuntime) {
@@ -361,7 +361,7 @@ TEST(ModelTabs, TheScansProgress) {
         json list = usable;
         list["enabled"] = c.enabled;
         ModelTab tab("faces", list);
-        auto& r = tab.tabs.app.faces().reading;
+        auto& r = tab.tabs.app.panel_state().faces.reading;
         r.active = c.active;
         r.pending_photos = c.pending;
         r.peak = c.peak;

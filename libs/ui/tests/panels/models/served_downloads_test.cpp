@@ -79,8 +79,8 @@ struct Served {
         }
     }
     const NamedRect* registered(std::string_view name) const {
-        const auto it = std::ranges::find(app.widget_registry(), name, &NamedRect::name);
-        return it == app.widget_registry().end() ? nullptr : &*it;
+        const auto it = std::ranges::find(app.control_state().widget_registry, name, &NamedRect::name);
+        return it == app.control_state().widget_registry.end() ? nullptr : &*it;
     }
     bool click(std::string_view name) {
         const NamedRect* at = registered(name);
@@ -135,7 +135,7 @@ struct Served {
         ASSERT_TRUE(click("button:dialogOk"));
         ASSERT_TRUE(app.state().dialog && app.state().dialog->as<kinds::Settings>());
         EXPECT_EQ(app.state().dialog->as<kinds::Settings>()->tab, "faces");
-        EXPECT_EQ(app.faces().downloads, std::vector<std::string>{"served"});
+        EXPECT_EQ(app.panel_state().faces.downloads, std::vector<std::string>{"served"});
         const std::string half_way =
             fmt::format("{} of {} from {}", panels::faces::mb(half), panels::faces::mb(bytes.size()), served.host());
         ASSERT_TRUE(frames_until([&] { return registered("faces:progress:served") && app.kit().widget(half_way); }))
@@ -154,7 +154,7 @@ TEST(ServedFaceModels, ADownloadShowsItsProgressThenIsAnnouncedOnce) {
 
     s.served.server().release();
     ASSERT_TRUE(s.frames_until([&] { return !s.toasts.empty(); }));
-    EXPECT_TRUE(s.app.faces().downloads.empty());
+    EXPECT_TRUE(s.app.panel_state().faces.downloads.empty());
     ASSERT_TRUE(s.frames_until([&] { return s.app.kit().widget("in use") != nullptr; })) << "the row, once read again";
     EXPECT_EQ(s.toasts, std::vector<std::string>{"Recogniser served is installed and in use: face recognition is on"})
         << "announced once";
@@ -168,7 +168,7 @@ TEST(ServedFaceModels, AServerGoneHalfWayLeavesTheReasonAndTryAgain) {
 
     s.served.stop();
     // The row reads the failure when it is drawn, the pump when it next runs: a frame apart at most.
-    ASSERT_TRUE(s.frames_until([&] { return s.app.kit().widget("Try again") != nullptr && s.app.faces().downloads.empty(); }))
+    ASSERT_TRUE(s.frames_until([&] { return s.app.kit().widget("Try again") != nullptr && s.app.panel_state().faces.downloads.empty(); }))
         << "a failed download is shown as failed and no longer watched";
     const kit::WidgetInfo* reason = s.label_starting("Could not download the model (");
     ASSERT_NE(reason, nullptr) << "the downloader's reason, as a sentence";

@@ -143,11 +143,11 @@ TEST(FeaturePumps, PaceFollowsTheUsersActivity) {
         p.frame(row.at, std::move(row.events), row.focused, row.minimized);
         EXPECT_EQ(p.paces("faces.pump"), std::vector<std::string>{row.pace}) << row.why;
     }
-    EXPECT_EQ(p.app.faces().reading.pace, "normal");
-    EXPECT_TRUE(p.app.faces().reading.focused);
+    EXPECT_EQ(p.app.panel_state().faces.reading.pace, "normal");
+    EXPECT_TRUE(p.app.panel_state().faces.reading.focused);
     p.frame(70, {}, true, true);
-    EXPECT_EQ(p.app.faces().reading.pace, "light");
-    EXPECT_FALSE(p.app.faces().reading.focused) << "minimised";
+    EXPECT_EQ(p.app.panel_state().faces.reading.pace, "light");
+    EXPECT_FALSE(p.app.panel_state().faces.reading.focused) << "minimised";
 }
 
 TEST(FeaturePumps, EachFeaturesOwnScreenGivesTheFullPace) {
@@ -212,7 +212,7 @@ TEST(FeaturePumps, FaceReadingKeepsItsLastValuesWhenThePumpFails) {
     Pumps p;
     p.script->answers["faces.pump"] = json{{"active", true}, {"indexedFaces", 6}, {"pendingPhotos", 2}, {"peak", 5}};
     p.frame(10);
-    const auto& reading = p.app.faces().reading;
+    const auto& reading = p.app.panel_state().faces.reading;
     EXPECT_TRUE(reading.active);
     EXPECT_EQ(reading.indexed_faces, 6u);
     EXPECT_EQ(reading.pending_photos, 2u);
@@ -258,7 +258,7 @@ TEST(FeaturePumps, DenoiseNextRunAndRepaint) {
         }
         EXPECT_EQ(sent_at, row.sent_at) << row.why;
         EXPECT_EQ(repaint, row.repaint) << row.why;
-        EXPECT_EQ(p.app.denoise().reading.running, row.running) << row.why;
+        EXPECT_EQ(p.app.panel_state().denoise.reading.running, row.running) << row.why;
     }
 }
 
@@ -280,7 +280,7 @@ TEST(FeaturePumps, ANewDenoiseGenerationRepaintsAtOnce) {
     for (const Row& row : rows) {
         p.script->answers["denoise.pump"] = row.answer;
         EXPECT_EQ(p.frame(t), row.repaint) << row.why;
-        EXPECT_EQ(p.app.denoise().reading.generation, row.stored) << row.why;
+        EXPECT_EQ(p.app.panel_state().denoise.reading.generation, row.stored) << row.why;
         t += 1.0;
     }
     // A failing pump keeps the generation and sends again on the next frame.
@@ -289,7 +289,7 @@ TEST(FeaturePumps, ANewDenoiseGenerationRepaintsAtOnce) {
     p.paces("denoise.pump");
     p.frame(t + 0.001);
     EXPECT_EQ(p.paces("denoise.pump").size(), 1u);
-    EXPECT_EQ(p.app.denoise().reading.generation, 0u);
+    EXPECT_EQ(p.app.panel_state().denoise.reading.generation, 0u);
 }
 
 json downloads(std::vector<std::pair<std::string, json>> states) {
@@ -335,11 +335,11 @@ TEST(FeaturePumps, WatchedFaceDownloadsKeepArriveOrDrop) {
         p.script->answers["faces.models.downloads"] = row.downloads;
         p.script->answers["faces.models.list"] = list;
         p.script->answers["faces.models.downloadCancel"] = json::object();
-        p.app.faces().downloads = row.watched;
-        const auto generation = p.app.faces().generation;
+        p.app.panel_state().faces.downloads = row.watched;
+        const auto generation = p.app.panel_state().faces.generation;
         const auto repaint = p.frame(10);
-        EXPECT_EQ(p.app.faces().downloads, row.kept) << row.why;
-        EXPECT_EQ(p.app.faces().generation, generation + row.toasts.size()) << row.why;
+        EXPECT_EQ(p.app.panel_state().faces.downloads, row.kept) << row.why;
+        EXPECT_EQ(p.app.panel_state().faces.generation, generation + row.toasts.size()) << row.why;
         EXPECT_EQ(repaint, 0.12) << row.why << ": watching goes on without input";
         std::vector<std::string> cancelled;
         for (const auto& [id, params] : p.script->sent)
@@ -364,7 +364,7 @@ TEST(FeaturePumps, AnnouncingAFaceModelWhoseListFailsNamesItsId) {
     p.script->answers["faces.models.downloads"] = downloads({{"det", "installed"}});
     p.script->answers["faces.models.list"] = std::nullopt;
     p.script->answers["faces.models.downloadCancel"] = std::nullopt;  // not read
-    p.app.faces().downloads = {"det"};
+    p.app.panel_state().faces.downloads = {"det"};
     p.frame(10);
     EXPECT_EQ(p.app.state().runtime.status, "det is installed and in use: face recognition is on");
     EXPECT_EQ(p.script->sent_ids("faces.models"),
@@ -394,10 +394,10 @@ TEST(FeaturePumps, WatchedDenoiseDownloads) {
         Pumps p;
         p.script->answers["denoise.models.downloads"] = row.downloads;
         p.script->answers["denoise.models.downloadCancel"] = json::object();
-        p.app.denoise().downloads = row.watched;
+        p.app.panel_state().denoise.downloads = row.watched;
         EXPECT_EQ(p.frame(10), 0.12) << row.why;
-        EXPECT_EQ(p.app.denoise().downloads, row.kept) << row.why;
-        EXPECT_EQ(p.app.denoise().generation, row.announced) << row.why;
+        EXPECT_EQ(p.app.panel_state().denoise.downloads, row.kept) << row.why;
+        EXPECT_EQ(p.app.panel_state().denoise.generation, row.announced) << row.why;
         EXPECT_EQ(p.script->sent_ids("denoise.models.downloadCancel").size(), row.announced) << row.why;
         if (row.announced) {
             const std::string text =

@@ -3,6 +3,8 @@
 // hands out new work only when asked, at a pace that follows how the user is working. UI
 // thread only.
 
+#include "zorva/ui/panels/models/model_scope.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,7 +13,6 @@
 #include <vector>
 
 namespace zorva::ui {
-class ZorvaApp;
 namespace kit {
 class Context;
 }
@@ -40,7 +41,7 @@ namespace zorva::ui::panels::faces {
 std::string_view scan_pace(bool minimized, bool focused, double now, const Activity& activity, bool own_screen);
 
 // One frame of the face pump: watches the face model downloads, then "faces.pump" when due.
-void pump(ZorvaApp& app, kit::Context& ctx, const shell::Frame& frame);
+void pump(const panels::models::ModelScope& scope, kit::Context& ctx, const shell::Frame& frame);
 
 }  // namespace zorva::ui::panels::faces
 
@@ -68,6 +69,6 @@ struct DenoiseState {
 };
 
 // One frame of the denoise pump: watches the model downloads, then "denoise.pump" when due.
-void pump(ZorvaApp& app, kit::Context& ctx, const shell::Frame& frame);
+void pump(const panels::models::ModelScope& scope, kit::Context& ctx, const shell::Frame& frame);
 
 }  // namespace zorva::ui::panels::denoise

@@ -9,17 +9,14 @@
 
 #include "zorva/catalog/model/ids.h"
 #include "zorva/ui/kit/ui.h"
-
-namespace zorva::ui {
-class ZorvaApp;
-}
+#include "zorva/ui/panels/models/model_scope.h"
 
 namespace zorva::ui::panels::denoise {
 
 // The "AI Denoise" check box, interactive only when `applicable`.
-void detail_toggle(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, bool on, bool applicable);
+void detail_toggle(const panels::models::ModelScope& scope, kit::Ui& ui, catalog::model::PhotoId photo, bool on, bool applicable);
 // Where the photo stands with AI Denoise, as one line (a bar while its picture is made);
 // `amount` is 0 while it is off.
-void detail_status(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, double amount);
+void detail_status(const panels::models::ModelScope& scope, kit::Ui& ui, catalog::model::PhotoId photo, double amount);
 
 }  // namespace zorva::ui::panels::denoise

@@ -17,12 +17,10 @@
 #include "zorva/geom/point.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/panels/detail/geometry.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 #include "zorva/ui/panels/detail/tools.h"
 #include "zorva/ui/state/enums.h"
 
-namespace zorva::ui {
-class ZorvaApp;
-}
 namespace zorva::ui::kit {
 class Painter;
 class Response;
@@ -43,7 +41,7 @@ struct CropTools {
     std::function<geom::crop::CropGeometry()> crop_now;
 };
 // The application's, for the photo `photo`.
-CropTools crop_tools(ZorvaApp& app, catalog::model::PhotoId photo);
+CropTools crop_tools(const LoupeScope& scope, catalog::model::PhotoId photo);
 
 // One frame of the crop tool. `frame` is the loupe's (built without the crop while the tool
 // is open), `map` its canvas mapping, `response` the canvas's.

@@ -13,6 +13,7 @@
 #include "zorva/geom/point.h"
 #include "zorva/ui/kit/response.h"
 #include "zorva/ui/panels/detail/geometry.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 #include "zorva/ui/render/slot.h"
 
 namespace zorva::catalog {
@@ -39,21 +40,21 @@ void show(ZorvaApp& app, kit::Ui& ui);
 void claim_keys(ZorvaApp& app);
 
 // Wheel, pinch and trackpad input over the pane: true when it sent a new zoom or pan.
-bool navigate_gesture(ZorvaApp& app, kit::Ui& ui, const kit::Response& canvas, Rect pane, Rect image,
+bool navigate_gesture(const ViewScope& scope, kit::Ui& ui, const kit::Response& canvas, Rect pane, Rect image,
                       std::uint64_t output_width);
 // Sends the pan that moves the image by `delta` points.
-void pan_image(ZorvaApp& app, Rect pane, Rect image, Vec2 delta);
+void pan_image(const ViewScope& scope, Rect pane, Rect image, Vec2 delta);
 
 // Whether the mask and remove overlays show their pins: the pointer over `rect` on the
 // canvas, a pin or shape being dragged, or a canvas handle holding the keyboard focus.
-bool pins_live(const ZorvaApp& app, const kit::Response& canvas, Rect rect);
+bool pins_live(const LoupeScope& scope, const kit::Response& canvas, Rect rect);
 
 // A render-state pill centred over the bottom of `anchor` (moved above `avoid` when it comes
 // near); its rectangle.
 Rect loupe_pill(kit::Ui& ui, Rect clip, Rect anchor, std::optional<Rect> avoid, std::string_view id,
                 std::string_view text, bool warn);
 // The warning pill of a failed render, with the error as its hover text.
-void failed_pill(kit::Ui& ui, ZorvaApp& app, const catalog::model::Photo& photo, Rect clip, Rect anchor,
+void failed_pill(kit::Ui& ui, const ViewScope& scope, const catalog::model::Photo& photo, Rect clip, Rect anchor,
                  std::optional<Rect> avoid, std::string_view id, std::string_view error);
 // The warning pill over the picture of a file that decoded only in part, with the damage as
 // its hover text.
@@ -63,7 +64,7 @@ void stand_in_warning(kit::Painter& painter, Rect image, std::string_view messag
 
 // The picture of `slot` fitted into `image`, else the quick picture, else the thumbnail; the
 // label of what was drawn: "render", "cached", "embedded", "preview", "thumb" or "none".
-std::string_view draw_slot(ZorvaApp& app, kit::Painter& painter, const render::Slot& slot, Rect image, Rect clip,
+std::string_view draw_slot(const ViewScope& scope, kit::Painter& painter, const render::Slot& slot, Rect image, Rect clip,
                            catalog::model::PhotoId photo, float ppp);
 
 // The camera's focus area in normalised coordinates of the displayed frame (crop, rotation and
@@ -76,6 +77,6 @@ void draw_focus_point(kit::Context& ctx, kit::Painter& painter, Rect image, cons
 std::optional<std::array<float, 2>> focus_pan(const catalog::Catalog& catalog, catalog::model::PhotoId photo);
 // Keeps the selected mask's last component as the fresh gradient when it is a linear or
 // radial one; clears it otherwise.
-void mark_fresh_gradient(ZorvaApp& app);
+void mark_fresh_gradient(const LoupeScope& scope);
 
 }  // namespace zorva::ui::panels::detail

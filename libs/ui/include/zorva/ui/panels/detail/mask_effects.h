@@ -12,6 +12,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/ui/kit/id.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 
 namespace zorva::ui {
 class ZorvaApp;
@@ -35,9 +36,9 @@ inline constexpr std::array<std::string_view, 18> CHECKLIST{
 
 // New Effect Preset with no name or group, every slider ticked and the brush's size, feather
 // and flow included while the brush is the tool; the dialog open before is dropped.
-void open_save(ZorvaApp& app);
+void open_save(const ViewScope& scope);
 // Manage Effect Presets with nothing searched or selected.
-void open_manage(ZorvaApp& app);
+void open_manage(const panels::detail::LoupeScope& scope);
 
 // New Effect Preset's form for one frame; true when Return was pressed in the name field,
 // which counts as Create.

@@ -16,12 +16,10 @@
 
 #include "zorva/develop/mask_shape.h"
 #include "zorva/ui/panels/detail/geometry.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 
 namespace zorva::develop::settings {
 struct Mask;
-}
-namespace zorva::ui {
-class ZorvaApp;
 }
 namespace zorva::ui::kit {
 class Context;
@@ -78,10 +76,10 @@ void record_pressure(std::vector<float>& pressures, std::size_t count, std::opti
 std::optional<float> pen_force(const kit::Context& ctx);
 
 // The colour-range tool: a click samples the colour there (Shift adds a sample).
-void color_range_pick(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const CanvasMap& map);
+void color_range_pick(const ViewScope& scope, kit::Ui& ui, const kit::Response& response, const CanvasMap& map);
 
 // The whole tool for one frame over the canvas `response`.
-void mask_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
+void mask_overlay(const LoupeScope& scope, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
                   std::span<const develop::settings::Mask> masks);
 
 }  // namespace zorva::ui::panels::detail

@@ -13,12 +13,10 @@
 
 #include "zorva/ui/panels/detail/geometry.h"
 #include "zorva/ui/panels/detail/gesture.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 
 namespace zorva::develop::settings {
 struct Spot;
-}
-namespace zorva::ui {
-class ZorvaApp;
 }
 namespace zorva::ui::state {
 struct UiState;
@@ -52,7 +50,7 @@ struct RemoveTools {
     std::function<void(std::string_view id, nlohmann::json params)> run;
 };
 // The application's, for the canvas `response` shown through `map`.
-RemoveTools remove_tools(ZorvaApp& app, const kit::Response& response, const CanvasMap& map);
+RemoveTools remove_tools(const LoupeScope& scope, const kit::Response& response, const CanvasMap& map);
 
 // The pin hit at `q` (within its ring, 8 points at least): the selected spot's first, then the
 // nearest, the earlier on a tie. Its place in `pins`.

@@ -16,13 +16,11 @@
 #include "zorva/catalog/model/ids.h"
 #include "zorva/pipeline/visualize.h"
 #include "zorva/ui/panels/detail/geometry.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 #include "zorva/ui/panels/detail/view_plan.h"
 #include "zorva/ui/render/region.h"
 #include "zorva/ui/render/slot.h"
 
-namespace zorva::ui {
-class ZorvaApp;
-}
 namespace zorva::ui::render {
 class Renderer;
 struct Tex;
@@ -83,11 +81,11 @@ region::PlanInputs plan_inputs(const FrameRequest& frame, std::optional<float> d
                                bool region_allowed);
 
 // Sends this frame's requests to the render bridge and keeps the loupe's request state.
-Requested request_renders(ZorvaApp& app, const FrameRequest& frame);
+Requested request_renders(const LoupeScope& scope, const FrameRequest& frame);
 
 // After drawing: whether the same jobs have been pending for more than half a second (kept in
 // the toolkit's memory "loupe-rendering"). `source` is the label of the picture drawn.
-bool rendering_due(ZorvaApp& app, const Requested& requested, std::string_view source, state::BeforeAfter mode,
+bool rendering_due(const LoupeScope& scope, const Requested& requested, std::string_view source, state::BeforeAfter mode,
                    bool backslash, double now);
 
 // The region textures that show: each pair's texture in `renderer` where its window lies on the

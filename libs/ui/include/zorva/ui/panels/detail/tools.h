@@ -21,12 +21,10 @@
 #include "zorva/ui/app/command_error.h"
 #include "zorva/ui/panels/detail/geometry.h"
 #include "zorva/ui/panels/detail/gesture.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 
 namespace zorva::develop::settings {
 struct RedEye;
-}
-namespace zorva::ui {
-class ZorvaApp;
 }
 namespace zorva::ui::kit {
 class Response;
@@ -54,7 +52,7 @@ struct ToolFrame {
 
 // Runs the tool of the open right panel (none in full screen), else the picker or targeted
 // adjustment "tool" names; false when none takes the canvas (click zoom and drag pan then do).
-bool canvas_tools(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const ToolFrame& tools);
+bool canvas_tools(const LoupeScope& scope, kit::Ui& ui, const kit::Response& response, const ToolFrame& tools);
 
 // What the line tools reach: the loupe's gesture, the UI state's "tool", and the command a
 // finished line runs for the user (its failure shown as the toast).
@@ -64,7 +62,7 @@ struct LineTools {
     std::function<void(std::string_view id, nlohmann::json params)> run;
 };
 // The application's.
-LineTools line_tools(ZorvaApp& app);
+LineTools line_tools(const LoupeScope& scope);
 
 // The straighten line: drawn by dragging, it sets the crop angle that makes it level or
 // plumb. `held` while the shortcut modifier turned a crop drag into it; otherwise the tool
@@ -82,7 +80,7 @@ void upright_guide_editor(const LineTools& tools, kit::Ui& ui, const kit::Respon
                           const pipeline::geometry::Frame& frame, const develop::settings::DevelopSettings& settings);
 
 // The red-eye spots drawn, new ones drawn by dragging, one selected by a click.
-void red_eye_tool(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const PointerMaps& maps,
+void red_eye_tool(const LoupeScope& scope, kit::Ui& ui, const kit::Response& response, const PointerMaps& maps,
                   std::span<const develop::settings::RedEye> spots);
 
 // The selection an adding command's answer leaves: its "index" when that is an unsigned

@@ -7,6 +7,7 @@
 
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
 #include "zorva/ui/theme/theme.h"
 
 namespace zorva::ui {
@@ -34,7 +35,7 @@ struct SmartAlbum;
 
 namespace zorva::ui::panels::dialogs {
 
-bool album_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::NewAlbum& d);
+bool album_body(const ViewScope& scope, kit::Ui& ui, state::dialogs::NewAlbum& d);
 bool lightroom_result_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::LightroomImport& d);
 bool lightroom_catalog_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::LightroomCatalog& d);
 
@@ -53,7 +54,7 @@ bool move_photos_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::
 // The keyword's name and synonyms, where a new one goes and whether the selected photos get
 // it (only with a selection), its export attributes; the name field takes the keyboard when
 // the form opens.
-bool keyword_tag_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::KeywordTag& d,
+bool keyword_tag_body(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::KeywordTag& d,
                       bool opening);
 // The set's name and its nine slots, and, for a saved set, whether it is saved as a new one;
 // the name field takes the keyboard when the form opens. Return in any field confirms.
@@ -66,15 +67,15 @@ bool delete_keyword_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialog
 // A keyword moved onto one of the same name: whether the two merge.
 bool move_merge_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::MergeKeyword& d);
 // The keywords to replace, the one they become and the library's suggestions for it.
-bool merge_keywords_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::MergeKeywords& d);
+bool merge_keywords_body(const DialogScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::MergeKeywords& d);
 bool remove_folder_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::RemoveFolder& d);
 
 // "12 photos now · updates automatically as photos change" ("match" in place of "now" for
 // the rules editor); the other languages' lines are their own sentences around the count.
 std::string smart_count_line(std::uint64_t count, bool editing, i18n::Locale language = i18n::language());
 // Saves the current view: its name field, what it matches and how many photos that is now.
-bool create_smart_album_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::CreateSmartAlbum& d);
+bool create_smart_album_body(const DialogScope& scope, kit::Ui& ui, state::dialogs::CreateSmartAlbum& d);
 // The name, the rules tree and the live count, or the request to fix the marked rules.
-bool smart_album_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::SmartAlbum& d);
+bool smart_album_body(const DialogScope& scope, kit::Ui& ui, state::dialogs::SmartAlbum& d);
 
 }  // namespace zorva::ui::panels::dialogs

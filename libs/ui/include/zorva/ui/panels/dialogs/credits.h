@@ -11,11 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/ui.h"
-
-namespace zorva::ui {
-class ZorvaApp;
-}
 
 namespace zorva::ui::credits {
 
@@ -95,7 +92,7 @@ using OpenLink = std::function<void(std::string_view link)>;
 
 // The contributors view of `data`; a click on a name opens prefix + user name.
 void contributors_ui(kit::Ui& ui, const CreditsData& data, const OpenLink& open);
-void contributors_ui(ZorvaApp& app, kit::Ui& ui);
+void contributors_ui(const ViewScope& scope, kit::Ui& ui);
 void models_ui(kit::Ui& ui, const CreditsData& data);
 void models_ui(kit::Ui& ui);
 

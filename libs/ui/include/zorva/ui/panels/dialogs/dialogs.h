@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "zorva/json/boxed.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/state/state.h"
 
 namespace zorva::ui {
@@ -73,13 +74,13 @@ std::string fmt_gap(double seconds);
 
 // "album.createSmart" with `params`; on success the new album's id is remembered as the
 // album just created (none when the answer has none). The error's text on failure.
-std::expected<nlohmann::json, std::string> created_in(ZorvaApp& app, nlohmann::json params);
+std::expected<nlohmann::json, std::string> created_in(const ViewScope& scope, nlohmann::json params);
 // The export parameters of the Export dialog's options, size rule and file-size limit.
 nlohmann::json export_dialog_params(const state::dialogs::Export& dialog);
 // The same remembering of an album-creating command's answer.
-void remember_created(ZorvaApp& app, const nlohmann::json& answer);
+void remember_created(const ViewScope& scope, const nlohmann::json& answer);
 
 // Opens the segmentation model's folder in the file manager: {"path"} or why not.
-std::expected<nlohmann::json, std::string> show_model_folder(ZorvaApp& app);
+std::expected<nlohmann::json, std::string> show_model_folder(const ViewScope& scope);
 
 }  // namespace zorva::ui::panels::dialogs

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/ui.h"
 
 namespace zorva::engine::export_ {
@@ -36,12 +37,12 @@ void change_resize_mode(engine::export_::Resize& size, std::uint8_t from, std::u
 
 // Applies the preset `name` to the form (the folder and preset-name texts stay); false
 // when it cannot be resolved, leaving the form as it was.
-bool apply_export_preset(ZorvaApp& app, state::dialogs::Export& d, const std::string& name);
+bool apply_export_preset(const ViewScope& scope, state::dialogs::Export& d, const std::string& name);
 
 // The rows after the compression rows: naming, destination, conflicts, Photos, Save preset.
 void export_destination_rows(ZorvaApp& app, kit::Ui& ui, state::dialogs::Export& d);
 // The Preset row at the top.
-void export_preset_row(ZorvaApp& app, kit::Ui& ui, state::dialogs::Export& d);
+void export_preset_row(const ViewScope& scope, kit::Ui& ui, state::dialogs::Export& d);
 // The "Choose…" button `key` of a row, which asks the platform's picker of `kind` and gives
 // the first path to `apply` while the Export dialog is still open; none without a picker.
 using ExportPick = void (*)(state::dialogs::Export& open, const std::string& path);
@@ -49,6 +50,6 @@ std::function<void(kit::Ui&)> export_chooser(ZorvaApp& app, std::string_view key
 // "Saved export preset “{name}”" in the UI language.
 std::string saved_preset_toast(std::string_view name);
 // "Save" of the Save preset row.
-void save_export_preset(ZorvaApp& app, state::dialogs::Export& d);
+void save_export_preset(const ViewScope& scope, state::dialogs::Export& d);
 
 }  // namespace zorva::ui::panels::dialogs

@@ -13,13 +13,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/theme/theme.h"
 
-namespace zorva::ui {
-class ZorvaApp;
-}
 namespace zorva::ui::state::dialogs {
 struct SystemInfo;
 struct AllMetadata;
@@ -71,7 +69,7 @@ struct MetadataGroup {
 };
 std::vector<MetadataGroup> metadata_groups(const nlohmann::json& metadata, std::string_view filter);
 
-void about_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
+void about_body(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens);
 void whats_new_body(kit::Ui& ui, const theme::Tokens& tokens);
 void system_info_body(kit::Ui& ui, const theme::Tokens& tokens, const state::dialogs::SystemInfo& d);
 void all_metadata_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::AllMetadata& d);

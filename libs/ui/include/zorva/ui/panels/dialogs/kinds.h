@@ -10,9 +10,10 @@
 #include <string_view>
 
 #include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
 
-namespace zorva::ui {
-class ZorvaApp;
+namespace zorva::engine {
+class Session;
 }
 namespace zorva::ui::state {
 struct Dialog;
@@ -32,10 +33,10 @@ struct ButtonRow {
     friend bool operator==(const ButtonRow&, const ButtonRow&) = default;
 };
 
-ButtonRow button_row(ZorvaApp& app, const state::Dialog& dialog);
+ButtonRow button_row(const DialogScope& scope, const state::Dialog& dialog);
 
 // The title in English; the SAM 3 model's follows the model's state.
-std::string shown_title(const ZorvaApp& app, const state::Dialog& dialog);
+std::string shown_title(const ViewScope& scope, const state::Dialog& dialog);
 // "zorva-print-dialog", "zorva-import-dialog", "zorva-settings-dialog" or "zorva-dialog".
 std::string_view window_id(const state::Dialog& dialog);
 // Points; 380 for most kinds.
@@ -62,6 +63,6 @@ struct SamState {
     std::string status;                 // what the running download is fetching
     std::optional<std::filesystem::path> folder;
 };
-SamState sam_state(const ZorvaApp& app);
+SamState sam_state(const engine::Session& session);
 
 }  // namespace zorva::ui::panels::dialogs

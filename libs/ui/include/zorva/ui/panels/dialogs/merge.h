@@ -12,9 +12,9 @@
 
 #include "zorva/base/error.h"
 #include "zorva/json/describe.h"
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
 
 namespace zorva::ui {
-class ZorvaApp;
 namespace kit {
 class Ui;
 }
@@ -65,14 +65,14 @@ MergeDialog from_json(const nlohmann::json& value);
 
 // The options last used with `command` (its "lastMerge" entry, else the defaults), with
 // "command" set to `command`.
-MergeDialog last_options(const ZorvaApp& app, std::string_view command);
+MergeDialog last_options(const ViewScope& scope, std::string_view command);
 
 // Opens the preview of `command` for the selected photos, which become the merge's sources,
 // forgetting the last preview: {"photos": n}, or "select at least 2 photos to merge".
-std::expected<nlohmann::json, base::ErrorCause> open(ZorvaApp& app, std::string_view command);
+std::expected<nlohmann::json, base::ErrorCause> open(const panels::dialogs::DialogScope& scope, std::string_view command);
 
 // The dialog's content: the preview on the left, the options on the right, edited in place.
-void body(ZorvaApp& app, kit::Ui& ui, MergeDialog& options);
+void body(const panels::dialogs::DialogScope& scope, kit::Ui& ui, MergeDialog& options);
 
 // The line under the preview from the merge's details: "3 photos · exposures -2.0 / +0.0 /
 // +2.0 EV" for an HDR merge, "3 photos · cylindrical · 120° × 40°" for the panoramas.

@@ -8,12 +8,10 @@
 #include <string_view>
 
 #include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
 
 namespace zorva::catalog {
 class Catalog;
-}
-namespace zorva::ui {
-class ZorvaApp;
 }
 namespace zorva::ui::kit {
 class Ui;
@@ -39,7 +37,7 @@ struct PersonPlan {
 PersonPlan person_rename_plan(const catalog::Catalog& catalog, std::string_view from, std::string_view to);
 // The same over the open library, made again only when the library or a name changes: the
 // plan walks every face, and the body and the buttons ask for it every frame.
-PersonPlan person_plan(ZorvaApp& app, std::string_view from, std::string_view to);
+PersonPlan person_plan(const DialogScope& scope, std::string_view from, std::string_view to);
 
 // "Renames {n} face{s} across the library. The files are not changed."
 std::string renames_faces_text(i18n::Locale language, std::uint64_t faces);
@@ -48,6 +46,6 @@ std::string already_a_person_text(i18n::Locale language, std::string_view name);
 
 // The name field, what the name would do, and the merge question; true when Return asks for
 // a rename the plan allows.
-bool rename_person_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::RenamePerson& d);
+bool rename_person_body(const DialogScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::RenamePerson& d);
 
 }  // namespace zorva::ui::panels::dialogs

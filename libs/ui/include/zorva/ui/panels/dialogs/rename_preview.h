@@ -13,12 +13,10 @@
 #include <vector>
 
 #include "zorva/catalog/model/ids.h"
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
 
 namespace zorva::catalog {
 struct ViewStamp;
-}
-namespace zorva::ui {
-class ZorvaApp;
 }
 
 namespace zorva::ui::panels::dialogs {
@@ -51,6 +49,6 @@ struct RenamePreview {
 
 // The preview for the current selection; starts a thread when the key moved since the last
 // frame.
-RenamePreview rename_preview(ZorvaApp& app, std::string_view name_template, std::uint32_t start);
+RenamePreview rename_preview(const DialogScope& scope, std::string_view name_template, std::uint32_t start);
 
 }  // namespace zorva::ui::panels::dialogs

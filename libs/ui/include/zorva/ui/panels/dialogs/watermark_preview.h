@@ -16,6 +16,7 @@
 #include "zorva/catalog/model/ids.h"
 #include "zorva/raster/image.h"
 #include "zorva/ui/kit/ui.h"
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
 
 namespace zorva::catalog {
 struct ViewStamp;
@@ -29,9 +30,6 @@ struct Resize;
 namespace zorva::watermark {
 struct Watermark;
 }  // namespace zorva::watermark
-namespace zorva::ui {
-class ZorvaApp;
-}
 
 namespace zorva::ui::panels::dialogs {
 
@@ -83,7 +81,7 @@ private:
 std::shared_ptr<PreviewBase> watermark_preview_base(kit::Context& ctx);
 
 // The preview area for `size` (none: full size); nothing without a photo to export.
-void watermark_preview(ZorvaApp& app, kit::Ui& ui, const watermark::Watermark& mark,
+void watermark_preview(const DialogScope& scope, kit::Ui& ui, const watermark::Watermark& mark,
                        const std::optional<engine::export_::Resize>& size);
 
 }  // namespace zorva::ui::panels::dialogs

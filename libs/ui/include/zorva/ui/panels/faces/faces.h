@@ -19,6 +19,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/ui/kit/geometry.h"
+#include "zorva/ui/panels/models/model_scope.h"
 #include "zorva/ui/panels/people/people.h"
 
 namespace zorva::ui {
@@ -86,7 +87,7 @@ Hints read_hints(const nlohmann::json& answer);
 // The photo's hints: none while the face scan is inactive or when the engine could not answer
 // (the old cache is kept then); asked again only when the photo, the catalog or the number of
 // indexed faces changed.
-SharedHints hints_for(ZorvaApp& app, catalog::model::PhotoId photo);
+SharedHints hints_for(const panels::models::ModelScope& scope, catalog::model::PhotoId photo);
 
 // How far face recognition is set up.
 enum class Setup : std::uint8_t {
@@ -103,17 +104,17 @@ nlohmann::json models(ZorvaApp& app, kit::Context& ctx);
 Setup setup_of(const nlohmann::json& list);
 Setup setup(ZorvaApp& app, kit::Context& ctx);
 // The next step of a state: recognition turned on, or the settings opened on their faces tab.
-void take_step(ZorvaApp& app, kit::Context& ctx, Setup state);
+void take_step(const panels::models::ModelScope& scope, kit::Context& ctx, Setup state);
 // A line with the next step while recognition is off or has no model; the state.
 Setup setup_banner(ZorvaApp& app, kit::Ui& ui);
 // The download dialog of the first listed face detector that is not installed, if any.
-void offer_detector(ZorvaApp& app);
+void offer_detector(const ViewScope& scope);
 // Asks "faces.models.inspect" about the model at `path` and opens the dialog that adds it
 // with the answer; the answer, or the command's error text (no dialog then).
-std::expected<nlohmann::json, std::string> open_dialog(ZorvaApp& app, std::string_view path);
+std::expected<nlohmann::json, std::string> open_dialog(const ViewScope& scope, std::string_view path);
 // The face model dialog's OK, once its terms are `accepted`: downloads the model the `info`
 // describes, or installs the file at `path`; the command's answer or why not.
-std::expected<nlohmann::json, std::string> install(ZorvaApp& app, std::string_view path, const nlohmann::json& info,
+std::expected<nlohmann::json, std::string> install(const panels::models::ModelScope& scope, std::string_view path, const nlohmann::json& info,
                                                    bool accepted);
 
 namespace editor {
