@@ -76,7 +76,7 @@ void document_view(ZorvaApp& app, kit::Ui& canvas, const DockColors& colors) {
                        view == ViewMode::Reference;
     canvas.painter().rect_filled(rest, 0, photo ? colors.thumb_fill : colors.backdrop_fill);
     kit::Ui area(canvas.ctx(), canvas.painter(), rest, canvas.id().with("central"));
-    app.geometry().canvas_rect = NamedRect{"canvas", rest.min.x, rest.min.y, rest.width(), rest.height()};
+    app.bridge().geometry().canvas_rect = NamedRect{"canvas", rest.min.x, rest.min.y, rest.width(), rest.height()};
     switch (view) {
         case ViewMode::PhotoGrid:
         case ViewMode::SquareGrid: {

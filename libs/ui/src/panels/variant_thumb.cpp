@@ -19,7 +19,7 @@ void variant_thumbnail(ZorvaApp& app, kit::Painter& painter, catalog::model::Pho
                        const develop::settings::DevelopSettings& settings, unsigned size, kit::Rect rect) {
     auto job = engine::RenderJobs{app.session()}.variant(photo, settings, size);
     if (!job) return;
-    if (const render::Tex* tex = app.renderer().variant(std::move(*job))) draw_filling(painter, *tex, rect);
+    if (const render::Tex* tex = app.bridge().renderer().variant(std::move(*job))) draw_filling(painter, *tex, rect);
 }
 
 void draw_filling(kit::Painter& painter, const render::Tex& tex, kit::Rect rect) {

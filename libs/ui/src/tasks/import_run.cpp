@@ -98,8 +98,8 @@ std::shared_ptr<const std::atomic<bool>> ImportTask::worker_ended() const {
 }
 
 void replace_task(ZorvaApp& app, ImportTask task) {
-    app.imports().task.reset();
-    app.imports().task.emplace(std::move(task));
+    app.app_tasks().imports.task.reset();
+    app.app_tasks().imports.task.emplace(std::move(task));
 }
 
 void keep_active_shown(engine::Session& s) {
@@ -176,7 +176,7 @@ bool start_worker(ZorvaApp& app, ImportTask& task) {
     const std::size_t batch_files = std::max<std::size_t>(1, task.batch_files.value_or(zi::batch_size()));
     auto started = start_detached(app, "zorva-import", [job = std::move(*job), paths = std::exchange(task.paths, {}),
                                                    batch_files, shared = run->shared, cancel = run->cancel,
-                                                   wake = app.tasks().wake]() mutable {
+                                                   wake = app.app_tasks().tasks.wake]() mutable {
         import_worker(std::move(job), std::move(paths), batch_files, shared, cancel, wake);
     });
     if (!started) {
@@ -298,9 +298,9 @@ void commit_batch(ZorvaApp& app, ImportTask& task, zi::Prepared batch) {
 }  // namespace
 
 void tick(ZorvaApp& app) {
-    if (!app.imports().task) return;
-    ImportTask task = std::move(*app.imports().task);
-    app.imports().task.reset();
+    if (!app.app_tasks().imports.task) return;
+    ImportTask task = std::move(*app.app_tasks().imports.task);
+    app.app_tasks().imports.task.reset();
     if (task.run && task.library != app.session().library_generation()) {
         // Its batches, album and undo mark are the library's it was started in: dropped, the
         // run cancels and takes back what it sent.
@@ -340,7 +340,7 @@ void tick(ZorvaApp& app) {
     }
 
     if (!finished) {
-        app.imports().task.emplace(std::move(task));
+        app.app_tasks().imports.task.emplace(std::move(task));
         return;
     }
     {
@@ -353,7 +353,7 @@ void tick(ZorvaApp& app) {
 
 std::expected<json, std::string> start(ZorvaApp& app, const ImportDialog& dialog) {
     if (sync_running(app)) return std::unexpected(std::string(i18n::tr("A folder is being synchronized")));
-    if (app.imports().scan && !app.imports().scan->browse)
+    if (app.app_tasks().imports.scan && !app.app_tasks().imports.scan->browse)
         return std::unexpected(std::string("still scanning the source; import when the photos are listed"));
     auto paths = dialog.selected_paths();
     if (paths.empty()) return std::unexpected(std::string("no photos selected"));
@@ -390,7 +390,7 @@ std::expected<json, std::string> start(ZorvaApp& app, const ImportDialog& dialog
     }
     const std::size_t count = paths.size();
     replace_task(app, ImportTask::create(std::move(paths), std::move(options), undo_depth(app), false));
-    app.renderer().forget_imports();
+    app.bridge().renderer().forget_imports();
     return json{{"importing", count}};
 }
 

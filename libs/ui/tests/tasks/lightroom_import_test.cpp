@@ -182,7 +182,7 @@ TEST_F(LightroomFlow, ACancelEndsTheRunChangingNothing) {
 // the next poll.
 TEST_F(LightroomFlow, ACancelBeforeTheCommitCountsOnceTheLibraryChangedNot) {
     std::vector<std::move_only_function<void()>> bodies;
-    app().tasks().start_thread = [&](std::string, std::move_only_function<void()> body) { bodies.push_back(std::move(body)); };
+    app().app_tasks().tasks.start_thread = [&](std::string, std::move_only_function<void()> body) { bodies.push_back(std::move(body)); };
     const auto next = [&] {
         ASSERT_FALSE(bodies.empty());
         auto body = std::move(bodies.front());
@@ -218,9 +218,9 @@ TEST_F(LightroomFlow, ACancelBeforeTheCommitCountsOnceTheLibraryChangedNot) {
 // thread with the progress in the status and the activity row; a cancel between two batches
 // keeps the first, says so, and writes the index of it.
 TEST_F(LightroomFlow, AppliedInBatchesACancelBetweenKeepsWhatCame) {
-    app().imports().lightroom.batch_photos = 2;
+    app().app_tasks().imports.lightroom.batch_photos = 2;
     std::vector<std::move_only_function<void()>> bodies;
-    app().tasks().start_thread = [&](std::string, std::move_only_function<void()> body) { bodies.push_back(std::move(body)); };
+    app().app_tasks().tasks.start_thread = [&](std::string, std::move_only_function<void()> body) { bodies.push_back(std::move(body)); };
     const auto next = [&] {
         ASSERT_EQ(bodies.size(), 1u);
         auto body = std::move(bodies.front());
@@ -301,7 +301,7 @@ TEST_F(LightroomFlow, WaitAnswersTheReportOrTheFailure) {
 }
 
 TEST_F(LightroomFlow, AThreadThatDiesEndsTheRun) {
-    app().tasks().start_thread = [](std::string, std::move_only_function<void()>) {};  // the body never runs
+    app().app_tasks().tasks.start_thread = [](std::string, std::move_only_function<void()>) {};  // the body never runs
     ASSERT_TRUE(run("library.importLightroom", {{"path", catalog()}}));
     tasks::poll(app(), app().kit());
     li::tick(app());
@@ -318,10 +318,10 @@ TEST_F(LightroomFlow, ASwitchForgetsTheStatusAndTheQueuedDialog) {
     gate_.count_down();
     app().state().dialog = state::Dialog(state::dialogs::About{});
     ASSERT_TRUE(run("library.importLightroom", {{"path", catalog()}, {"wait", true}}));
-    ASSERT_TRUE(app().imports().lightroom.dialog);
+    ASSERT_TRUE(app().app_tasks().imports.lightroom.dialog);
     app().state().dialog.reset();
     ASSERT_TRUE(run("app.openLibrary", {{"path", (home_ / "other").string()}}));
-    EXPECT_FALSE(app().imports().lightroom.dialog);
+    EXPECT_FALSE(app().app_tasks().imports.lightroom.dialog);
     EXPECT_EQ(status(), json(nullptr));
     li::tick(app());
     EXPECT_FALSE(app().state().dialog);

@@ -151,7 +151,7 @@ struct Bar {
     }
 
     void value_pickers(kit::Ui& row) {
-        const std::shared_ptr<const FilterValues> values = app.caches().filter_values(app.session().library.catalog);
+        const std::shared_ptr<const FilterValues> values = app.panel_state().caches.filter_values(app.session().library.catalog);
         struct Term {
             std::string_view key, caption;
             const std::optional<std::string>& current;

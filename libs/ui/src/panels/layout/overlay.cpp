@@ -35,8 +35,8 @@ constexpr std::size_t DEFAULT_SIDE = 4096;
 kit::Id cache_key() { return kit::Id::of("loupe-layout-image"); }
 
 std::optional<std::uint64_t> display_hash(const ZorvaApp& app) {
-    if (!app.renderer().display()) return std::nullopt;
-    return app.renderer().display()->profile.hash;
+    if (!app.bridge().renderer().display()) return std::nullopt;
+    return app.bridge().renderer().display()->profile.hash;
 }
 
 void start_reading(const std::string& path, const std::shared_ptr<Slot>& slot, std::size_t side) {
@@ -81,8 +81,8 @@ void refresh(ZorvaApp& app, Cache& cache) {
     }
     raster::Rgba8Image copy = std::get<raster::Rgba8Image>(cache.slot->content);
     cache.converted = false;
-    if (app.renderer().display()) {
-        if (auto done = app.renderer().display()->profile.from_srgb(copy); done) {
+    if (app.bridge().renderer().display()) {
+        if (auto done = app.bridge().renderer().display()->profile.from_srgb(copy); done) {
             cache.converted = true;
         } else {
             base::log::warn("zorva_ui::panels::layout_overlay", "layout image, display profile: " + done.error().message());
@@ -120,7 +120,7 @@ std::variant<raster::Rgba8Image, std::string> read_layout_image(const std::strin
 }
 
 std::size_t max_side(const ZorvaApp& app) {
-    const auto side = app.renderer().max_texture_side ? app.renderer().max_texture_side() : std::nullopt;
+    const auto side = app.bridge().renderer().max_texture_side ? app.bridge().renderer().max_texture_side() : std::nullopt;
     return side && *side >= 1 && *side <= 4095 ? *side : DEFAULT_SIDE;
 }
 

@@ -217,11 +217,11 @@ void show(ZorvaApp& app) { show_tasks(app, app.session().activity.list()); }
 
 void show_tasks(ZorvaApp& app, std::vector<engine::TaskInfo> tasks) {
     if (tasks.empty()) {
-        app.activity_expanded() = false;
+        app.panel_state().activity_expanded = false;
         return;
     }
     shell::request_repaint_after(0.1);
-    const auto view = shown(std::move(tasks), app.activity_expanded());
+    const auto view = shown(std::move(tasks), app.panel_state().activity_expanded);
     if (view.rows.empty()) return;
     kit::Context& ctx = app.kit();
     const theme::Tokens tokens = theme::tokens(ctx);
@@ -242,14 +242,14 @@ void show_tasks(ZorvaApp& app, std::vector<engine::TaskInfo> tasks) {
     BodyOutcome outcome;
     area.frame({.inner_margin = 6, .rounding = 8, .fill = tokens.panel, .stroke = {1, tokens.control_border}},
                [&](kit::Ui& inner) {
-                   outcome = body(inner, tokens, view.rows, view.hidden, app.activity_expanded(), view.listed, max_height);
+                   outcome = body(inner, tokens, view.rows, view.hidden, app.panel_state().activity_expanded, view.listed, max_height);
                });
     ImGui::SetCursorScreenPos(at);
     ImGui::Dummy({std::max(1.0f, area.min_rect().width()), std::max(1.0f, area.min_rect().height())});
     ImGui::End();
     ImGui::PopStyleVar(2);
     if (outcome.cancel) (void)app.session().execute("activity.cancel", nlohmann::json{{"id", *outcome.cancel}});
-    if (outcome.toggle) app.activity_expanded() = !app.activity_expanded();
+    if (outcome.toggle) app.panel_state().activity_expanded = !app.panel_state().activity_expanded;
 }
 
 }  // namespace zorva::ui::panels::activity

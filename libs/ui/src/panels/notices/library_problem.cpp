@@ -53,16 +53,16 @@ void open(ZorvaApp& app, std::optional<std::string> path) {
     auto result = app.run_typed("app.openLibrary", std::move(params));
     if (result) {
         if (result->is_null()) return;  // a picker asks the user first
-        if (!app.library_problem()) return;
-        auto pending = std::move(app.library_problem()->pending_paths);
-        app.library_problem().reset();
+        if (!app.panel_state().library_problem) return;
+        auto pending = std::move(app.panel_state().library_problem->pending_paths);
+        app.panel_state().library_problem.reset();
         import_pending(app, std::move(pending));
         return;
     }
-    if (!app.library_problem()) return;
-    if (path) app.library_problem()->path = *path;
-    app.library_problem()->error = result.error().message;
-    app.library_problem()->temporary_session = false;
+    if (!app.panel_state().library_problem) return;
+    if (path) app.panel_state().library_problem->path = *path;
+    app.panel_state().library_problem->error = result.error().message;
+    app.panel_state().library_problem->temporary_session = false;
 }
 
 Offers offers(const LibraryProblem& problem, bool folder_picker) {
@@ -70,16 +70,16 @@ Offers offers(const LibraryProblem& problem, bool folder_picker) {
 }
 
 void act(ZorvaApp& app, Action action) {
-    if (!app.library_problem()) return;
+    if (!app.panel_state().library_problem) return;
     switch (action) {
-        case Action::retry: open(app, app.library_problem()->path); break;
+        case Action::retry: open(app, app.panel_state().library_problem->path); break;
         case Action::choose:
             file_dialogs::choose(app, FileDialogKind{FileDialogKind::Kind::folder, {}},
                                  [](ZorvaApp& a, kit::Context&, const PathList& paths) { open(a, paths.front()); });
             break;
         case Action::temporary: {
-            app.library_problem()->temporary_session = true;
-            import_pending(app, std::exchange(app.library_problem()->pending_paths, {}));
+            app.panel_state().library_problem->temporary_session = true;
+            import_pending(app, std::exchange(app.panel_state().library_problem->pending_paths, {}));
             break;
         }
         case Action::quit: app.state().runtime.quit = true; break;
@@ -87,11 +87,11 @@ void act(ZorvaApp& app, Action action) {
 }
 
 void show(ZorvaApp& app) {
-    if (!app.library_problem() || app.library_problem()->temporary_session) return;
+    if (!app.panel_state().library_problem || app.panel_state().library_problem->temporary_session) return;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     notices::dim_layer("##library-problem-dim", 160);
 
-    const auto& problem = *app.library_problem();
+    const auto& problem = *app.panel_state().library_problem;
     const theme::Tokens tokens = theme::tokens(app.kit());
     const std::string title = fmt::format("{}###library-problem", tr("Your library couldn't be opened"));
     ImGui::SetNextWindowPos({viewport->Pos.x + viewport->Size.x / 2, viewport->Pos.y + viewport->Size.y / 2},
@@ -138,7 +138,7 @@ void show(ZorvaApp& app) {
 }
 
 float banner(ZorvaApp& app) {
-    if (!app.library_problem() || !app.library_problem()->temporary_session) return 0;
+    if (!app.panel_state().library_problem || !app.panel_state().library_problem->temporary_session) return 0;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const theme::Tokens tokens = theme::tokens(app.kit());
     const kit::Color32 warning = tokens.warning, dark = tokens.panel_dark;
@@ -179,7 +179,7 @@ float banner(ZorvaApp& app) {
     ImGui::End();
     ImGui::PopStyleVar(2);
     ImGui::PopStyleColor(5);
-    if (clicked) app.library_problem()->temporary_session = false;
+    if (clicked) app.panel_state().library_problem->temporary_session = false;
     return BANNER_HEIGHT;
 }
 

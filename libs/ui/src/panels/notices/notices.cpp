@@ -126,22 +126,22 @@ std::string unsaved_text(i18n::Locale language, std::size_t count, std::string_v
 }
 
 void logic(ZorvaApp& app) {
-    for (auto& warning : engine::LibraryFiles{app.session()}.take_library_warnings()) app.prompts().notices.push_back(std::move(warning));
+    for (auto& warning : engine::LibraryFiles{app.session()}.take_library_warnings()) app.panel_state().prompts.notices.push_back(std::move(warning));
     if (auto& storage = app.session().library.storage)
         for (const auto& import : std::exchange(storage->interrupted, {}))
-            app.prompts().notices.push_back(import::interrupted_notice(import));
-    if (app.gpu_check() && app.pushed_gpu() == true && app.gpu().ready && app.gpu().ready()) {
-        app.gpu_check() = false;
-        const auto reason = app.gpu().unavailable_reason ? app.gpu().unavailable_reason() : std::nullopt;
-        if (!app.gpu().available() && reason && reason->size() > 13 && reason->starts_with("no GPU adapter") &&
+            app.panel_state().prompts.notices.push_back(import::interrupted_notice(import));
+    if (app.panel_state().gpu_check && app.pushed_gpu() == true && app.panel_state().gpu.ready && app.panel_state().gpu.ready()) {
+        app.panel_state().gpu_check = false;
+        const auto reason = app.panel_state().gpu.unavailable_reason ? app.panel_state().gpu.unavailable_reason() : std::nullopt;
+        if (!app.panel_state().gpu.available() && reason && reason->size() > 13 && reason->starts_with("no GPU adapter") &&
             app.state().settings.gpu)
-            app.prompts().notices.push_back(std::string(tr(
+            app.panel_state().prompts.notices.push_back(std::string(tr(
                 "No graphics processor found: Kelvara Zorva renders on the CPU, which is much slower. Details in Help → System Info.")));
     }
 }
 
 bool may_close(ZorvaApp& app) {
-    if (app.prompts().discard) return true;
+    if (app.panel_state().prompts.discard) return true;
     const auto running = app.session().activity.running_cancellable();
     if (!running.empty()) {
         std::string labels;
@@ -149,7 +149,7 @@ bool may_close(ZorvaApp& app) {
             if (!labels.empty()) labels += ", ";
             labels += tr(task.label);
         }
-        app.prompts().quit = QuitPrompt{QuitPrompt::Kind::tasks, tasks_text(i18n::language(), running.size(), labels)};
+        app.panel_state().prompts.quit = QuitPrompt{QuitPrompt::Kind::tasks, tasks_text(i18n::language(), running.size(), labels)};
         return false;
     }
     if (!engine::LibraryStatus{app.session()}.unsaved()) return true;
@@ -159,27 +159,27 @@ bool may_close(ZorvaApp& app) {
             base::log::error("zorva_ui", fmt::format("quit: library not saved: {}", closed.error().message()));
     const auto unsaved = engine::LibraryStatus{app.session()}.unsaved();
     if (!unsaved) return true;
-    app.prompts().quit =
+    app.panel_state().prompts.quit =
         QuitPrompt{QuitPrompt::Kind::unsaved, unsaved_text(i18n::language(), unsaved->first, unsaved->second)};
     return false;
 }
 
 void answer(ZorvaApp& app, std::string_view button) {
-    if (app.prompts().quit) {
-        const auto kind = app.prompts().quit->kind;
-        app.prompts().quit.reset();
+    if (app.panel_state().prompts.quit) {
+        const auto kind = app.panel_state().prompts.quit->kind;
+        app.panel_state().prompts.quit.reset();
         if (button == "quitAnyway" && kind == QuitPrompt::Kind::tasks) {
             (void)app.session().activity.cancel_all();
             if (may_close(app)) app.state().runtime.quit = true;
         } else if (button == "quitAnyway") {
-            app.prompts().discard = true;
+            app.panel_state().prompts.discard = true;
             app.state().runtime.quit = true;
         } else if (button == "quitRetry") {
             if (may_close(app)) app.state().runtime.quit = true;
         }
         return;
     }
-    if (button == "noticeOk" && !app.prompts().notices.empty()) app.prompts().notices.erase(app.prompts().notices.begin());
+    if (button == "noticeOk" && !app.panel_state().prompts.notices.empty()) app.panel_state().prompts.notices.erase(app.panel_state().prompts.notices.begin());
 }
 
 std::optional<std::size_t> button_row(kit::Ui& ui, std::span<const Button> buttons, float min_height) {
@@ -256,9 +256,9 @@ void in_window(kit::Context& ctx, kit::Id id, float width, const std::function<v
 }
 
 void show(ZorvaApp& app) {
-    if (app.prompts().quit) {
-        const std::string message = app.prompts().quit->message;
-        if (app.prompts().quit->kind == QuitPrompt::Kind::tasks) {
+    if (app.panel_state().prompts.quit) {
+        const std::string message = app.panel_state().prompts.quit->message;
+        if (app.panel_state().prompts.quit->kind == QuitPrompt::Kind::tasks) {
             const Button buttons[] = {{"quitAnyway", tr("Quit Anyway")}, {"quitCancel", tr("Cancel")}};
             if (auto clicked = window(app, "quit-tasks", tr("Quit while tasks are running?"), message, buttons))
                 answer(app, buttons[*clicked].id);
@@ -270,8 +270,8 @@ void show(ZorvaApp& app) {
         }
         return;
     }
-    if (app.prompts().notices.empty()) return;
-    const std::string message = app.prompts().notices.front();
+    if (app.panel_state().prompts.notices.empty()) return;
+    const std::string message = app.panel_state().prompts.notices.front();
     const Button ok[] = {{"noticeOk", tr("OK")}};
     if (window(app, "settings-notice", tr("Settings file problem"), message, ok)) answer(app, "noticeOk");
 }

@@ -45,8 +45,8 @@ void show(ZorvaApp& app) {
         toast.reset();
         return;
     }
-    if (!app.geometry().canvas_rect) return;
-    const auto& canvas = *app.geometry().canvas_rect;
+    if (!app.bridge().geometry().canvas_rect) return;
+    const auto& canvas = *app.bridge().geometry().canvas_rect;
     const auto text_color =
         theme::kind(app.kit()) ? theme::tokens(app.kit()).text : kit::Color32{226, 226, 226, 255};
     const auto c = colors(toast->label == state::NO_LABEL ? std::nullopt : std::optional<std::uint8_t>(toast->label),

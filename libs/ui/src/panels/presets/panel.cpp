@@ -118,7 +118,7 @@ void row(PanelFrame& f, kit::Ui& ui, const Preset& p, float height) {
     if (response.hovered() && preview) {
         std::string caption = i18n::preset_caption(name);
         if (f.active) ctx.insert_temp(preset_hover_id(), LastPresetHover{*f.active, p, caption});
-        f.app.loupe().hover_preview_next = HoverPreview::of(std::move(*preview), std::move(caption));
+        f.app.panel_state().loupe.hover_preview_next = HoverPreview::of(std::move(*preview), std::move(caption));
         f.hover_set = true;
     }
     if (response.clicked() && f.app.run_for_user("preset.apply", {{"id", p.id}, {"amount", 100}})) {
@@ -214,7 +214,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
             const LastPresetHover* last = ctx.get_temp<LastPresetHover>(preset_hover_id());
             if (last && last->photo == *f.active) {
                 if (auto doc = last->preset.apply(*f.source, 1.0))
-                    app.loupe().hover_preview_next = HoverPreview::of(std::move(*doc), last->caption);
+                    app.panel_state().loupe.hover_preview_next = HoverPreview::of(std::move(*doc), last->caption);
             }
         }
     });

@@ -41,7 +41,7 @@ std::pair<std::uint64_t, std::uint64_t> render_size(float width, float height, f
 }
 
 const render::Tex* texture(const ZorvaApp& app, PhotoId photo) {
-    const auto& r = app.renderer();
+    const auto& r = app.bridge().renderer();
     for (const Slot& slot : {Slot::second(), Slot::main()})
         if (const render::Tex* tex = r.current(slot, photo)) return tex;
     return r.thumb(photo);
@@ -57,8 +57,8 @@ void body(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, kit::Rect are
         painter.galley(area.center() - g.size() * 0.5f, g, kit::Color32{160, 160, 160, 255});
         return;
     }
-    const auto [w, h] = render_size(area.width(), area.height(), ppp, app.renderer().max_texture_side());
-    if (auto job = engine::RenderJobs{app.session()}.loupe(*photo, w, h, true)) app.renderer().request(Slot::second(), std::move(*job), PRIORITY);
+    const auto [w, h] = render_size(area.width(), area.height(), ppp, app.bridge().renderer().max_texture_side());
+    if (auto job = engine::RenderJobs{app.session()}.loupe(*photo, w, h, true)) app.bridge().renderer().request(Slot::second(), std::move(*job), PRIORITY);
     const render::Tex* tex = texture(app, *photo);
     if (!tex || !tex->texture || tex->width == 0 || tex->height == 0) return;
     const float scale = std::min(area.width() / float(tex->width), area.height() / float(tex->height));

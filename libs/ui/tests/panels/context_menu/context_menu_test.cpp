@@ -413,7 +413,7 @@ TEST(PhotoMenuActions, MoveToFolderThroughTheApplicationsPickers) {
     pm::perform(m.app, runner, pm::MoveToFolder{});
     EXPECT_TRUE(sent.empty()) << "asked in the background";
     EXPECT_EQ(titles, (std::vector<std::string>{"Move to Folder…"})) << "a second ask waits for the first";
-    ASSERT_EQ(m.app.picks().size(), 1u);
+    ASSERT_EQ(m.app.app_tasks().picks.size(), 1u);
     ASSERT_TRUE(answer->send({"/pictures/later"}));
     testing_support::Alone gui;
     gui.frame(m.app, [&](kit::Ui& ui) { pick::poll(m.app, ui.ctx()); });
