@@ -120,7 +120,7 @@ std::variant<raster::Rgba8Image, std::string> read_layout_image(const std::strin
 }
 
 std::size_t max_side(const ZorvaApp& app) {
-    const auto side = app.bridge().renderer().max_texture_side ? app.bridge().renderer().max_texture_side() : std::nullopt;
+    const auto side = app.bridge().renderer().max_texture_side();
     return side && *side >= 1 && *side <= 4095 ? *side : DEFAULT_SIDE;
 }
 

@@ -132,7 +132,7 @@ TEST(LayoutFit, TheLimitIsTheRenderersBelow4096) {
     const std::pair<std::optional<std::size_t>, std::size_t> cases[] = {
         {2048, 2048}, {1, 1}, {4095, 4095}, {4096, 4096}, {16384, 4096}, {0, 4096}, {std::nullopt, 4096}};
     for (const auto& [limit, side] : cases) {
-        f.app.bridge().renderer().max_texture_side = [limit] { return limit; };
+        f.app.bridge().renderer().limit_texture_side([limit] { return limit; });
         EXPECT_EQ(max_side(f.app), side);
     }
 }

@@ -43,7 +43,7 @@ TEST(SecondWindowRender, ASmallTextureLimitCapsTheRequest) {
     testing_support::HeldApp held(testing_support::photo_library(2));
     auto& app = held.app;
     app.session().library.view.active = zm::PhotoId{1};
-    app.bridge().renderer().max_texture_side = [] { return std::optional<std::size_t>(300); };
+    app.bridge().renderer().limit_texture_side([] { return std::optional<std::size_t>(300); });
     kit::Painter painter(nullptr);
     body(app, app.kit(), painter, kit::Rect{{0, 0}, {1920, 1200}}, 2);
     EXPECT_EQ(held.held->first(1), (std::vector<Size>{{300, 300}}));
