@@ -94,10 +94,10 @@ json loupe(const ZorvaApp& app) {
 
 }  // namespace
 
-json memory(ZorvaApp& app) {
-    json out = zorva::json::to_value(app.session().memory_report());
+json memory(const ViewScope& view) {
+    json out = zorva::json::to_value(view.session.memory_report());
     if (!out.is_object()) return out;
-    if (json bridge = app.bridge().renderer().memory(); bridge.is_object())
+    if (json bridge = view.bridge.renderer().memory(); bridge.is_object())
         for (auto& [key, value] : bridge.items()) out[key] = std::move(value);
     // The window's live GL textures: a client sees a leak as this count growing.
     out["glTextures"] = shell::live_textures();
@@ -150,7 +150,7 @@ json inspect(ZorvaApp& app) {
     out["export"] = {{"running", app.app_tasks().exports.running() ? app.app_tasks().exports.running()->status() : json(nullptr)},
                      {"last", app.app_tasks().exports.last() ? *app.app_tasks().exports.last() : json(nullptr)},
                      {"report", app.app_tasks().exports.report() ? json(*app.app_tasks().exports.report()) : json(nullptr)}};
-    out["mergeRunning"] = merge::running(app);
+    out["mergeRunning"] = merge::running(app.app_tasks());
     out["lastMerge"] = app.app_tasks().merge && app.app_tasks().merge->last_result ? *app.app_tasks().merge->last_result : json(nullptr);
     out["import"] = app.app_tasks().imports.task ? app.app_tasks().imports.task->status() : json(nullptr);
     out["tasks"] = app.app_tasks().tasks.labels();

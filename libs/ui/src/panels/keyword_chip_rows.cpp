@@ -126,7 +126,7 @@ void grouped_view(ZorvaApp& app, kit::Ui& ui, Ids ids) {
 
 }  // namespace
 
-void view_switch(ZorvaApp& app, kit::Ui& ui) {
+void view_switch(const ViewScope& view, kit::Ui& ui) {
     static constexpr std::array<std::string_view, 3> IDS = {"keywords", "containing", "willExport"};
     // translated
     static constexpr std::array<std::string_view, 3> LABELS = {"Keywords", "& Containing", "Will Export"};
@@ -136,9 +136,9 @@ void view_switch(ZorvaApp& app, kit::Ui& ui) {
         row.set_spacing({8, 4});  // wrapped rows apart
         for (std::size_t i = 0; i < IDS.size(); ++i) {
             const kit::Response r = widgets::text_button(row, fmt::format("keywordView-{}", IDS[i]), LABELS[i],
-                                                         app.state().keywording_view == VIEWS[i]);
+                                                         view.state.keywording_view == VIEWS[i]);
             widgets::register_widget(row.ctx(), "keywordView:", IDS[i], r.rect);
-            if (r.clicked() || r.activated()) app.state().keywording_view = VIEWS[i];
+            if (r.clicked() || r.activated()) view.state.keywording_view = VIEWS[i];
         }
     });
 }

@@ -213,7 +213,7 @@ TEST(DockAreaFrames, ARefusedActionIsToastedAndTheNextStillRuns) {
         Action{act::Move<Panel>{Panel::Presets, Panel::Library, Placement::tab()}},
         Action{act::Float<Panel>{Panel::Tools, {200, 150, 300, 400}}},
     };
-    run_surface_actions(d.app, actions);
+    run_surface_actions(d.app, d.app, actions);
     EXPECT_EQ(d.toast(), "Panel move was not applied: docking destination is no longer present");
     EXPECT_NEAR(d.toast_seconds(), 8, 0.05);
     ASSERT_EQ(d.stored().layout.floating.size(), 1u);

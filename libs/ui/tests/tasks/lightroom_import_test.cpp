@@ -69,7 +69,7 @@ protected:
     // The frames until the run ended.
     void finish() {
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (li::running(app()) && std::chrono::steady_clock::now() < until) {
+        while (li::running(app().app_tasks()) && std::chrono::steady_clock::now() < until) {
             li::tick(app());
             tasks::poll(app(), app().kit());
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -91,7 +91,7 @@ TEST_F(LightroomFlow, PreparedOnATaskCommittedOnTheUiThread) {
     EXPECT_EQ((*started)["stage"], "catalog");
     EXPECT_EQ((*started)["label"], "Reading Lightroom catalog…");
     EXPECT_EQ(threads_, std::vector<std::string>{"zorva-task-Import Lightroom Catalog"});
-    ASSERT_TRUE(li::running(app()));
+    ASSERT_TRUE(li::running(app().app_tasks()));
 
     // What waits for the run, word for word, and its row in the activity list.
     struct Refused {
@@ -193,7 +193,7 @@ TEST_F(LightroomFlow, ACancelBeforeTheCommitCountsOnceTheLibraryChangedNot) {
     next();  // prepared
     ASSERT_TRUE(run("library.importLightroom", {{"cancel", true}}));
     tasks::poll(app(), app().kit());
-    EXPECT_FALSE(li::running(app()));
+    EXPECT_FALSE(li::running(app().app_tasks()));
     EXPECT_EQ(status()["cancelled"], true);
     EXPECT_TRUE(app().session().library.catalog.photos().empty()) << "prepared, but cancelled before the commit";
 
@@ -202,7 +202,7 @@ TEST_F(LightroomFlow, ACancelBeforeTheCommitCountsOnceTheLibraryChangedNot) {
     tasks::poll(app(), app().kit());  // the photos added; the catalog's batch is worked out
     next();
     tasks::poll(app(), app().kit());  // committed; the index waits to be written
-    ASSERT_TRUE(li::running(app()));
+    ASSERT_TRUE(li::running(app().app_tasks()));
     EXPECT_EQ(app().session().library.catalog.photos().size(), 5u);
     EXPECT_FALSE(app().session().activity.list().at(0).cancellable);
     const auto late = run("library.importLightroom", {{"cancel", true}});
@@ -252,7 +252,7 @@ TEST_F(LightroomFlow, AppliedInBatchesACancelBetweenKeepsWhatCame) {
     EXPECT_TRUE(app().session().library.catalog == with_first);
     ASSERT_EQ(bodies.size(), 1u) << "the index of what was committed";
     next();
-    EXPECT_FALSE(li::running(app()));
+    EXPECT_FALSE(li::running(app().app_tasks()));
     const json ended = status();
     EXPECT_EQ(ended["ok"], false);
     EXPECT_EQ(ended["cancelled"], true);
@@ -305,7 +305,7 @@ TEST_F(LightroomFlow, AThreadThatDiesEndsTheRun) {
     ASSERT_TRUE(run("library.importLightroom", {{"path", catalog()}}));
     tasks::poll(app(), app().kit());
     li::tick(app());
-    EXPECT_FALSE(li::running(app()));
+    EXPECT_FALSE(li::running(app().app_tasks()));
     EXPECT_EQ(status()["ok"], false);
     EXPECT_EQ(status()["error"], "invalid parameters for `library.importLightroom`: Import Lightroom Catalog failed")
         << "the answer keeps the engine's words";

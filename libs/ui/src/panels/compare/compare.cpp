@@ -201,11 +201,11 @@ void make_active(ZorvaApp& app, PhotoId photo) {
     (void)session.execute("library.select", json{{"ids", std::move(ids)}, {"active", photo.value}});
 }
 
-void target_active(ZorvaApp& app, json& params) {
-    const ViewMode mode = app.state().view;
+void target_active(const ViewScope& view, json& params) {
+    const ViewMode mode = view.state.view;
     if (mode != ViewMode::Compare && mode != ViewMode::Survey) return;
     if (params.is_object() && params.contains("ids")) return;
-    const auto active = app.session().active();
+    const auto active = view.session.active();
     if (!active) return;
     if (!params.is_object()) params = json::object();
     params["ids"] = json::array({active->value});

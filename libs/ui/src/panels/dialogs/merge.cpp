@@ -52,8 +52,8 @@ MergeDialog from_json(const json& value) {
     return read ? std::move(*read) : MergeDialog{};
 }
 
-MergeDialog last_options(const ZorvaApp& app, std::string_view command) {
-    const auto& stored = app.session().library.prefs.last_merge;
+MergeDialog last_options(const engine::Session& session, std::string_view command) {
+    const auto& stored = session.library.prefs.last_merge;
     const auto it = stored.find(std::string(command));
     MergeDialog options = it == stored.end() ? MergeDialog{} : from_json(it->second.get());
     options.command = std::string(command);
@@ -70,7 +70,7 @@ std::expected<json, base::ErrorCause> open(ZorvaApp& app, std::string_view comma
     runs.forget_preview();
     // A reopened dialog tries again the options whose preview failed.
     runs.failed_preview.reset();
-    app.state().dialog = state::Dialog(state::dialogs::Merge{last_options(app, command)});
+    app.state().dialog = state::Dialog(state::dialogs::Merge{last_options(app.session(), command)});
     return json{{"photos", n}};
 }
 

@@ -133,7 +133,7 @@ TEST(LayoutFit, TheLimitIsTheRenderersBelow4096) {
         {2048, 2048}, {1, 1}, {4095, 4095}, {4096, 4096}, {16384, 4096}, {0, 4096}, {std::nullopt, 4096}};
     for (const auto& [limit, side] : cases) {
         f.app.bridge().renderer().limit_texture_side([limit] { return limit; });
-        EXPECT_EQ(max_side(f.app), side);
+        EXPECT_EQ(max_side(f.app.bridge().renderer()), side);
     }
 }
 
@@ -142,7 +142,7 @@ std::shared_ptr<Cache> wait_for_picture(LoupeFrames& f) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (std::chrono::steady_clock::now() < deadline) {
         f.frame();
-        if (auto cache = cache_of(f.app); cache && cache->made) return cache;
+        if (auto cache = cache_of(f.app.kit()); cache && cache->made) return cache;
         std::this_thread::yield();
     }
     ADD_FAILURE() << "the layout image was never read";
@@ -211,7 +211,7 @@ TEST(LayoutOverlay, ADisplayChangeConvertsThePixelsAlreadyRead) {
     ASSERT_TRUE(p3) << p3.error();
     probe(f.app.bridge().renderer()).display = std::make_shared<const engine::display::Display>(std::move(*p3));
     f.frame();
-    EXPECT_EQ(cache_of(f.app), cache) << "the same file's cache";
+    EXPECT_EQ(cache_of(f.app.kit()), cache) << "the same file's cache";
     EXPECT_EQ(cache->made_for, probe(f.app.bridge().renderer()).display->profile.hash);
     EXPECT_TRUE(cache->converted);
     EXPECT_FALSE(cache->error) << *cache->error;
@@ -247,7 +247,7 @@ TEST(LayoutOverlay, HiddenOrBlankDrawsNothingAndKeepsTheCache) {
     f.app.state().layout_image.show = true;
     f.frame();
     EXPECT_TRUE(f.widget("canvas:layoutImage")) << "the same texture at once";
-    EXPECT_EQ(cache_of(f.app), cache);
+    EXPECT_EQ(cache_of(f.app.kit()), cache);
     f.app.state().layout_image.path = "   ";
     f.frame();
     EXPECT_FALSE(f.widget("canvas:layoutImage"));

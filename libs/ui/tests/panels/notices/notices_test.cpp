@@ -273,12 +273,12 @@ TEST(Toast, WithoutACanvasNothingIsPaintedButTheToastStillExpires) {
     app.toast_for("Auto Sync: On", 1.4);
     gui.frame([&] {
         app.bridge().geometry().canvas_rect.reset();
-        panels::toast::show(app);
+        panels::toast::show(app.state(), app.bridge().geometry(), app.kit(), app.input_time());
         EXPECT_EQ(ImGui::GetForegroundDrawList()->VtxBuffer.Size, 0);
     });
     EXPECT_TRUE(app.state().runtime.toast);
     at(app, 2.5);
-    gui.frame([&] { panels::toast::show(app); });
+    gui.frame([&] { panels::toast::show(app.state(), app.bridge().geometry(), app.kit(), app.input_time()); });
     EXPECT_FALSE(app.state().runtime.toast);
 }
 
@@ -289,7 +289,7 @@ TEST(Toast, ABoxCentredSixtyPointsAboveTheCanvasBottom) {
     app.toast_for("Auto Sync: On", 1.4);
     gui.frame([&] {
         app.bridge().geometry().canvas_rect = NamedRect{"canvas", 100, 50, 600, 500};
-        panels::toast::show(app);
+        panels::toast::show(app.state(), app.bridge().geometry(), app.kit(), app.input_time());
         const auto& vertices = ImGui::GetForegroundDrawList()->VtxBuffer;
         ASSERT_GT(vertices.Size, 0);
         float top = 1e9f, bottom = -1e9f, left = 1e9f, right = -1e9f;
@@ -330,7 +330,7 @@ TEST(LibraryProblem, TheScreenItsBannerAndTheirButtons) {
     app.control_state().widget_registry.clear();
     gui.frame([&] {
         library_problem::show(app);
-        library_problem::banner(app);
+        library_problem::banner(app.panel_state().library_problem, app.kit());
     });
     EXPECT_EQ(names(app), (std::vector<std::string>{"indicator:temporarySession", "button:libraryReopen"}));
     library_problem::act(app, library_problem::Action::quit);

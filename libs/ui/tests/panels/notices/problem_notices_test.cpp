@@ -67,7 +67,7 @@ struct PopupFrame {
         ImGui::GetIO().Fonts->SetTexID(ImTextureID(std::uintptr_t{1}));
         ImGui::NewFrame();
         f.app.kit().begin_frame(events, time);
-        panels::activity::show_tasks(f.app, std::move(tasks));
+        panels::activity::show_tasks(f.app.session(), f.app.kit(), f.app.panel_state().activity_expanded, std::move(tasks));
         registry = widgets::take_registry(f.app.kit());
         f.app.kit().end_frame();
         ImGui::Render();

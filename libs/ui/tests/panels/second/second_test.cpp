@@ -64,7 +64,7 @@ TEST(SecondWindowPicture, ItsOwnRenderElseTheLoupesElseTheThumbnail) {
         probe(app.bridge().renderer()).textures[slot] = std::move(tex);
     };
     const auto chosen = [&] {
-        const render::Tex* t = texture(app, zm::PhotoId{1});
+        const render::Tex* t = texture(app.bridge().renderer(), zm::PhotoId{1});
         return t ? t->width : 0;
     };
     EXPECT_EQ(chosen(), 0u);
@@ -83,7 +83,7 @@ TEST(SecondWindowPicture, ItsOwnRenderElseTheLoupesElseTheThumbnail) {
 TEST(SecondWindowShow, WithoutADisplayNothingOpensAndTheKeyStays) {
     testing_support::HeldApp held(testing_support::photo_library(1));
     held.app.state().second_window = true;
-    show(held.app);
+    show(held.app, held.app.kit());
     EXPECT_TRUE(held.app.state().second_window);
     EXPECT_FALSE(probe(held.app.bridge().renderer()).requested.contains(Slot::second()));
 }

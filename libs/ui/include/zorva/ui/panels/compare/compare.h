@@ -70,7 +70,7 @@ void make_active(ZorvaApp& app, PhotoId photo);
 
 // In Compare and Survey a rating, flag or label command without "ids" reaches the active
 // photo only.
-void target_active(ZorvaApp& app, nlohmann::json& params);
+void target_active(const ViewScope& view, nlohmann::json& params);
 // After such a command: the next candidate, the next surveyed photo, or the next photo.
 void advance(ZorvaApp& app);
 
