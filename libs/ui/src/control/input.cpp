@@ -31,11 +31,11 @@ shell::Button button_of(const json& params) {
 
 // The events come a frame apart: each release carries its click's count, so that a loaded
 // machine's slow frames neither drop a click nor split a double click.
-void push_clicks(ZorvaApp& app, float x, float y, std::uint64_t count, shell::Button button, shell::Modifiers mods) {
-    app.control_state().inbox.inject(shell::PointerMoved{x, y});
+void push_clicks(Inbox& inbox, float x, float y, std::uint64_t count, shell::Button button, shell::Modifiers mods) {
+    inbox.inject(shell::PointerMoved{x, y});
     for (std::uint64_t i = 0; i < count; ++i) {
-        app.control_state().inbox.inject(shell::PointerButton{x, y, button, true, mods});
-        app.control_state().inbox.inject(shell::PointerButton{x, y, button, false, mods, static_cast<int>(i + 1)});
+        inbox.inject(shell::PointerButton{x, y, button, true, mods});
+        inbox.inject(shell::PointerButton{x, y, button, false, mods, static_cast<int>(i + 1)});
     }
 }
 
@@ -168,15 +168,15 @@ json rect_json(const NamedRect& rect) {
     return json::array({finite(rect.x), finite(rect.y), finite(rect.width), finite(rect.height)});
 }
 
-void push_drag(ZorvaApp& app, std::uint64_t steps, shell::Modifiers mods, float x0, float y0, float x1, float y1) {
+void push_drag(Inbox& inbox, std::uint64_t steps, shell::Modifiers mods, float x0, float y0, float x1, float y1) {
     const std::uint64_t m = std::max<std::uint64_t>(steps, 1);
-    app.control_state().inbox.inject(shell::PointerMoved{x0, y0});
-    app.control_state().inbox.inject(shell::PointerButton{x0, y0, shell::Button::primary, true, mods});
+    inbox.inject(shell::PointerMoved{x0, y0});
+    inbox.inject(shell::PointerButton{x0, y0, shell::Button::primary, true, mods});
     for (std::uint64_t i = 1; i <= m; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(m);
-        app.control_state().inbox.inject(shell::PointerMoved{i == m ? x1 : x0 + (x1 - x0) * t, i == m ? y1 : y0 + (y1 - y0) * t});
+        inbox.inject(shell::PointerMoved{i == m ? x1 : x0 + (x1 - x0) * t, i == m ? y1 : y0 + (y1 - y0) * t});
     }
-    app.control_state().inbox.inject(shell::PointerButton{x1, y1, shell::Button::primary, false, mods});
+    inbox.inject(shell::PointerButton{x1, y1, shell::Button::primary, false, mods});
 }
 
 std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const json& params) {
@@ -199,13 +199,13 @@ std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const j
     if (method == "ui.click") {
         auto count = bounded(params, "count", 1, 10);
         if (!count) return err(count.error());
-        push_clicks(app, number(params, "x", 0), number(params, "y", 0), *count, button_of(params), modifiers(params));
+        push_clicks(app.control_state().inbox, number(params, "x", 0), number(params, "y", 0), *count, button_of(params), modifiers(params));
         return queued(nullptr);
     }
     if (method == "ui.drag") {
         auto steps = bounded(params, "steps", 10, 1000);
         if (!steps) return err(steps.error());
-        push_drag(app, *steps, modifiers(params), number(params, "x", 0), number(params, "y", 0),
+        push_drag(app.control_state().inbox, *steps, modifiers(params), number(params, "x", 0), number(params, "y", 0),
                   number(params, "toX", 0), number(params, "toY", 0));
         return queued(nullptr);
     }
@@ -227,7 +227,7 @@ std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const j
         } else if (method == "ui.clickWidget") {
             auto count = bounded(params, "count", 1, 10);
             if (!count) return err(count.error());
-            push_clicks(app, x, y, *count, button_of(params), modifiers(params));
+            push_clicks(app.control_state().inbox, x, y, *count, button_of(params), modifiers(params));
         } else {
             auto steps = bounded(params, "steps", 10, 1000);
             if (!steps) return err(steps.error());
@@ -235,7 +235,7 @@ std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const j
             const json& to_y = param(params, "toY");
             const float end_x = to_x.is_number() ? static_cast<float>(to_x.get<double>()) : x + number(params, "dx", 0);
             const float end_y = to_y.is_number() ? static_cast<float>(to_y.get<double>()) : y + number(params, "dy", 0);
-            push_drag(app, *steps, modifiers(params), x, y, end_x, end_y);
+            push_drag(app.control_state().inbox, *steps, modifiers(params), x, y, end_x, end_y);
         }
         return queued({{"rect", rect_json(*hit)}});
     }

@@ -137,8 +137,8 @@ void stack_badge(kit::Painter& p, const catalog::model::Stack& stack, std::size_
     p.galley({box.min.x + 17, box.center().y - label.size().y / 2}, label, kit::WHITE);
 }
 
-void toast_failure(ZorvaApp& app, const std::expected<nlohmann::json, std::string>& done) {
-    if (!done) app.toast_for(done.error(), toast::SHORT_SECONDS);
+void toast_failure(UserCommands& commands, const std::expected<nlohmann::json, std::string>& done) {
+    if (!done) commands.toast_for(done.error(), toast::SHORT_SECONDS);
 }
 
 void click(ZorvaApp& app, PhotoId id, kit::Modifiers m) {

@@ -30,6 +30,8 @@ struct NamedRect;
 
 namespace zorva::ui::control {
 
+class Inbox;
+
 enum class RequestState : std::uint8_t { queued = 0, taken = 1, abandoned = 2 };
 using SharedState = std::shared_ptr<std::atomic<std::uint8_t>>;
 
@@ -149,7 +151,7 @@ shell::Modifiers modifiers(const nlohmann::json& params);
 // [left, top, width, height] in points; what is not finite is null.
 nlohmann::json rect_json(const NamedRect& rect);
 // A primary-button drag queued as synthetic input: move, press, `steps` moves, release.
-void push_drag(ZorvaApp& app, std::uint64_t steps, shell::Modifiers modifiers, float x0, float y0, float x1, float y1);
+void push_drag(Inbox& inbox, std::uint64_t steps, shell::Modifiers modifiers, float x0, float y0, float x1, float y1);
 
 // "ui.inspect": what the running UI shows, selects, runs and how fast it draws; 29 keys.
 nlohmann::json inspect(ZorvaApp& app);

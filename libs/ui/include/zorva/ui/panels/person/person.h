@@ -21,9 +21,15 @@
 #include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/geometry.h"
 
+namespace zorva::engine {
+class Session;
+}
 namespace zorva::ui {
 class ZorvaApp;
 class UserCommands;
+}
+namespace zorva::ui::panels::faces {
+struct FaceState;
 }
 namespace zorva::ui::kit {
 class Context;
@@ -88,8 +94,8 @@ struct ShownCache {
 std::shared_ptr<const Shown> shown_of(std::optional<ShownCache>& cache, const SharedPage& page,
                                       const std::set<FaceKey>& hidden);
 
-// The page of `name`, from the cache while it holds.
-SharedPage page_for(ZorvaApp& app, std::string_view name, double now);
+// The page of `name`, from the cache in `faces` while it holds.
+SharedPage page_for(engine::Session& session, faces::FaceState& faces, std::string_view name, double now);
 
 void show(ZorvaApp& app, kit::Ui& ui, std::string_view name);
 TileAction tile(const ViewScope& view, kit::Ui& ui, kit::Rect rect, const Face& face, bool suggestion, std::string_view shown_name,
