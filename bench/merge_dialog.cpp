@@ -148,7 +148,7 @@ void preview_churn(benchmark::State& st) {
             std::this_thread::sleep_until(next);
         }
         // The last preview is let finish; the dialog then closes.
-        for (int i = 0; i < 6000 && runs_ui::running(app); ++i) {
+        for (int i = 0; i < 6000 && runs_ui::running(app.app_tasks()); ++i) {
             frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

@@ -193,18 +193,18 @@ void dock_layout(ZorvaApp& app, const theme::Tokens& tokens, float top, kit::Col
 // the drags' feedback.
 void above_layout(ZorvaApp& app) {
     kit::Context& kit = app.kit();
-    panels::second::show(app);
+    panels::second::show(app, app.kit());
     panels::dialogs::toast_sam_download_end(app);
     panels::dialogs::show(app);
     panels::library_problem::show(app);
-    panels::activity::show(app);
+    panels::activity::show(app.session(), app.kit(), app.panel_state().activity_expanded);
     panels::notices::show(app);
     export_task::poll(app, kit);
     slideshow_export::poll(app);
     merge::poll(app, kit);
     panels::left::section_drag_feedback(app, kit);
     panels::left::album_drag_feedback(app, kit);
-    panels::toast::show(app);
+    panels::toast::show(app.state(), app.bridge().geometry(), app.kit(), app.input_time());
     panels::grid::drag_feedback(app, kit);
     panels::keyword_list::drag_feedback(app, kit);
 }
@@ -292,7 +292,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
     } else {
         const auto tokens = theme::tokens(*kit_);
         top_bar(*this, tokens);
-        const float top = std::max(tokens.top_bar_height, 1.0f) + panels::library_problem::banner(*this);
+        const float top = std::max(tokens.top_bar_height, 1.0f) + panels::library_problem::banner(panels_.library_problem, *kit_);
         const auto bg = theme::kind(*kit_) ? tokens.panel : kit::Color32{45, 45, 45, 255};
         if (panels_.library_problem) {
             problem_layout(*this, tokens, top, bg, central);

@@ -139,7 +139,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
         if (theme::kind(*kit_) != kind) theme::apply_kind(*kit_, kind);
     }
     // 3. Notices (the library's warnings and the GPU check) and the file dialogs' answers.
-    panels::notices::logic(*this);
+    panels::notices::logic(*this, panels_.gpu_check, panels_.gpu, pushed_gpu_);
     file_dialogs::poll(*this, *kit_);
     // 4. The first pass of the frame: frames per second and control requests.
     if (last_frame_time_) {
@@ -220,7 +220,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     // 16. Persistence, the held model set-up, then the focus-point scan at the user's pace.
     engine::LibraryFiles{session()}.persist_if_dirty();
     model_setup::pump(*this);
-    focus_scan::pump(*this, frame);
+    focus_scan::pump(session_, panels_.caches, frame);
     // 17. The face scan and AI Denoise, at the user's pace.
     panels::faces::pump(*this, *kit_, frame);
     panels::denoise::pump(*this, *kit_, frame);
@@ -331,7 +331,7 @@ void ZorvaApp::open_paths(std::vector<std::string> paths) {
     auto [presets, others] = split_presets(rest);
     if (!presets.empty()) run_for_user("file.importPresets", json{{"paths", presets}});
     if (others.empty()) return;
-    if (lightroom_import::running(*this)) {
+    if (lightroom_import::running(tasks_)) {
         toast_for(std::string(tr("Finish Lightroom catalog import before adding photos")), panels::toast::SHORT_SECONDS);
         return;
     }

@@ -27,7 +27,7 @@ using nlohmann::json;
 constexpr std::string_view EDITOR_COMMANDS[] = {"photo.editInExternal", "photo.editInOstrel",
                                                 "photo.openOriginalInExternal"};
 
-json execute(ZorvaApp& app, const json& params) {
+json execute(UserCommands& commands, const json& params) {
     const json& command = param(params, "command");
     const json& id = param(params, "id");
     const json* name = command.is_string() ? &command : id.is_string() ? &id : nullptr;
@@ -37,7 +37,7 @@ json execute(ZorvaApp& app, const json& params) {
     if (args.is_null()) args = json::object();
     if (std::ranges::find(EDITOR_COMMANDS, which) != std::end(EDITOR_COMMANDS) && !param(args, "app").is_null())
         return err(fmt::format("`{}`: the editor (`app`) can only be chosen in the settings window", which));
-    auto result = app.run_typed(which, std::move(args));
+    auto result = commands.run_typed(which, std::move(args));
     shell::request_repaint();
     if (!result) return err(result.error().message);
     return ok(std::move(*result));

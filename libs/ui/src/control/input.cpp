@@ -14,6 +14,9 @@
 
 namespace zorva::ui::control {
 
+InputScope::InputScope(ZorvaApp& app)
+    : control(app.control_state()), geometry(app.bridge().geometry()), kit(app.kit()) {}
+
 namespace {
 
 using nlohmann::json;
@@ -31,11 +34,11 @@ shell::Button button_of(const json& params) {
 
 // The events come a frame apart: each release carries its click's count, so that a loaded
 // machine's slow frames neither drop a click nor split a double click.
-void push_clicks(ZorvaApp& app, float x, float y, std::uint64_t count, shell::Button button, shell::Modifiers mods) {
-    app.control_state().inbox.inject(shell::PointerMoved{x, y});
+void push_clicks(Inbox& inbox, float x, float y, std::uint64_t count, shell::Button button, shell::Modifiers mods) {
+    inbox.inject(shell::PointerMoved{x, y});
     for (std::uint64_t i = 0; i < count; ++i) {
-        app.control_state().inbox.inject(shell::PointerButton{x, y, button, true, mods});
-        app.control_state().inbox.inject(shell::PointerButton{x, y, button, false, mods, static_cast<int>(i + 1)});
+        inbox.inject(shell::PointerButton{x, y, button, true, mods});
+        inbox.inject(shell::PointerButton{x, y, button, false, mods, static_cast<int>(i + 1)});
     }
 }
 
@@ -66,13 +69,13 @@ std::optional<int> key_of(std::string_view name) {
 // At most this many pointer events per "ui.pointer", as drags and clicks are bounded.
 constexpr std::size_t MAX_POINTER_EVENTS = 1000;
 
-std::optional<json> pointer(ZorvaApp& app, const json& params) {
-    if (!app.bridge().geometry().image_rect) return err("no image on screen (switch to Detail view)");
+std::optional<json> pointer(const InputScope& scope, const json& params) {
+    if (!scope.geometry.image_rect) return err("no image on screen (switch to Detail view)");
     const json& events = param(params, "events");
     if (!events.is_array()) return err("missing `events`");
     if (events.size() > MAX_POINTER_EVENTS)
         return err(fmt::format("`events` holds more than {} entries", MAX_POINTER_EVENTS));
-    const NamedRect& photo = *app.bridge().geometry().image_rect;
+    const NamedRect& photo = *scope.geometry.image_rect;
     const shell::Modifiers mods = modifiers(params);
     for (const json& event : events) {
         const float x = photo.x + photo.width * number(event, "x", 0.5f);
@@ -80,12 +83,12 @@ std::optional<json> pointer(ZorvaApp& app, const json& params) {
         const json& kind = param(event, "kind");
         const std::string_view word = kind.is_string() ? std::string_view(kind.get_ref<const std::string&>()) : "move";
         if (word == "down") {
-            app.control_state().inbox.inject(shell::PointerMoved{x, y});
-            app.control_state().inbox.inject(shell::PointerButton{x, y, shell::Button::primary, true, mods});
+            scope.control.inbox.inject(shell::PointerMoved{x, y});
+            scope.control.inbox.inject(shell::PointerButton{x, y, shell::Button::primary, true, mods});
         } else if (word == "up") {
-            app.control_state().inbox.inject(shell::PointerButton{x, y, shell::Button::primary, false, mods});
+            scope.control.inbox.inject(shell::PointerButton{x, y, shell::Button::primary, false, mods});
         } else {
-            app.control_state().inbox.inject(shell::PointerMoved{x, y});
+            scope.control.inbox.inject(shell::PointerMoved{x, y});
         }
     }
     return ok({{"events", events.size()}});
@@ -111,19 +114,19 @@ std::optional<json> resize(const json& params) {
     return ok(nullptr);
 }
 
-std::optional<json> clipboard(ZorvaApp& app, const json& params) {
+std::optional<json> clipboard(const InputScope& scope, const json& params) {
     if (!ImGui::GetCurrentContext() || !ImGui::GetIO().WantTextInput)
         return err("ui.clipboard: no text field has the focus (click one first)");
     const json& action = param(params, "action");
     const std::string_view word = action.is_string() ? std::string_view(action.get_ref<const std::string&>()) : "";
     if (word == "copy") {
-        app.control_state().inbox.inject(shell::Copy{});
+        scope.control.inbox.inject(shell::Copy{});
     } else if (word == "cut") {
-        app.control_state().inbox.inject(shell::Cut{});
+        scope.control.inbox.inject(shell::Cut{});
     } else if (word == "paste") {
         const json& text = param(params, "text");
         if (text.is_string())
-            app.control_state().inbox.inject(shell::Paste{text.get<std::string>()});
+            scope.control.inbox.inject(shell::Paste{text.get<std::string>()});
         else
             shell::paste_from_clipboard();
     } else {
@@ -134,10 +137,10 @@ std::optional<json> clipboard(ZorvaApp& app, const json& params) {
 
 // The two settings that name a program are typed by the user only: keys, text and pastes
 // the channel sends while one of their fields has the keyboard are refused.
-std::optional<std::string> program_field_refusal(ZorvaApp& app, std::string_view method) {
+std::optional<std::string> program_field_refusal(const InputScope& scope, std::string_view method) {
     for (const auto& [field, setting] : {std::pair{"field:externalEditor", "externalEditor"},
                                          std::pair{"field:ostrelPath", "ostrelPath"}})
-        if (const kit::Id id = text_field::field_id(field); app.kit().focused() == id && app.kit().drawn_recently(id))
+        if (const kit::Id id = text_field::field_id(field); scope.kit.focused() == id && scope.kit.drawn_recently(id))
             return fmt::format("{}: `settings.{}` can only be changed in the settings window", method, setting);
     return std::nullopt;
 }
@@ -168,18 +171,18 @@ json rect_json(const NamedRect& rect) {
     return json::array({finite(rect.x), finite(rect.y), finite(rect.width), finite(rect.height)});
 }
 
-void push_drag(ZorvaApp& app, std::uint64_t steps, shell::Modifiers mods, float x0, float y0, float x1, float y1) {
+void push_drag(Inbox& inbox, std::uint64_t steps, shell::Modifiers mods, float x0, float y0, float x1, float y1) {
     const std::uint64_t m = std::max<std::uint64_t>(steps, 1);
-    app.control_state().inbox.inject(shell::PointerMoved{x0, y0});
-    app.control_state().inbox.inject(shell::PointerButton{x0, y0, shell::Button::primary, true, mods});
+    inbox.inject(shell::PointerMoved{x0, y0});
+    inbox.inject(shell::PointerButton{x0, y0, shell::Button::primary, true, mods});
     for (std::uint64_t i = 1; i <= m; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(m);
-        app.control_state().inbox.inject(shell::PointerMoved{i == m ? x1 : x0 + (x1 - x0) * t, i == m ? y1 : y0 + (y1 - y0) * t});
+        inbox.inject(shell::PointerMoved{i == m ? x1 : x0 + (x1 - x0) * t, i == m ? y1 : y0 + (y1 - y0) * t});
     }
-    app.control_state().inbox.inject(shell::PointerButton{x1, y1, shell::Button::primary, false, mods});
+    inbox.inject(shell::PointerButton{x1, y1, shell::Button::primary, false, mods});
 }
 
-std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const json& params) {
+std::optional<json> handle_input(const InputScope& scope, std::string_view method, const json& params) {
     const auto queued = [](json result) {
         shell::request_repaint();
         return ok(std::move(result));
@@ -188,46 +191,46 @@ std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const j
         const json& filter = param(params, "filter");
         const std::string wanted = filter.is_string() ? filter.get<std::string>() : std::string();
         json out = json::array();
-        for (const auto& rect : app.control_state().widget_registry)
+        for (const auto& rect : scope.control.widget_registry)
             if (rect.name.find(wanted) != std::string::npos) out.push_back({{"id", rect.name}, {"rect", rect_json(rect)}});
         return ok(std::move(out));
     }
     if (method == "ui.move") {
-        app.control_state().inbox.inject(shell::PointerMoved{number(params, "x", 0), number(params, "y", 0)});
+        scope.control.inbox.inject(shell::PointerMoved{number(params, "x", 0), number(params, "y", 0)});
         return queued(nullptr);
     }
     if (method == "ui.click") {
         auto count = bounded(params, "count", 1, 10);
         if (!count) return err(count.error());
-        push_clicks(app, number(params, "x", 0), number(params, "y", 0), *count, button_of(params), modifiers(params));
+        push_clicks(scope.control.inbox, number(params, "x", 0), number(params, "y", 0), *count, button_of(params), modifiers(params));
         return queued(nullptr);
     }
     if (method == "ui.drag") {
         auto steps = bounded(params, "steps", 10, 1000);
         if (!steps) return err(steps.error());
-        push_drag(app, *steps, modifiers(params), number(params, "x", 0), number(params, "y", 0),
+        push_drag(scope.control.inbox, *steps, modifiers(params), number(params, "x", 0), number(params, "y", 0),
                   number(params, "toX", 0), number(params, "toY", 0));
         return queued(nullptr);
     }
     if (method == "ui.scroll") {
-        app.control_state().inbox.inject(shell::MouseWheel{number(params, "dx", 0), number(params, "dy", 0), modifiers(params)});
+        scope.control.inbox.inject(shell::MouseWheel{number(params, "dx", 0), number(params, "dy", 0), modifiers(params)});
         return queued(nullptr);
     }
     if (method == "ui.hoverWidget" || method == "ui.clickWidget" || method == "ui.dragWidget") {
         const json& id = param(params, "id");
         if (!id.is_string()) return err("missing `id`");
         const auto& name = id.get_ref<const std::string&>();
-        auto hit = std::find_if(app.control_state().widget_registry.rbegin(), app.control_state().widget_registry.rend(),
+        auto hit = std::find_if(scope.control.widget_registry.rbegin(), scope.control.widget_registry.rend(),
                                 [&](const auto& rect) { return rect.name == name; });
-        if (hit == app.control_state().widget_registry.rend()) return err(fmt::format("no widget `{}` on screen (see ui.widgets)", name));
+        if (hit == scope.control.widget_registry.rend()) return err(fmt::format("no widget `{}` on screen (see ui.widgets)", name));
         const float x = hit->x + hit->width * number(params, "fx", 0.5f);
         const float y = hit->y + hit->height * number(params, "fy", 0.5f);
         if (method == "ui.hoverWidget") {
-            app.control_state().inbox.inject(shell::PointerMoved{x, y});
+            scope.control.inbox.inject(shell::PointerMoved{x, y});
         } else if (method == "ui.clickWidget") {
             auto count = bounded(params, "count", 1, 10);
             if (!count) return err(count.error());
-            push_clicks(app, x, y, *count, button_of(params), modifiers(params));
+            push_clicks(scope.control.inbox, x, y, *count, button_of(params), modifiers(params));
         } else {
             auto steps = bounded(params, "steps", 10, 1000);
             if (!steps) return err(steps.error());
@@ -235,12 +238,12 @@ std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const j
             const json& to_y = param(params, "toY");
             const float end_x = to_x.is_number() ? static_cast<float>(to_x.get<double>()) : x + number(params, "dx", 0);
             const float end_y = to_y.is_number() ? static_cast<float>(to_y.get<double>()) : y + number(params, "dy", 0);
-            push_drag(app, *steps, modifiers(params), x, y, end_x, end_y);
+            push_drag(scope.control.inbox, *steps, modifiers(params), x, y, end_x, end_y);
         }
         return queued({{"rect", rect_json(*hit)}});
     }
     if (method == "ui.pointer") {
-        auto reply = pointer(app, params);
+        auto reply = pointer(scope, params);
         if (reply->at("ok") == true) shell::request_repaint();
         return reply;
     }
@@ -248,7 +251,7 @@ std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const j
         const float factor = number(params, "factor", std::nanf(""));
         if (!std::isfinite(factor) || factor <= 0)
             return err("ui.zoom: factor must be a finite positive number (1 = unchanged)");
-        app.control_state().inbox.inject(shell::Zoom{factor});
+        scope.control.inbox.inject(shell::Zoom{factor});
         return queued(nullptr);
     }
     if (method == "ui.zoomFactor") {
@@ -260,7 +263,7 @@ std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const j
     }
     if (method == "ui.resize") return resize(params);
     if (method == "ui.key" || method == "ui.text" || method == "ui.clipboard")
-        if (auto refused = program_field_refusal(app, method)) return err(*refused);
+        if (auto refused = program_field_refusal(scope, method)) return err(*refused);
     if (method == "ui.key") {
         const json& name = param(params, "key");
         const auto key = name.is_string() ? key_of(name.get_ref<const std::string&>()) : std::nullopt;
@@ -276,17 +279,17 @@ std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const j
             if (physical != *key) logical = *key;
         }
         const shell::Modifiers mods = modifiers(params);
-        app.control_state().inbox.inject(shell::Key{physical, true, false, mods, logical});
-        app.control_state().inbox.inject(shell::Key{physical, false, false, mods, logical});
+        scope.control.inbox.inject(shell::Key{physical, true, false, mods, logical});
+        scope.control.inbox.inject(shell::Key{physical, false, false, mods, logical});
         return queued(nullptr);
     }
     if (method == "ui.text") {
         const json& text = param(params, "text");
-        app.control_state().inbox.inject(shell::Text{text.is_string() ? text.get<std::string>() : std::string()});
+        scope.control.inbox.inject(shell::Text{text.is_string() ? text.get<std::string>() : std::string()});
         return queued(nullptr);
     }
     if (method == "ui.clipboard") {
-        if (auto refused = clipboard(app, params)) return refused;
+        if (auto refused = clipboard(scope, params)) return refused;
         return queued(nullptr);
     }
     return std::nullopt;

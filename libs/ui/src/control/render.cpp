@@ -25,7 +25,7 @@ struct Made {
     std::optional<std::vector<std::uint8_t>> png;
 };
 
-json answer(ZorvaApp& app, const Made& made, const json& path) {
+json answer(const Services& services, const Made& made, const json& path) {
     if (!made.result.rendered) return err(made.result.rendered.error().message);
     const raster::Rgba8Image& image = made.result.rendered->image;
     const auto width = static_cast<std::uint64_t>(image.width()), height = static_cast<std::uint64_t>(image.height());
@@ -33,8 +33,8 @@ json answer(ZorvaApp& app, const Made& made, const json& path) {
         return ok({{"width", width}, {"height", height}, {"histogram", zorva::json::parse_text(made.result.rendered->histogram.to_json())}});
     // An empty result is the encoder's failure: nothing is written.
     if (made.png->empty()) return err("could not encode the picture as PNG");
-    if (!app.services().write_file) return err("no writer");
-    if (auto written = app.services().write_file(path.get_ref<const std::string&>(), *made.png); !written)
+    if (!services.write_file) return err("no writer");
+    if (auto written = services.write_file(path.get_ref<const std::string&>(), *made.png); !written)
         return err(written.error());
     return ok({{"path", path}, {"width", width}, {"height", height}});
 }
@@ -77,7 +77,7 @@ ControlOutcome render(ZorvaApp& app, ControlRequest& request) {
         },
         [reply, path](ZorvaApp& app, kit::Context&, Made made) {
             engine::PhotoSources{app.session()}.accept(made.result);
-            reply->send(answer(app, made, path));
+            reply->send(answer(app.services(), made, path));
         });
     if (!started) reply->send(err(started.error().message));
     return Deferred{};

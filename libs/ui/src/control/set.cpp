@@ -79,15 +79,15 @@ std::expected<state::UiState, std::string> changed_state(const state::UiState& n
 
 }  // namespace
 
-json set_state(ZorvaApp& app, const json& params) {
-    auto next = changed_state(app.state(), params);
+json set_state(const docking::DockScope& scope, const json& params) {
+    auto next = changed_state(scope.state, params);
     if (!next) return err(next.error());
     // A drag over the layout being replaced ends with it.
-    docking::cancel_replaced_gesture(app, next->docking);
-    if (auto adopted = app.state().adopt(std::move(*next)); !adopted) return err(adopted.error());
-    i18n::set_language(app.state().language);
+    docking::cancel_replaced_gesture(scope, next->docking);
+    if (auto adopted = scope.state.adopt(std::move(*next)); !adopted) return err(adopted.error());
+    i18n::set_language(scope.state.language);
     shell::request_repaint();
-    return ok(app.state().to_value());
+    return ok(scope.state.to_value());
 }
 
 }  // namespace zorva::ui::control

@@ -76,7 +76,7 @@ void document_view(ZorvaApp& app, kit::Ui& canvas, const DockColors& colors) {
                        view == ViewMode::Reference;
     canvas.painter().rect_filled(rest, 0, photo ? colors.thumb_fill : colors.backdrop_fill);
     kit::Ui area(canvas.ctx(), canvas.painter(), rest, canvas.id().with("central"));
-    app.geometry().canvas_rect = NamedRect{"canvas", rest.min.x, rest.min.y, rest.width(), rest.height()};
+    app.bridge().geometry().canvas_rect = NamedRect{"canvas", rest.min.x, rest.min.y, rest.width(), rest.height()};
     switch (view) {
         case ViewMode::PhotoGrid:
         case ViewMode::SquareGrid: {
@@ -148,19 +148,19 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     publish_visibility(state, back);
     state.docking = std::move(back);
 
-    run_surface_actions(app, output.actions);
+    run_surface_actions(app, app, output.actions);
 }
 
-void run_surface_actions(ZorvaApp& app, std::span<const Action> actions) {
+void run_surface_actions(const DockScope& scope, UserCommands& commands, std::span<const Action> actions) {
     for (const auto& action : actions) {
-        auto done = command_impl(app, false, nlohmann::json{{"action", action_value(action)}}, true);
-        if (!done) app.toast_for("Panel move was not applied: " + done.error().message, DOCK_TOAST_SECONDS);
+        auto done = command_impl(scope, false, nlohmann::json{{"action", action_value(action)}}, true);
+        if (!done) commands.toast_for("Panel move was not applied: " + done.error().message, DOCK_TOAST_SECONDS);
     }
 }
 
-bool chrome_has_focus(ZorvaApp& app, kit::Context& ctx) {
-    if (!app.state().docking) return false;
-    return surface::DockArea{kit::Id::of(DOCK_AREA_ID)}.chrome_has_focus(ctx, app.state().docking->layout);
+bool chrome_has_focus(const DockScope& scope, kit::Context& ctx) {
+    if (!scope.state.docking) return false;
+    return surface::DockArea{kit::Id::of(DOCK_AREA_ID)}.chrome_has_focus(ctx, scope.state.docking->layout);
 }
 
 bool drag_in_progress(const kit::Context& ctx) {

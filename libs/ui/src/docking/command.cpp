@@ -163,25 +163,25 @@ std::optional<Panel> panel_for(const state::UiState& state, std::string_view id)
 
 }  // namespace
 
-std::expected<nlohmann::json, base::ErrorCause> command_impl(ZorvaApp& app, bool reset, const nlohmann::json& params,
+std::expected<nlohmann::json, base::ErrorCause> command_impl(const DockScope& scope, bool reset, const nlohmann::json& params,
                                                              bool from_surface) {
-    auto next = run_request(app.state(), reset, params);
+    auto next = run_request(scope.state, reset, params);
     if (!next) return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, std::move(next.error())});
-    if (!from_surface) cancel_replaced_gesture(app, *next);
-    publish_visibility(app.state(), *next);
-    app.state().docking = std::move(*next);
-    return json{{"docking", workspace_value(*app.state().docking)}};
+    if (!from_surface) cancel_replaced_gesture(scope, *next);
+    publish_visibility(scope.state, *next);
+    scope.state.docking = std::move(*next);
+    return json{{"docking", workspace_value(*scope.state.docking)}};
 }
 
-std::expected<void, std::string> reveal_command(ZorvaApp& app, std::string_view id) {
-    const auto panel = panel_for(app.state(), id);
+std::expected<void, std::string> reveal_command(const DockScope& scope, std::string_view id) {
+    const auto panel = panel_for(scope.state, id);
     if (!panel) return {};
-    Workspace copy = starting_workspace(app.state());
-    if (auto followed = follow_visibility(copy, app.state()); !followed) return followed;
+    Workspace copy = starting_workspace(scope.state);
+    if (auto followed = follow_visibility(copy, scope.state); !followed) return followed;
     if (auto shown = copy.set_visible(*panel, true); !shown) return shown;
     if (auto active = copy.apply(Action{act::Activate<Panel>{*panel}}); !active) return active;
-    cancel_replaced_gesture(app, copy);
-    app.state().docking = std::move(copy);
+    cancel_replaced_gesture(scope, copy);
+    scope.state.docking = std::move(copy);
     return {};
 }
 

@@ -12,6 +12,8 @@
 
 namespace zorva::ui::docking {
 
+DockScope::DockScope(ZorvaApp& app) : state(app.state()), kit(app.kit()) {}
+
 namespace {
 
 float kept_within(float width, float low, float high, float fallback) {
@@ -88,9 +90,9 @@ bool same_arrangement(const std::optional<Workspace>& a, const std::optional<Wor
     return true;
 }
 
-void cancel_replaced_gesture(ZorvaApp& app, const std::optional<Workspace>& next) {
-    if (same_arrangement(app.state().docking, next)) return;
-    quarn::ui::docking::surface::cancel_drag(app.kit(), kit::Id::of(DOCK_AREA_ID));
+void cancel_replaced_gesture(const DockScope& scope, const std::optional<Workspace>& next) {
+    if (same_arrangement(scope.state.docking, next)) return;
+    quarn::ui::docking::surface::cancel_drag(scope.kit, kit::Id::of(DOCK_AREA_ID));
 }
 
 }  // namespace zorva::ui::docking

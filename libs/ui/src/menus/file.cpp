@@ -39,7 +39,7 @@ namespace {
 using nlohmann::json;
 namespace kinds = state::dialogs;
 
-bool lightroom_running(const ZorvaApp& app) { return lightroom_import::running(app); }
+bool lightroom_running(const ZorvaApp& app) { return lightroom_import::running(app.app_tasks()); }
 
 std::vector<std::string> texts_of(const json& value) {
     std::vector<std::string> out;

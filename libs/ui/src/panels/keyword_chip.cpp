@@ -197,10 +197,10 @@ void menu(ZorvaApp& app, kit::Ui& ui, const Chip& c) {
         app.state().dialog = state::Dialog(panels::keyword_list::edit_dialog(app, c.name));
 }
 
-void remove(ZorvaApp& app, kit::Ui&, const Chip& c) {
-    const auto done = app.run_for_user("photo.setMeta", json{{"removeKeywords", {c.name}}});
+void remove(const ViewScope& view, kit::Ui&, const Chip& c) {
+    const auto done = view.commands.run_for_user("photo.setMeta", json{{"removeKeywords", {c.name}}});
     if (!done) return;
-    if (c.count >= 2) app.toast_for(removed_text_in(i18n::language(), shown(c.name), c.count), REMOVAL_SECONDS);
+    if (c.count >= 2) view.commands.toast_for(removed_text_in(i18n::language(), shown(c.name), c.count), REMOVAL_SECONDS);
 }
 
 std::string partial_text_in(i18n::Locale language, std::size_t count, std::size_t total) {

@@ -78,9 +78,9 @@ void title_line(kit::Ui& ui, const std::string& parent, float width) {
 }
 
 void grouped_view(ZorvaApp& app, kit::Ui& ui, Ids ids) {
-    const auto groups = app.caches().keyword_groups(app.session().library.catalog, ids);
+    const auto groups = app.panel_state().caches.keyword_groups(app.session().library.catalog, ids);
     const std::uint64_t h = Caches::ids_hash(ids);
-    const bool expanded = app.keyword_chips_expanded_for() == h;
+    const bool expanded = app.panel_state().keyword_chips_expanded_for == h;
     const float width = ui.available_width();
     const std::vector<MeasuredGroup> measured =
         chip_groups(*groups, width, expanded, [&](const Chip& c, std::string_view label) {
@@ -110,13 +110,13 @@ void grouped_view(ZorvaApp& app, kit::Ui& ui, Ids ids) {
                 ui.add_space(6);
                 const kit::Response r = pill(ui, "keywordChipsMore", composed(MORE_TEXT, line.hidden));
                 ui.on_hover_text(r, tr("Show every keyword of the selected photos"));
-                if (r.clicked() || r.activated()) app.keyword_chips_expanded_for() = h;
+                if (r.clicked() || r.activated()) app.panel_state().keyword_chips_expanded_for = h;
                 break;
             }
             case Line::Kind::Fewer: {
                 ui.add_space(6);
                 const kit::Response r = pill(ui, "keywordChipsFewer", std::string(tr("Show fewer")));
-                if (r.clicked() || r.activated()) app.keyword_chips_expanded_for().reset();
+                if (r.clicked() || r.activated()) app.panel_state().keyword_chips_expanded_for.reset();
                 break;
             }
         }
@@ -126,7 +126,7 @@ void grouped_view(ZorvaApp& app, kit::Ui& ui, Ids ids) {
 
 }  // namespace
 
-void view_switch(ZorvaApp& app, kit::Ui& ui) {
+void view_switch(const ViewScope& view, kit::Ui& ui) {
     static constexpr std::array<std::string_view, 3> IDS = {"keywords", "containing", "willExport"};
     // translated
     static constexpr std::array<std::string_view, 3> LABELS = {"Keywords", "& Containing", "Will Export"};
@@ -136,15 +136,15 @@ void view_switch(ZorvaApp& app, kit::Ui& ui) {
         row.set_spacing({8, 4});  // wrapped rows apart
         for (std::size_t i = 0; i < IDS.size(); ++i) {
             const kit::Response r = widgets::text_button(row, fmt::format("keywordView-{}", IDS[i]), LABELS[i],
-                                                         app.state().keywording_view == VIEWS[i]);
+                                                         view.state.keywording_view == VIEWS[i]);
             widgets::register_widget(row.ctx(), "keywordView:", IDS[i], r.rect);
-            if (r.clicked() || r.activated()) app.state().keywording_view = VIEWS[i];
+            if (r.clicked() || r.activated()) view.state.keywording_view = VIEWS[i];
         }
     });
 }
 
 void scope(ZorvaApp& app, kit::Ui& ui, Ids ids) {
-    const std::size_t n = app.caches().distinct_photos(app.session().library.catalog, ids);
+    const std::size_t n = app.panel_state().caches.distinct_photos(app.session().library.catalog, ids);
     if (n <= 1) return;
     const kit::Galley g = title_text(composed(SCOPE_TEXT, n));
     const auto [rect, r] = ui.allocate_exact_size(g.size(), kit::Sense::hover());
@@ -157,7 +157,7 @@ void scope(ZorvaApp& app, kit::Ui& ui, Ids ids) {
 void names_row(ZorvaApp& app, kit::Ui& ui) {
     const auto ids = app.session().selected();
     const bool exported = app.state().keywording_view == state::KeywordingView::WillExport;
-    const auto names = app.caches().keyword_names(app.session().library.catalog, ids, exported);
+    const auto names = app.panel_state().caches.keyword_names(app.session().library.catalog, ids, exported);
     if (names->empty()) {
         empty_line(ui, tr(exported ? "No keywords are exported" : "No keywords yet"), {});
         return;
@@ -175,7 +175,7 @@ void names_row(ZorvaApp& app, kit::Ui& ui) {
 }
 
 void chip_row(ZorvaApp& app, kit::Ui& ui, Ids ids) {
-    const auto chips = app.caches().keyword_chips(app.session().library.catalog, ids);
+    const auto chips = app.panel_state().caches.keyword_chips(app.session().library.catalog, ids);
     if (chips->empty()) {
         empty_line(ui, tr("No keywords yet"), "keywordChipsEmpty");
         return;

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/kit/context.h"
 
 namespace zorva::ui::panels {
@@ -20,14 +20,14 @@ struct ListReading {
 
 }  // namespace
 
-nlohmann::json cached_model_list(ZorvaApp& app, kit::Context& ctx, std::string_view key, std::string_view command,
+nlohmann::json cached_model_list(UserCommands& commands, kit::Context& ctx, std::string_view key, std::string_view command,
                                  std::uint64_t generation) {
     const kit::Id id = kit::Id::of(key);
     const double now = ctx.input().time();
     if (const auto* kept = ctx.get_temp<ListReading>(id);
         kept && kept->generation == generation && now - kept->time < LIST_SECONDS && now >= kept->time)
         return kept->list;
-    auto answer = app.run_typed(command, nlohmann::json::object());
+    auto answer = commands.run_typed(command, nlohmann::json::object());
     nlohmann::json list = answer ? std::move(*answer) : nlohmann::json(nullptr);
     ctx.insert_temp(id, ListReading{generation, now, list});
     return list;

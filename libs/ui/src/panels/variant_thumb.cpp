@@ -15,11 +15,11 @@ kit::Rect fill_uv(float a, float b) {
     return {{0, (1 - a / b) / 2}, {1, (1 + a / b) / 2}};
 }
 
-void variant_thumbnail(ZorvaApp& app, kit::Painter& painter, catalog::model::PhotoId photo,
+void variant_thumbnail(const ViewScope& view, kit::Painter& painter, catalog::model::PhotoId photo,
                        const develop::settings::DevelopSettings& settings, unsigned size, kit::Rect rect) {
-    auto job = engine::RenderJobs{app.session()}.variant(photo, settings, size);
+    auto job = engine::RenderJobs{view.session}.variant(photo, settings, size);
     if (!job) return;
-    if (const render::Tex* tex = app.renderer().variant(std::move(*job))) draw_filling(painter, *tex, rect);
+    if (const render::Tex* tex = view.bridge.renderer().variant(std::move(*job))) draw_filling(painter, *tex, rect);
 }
 
 void draw_filling(kit::Painter& painter, const render::Tex& tex, kit::Rect rect) {

@@ -4,6 +4,7 @@
 
 #include "zorva/catalog/model/ids.h"
 #include "zorva/develop/document.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/painter.h"
 
 namespace zorva::ui {
@@ -21,7 +22,7 @@ kit::Rect fill_uv(float a, float b);
 
 // Asks for the variant of `photo` with `settings` at `size` pixels and draws it over `rect`
 // when it is ready; nothing for a photo the catalog lacks.
-void variant_thumbnail(ZorvaApp& app, kit::Painter& painter, catalog::model::PhotoId photo,
+void variant_thumbnail(const ViewScope& view, kit::Painter& painter, catalog::model::PhotoId photo,
                        const develop::settings::DevelopSettings& settings, unsigned size, kit::Rect rect);
 // A drawn variant's texture over `rect`, filling it.
 void draw_filling(kit::Painter& painter, const render::Tex& tex, kit::Rect rect);

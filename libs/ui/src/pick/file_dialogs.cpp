@@ -27,12 +27,12 @@ PathList first_only(PathList paths) {
 PathList one(std::optional<std::string> path) { return path ? PathList{std::move(*path)} : PathList{}; }
 
 // Starts the kind's dialog: on the background runner, else answered at once.
-PathReceiver start(ZorvaApp& app, const FileDialogKind& kind) {
+PathReceiver start(const ViewScope& view, const FileDialogKind& kind) {
     auto [sender, receiver] = path_channel();
-    if (app.services().show_file_dialog)
-        app.services().show_file_dialog(kind, std::move(sender));
+    if (view.services.show_file_dialog)
+        view.services.show_file_dialog(kind, std::move(sender));
     else
-        sender.send(pick_now(app, kind));
+        sender.send(pick_now(view, kind));
     return std::move(receiver);
 }
 
@@ -50,10 +50,10 @@ std::expected<json, CommandError> run_command(ZorvaApp& app, std::string_view co
 
 }  // namespace
 
-void choose(ZorvaApp& app, FileDialogKind kind, FollowUp follow_up) {
-    if (!app.app_tasks().file_dialogs.empty()) return;
-    auto answer = start(app, kind);
-    app.app_tasks().file_dialogs.push_back({std::move(answer), std::move(follow_up)});
+void choose(const TaskScope& scope, FileDialogKind kind, FollowUp follow_up) {
+    if (!scope.tasks.file_dialogs.empty()) return;
+    auto answer = start(scope, kind);
+    scope.tasks.file_dialogs.push_back({std::move(answer), std::move(follow_up)});
 }
 
 std::expected<json, CommandError> pick_then_run(ZorvaApp& app, FileDialogKind kind, std::string_view command,
@@ -75,8 +75,8 @@ std::expected<json, CommandError> pick_then_run(ZorvaApp& app, FileDialogKind ki
     return run_command(app, command, params, key, list, paths);
 }
 
-PathList pick_now(ZorvaApp& app, const FileDialogKind& kind) {
-    const auto& s = app.services();
+PathList pick_now(const ViewScope& view, const FileDialogKind& kind) {
+    const auto& s = view.services;
     switch (kind.kind) {
         case K::photos: return s.pick_photos ? s.pick_photos() : PathList{};
         case K::photo: return s.pick_photos ? first_only(s.pick_photos()) : PathList{};
@@ -92,8 +92,8 @@ PathList pick_now(ZorvaApp& app, const FileDialogKind& kind) {
     return {};
 }
 
-bool can_pick_folder(const ZorvaApp& app) {
-    return static_cast<bool>(app.services().show_file_dialog) || static_cast<bool>(app.services().pick_library_folder);
+bool can_pick_folder(const ViewScope& view) {
+    return static_cast<bool>(view.services.show_file_dialog) || static_cast<bool>(view.services.pick_library_folder);
 }
 
 void poll(ZorvaApp& app, kit::Context& ctx) {

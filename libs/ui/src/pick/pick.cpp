@@ -40,15 +40,15 @@ Fallback fallback_of(const std::function<std::optional<std::string>(std::string_
     };
 }
 
-AskOutcome ask(ZorvaApp& app, std::string_view command, const nlohmann::json& params, std::string_view key,
+AskOutcome ask(const TaskScope& scope, std::string_view command, const nlohmann::json& params, std::string_view key,
                PickRequest request, const Fallback& fallback) {
-    if (std::ranges::any_of(app.app_tasks().picks, [&](const Pending& p) { return p.command == command; }))
+    if (std::ranges::any_of(scope.tasks.picks, [&](const Pending& p) { return p.command == command; }))
         return {AskOutcome::Kind::asked, {}};
-    if (app.services().pick) {
+    if (scope.services.pick) {
         const auto kind = request.kind;
-        auto answer = app.services().pick(std::move(request));
+        auto answer = scope.services.pick(std::move(request));
         if (answer) {
-            app.app_tasks().picks.push_back({std::move(*answer), std::string(command), params, std::string(key), kind});
+            scope.tasks.picks.push_back({std::move(*answer), std::string(command), params, std::string(key), kind});
             return {AskOutcome::Kind::asked, {}};
         }
         base::log::warn(TARGET, fmt::format("{}: no background file dialog ({}); asking on the UI thread", command,
@@ -70,28 +70,28 @@ nlohmann::json with_answer(const nlohmann::json& params, std::string_view key, P
     return out;
 }
 
-void poll(ZorvaApp& app, kit::Context&) {
+void poll(const TaskScope& scope, kit::Context&) {
     struct Answered {
         Pending pending;
         PathList paths;
     };
     std::vector<Answered> answered;
-    auto taken = std::exchange(app.app_tasks().picks, {});
+    auto taken = std::exchange(scope.tasks.picks, {});
     for (auto& pending : taken) {
         auto polled = pending.answer.poll();
         if (auto* paths = std::get_if<PathList>(&polled)) {
             if (!paths->empty()) answered.push_back({std::move(pending), std::move(*paths)});
         } else if (std::holds_alternative<PathReceiver::Waiting>(polled)) {
-            app.app_tasks().picks.push_back(std::move(pending));
+            scope.tasks.picks.push_back(std::move(pending));
         } else {
             base::log::warn(TARGET, fmt::format("{}: the file dialog ended without an answer", pending.command));
         }
     }
     // A command run below may ask again; its new entries stay after these.
-    if (!app.app_tasks().picks.empty()) shell::request_repaint_after(POLL_SECONDS);
+    if (!scope.tasks.picks.empty()) shell::request_repaint_after(POLL_SECONDS);
     for (auto& [pending, paths] : answered) {
         auto params = with_answer(pending.params, pending.key, pending.kind, paths);
-        app.run_for_user(pending.command, std::move(params));
+        scope.commands.run_for_user(pending.command, std::move(params));
     }
 }
 

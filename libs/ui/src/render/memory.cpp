@@ -130,7 +130,7 @@ void Renderer::idle_release(kit::Context& ctx) {
         idle_since.reset();
         return;
     }
-    const auto now = clock();
+    const auto now = clock_();
     if (!idle_since) {
         idle_since = now;
         idle_released = false;

@@ -25,17 +25,17 @@ constexpr double EVERY = 3.0;  // seconds of input time
 
 }  // namespace
 
-void tick(ZorvaApp& app) {
-    const auto& folder = app.session().library.auto_import_folder;
+void tick(const TaskScope& scope) {
+    const auto& folder = scope.session.library.auto_import_folder;
     if (!folder) return;
     shell::request_repaint_after(EVERY);
-    auto& last = app.state().runtime.last_auto_import;
-    const double now = app.input_time();
+    auto& last = scope.state.runtime.last_auto_import;
+    const double now = scope.now;
     if (last && now >= *last && now - *last < EVERY) return;
-    if (app.app_tasks().imports.task || sync::running(app) || lightroom_import::running(app) || app.app_tasks().tasks.is_running(NAME)) return;
+    if (scope.tasks.imports.task || sync::running(scope.tasks) || lightroom_import::running(scope.tasks) || scope.tasks.tasks.is_running(NAME)) return;
     last = now;
     auto started = tasks::spawn(
-        app, std::string(NAME), std::nullopt,
+        scope, std::string(NAME), std::nullopt,
         [folder = *folder]() -> std::expected<Listing, base::ErrorCause> {
             return engine::library::list_auto_import_folder(folder);
         },
@@ -45,17 +45,17 @@ void tick(ZorvaApp& app) {
     if (!started) base::log::warn(TARGET, started.error().message);
 }
 
-void finish(ZorvaApp& app, std::expected<Listing, base::ErrorCause> listing) {
+void finish(const TaskScope& scope, std::expected<Listing, base::ErrorCause> listing) {
     if (!listing) {
         base::log::debug(TARGET, fmt::format("auto import: {}", listing.error().message));
         return;
     }
     // A running import is never replaced: the look is dropped before the scan hands anything out.
-    if (app.app_tasks().imports.task || sync::running(app)) return;
+    if (scope.tasks.imports.task || sync::running(scope.tasks)) return;
     json files = json::array();
     for (auto& file : *listing) files.push_back(json::array({std::move(file.path), file.size, file.modified}));
     // The scan only decides; the files are brought in on the import's worker, not here.
-    auto scanned = app.session().execute("library.autoImportScan", json{{"listing", std::move(files)}, {"start", false}});
+    auto scanned = scope.session.execute("library.autoImportScan", json{{"listing", std::move(files)}, {"start", false}});
     if (!scanned || !scanned->is_object()) return;
     const auto found = scanned->find("import");
     if (found == scanned->end() || found->is_null()) return;
@@ -69,9 +69,9 @@ void finish(ZorvaApp& app, std::expected<Listing, base::ErrorCause> listing) {
             options.erase(listed);
         }
     }
-    auto task = import::ImportTask::create(std::move(paths), std::move(options), import::undo_depth(app), false);
+    auto task = import::ImportTask::create(std::move(paths), std::move(options), import::undo_depth(scope), false);
     task.is_auto = true;
-    import::replace_task(app, std::move(task));
+    import::replace_task(scope, std::move(task));
 }
 
 }  // namespace zorva::ui::auto_import

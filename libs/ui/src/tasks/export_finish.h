@@ -9,6 +9,6 @@
 namespace zorva::ui::export_task {
 
 // `cancel_raised`: the job's cancel flag as the outcome arrived; `total`: the job's count.
-void finish(ZorvaApp& app, kit::Context& ctx, Outcome outcome, bool cancel_raised, std::uint64_t total);
+void finish(const TaskScope& scope, kit::Context& ctx, Outcome outcome, bool cancel_raised, std::uint64_t total);
 
 }  // namespace zorva::ui::export_task

@@ -111,12 +111,12 @@ std::string summary(i18n::Locale language, const Outcome& result, std::uint64_t 
     return out;
 }
 
-void finish(ZorvaApp& app, kit::Context&, Outcome outcome, bool cancel_raised, std::uint64_t total) {
+void finish(const TaskScope& scope, kit::Context&, Outcome outcome, bool cancel_raised, std::uint64_t total) {
     if (outcome.error) {
         if (cancel_raised)
-            app.toast_for(std::move(*outcome.error), panels::toast::SHORT_SECONDS);
+            scope.commands.toast_for(std::move(*outcome.error), panels::toast::SHORT_SECONDS);
         else
-            app.app_tasks().exports.set_report(std::move(*outcome.error));
+            scope.tasks.exports.set_report(std::move(*outcome.error));
         return;
     }
     const std::string words = summary(i18n::language(), outcome, total);
@@ -125,11 +125,11 @@ void finish(ZorvaApp& app, kit::Context&, Outcome outcome, bool cancel_raised, s
     // Long enough to be read: a photo came out other than its settings say.
     const bool undenoised = outcome.items.is_array() && std::any_of(outcome.items.begin(), outcome.items.end(),
                                                                     [](const json& item) { return flag(item, "withoutDenoise"); });
-    app.app_tasks().exports.set_last(json{{"files", outcome.items}, {"cancelled", outcome.cancelled}});
+    scope.tasks.exports.set_last(json{{"files", outcome.items}, {"cancelled", outcome.cancelled}});
     if (some_failed)
-        app.app_tasks().exports.set_report(words);
+        scope.tasks.exports.set_report(words);
     else
-        app.toast_for(words, undenoised ? KEPT_SECONDS : panels::toast::SHORT_SECONDS);
+        scope.commands.toast_for(words, undenoised ? KEPT_SECONDS : panels::toast::SHORT_SECONDS);
 }
 
 void show_report(const TaskScope& scope, kit::Context& ctx) {

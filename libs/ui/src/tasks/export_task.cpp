@@ -38,8 +38,8 @@ std::unexpected<ErrorCause> refused(std::string text, ErrorKind kind = ErrorKind
 // The one message of a worker: run on the UI thread by `poll` once the slot is empty.
 tasks::Completion outcome_of(Outcome outcome, engine::CancelFlag cancel, std::uint64_t total) {
     return tasks::completion([outcome = std::move(outcome), cancel = std::move(cancel), total](
-                                 ZorvaApp& app, kit::Context& ctx) mutable {
-        finish(app, ctx, std::move(outcome), cancel->load(), total);
+                                 const TaskScope& scope, kit::Context& ctx) mutable {
+        finish(scope, ctx, std::move(outcome), cancel->load(), total);
     });
 }
 
@@ -123,13 +123,13 @@ bool report_progress(Progress& progress, const std::atomic<bool>& cancel, std::u
     return !cancel.load();
 }
 
-std::expected<json, ErrorCause> start(ZorvaApp& app, Batch batch, ex::ExportOptions options, ex::Destination destination) {
-    if (app.app_tasks().exports.running()) return refused(std::string(BUSY));
-    if (!app.services().write_file_shared) return refused("no background writer", ErrorKind::Unsupported);
+std::expected<json, ErrorCause> start(const TaskScope& scope, Batch batch, ex::ExportOptions options, ex::Destination destination) {
+    if (scope.tasks.exports.running()) return refused(std::string(BUSY));
+    if (!scope.services.write_file_shared) return refused("no background writer", ErrorKind::Unsupported);
     const Shared shared;
     const std::uint64_t total = batch.size();
-    engine::TaskGuard activity = activity_for(app, i18n::tr("Exporting"), shared);
-    SharedWriter writer = app.services().write_file_shared;
+    engine::TaskGuard activity = activity_for(scope, i18n::tr("Exporting"), shared);
+    SharedWriter writer = scope.services.write_file_shared;
     auto body = [batch = std::move(batch), options = std::move(options), destination = std::move(destination),
                  writer = std::move(writer), shared, total]() mutable -> tasks::Completion {
         const WriteFile through = [writer](std::string_view path, std::span<const std::uint8_t> bytes) {
@@ -145,7 +145,7 @@ std::expected<json, ErrorCause> start(ZorvaApp& app, Batch batch, ex::ExportOpti
         out.cancelled = shared.cancel->load();
         return outcome_of(std::move(out), shared.cancel, total);
     };
-    return launch(app, "export", total, shared, std::move(activity), std::move(body));
+    return launch(scope, "export", total, shared, std::move(activity), std::move(body));
 }
 
 std::expected<json, ErrorCause> start_print(const TaskScope& scope, const json& params) {

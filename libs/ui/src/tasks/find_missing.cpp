@@ -12,18 +12,18 @@
 
 namespace zorva::ui::tasks {
 
-std::expected<void, base::ErrorCause> start_find_missing(ZorvaApp& app, std::string folder) {
+std::expected<void, base::ErrorCause> start_find_missing(const TaskScope& scope, std::string folder) {
     // The candidates are read here; the thread gets its own copy and the folder.
-    return start_find_missing(app, engine::missing::find_candidates(app.session().library.catalog), std::move(folder));
+    return start_find_missing(scope, engine::missing::find_candidates(scope.session.library.catalog), std::move(folder));
 }
 
-std::expected<void, base::ErrorCause> start_find_missing(ZorvaApp& app,
+std::expected<void, base::ErrorCause> start_find_missing(const TaskScope& scope,
                                                          std::vector<engine::missing::Candidate> candidates,
                                                          std::string folder) {
     // Photo ids are each library's own: a plan made for the library left is not applied.
-    const std::uint64_t library = app.session().library_generation();
+    const std::uint64_t library = scope.session.library_generation();
     return spawn(
-        app, std::string(FIND_MISSING), std::string("findMissing"),
+        scope, std::string(FIND_MISSING), std::string("findMissing"),
         [candidates = std::move(candidates), folder = std::move(folder)]() -> std::expected<nlohmann::json, std::string> {
             auto plan = engine::missing::plan_find_missing(candidates, folder);
             if (!plan) return std::unexpected(std::move(plan.error().message));

@@ -308,12 +308,12 @@ void click_cell(ImportDialog& d, std::size_t i, bool shift) {
     d.anchor = i;
 }
 
-void body(ZorvaApp& app, kit::Ui& ui, ImportDialog& dialog) {
+void body(const TaskScope& scope, kit::Ui& ui, ImportDialog& dialog) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     summary_line(ui, dialog, t);
     type_bar(ui, dialog, t);
-    candidate_grid(app, ui, dialog, t);
-    option_rows(app, ui, dialog, t);
+    candidate_grid(scope, ui, dialog, t);
+    option_rows(scope, ui, dialog, t);
 }
 
 }  // namespace zorva::ui::import

@@ -39,9 +39,9 @@ inline constexpr double DUPLICATES_SECONDS = 6.0;
 inline constexpr double POLL_SECONDS = 0.1;
 
 // A folder synchronisation of the Synchronize Folder dialog runs.
-bool sync_running(const ZorvaApp& app);
+bool sync_running(const tasks::AppTasks& tasks);
 // A Lightroom catalog import is unfinished.
-bool lightroom_running(const ZorvaApp& app);
+bool lightroom_running(const tasks::AppTasks& tasks);
 
 // The open dialog's import record, when the import dialog is open.
 ImportDialog* open_import_dialog(const TaskScope& scope);

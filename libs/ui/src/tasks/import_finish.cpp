@@ -137,40 +137,40 @@ std::string summary(const TaskScope& scope, const ImportTask& t) {
 
 }  // namespace
 
-void finish(ZorvaApp& app, ImportTask task) {
-    auto& session = app.session();
-    const std::uint64_t depth = undo_depth(app);
+void finish(const TaskScope& scope, ImportTask task) {
+    auto& session = scope.session;
+    const std::uint64_t depth = undo_depth(scope);
     engine::UndoSteps{session}.merge(depth > task.undo_mark ? depth - task.undo_mark : 0, undo_label(task));
 
     if (task.is_auto || task.local) {
         if (!task.warnings.empty())
-            app.toast_for(xmp_warnings_text(task.warnings), WARNING_SECONDS);
+            scope.commands.toast_for(xmp_warnings_text(task.warnings), WARNING_SECONDS);
         else if (task.is_auto && task.failed != 0)
-            app.toast_for(said("Auto Import: added {} photo{}", task.imported, ending(task.imported)) + failures_text(task),
+            scope.commands.toast_for(said("Auto Import: added {} photo{}", task.imported, ending(task.imported)) + failures_text(task),
                           WARNING_SECONDS);
         else if (task.is_auto && task.imported != 0)
-            app.toast_for(said("Auto Import: added {} photo{}", task.imported, ending(task.imported)), RESULT_SECONDS);
+            scope.commands.toast_for(said("Auto Import: added {} photo{}", task.imported, ending(task.imported)), RESULT_SECONDS);
         else if (task.local && task.failed != 0)
-            app.toast_for(said("{} photo{} not readable", task.failed, ending(task.failed)), RESULT_SECONDS);
+            scope.commands.toast_for(said("{} photo{} not readable", task.failed, ending(task.failed)), RESULT_SECONDS);
         return;
     }
     if (task.first && !task.view_touched) {
         const auto& visible = session.visible();
         if (std::find(visible.begin(), visible.end(), *task.first) == visible.end())
-            (void)app.run_typed("library.source", json{{"kind", "all"}});
-        (void)app.run_typed("library.select", json{{"ids", json::array({task.first->value})}});
+            (void)scope.commands.run_typed("library.source", json{{"kind", "all"}});
+        (void)scope.commands.run_typed("library.select", json{{"ids", json::array({task.first->value})}});
     }
     const bool nothing_new = task.imported == 0 && task.restored == 0 && task.failed == 0 && task.warnings.empty() &&
                              !task.cancelled;
-    if (nothing_new && show_duplicates(app, task)) return;
-    std::string text = summary(app, task);
+    if (nothing_new && show_duplicates(scope, task)) return;
+    std::string text = summary(scope, task);
     if (task.warnings.empty()) {
         // A failure stays long enough to be read.
-        app.toast_for(std::move(text), task.failed != 0 ? WARNING_SECONDS : RESULT_SECONDS);
+        scope.commands.toast_for(std::move(text), task.failed != 0 ? WARNING_SECONDS : RESULT_SECONDS);
         return;
     }
     text += "\n\n" + xmp_warnings_text(task.warnings);
-    app.toast_for(std::move(text), WARNING_SECONDS);
+    scope.commands.toast_for(std::move(text), WARNING_SECONDS);
 }
 
 std::string xmp_warnings_text(const std::vector<engine::ImportWarning>& warnings) {

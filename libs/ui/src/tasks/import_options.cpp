@@ -132,21 +132,21 @@ void source_row(const TaskScope& scope, kit::Ui& ui, ImportDialog& d, const them
     });
 }
 
-void source_buttons_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
-    const bool folders = file_dialogs::can_pick_folder(app);
+void source_buttons_row(const TaskScope& scope, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
+    const bool folders = file_dialogs::can_pick_folder(scope);
     option_row(ui, t, "", false, [&](kit::Ui& row) {
-        row.set_enabled(!app.app_tasks().imports.scan);
+        row.set_enabled(!scope.tasks.imports.scan);
         if (folders && widgets::text_button(row, "importChooseFolder", "Choose Folders\u2026", false).clicked())
-            file_dialogs::choose(app, {FileDialogKind::Kind::folders}, [](ZorvaApp& a, kit::Context&, const PathList& p) {
+            file_dialogs::choose(scope, {FileDialogKind::Kind::folders}, [](ZorvaApp& a, kit::Context&, const PathList& p) {
                 if (still_open(a)) rescan_open(a, false, p);
             });
         if (folders && !d.paths.empty() &&
             widgets::text_button(row, "importAddFolder", "Add Folders\u2026", false).clicked())
-            file_dialogs::choose(app, {FileDialogKind::Kind::folders}, [](ZorvaApp& a, kit::Context&, const PathList& p) {
+            file_dialogs::choose(scope, {FileDialogKind::Kind::folders}, [](ZorvaApp& a, kit::Context&, const PathList& p) {
                 if (still_open(a)) rescan_open(a, true, p);
             });
-        if (can_pick_files(app) && widgets::text_button(row, "importAddFiles", "Add Files\u2026", false).clicked())
-            file_dialogs::choose(app, {FileDialogKind::Kind::photos}, [](ZorvaApp& a, kit::Context&, const PathList& p) {
+        if (can_pick_files(scope) && widgets::text_button(row, "importAddFiles", "Add Files\u2026", false).clicked())
+            file_dialogs::choose(scope, {FileDialogKind::Kind::photos}, [](ZorvaApp& a, kit::Context&, const PathList& p) {
                 if (still_open(a)) rescan_open(a, true, p);
             });
         row.vertical([&](kit::Ui& column) {
@@ -156,15 +156,15 @@ void source_buttons_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme
             if (!box) return;
             d.top_only = !*box;
             if (d.paths.empty()) return;
-            auto started = scan(app, unique_paths(d.paths), d.top_only, true);
-            if (!started) app.toast_for(started.error().message, TOAST_SECONDS);
+            auto started = scan(scope, unique_paths(d.paths), d.top_only, true);
+            if (!started) scope.commands.toast_for(started.error().message, TOAST_SECONDS);
         });
     });
 }
 
-void transfer_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
-    const auto& storage = app.session().library.storage;
-    const bool can_transfer = (storage && storage->persistent) || file_dialogs::can_pick_folder(app);
+void transfer_row(const TaskScope& scope, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
+    const auto& storage = scope.session.library.storage;
+    const bool can_transfer = (storage && storage->persistent) || file_dialogs::can_pick_folder(scope);
     option_row(ui, t, tr("Transfer"), false, [&](kit::Ui& row) {
         const auto add = widgets::text_button(row, "importAdd", "Add in place", !d.transfer);
         row.on_hover_text(add, tr("Reference the files where they are"));
@@ -197,12 +197,12 @@ void transfer_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Toke
     widgets::register_widget(ui.ctx(), "label:importModeHelp", r.rect);
 }
 
-void destination_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
+void destination_row(const TaskScope& scope, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
     option_row(ui, t, d.move_files ? tr("Move to") : tr("Copy to"), false, [&](kit::Ui& row) {
         const bool blank = base::trim_white(d.destination).empty();
         row.label(blank ? std::string(tr("Library Originals")) : d.destination, t.text);
-        if (file_dialogs::can_pick_folder(app) && widgets::text_button(row, "importDest", "Choose\u2026", false).clicked())
-            file_dialogs::choose(app, {FileDialogKind::Kind::folder}, [](ZorvaApp& a, kit::Context&, const PathList& p) {
+        if (file_dialogs::can_pick_folder(scope) && widgets::text_button(row, "importDest", "Choose\u2026", false).clicked())
+            file_dialogs::choose(scope, {FileDialogKind::Kind::folder}, [](ZorvaApp& a, kit::Context&, const PathList& p) {
                 if (auto* open = open_import_dialog(a); open && !p.empty()) open->destination = p.front();
             });
         if (!d.destination.empty() && widgets::text_button(row, "importDestReset", "Library", false).clicked())
@@ -383,14 +383,14 @@ void keywords_row(kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
 
 }  // namespace
 
-void option_rows(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
-    source_row(app, ui, d, t);
-    source_buttons_row(app, ui, d, t);
+void option_rows(const TaskScope& scope, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
+    source_row(scope, ui, d, t);
+    source_buttons_row(scope, ui, d, t);
     ui.label(tr("Importing scans the source for photos; it doesn't add the folder to Local (use Local \u2192 Browse Folder\u2026 to work in a folder without importing)."),
              t.text_weak);
-    transfer_row(app, ui, d, t);
+    transfer_row(scope, ui, d, t);
     if (d.transfer) {
-        destination_row(app, ui, d, t);
+        destination_row(scope, ui, d, t);
         folders_row(ui, d, t);
         if (d.organize == "custom") template_rows(ui, d, t);
         if (!d.move_files) {
@@ -398,12 +398,12 @@ void option_rows(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Token
                 if (const auto v = widgets::check_box(row, "check:importDng", BOX_LABELS[1], d.dng)) d.dng = *v;
             });
         }
-        rename_rows(app, ui, d, t);
+        rename_rows(scope, ui, d, t);
     }
     if (d.any_trashed()) deleted_row(ui, d, t);
-    album_row(app, ui, d, t);
-    preset_row(app, ui, d, t);
-    metadata_row(app, ui, d, t);
+    album_row(scope, ui, d, t);
+    preset_row(scope, ui, d, t);
+    metadata_row(scope, ui, d, t);
     keywords_row(ui, d, t);
 }
 

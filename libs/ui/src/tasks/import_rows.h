@@ -16,6 +16,6 @@ namespace zorva::ui::import {
 
 struct ImportDialog;
 
-void option_rows(ZorvaApp& app, kit::Ui& ui, ImportDialog& dialog, const theme::Tokens& tokens);
+void option_rows(const TaskScope& scope, kit::Ui& ui, ImportDialog& dialog, const theme::Tokens& tokens);
 
 }  // namespace zorva::ui::import

@@ -97,9 +97,9 @@ std::shared_ptr<const std::atomic<bool>> ImportTask::worker_ended() const {
     return run->shared->ended;
 }
 
-void replace_task(ZorvaApp& app, ImportTask task) {
-    app.imports().task.reset();
-    app.imports().task.emplace(std::move(task));
+void replace_task(const TaskScope& scope, ImportTask task) {
+    scope.tasks.imports.task.reset();
+    scope.tasks.imports.task.emplace(std::move(task));
 }
 
 void keep_active_shown(engine::Session& s) {
@@ -145,23 +145,23 @@ void import_worker(zi::ImportJob job, std::vector<std::string> paths, std::size_
     if (wake) wake();
 }
 
-void fail_start(ZorvaApp& app, const std::string& message) {
+void fail_start(const TaskScope& scope, const std::string& message) {
     base::log::warn(RUN_TARGET, fmt::format("import: {}", message));
-    app.toast_for(fmt::format(fmt::runtime(i18n::tr("Import failed: {}")), message), RESULT_SECONDS);
+    scope.commands.toast_for(fmt::format(fmt::runtime(i18n::tr("Import failed: {}")), message), RESULT_SECONDS);
 }
 
 // The first tick: the worker started, or the task dropped with a toast.
-bool start_worker(ZorvaApp& app, ImportTask& task) {
+bool start_worker(const TaskScope& scope, ImportTask& task) {
     json params = task.options.get().is_object() ? task.options.get() : json::object();
     params["paths"] = task.paths;
-    auto request = engine::cmd::library::import_params(app.session(), params);
+    auto request = engine::cmd::library::import_params(scope.session, params);
     if (!request) {
-        fail_start(app, request.error().message());
+        fail_start(scope, request.error().message());
         return false;
     }
-    auto job = zi::ImportJob::create(app.session(), request->options);
+    auto job = zi::ImportJob::create(scope.session, request->options);
     if (!job) {
-        fail_start(app, job.error().message());
+        fail_start(scope, job.error().message());
         return false;
     }
     auto run = std::make_unique<ImportRun>();
@@ -174,20 +174,20 @@ bool start_worker(ZorvaApp& app, ImportTask& task) {
     run->commit_job.mode = job->mode;
     run->counters = job->counters;
     const std::size_t batch_files = std::max<std::size_t>(1, task.batch_files.value_or(zi::batch_size()));
-    auto started = start_detached(app, "zorva-import", [job = std::move(*job), paths = std::exchange(task.paths, {}),
+    auto started = start_detached(scope, "zorva-import", [job = std::move(*job), paths = std::exchange(task.paths, {}),
                                                    batch_files, shared = run->shared, cancel = run->cancel,
-                                                   wake = app.tasks().wake]() mutable {
+                                                   wake = scope.tasks.tasks.wake]() mutable {
         import_worker(std::move(job), std::move(paths), batch_files, shared, cancel, wake);
     });
     if (!started) {
         // Nothing was sent: the run has nothing to take back.
-        fail_start(app, fmt::format("could not start: {}", started.error()));
+        fail_start(scope, fmt::format("could not start: {}", started.error()));
         return false;
     }
-    if (task.is_auto) task.keep_selection = engine::view::Selection{app.session().library.view.selection, app.session().library.view.active};
-    task.library = app.session().library_generation();
+    if (task.is_auto) task.keep_selection = engine::view::Selection{scope.session.library.view.selection, scope.session.library.view.active};
+    task.library = scope.session.library_generation();
     task.activity.reset();
-    task.activity.emplace(app.session().activity.start("import", task.local ? "Reading folder" : "Importing",
+    task.activity.emplace(scope.session.activity.start("import", task.local ? "Reading folder" : "Importing",
                                                      engine::Cancel::shared(run->cancel)));
     task.run = std::move(run);
     return true;
@@ -257,8 +257,8 @@ void put_back_view(engine::Session& s, const ImportTask& task) {
     if (task.local && view.source.kind == engine::view::LibrarySource::Kind::Folder) keep_active_shown(s);
 }
 
-void commit_batch(ZorvaApp& app, ImportTask& task, zi::Prepared batch) {
-    auto& session = app.session();
+void commit_batch(const TaskScope& scope, ImportTask& task, zi::Prepared batch) {
+    auto& session = scope.session;
     auto& run = *task.run;
     const std::size_t items = batch.items.size();
     batch.revalidate_add(session.library.catalog, run.commit_job.calls);
@@ -297,17 +297,17 @@ void commit_batch(ZorvaApp& app, ImportTask& task, zi::Prepared batch) {
 
 }  // namespace
 
-void tick(ZorvaApp& app) {
-    if (!app.imports().task) return;
-    ImportTask task = std::move(*app.imports().task);
-    app.imports().task.reset();
-    if (task.run && task.library != app.session().library_generation()) {
+void tick(const TaskScope& scope) {
+    if (!scope.tasks.imports.task) return;
+    ImportTask task = std::move(*scope.tasks.imports.task);
+    scope.tasks.imports.task.reset();
+    if (task.run && task.library != scope.session.library_generation()) {
         // Its batches, album and undo mark are the library's it was started in: dropped, the
         // run cancels and takes back what it sent.
         base::log::warn(RUN_TARGET, "import: stopped, the library it was started in is no longer open");
         return;
     }
-    if (!task.run && !start_worker(app, task)) return;
+    if (!task.run && !start_worker(scope, task)) return;
     shell::request_repaint_after(POLL_SECONDS);
 
     auto& run = *task.run;
@@ -324,12 +324,12 @@ void tick(ZorvaApp& app) {
         break;
     }
 
-    auto& view = app.session().library.view;
+    auto& view = scope.session.library.view;
     const auto now_seen = [&] {
         return std::pair{engine::view::Selection{view.selection, view.active}, view.source};
     };
     if (task.seen_view && *task.seen_view != now_seen()) task.view_touched = true;
-    for (auto& batch : received) commit_batch(app, task, std::move(batch));
+    for (auto& batch : received) commit_batch(scope, task, std::move(batch));
     task.seen_view = now_seen();
 
     task.total = std::max(task.total, run.counters.found->load());
@@ -340,20 +340,20 @@ void tick(ZorvaApp& app) {
     }
 
     if (!finished) {
-        app.imports().task.emplace(std::move(task));
+        scope.tasks.imports.task.emplace(std::move(task));
         return;
     }
     {
         const std::lock_guard hold(run.shared->probes_lock);
-        for (auto& [path, cached] : run.shared->unused_probes) app.session().probe_cache.insert_or_assign(path, std::move(cached));
+        for (auto& [path, cached] : run.shared->unused_probes) scope.session.probe_cache.insert_or_assign(path, std::move(cached));
         run.shared->unused_probes.clear();
     }
-    finish(app, std::move(task));
+    finish(scope, std::move(task));
 }
 
-std::expected<json, std::string> start(ZorvaApp& app, const ImportDialog& dialog) {
-    if (sync_running(app)) return std::unexpected(std::string(i18n::tr("A folder is being synchronized")));
-    if (app.imports().scan && !app.imports().scan->browse)
+std::expected<json, std::string> start(const TaskScope& scope, const ImportDialog& dialog) {
+    if (sync_running(scope.tasks)) return std::unexpected(std::string(i18n::tr("A folder is being synchronized")));
+    if (scope.tasks.imports.scan && !scope.tasks.imports.scan->browse)
         return std::unexpected(std::string("still scanning the source; import when the photos are listed"));
     auto paths = dialog.selected_paths();
     if (paths.empty()) return std::unexpected(std::string("no photos selected"));
@@ -362,7 +362,7 @@ std::expected<json, std::string> start(ZorvaApp& app, const ImportDialog& dialog
     if (!album) {
         const std::string name(base::trim_white(dialog.album_name));
         if (!name.empty()) {
-            auto created = app.session().execute("album.create", json{{"name", name}});
+            auto created = scope.session.execute("album.create", json{{"name", name}});
             if (!created) return std::unexpected(created.error().message());
             if (created->is_object())
                 if (const auto id = created->find("id"); id != created->end() && id->is_number_unsigned())
@@ -389,8 +389,8 @@ std::expected<json, std::string> start(ZorvaApp& app, const ImportDialog& dialog
         if (dialog.dng && !dialog.move_files) options["dng"] = true;
     }
     const std::size_t count = paths.size();
-    replace_task(app, ImportTask::create(std::move(paths), std::move(options), undo_depth(app), false));
-    app.renderer().forget_imports();
+    replace_task(scope, ImportTask::create(std::move(paths), std::move(options), undo_depth(scope), false));
+    scope.bridge.renderer().forget_imports();
     return json{{"importing", count}};
 }
 

@@ -64,9 +64,9 @@ std::expected<void, std::string> start_detached(const TaskScope& scope, std::opt
 
 std::uint64_t undo_depth(const TaskScope& scope) { return scope.session.library.stacks.undo.size(); }
 
-bool lightroom_running(const ZorvaApp& app) { return lightroom_import::running(app); }
+bool lightroom_running(const tasks::AppTasks& tasks) { return lightroom_import::running(tasks); }
 
-bool sync_running(const ZorvaApp& app) { return sync::running(app); }
+bool sync_running(const tasks::AppTasks& tasks) { return sync::running(tasks); }
 
 namespace {
 
@@ -84,8 +84,8 @@ bool plain_album(const TaskScope& scope, std::uint64_t id) {
     return album && !album->folder && !album->smart;
 }
 
-void take_browse_result(ZorvaApp& app, zi::ScanOutput& out) {
-    auto& session = app.session();
+void take_browse_result(const TaskScope& scope, zi::ScanOutput& out) {
+    auto& session = scope.session;
     if (const auto& browsed = session.library.view.browse) {
         std::vector<std::string> listed;
         listed.reserve(out.candidates.size());
@@ -96,7 +96,7 @@ void take_browse_result(ZorvaApp& app, zi::ScanOutput& out) {
     for (const auto& c : out.candidates)
         if (c.duplicate != std::optional<std::string>("path") && !c.error) paths.push_back(c.path);
     if (paths.empty()) return;
-    replace_task(app, ImportTask::create(std::move(paths), json{{"mode", "add"}, {"local", true}}, undo_depth(app), true));
+    replace_task(scope, ImportTask::create(std::move(paths), json{{"mode", "add"}, {"local", true}}, undo_depth(scope), true));
 }
 
 void take_into_dialog(const TaskScope& scope, ImportDialog& dialog, ScanTask& done, zi::ScanOutput& out) {
@@ -121,14 +121,14 @@ void open_dialog(const TaskScope& scope, ScanTask& done, zi::ScanOutput& out) {
     scope.state.dialog = state::Dialog(state::dialogs::Import{std::move(dialog)});
 }
 
-void take_result(ZorvaApp& app, ScanTask done, zi::ScanOutput out) {
+void take_result(const TaskScope& scope, ScanTask done, zi::ScanOutput out) {
     if (done.shared->progress.cancel->load()) return;
-    app.session().probe_cache = std::move(out.probes);
-    if (done.browse) return take_browse_result(app, out);
+    scope.session.probe_cache = std::move(out.probes);
+    if (done.browse) return take_browse_result(scope, out);
     if (done.into_dialog)
-        if (auto* dialog = open_import_dialog(app)) return take_into_dialog(app, *dialog, done, out);
-    if (!out.candidates.empty()) return open_dialog(app, done, out);
-    toast_translated(app, "No photos found", RESULT_SECONDS);
+        if (auto* dialog = open_import_dialog(scope)) return take_into_dialog(scope, *dialog, done, out);
+    if (!out.candidates.empty()) return open_dialog(scope, done, out);
+    toast_translated(scope, "No photos found", RESULT_SECONDS);
 }
 
 // The scan's thread; the channel closes empty when it ends without a result.
@@ -173,15 +173,15 @@ std::expected<json, base::ErrorCause> scan(const TaskScope& scope, std::vector<s
     return json{{"scanning", true}};
 }
 
-void poll_scan(ZorvaApp& app) {
-    if (!app.app_tasks().imports.scan) return;
+void poll_scan(const TaskScope& scope) {
+    if (!scope.tasks.imports.scan) return;
     shell::request_repaint_after(POLL_SECONDS);
-    auto& task = *app.app_tasks().imports.scan;
+    auto& task = *scope.tasks.imports.scan;
     std::optional<zi::ScanOutput> out;
     const auto got = task.shared ? task.shared->output.try_receive(out) : Channel<zi::ScanOutput>::Got::closed;
     if (got == Channel<zi::ScanOutput>::Got::empty) {
         if (task.activity && task.activity->is_cancelled()) {
-            app.app_tasks().imports.scan.reset();
+            scope.tasks.imports.scan.reset();
             return;
         }
         const auto total = task.shared->progress.total->load();
@@ -191,13 +191,13 @@ void poll_scan(ZorvaApp& app) {
         }
         return;
     }
-    ScanTask done = std::move(*app.app_tasks().imports.scan);
-    app.app_tasks().imports.scan.reset();
+    ScanTask done = std::move(*scope.tasks.imports.scan);
+    scope.tasks.imports.scan.reset();
     if (got == Channel<zi::ScanOutput>::Got::closed) {
-        toast_translated(app, "Scan failed", RESULT_SECONDS);
+        toast_translated(scope, "Scan failed", RESULT_SECONDS);
         return;
     }
-    take_result(app, std::move(done), std::move(*out));
+    take_result(scope, std::move(done), std::move(*out));
 }
 
 void rescan_open(const TaskScope& scope, bool keep, std::vector<std::string> paths) {

@@ -115,9 +115,9 @@ std::expected<json, base::ErrorCause> browse(const TaskScope& scope, const std::
     return browse_answer(folder, with_subfolders);
 }
 
-std::expected<json, std::string> start_paths(ZorvaApp& app, const std::vector<std::string>& paths) {
-    if (sync_running(app)) return std::unexpected(std::string(i18n::tr("A folder is being synchronized")));
-    if (app.app_tasks().imports.task || (app.app_tasks().imports.scan && !app.app_tasks().imports.scan->browse)) return std::unexpected(std::string("an import is running"));
+std::expected<json, std::string> start_paths(const TaskScope& scope, const std::vector<std::string>& paths) {
+    if (sync_running(scope.tasks)) return std::unexpected(std::string(i18n::tr("A folder is being synchronized")));
+    if (scope.tasks.imports.task || (scope.tasks.imports.scan && !scope.tasks.imports.scan->browse)) return std::unexpected(std::string("an import is running"));
     if (paths.empty()) return json{{"importing", 0}};
     const std::vector<fs::path> asked(paths.begin(), paths.end());
     const auto devices = engine::devices::devices_holding(asked);
@@ -131,17 +131,17 @@ std::expected<json, std::string> start_paths(ZorvaApp& app, const std::vector<st
         if (on_card) break;
     }
     if (on_card) {
-        auto scanned = scan(app, paths, false, false);
+        auto scanned = scan(scope, paths, false, false);
         if (!scanned) return std::unexpected(std::move(scanned.error().message));
-        app.app_tasks().imports.scan->from_card = true;
+        scope.tasks.imports.scan->from_card = true;
         return std::move(*scanned);
     }
-    replace_task(app, ImportTask::create(paths, json{{"mode", "add"}}, undo_depth(app), false));
+    replace_task(scope, ImportTask::create(paths, json{{"mode", "add"}}, undo_depth(scope), false));
     return json{{"importing", paths.size()}};
 }
 
-void cards_seen(ZorvaApp& app, const std::vector<engine::devices::Device>& devices) {
-    auto& seen = app.app_tasks().seen_cards;
+void cards_seen(const TaskScope& scope, const std::vector<engine::devices::Device>& devices) {
+    auto& seen = scope.tasks.seen_cards;
     if (!seen) {
         seen.emplace();
         for (const auto& device : devices) seen->push_back(device.root);
@@ -155,19 +155,19 @@ void cards_seen(ZorvaApp& app, const std::vector<engine::devices::Device>& devic
         return std::find(seen->begin(), seen->end(), d.root) == seen->end();
     });
     if (fresh == devices.end()) return;
-    const bool idle = !app.state().dialog && !lightroom_running(app) && !sync_running(app) && !app.app_tasks().imports.scan && !app.app_tasks().imports.task;
+    const bool idle = !scope.state.dialog && !lightroom_running(scope.tasks) && !sync_running(scope.tasks) && !scope.tasks.imports.scan && !scope.tasks.imports.task;
     if (!idle) return;
     seen->push_back(fresh->root);
-    if (auto ran = app.run_typed("file.addFromDevice", json{{"path", fresh->path}}); !ran)
+    if (auto ran = scope.commands.run_typed("file.addFromDevice", json{{"path", fresh->path}}); !ran)
         base::log::warn(SOURCES_TARGET, fmt::format("import from {}: {}", fresh->name, ran.error().message));
 }
 
-void watch_cards(ZorvaApp& app) {
-    if (!app.session().library.prefs.import_defaults.show_on_card) {
-        app.app_tasks().seen_cards.reset();
+void watch_cards(const TaskScope& scope) {
+    if (!scope.session.library.prefs.import_defaults.show_on_card) {
+        scope.tasks.seen_cards.reset();
         return;
     }
-    if (auto listed = engine::devices::devices_scanned(app.session().long_threads)) cards_seen(app, *listed);
+    if (auto listed = engine::devices::devices_scanned(scope.session.long_threads)) cards_seen(scope, *listed);
     shell::request_repaint_after(CARD_WATCH_SECONDS);
 }
 

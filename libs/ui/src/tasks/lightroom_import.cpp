@@ -133,11 +133,11 @@ json status_of(const TaskScope& scope) {
 bool is_current(const TaskScope& scope, const Task& task) { return scope.tasks.imports.lightroom.task == task; }
 
 // The run ends: its last status kept, its activity row gone, the dialog queued.
-void end(ZorvaApp& app, const Task& task, json status, std::optional<state::dialogs::LightroomImport> dialog = {}) {
-    if (!is_current(app, task)) return;
-    app.app_tasks().imports.lightroom.status = zorva::json::Boxed(std::move(status));
-    app.app_tasks().imports.lightroom.task.reset();
-    if (dialog) app.app_tasks().imports.lightroom.dialog = std::make_shared<state::dialogs::LightroomImport>(std::move(*dialog));
+void end(const TaskScope& scope, const Task& task, json status, std::optional<state::dialogs::LightroomImport> dialog = {}) {
+    if (!is_current(scope, task)) return;
+    scope.tasks.imports.lightroom.status = zorva::json::Boxed(std::move(status));
+    scope.tasks.imports.lightroom.task.reset();
+    if (dialog) scope.tasks.imports.lightroom.dialog = std::make_shared<state::dialogs::LightroomImport>(std::move(*dialog));
 }
 
 // The failure in the user's words, the engine's own in the log.
@@ -147,19 +147,19 @@ void toast_failure(const TaskScope& scope, const Task& task, const std::string& 
                                             std::filesystem::path(task->path).filename().string(), text));
 }
 
-void failed(ZorvaApp& app, const Task& task, const engine::EngineError& error) {
+void failed(const TaskScope& scope, const Task& task, const engine::EngineError& error) {
     const std::string text = error.message();
     const bool cancelled = text == lj::cancelled().message() || task->cancel->load(std::memory_order_relaxed);
     if (cancelled)
-        app.toast_for(std::string(i18n::tr("Lightroom import cancelled")), panels::toast::SHORT_SECONDS);
+        scope.commands.toast_for(std::string(i18n::tr("Lightroom import cancelled")), panels::toast::SHORT_SECONDS);
     else
-        toast_failure(app, task, text);
-    end(app, task,
+        toast_failure(scope, task, text);
+    end(scope, task,
         {{"kind", kind_name(*task)}, {"path", task->path}, {"running", false}, {"ok", false}, {"error", text},
          {"cancelled", cancelled}});
 }
 
-void succeeded(ZorvaApp& app, const Task& task) {
+void succeeded(const TaskScope& scope, const Task& task) {
     state::dialogs::LightroomImport dialog = result_dialog(task->report.get(), task->first);
     for (auto& note : task->notes) dialog.summary.push_back(note);
     json status{{"kind", kind_name(*task)}, {"path", task->path}, {"running", false}, {"ok", !task->stopped},
@@ -170,7 +170,7 @@ void succeeded(ZorvaApp& app, const Task& task) {
         status["cancelled"] = task->stopped->message() == lj::cancelled().message();
     }
     if (!task->notes.empty()) status["notes"] = task->notes;
-    end(app, task, std::move(status), std::move(dialog));
+    end(scope, task, std::move(status), std::move(dialog));
 }
 
 // The first photo the commit added: the lowest of the report's photos above the highest
@@ -187,18 +187,18 @@ std::optional<std::uint64_t> first_added(const json& report, std::uint64_t highe
     return first;
 }
 
-void written(ZorvaApp& app, const Task& task, std::expected<void, engine::EngineError> result) {
-    if (!is_current(app, task)) return;
+void written(const TaskScope& scope, const Task& task, std::expected<void, engine::EngineError> result) {
+    if (!is_current(scope, task)) return;
     if (!result) {
         // Said of the index: the photos came in.
         task->notes.push_back(fmt::format(fmt::runtime(i18n::tr("The import index was not written: {}")),
                                           result.error().message()));
-        app.toast_error(task->notes.back());
+        scope.commands.toast_error(task->notes.back());
     }
-    succeeded(app, task);
+    succeeded(scope, task);
 }
 
-void write_index(ZorvaApp& app, const Task& task, lj::LightroomArchiveFinalization finalization) {
+void write_index(const TaskScope& scope, const Task& task, lj::LightroomArchiveFinalization finalization) {
     task->phase = LightroomTask::Phase::Writing;
     if (task->activity) task->activity->set_cancellable(false);
     task->thread = std::string(INDEX_TASK);
@@ -212,87 +212,87 @@ void write_index(ZorvaApp& app, const Task& task, lj::LightroomArchiveFinalizati
     // The work stays here when its thread cannot start: the index is one small file.
     auto kept = std::make_shared<decltype(work)>(std::move(work));
     auto started = tasks::spawn(
-        app, std::string(INDEX_TASK), std::nullopt, [kept] { return (*kept)(); },
+        scope, std::string(INDEX_TASK), std::nullopt, [kept] { return (*kept)(); },
         [task](ZorvaApp& a, kit::Context&, std::expected<void, engine::EngineError> r) { written(a, task, std::move(r)); });
-    if (!started) written(app, task, (*kept)());
+    if (!started) written(scope, task, (*kept)());
 }
 
-void apply_next(ZorvaApp& app, const Task& task);
-void not_saved(ZorvaApp& app, const Task& task, const engine::EngineError& error);
+void apply_next(const TaskScope& scope, const Task& task);
+void not_saved(const TaskScope& scope, const Task& task, const engine::EngineError& error);
 
 // On the UI thread: the photos of the prepared import added in one command step, then the
 // catalog applied in batches.
-void prepared(ZorvaApp& app, const Task& task, std::expected<lj::PreparedLightroom, engine::EngineError> result) {
-    if (!is_current(app, task)) {
+void prepared(const TaskScope& scope, const Task& task, std::expected<lj::PreparedLightroom, engine::EngineError> result) {
+    if (!is_current(scope, task)) {
         if (result) result->rollback();
         return;
     }
-    if (!result) return failed(app, task, result.error());
+    if (!result) return failed(scope, task, result.error());
     // A cancel that came after the preparation ended still stops it: the library has not changed.
     if (task->cancel->load(std::memory_order_relaxed)) {
         result->rollback();
-        return failed(app, task, lj::cancelled());
+        return failed(scope, task, lj::cancelled());
     }
-    const auto& photos = app.session().library.catalog.photos();
+    const auto& photos = scope.session.library.catalog.photos();
     task->highest_before = photos.empty() ? 0 : photos.rbegin()->first.value;
     std::shared_ptr<lj::LightroomApply> apply;
-    auto outcome = app.session().run_command(
+    auto outcome = scope.session.run_command(
         "library.importLightroom", std::nullopt, [&](engine::Session& s) -> engine::cmd::Outcome {
-            auto begun = lj::begin_commit(s, std::move(*result), app.app_tasks().imports.lightroom.batch_photos ? app.app_tasks().imports.lightroom.batch_photos
+            auto begun = lj::begin_commit(s, std::move(*result), scope.tasks.imports.lightroom.batch_photos ? scope.tasks.imports.lightroom.batch_photos
                                                                                   : lj::APPLY_BATCH_PHOTOS);
             if (!begun) return std::unexpected(std::move(begun.error()));
             apply = std::make_shared<lj::LightroomApply>(std::move(*begun));
             return json::object();
         });
-    if (!apply) return failed(app, task, outcome.error());
-    if (!outcome) not_saved(app, task, outcome.error());
+    if (!apply) return failed(scope, task, outcome.error());
+    if (!outcome) not_saved(scope, task, outcome.error());
     task->apply = std::move(apply);
     task->phase = LightroomTask::Phase::Applying;
-    apply_next(app, task);
+    apply_next(scope, task);
 }
 
 // The library's changes could not be written yet: they stay queued, the index waits.
-void not_saved(ZorvaApp& app, const Task& task, const engine::EngineError& error) {
+void not_saved(const TaskScope& scope, const Task& task, const engine::EngineError& error) {
     if (task->unsaved) return;
     task->unsaved = true;
-    app.toast_error(error.message());
+    scope.commands.toast_error(error.message());
     task->notes.push_back(fmt::format(fmt::runtime(i18n::tr("The library is not saved yet: {}")), error.message()));
 }
 
 // The run ends with what was committed: its report, then the index of it.
-void conclude(ZorvaApp& app, const Task& task) {
+void conclude(const TaskScope& scope, const Task& task) {
     auto committed = task->apply->finish();
     task->apply.reset();
-    if (!committed) return failed(app, task, committed.error());
+    if (!committed) return failed(scope, task, committed.error());
     task->report = std::move(committed->report);
     task->first = first_added(task->report.get(), task->highest_before);
     if (task->stopped) {
         const bool cancelled = task->stopped->message() == lj::cancelled().message();
         if (cancelled)
-            app.toast_for(std::string(i18n::tr("Lightroom import cancelled")), panels::toast::SHORT_SECONDS);
+            scope.commands.toast_for(std::string(i18n::tr("Lightroom import cancelled")), panels::toast::SHORT_SECONDS);
         else
-            toast_failure(app, task, task->stopped->message());
+            toast_failure(scope, task, task->stopped->message());
         task->notes.push_back(fmt::format(
             fmt::runtime(i18n::tr("Stopped part way: the {} photos applied before stay in the library.")),
             task->report->value("photos", std::uint64_t{0})));
     }
-    if (task->unsaved) return succeeded(app, task);
-    write_index(app, task, std::move(committed->finalization));
+    if (task->unsaved) return succeeded(scope, task);
+    write_index(scope, task, std::move(committed->finalization));
 }
 
-void stop(ZorvaApp& app, const Task& task, engine::EngineError why) {
+void stop(const TaskScope& scope, const Task& task, engine::EngineError why) {
     task->stopped = std::move(why);
-    conclude(app, task);
+    conclude(scope, task);
 }
 
 // On the UI thread: a batch worked out, committed as one command step; then the next.
-void batch_ready(ZorvaApp& app, const Task& task, std::expected<lc::ApplyBatch, engine::EngineError> batch) {
-    if (!is_current(app, task)) return;
-    if (!batch) return stop(app, task, std::move(batch.error()));
+void batch_ready(const TaskScope& scope, const Task& task, std::expected<lc::ApplyBatch, engine::EngineError> batch) {
+    if (!is_current(scope, task)) return;
+    if (!batch) return stop(scope, task, std::move(batch.error()));
     // A cancel drops the batch not committed yet.
-    if (task->cancel->load(std::memory_order_relaxed)) return stop(app, task, lj::cancelled());
+    if (task->cancel->load(std::memory_order_relaxed)) return stop(scope, task, lj::cancelled());
     std::optional<engine::EngineError> refused;
-    auto outcome = app.session().run_command(
+    auto outcome = scope.session.run_command(
         "library.importLightroom", std::nullopt, [&](engine::Session& s) -> engine::cmd::Outcome {
             if (auto done = task->apply->commit(s, std::move(*batch)); !done) {
                 refused = done.error();
@@ -300,17 +300,17 @@ void batch_ready(ZorvaApp& app, const Task& task, std::expected<lc::ApplyBatch, 
             }
             return json::object();
         });
-    if (refused) return stop(app, task, std::move(*refused));
-    if (!outcome) not_saved(app, task, outcome.error());
-    apply_next(app, task);
+    if (refused) return stop(scope, task, std::move(*refused));
+    if (!outcome) not_saved(scope, task, outcome.error());
+    apply_next(scope, task);
 }
 
-void apply_next(ZorvaApp& app, const Task& task) {
-    if (task->cancel->load(std::memory_order_relaxed)) return stop(app, task, lj::cancelled());
-    if (task->apply->worked_out()) return conclude(app, task);
+void apply_next(const TaskScope& scope, const Task& task) {
+    if (task->cancel->load(std::memory_order_relaxed)) return stop(scope, task, lj::cancelled());
+    if (task->apply->worked_out()) return conclude(scope, task);
     task->thread = std::string(IMPORT_TASK);
     auto started = tasks::spawn(
-        app, task->thread, std::nullopt,
+        scope, task->thread, std::nullopt,
         [apply = task->apply]() -> std::expected<lc::ApplyBatch, engine::EngineError> {
             try {
                 return apply->next();
@@ -321,17 +321,17 @@ void apply_next(ZorvaApp& app, const Task& task) {
         [task](ZorvaApp& a, kit::Context&, std::expected<lc::ApplyBatch, engine::EngineError> r) {
             batch_ready(a, task, std::move(r));
         });
-    if (!started) stop(app, task, lj::error(started.error().message));
+    if (!started) stop(scope, task, lj::error(started.error().message));
 }
 
-void inspected(ZorvaApp& app, const Task& task, std::expected<json, std::string> result) {
-    if (!is_current(app, task)) return;
+void inspected(const TaskScope& scope, const Task& task, std::expected<json, std::string> result) {
+    if (!is_current(scope, task)) return;
     if (!result) {
         const bool cancelled = task->cancel->load(std::memory_order_relaxed);
         const std::string message = cancelled ? std::string(lc::CANCELLED) : std::move(result.error());
-        return failed(app, task, engine::EngineError(engine::EngineError::BadParams{std::string(INSPECT_COMMAND), message}));
+        return failed(scope, task, engine::EngineError(engine::EngineError::BadParams{std::string(INSPECT_COMMAND), message}));
     }
-    end(app, task, {{"kind", "inspect"}, {"path", task->path}, {"running", false}, {"ok", true}, {"result", *result}});
+    end(scope, task, {{"kind", "inspect"}, {"path", task->path}, {"running", false}, {"ok", true}, {"result", *result}});
 }
 
 std::unexpected<base::ErrorCause> refused(std::string text) {
@@ -342,9 +342,9 @@ std::unexpected<base::ErrorCause> engine_error(const engine::EngineError& error)
     return std::unexpected(base::ErrorCause{error.kind(), error.message()});
 }
 
-std::expected<void, base::ErrorCause> start(ZorvaApp& app, LightroomTask::Kind kind, std::string path,
+std::expected<void, base::ErrorCause> start(const TaskScope& scope, LightroomTask::Kind kind, std::string path,
                                             bool update_existing) {
-    if (app.app_tasks().imports.lightroom.task) return refused("a Lightroom catalog import is already running");
+    if (scope.tasks.imports.lightroom.task) return refused("a Lightroom catalog import is already running");
     auto task = std::make_shared<LightroomTask>();
     task->kind = kind;
     task->path = path;
@@ -352,12 +352,12 @@ std::expected<void, base::ErrorCause> start(ZorvaApp& app, LightroomTask::Kind k
     task->thread = std::string(importing ? IMPORT_TASK : INSPECT_TASK);
     std::expected<void, base::ErrorCause> started;
     if (importing) {
-        auto job = lj::LightroomJob::create(app.session(), path, update_existing);
+        auto job = lj::LightroomJob::create(scope.session, path, update_existing);
         if (!job) return engine_error(job.error());
         task->progress = job->progress();
         auto shared = std::make_shared<lj::LightroomJob>(std::move(*job));
         started = tasks::spawn(
-            app, task->thread, std::nullopt,
+            scope, task->thread, std::nullopt,
             [shared, cancel = task->cancel]() -> std::expected<lj::PreparedLightroom, engine::EngineError> {
                 try {
                     return shared->prepare(*cancel);
@@ -370,7 +370,7 @@ std::expected<void, base::ErrorCause> start(ZorvaApp& app, LightroomTask::Kind k
             });
     } else {
         started = tasks::spawn(
-            app, task->thread, std::nullopt,
+            scope, task->thread, std::nullopt,
             [path, cancel = task->cancel, total = task->read_total,
              done = task->read_done]() -> std::expected<json, std::string> {
                 try {
@@ -385,10 +385,10 @@ std::expected<void, base::ErrorCause> start(ZorvaApp& app, LightroomTask::Kind k
     }
     if (!started) return std::unexpected(std::move(started.error()));
     task->activity.emplace(
-        app.session().activity.start(ACTIVITY_KIND, task->thread, engine::Cancel::shared(task->cancel)));
+        scope.session.activity.start(ACTIVITY_KIND, task->thread, engine::Cancel::shared(task->cancel)));
     task->activity->set_unit(engine::Unit::percent);
-    app.app_tasks().imports.lightroom.task = std::move(task);
-    tick(app);
+    scope.tasks.imports.lightroom.task = std::move(task);
+    tick(scope);
     return {};
 }
 
@@ -439,23 +439,23 @@ std::expected<json, base::ErrorCause> command(ZorvaApp& app, std::string_view id
     return status_of(app);
 }
 
-void tick(ZorvaApp& app) {
-    if (const Task task = app.app_tasks().imports.lightroom.task) {
+void tick(const TaskScope& scope) {
+    if (const Task task = scope.tasks.imports.lightroom.task) {
         // A thread that ended without its completion (the registry told the user) ends the run.
-        if (!app.app_tasks().tasks.is_running(task->thread)) {
-            failed(app, task, lj::error(tasks::failed_text(i18n::language(), task->thread)));
+        if (!scope.tasks.tasks.is_running(task->thread)) {
+            failed(scope, task, lj::error(tasks::failed_text(i18n::language(), task->thread)));
         } else if (task->activity) {
             const Shown s = shown(*task);
             task->activity->progress(static_cast<std::uint64_t>(std::lround(s.fraction * 1000.0f)), 1000);
             task->activity->detail(s.total > 0 ? fmt::format("{} {} / {}", s.label, s.done, s.total) : std::string(s.label));
         }
     }
-    if (app.app_tasks().imports.lightroom.dialog && !app.state().dialog) {
-        app.state().dialog = state::Dialog(*std::exchange(app.app_tasks().imports.lightroom.dialog, nullptr));
+    if (scope.tasks.imports.lightroom.dialog && !scope.state.dialog) {
+        scope.state.dialog = state::Dialog(*std::exchange(scope.tasks.imports.lightroom.dialog, nullptr));
     }
 }
 
-bool running(const ZorvaApp& app) { return app.app_tasks().imports.lightroom.task != nullptr; }
+bool running(const tasks::AppTasks& tasks) { return tasks.imports.lightroom.task != nullptr; }
 
 void forget(const TaskScope& scope) {
     scope.tasks.imports.lightroom.status.reset();

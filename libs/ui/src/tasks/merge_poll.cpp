@@ -169,7 +169,7 @@ void follow(MergeTask& task, kit::Context& ctx) {
     ctx.request_repaint_after(0.1);
 }
 
-void final_outcome(ZorvaApp& app, kit::Context& ctx, MergeState& runs) {
+void final_outcome(const TaskScope& scope, kit::Context& ctx, MergeState& runs) {
     if (!runs.final_task) return;
     std::optional<Delivered> delivered;
     const Received got = receive(*runs.final_task, delivered);
@@ -181,7 +181,7 @@ void final_outcome(ZorvaApp& app, kit::Context& ctx, MergeState& runs) {
     runs.final_task.reset();
     task.activity.reset();
     runs.batch_running = false;
-    if (stale(app, task)) {
+    if (stale(scope, task)) {
         // The sets still queued name photos of the library left too.
         runs.batch.clear();
         runs.sources.clear();
@@ -193,14 +193,14 @@ void final_outcome(ZorvaApp& app, kit::Context& ctx, MergeState& runs) {
     const std::string name = merge_name(task.options.command);
     const i18n::Locale language = i18n::language();
     if (got == Received::gone || !delivered->finished) {
-        app.toast_for(stopped_text(language, name), panels::toast::SHORT_SECONDS);
+        scope.commands.toast_for(stopped_text(language, name), panels::toast::SHORT_SECONDS);
     } else {
         std::optional<std::string> error;
         Finished& finished = *delivered->finished;
         if (finished) {
-            auto added = engine::Merges{app.session()}.add(task.job, std::move(*finished));
+            auto added = engine::Merges{scope.session}.add(task.job, std::move(*finished));
             if (added) {
-                app.toast_for(added_text(language, name, *added), panels::toast::SHORT_SECONDS);
+                scope.commands.toast_for(added_text(language, name, *added), panels::toast::SHORT_SECONDS);
                 runs.last_result = std::move(*added);
             } else {
                 error = added.error().message();
@@ -210,15 +210,15 @@ void final_outcome(ZorvaApp& app, kit::Context& ctx, MergeState& runs) {
         }
         if (error && task.cancel->load()) {
             runs.batch.clear();
-            app.toast_for(cancelled_text(language, name), panels::toast::SHORT_SECONDS);
+            scope.commands.toast_for(cancelled_text(language, name), panels::toast::SHORT_SECONDS);
         } else if (error) {
-            app.state().runtime.status = *error;
-            app.toast_for(failed_text(language, name, *error), panels::toast::SHORT_SECONDS);
+            scope.state.runtime.status = *error;
+            scope.commands.toast_for(failed_text(language, name, *error), panels::toast::SHORT_SECONDS);
         }
     }
     while (!runs.batch.empty() && !runs.final_task)
-        if (auto failed = next_in_batch(app))
-            app.toast_for(failed_text(language, name, *failed), panels::toast::SHORT_SECONDS);
+        if (auto failed = next_in_batch(scope))
+            scope.commands.toast_for(failed_text(language, name, *failed), panels::toast::SHORT_SECONDS);
 }
 
 }  // namespace
@@ -254,13 +254,13 @@ std::string stopped_text(i18n::Locale language, std::string_view name) {
     return fmt::format(fmt::runtime(pick(STOPPED, language)), fmt::arg("name", name));
 }
 
-void poll(ZorvaApp& app, kit::Context& ctx) {
-    if (!app.app_tasks().merge && !open_dialog(app)) return;
-    MergeState& runs = state(app);
+void poll(const TaskScope& scope, kit::Context& ctx) {
+    if (!scope.tasks.merge && !open_dialog(scope)) return;
+    MergeState& runs = state(scope);
     settle_stopping(ctx, runs);
-    preview_upkeep(app, runs);
-    preview_outcome(app, ctx, runs);
-    final_outcome(app, ctx, runs);
+    preview_upkeep(scope, runs);
+    preview_outcome(scope, ctx, runs);
+    final_outcome(scope, ctx, runs);
 }
 
 }  // namespace zorva::ui::merge

@@ -63,8 +63,8 @@ MergeState& state(const TaskScope& scope) {
     return *scope.tasks.merge;
 }
 
-bool running(const ZorvaApp& app) {
-    return app.app_tasks().merge && (app.app_tasks().merge->preview_task || app.app_tasks().merge->stopping_preview || app.app_tasks().merge->final_task);
+bool running(const tasks::AppTasks& tasks) {
+    return tasks.merge && (tasks.merge->preview_task || tasks.merge->stopping_preview || tasks.merge->final_task);
 }
 
 bool batch_running(const TaskScope& scope) { return scope.tasks.merge && scope.tasks.merge->final_task && scope.tasks.merge->batch_running; }
@@ -103,55 +103,55 @@ std::expected<MergeTask, std::string> spawn(const TaskScope& scope, const MergeD
     return task;
 }
 
-std::expected<json, std::string> start_final(ZorvaApp& app, const MergeDialog& options) {
-    MergeState& runs = state(app);
+std::expected<json, std::string> start_final(const TaskScope& scope, const MergeDialog& options) {
+    MergeState& runs = state(scope);
     if (runs.final_task) return std::unexpected(std::string(BUSY));
     runs.drop_preview_task();
-    auto task = spawn(app, options, runs.sources, false);
+    auto task = spawn(scope, options, runs.sources, false);
     if (!task) return std::unexpected(std::move(task.error()));
     engine::TaskGuard activity =
-        app.session().activity.start("merge", i18n::tr("Merging"), engine::Cancel::shared(task->cancel));
+        scope.session.activity.start("merge", i18n::tr("Merging"), engine::Cancel::shared(task->cancel));
     activity.set_unit(engine::Unit::percent);
     activity.progress(0, 1000);
     task->activity.emplace(std::move(activity));
     runs.final_task.emplace(std::move(*task));
     runs.batch_running = false;
-    app.session().library.prefs.last_merge[options.command] = to_json(options);
-    if (auto saved = engine::LibraryFiles{app.session()}.save_prefs(); !saved)
+    scope.session.library.prefs.last_merge[options.command] = to_json(options);
+    if (auto saved = engine::LibraryFiles{scope.session}.save_prefs(); !saved)
         base::log::warn("zorva_ui", fmt::format("merge: {}", saved.error().message()));
     return json{{"started", true}, {"photos", runs.sources.size()}};
 }
 
-std::expected<json, base::ErrorCause> start_last(ZorvaApp& app, std::string_view command) {
-    auto selected = app.session().selected();
+std::expected<json, base::ErrorCause> start_last(const TaskScope& scope, std::string_view command) {
+    auto selected = scope.session.selected();
     if (selected.size() < 2) return refused("select at least 2 photos to merge");
-    state(app).sources = std::move(selected);
-    auto started = start_final(app, last_options(app, command));
+    state(scope).sources = std::move(selected);
+    auto started = start_final(scope, last_options(scope.session, command));
     if (!started) return refused(std::move(started.error()));
     return std::move(*started);
 }
 
-std::optional<std::string> next_in_batch(ZorvaApp& app) {
-    MergeState& runs = state(app);
+std::optional<std::string> next_in_batch(const TaskScope& scope) {
+    MergeState& runs = state(scope);
     if (runs.batch.empty()) return std::nullopt;
     runs.sources = std::move(runs.batch.front());
     runs.batch.pop_front();
-    auto started = start_final(app, last_options(app, HDR));
+    auto started = start_final(scope, last_options(scope.session, HDR));
     if (!started) return std::move(started.error());
     runs.batch_running = true;
     return std::nullopt;
 }
 
-std::expected<json, base::ErrorCause> start_batch(ZorvaApp& app, const json& params) {
-    MergeState& runs = state(app);
+std::expected<json, base::ErrorCause> start_batch(const TaskScope& scope, const json& params) {
+    MergeState& runs = state(scope);
     if (runs.final_task) return refused(std::string(BUSY));
-    auto targets = app.session().targets(params);
+    auto targets = scope.session.targets(params);
     if (!targets) return refused(targets.error().message());
-    auto sets = catalog::stacks::bracket_sets(app.session().library.catalog, *targets);
+    auto sets = catalog::stacks::bracket_sets(scope.session.library.catalog, *targets);
     if (sets.empty()) return refused(std::string(NO_SETS));
     const std::size_t n = sets.size();
     runs.batch.assign(std::make_move_iterator(sets.begin()), std::make_move_iterator(sets.end()));
-    if (auto failed = next_in_batch(app)) {
+    if (auto failed = next_in_batch(scope)) {
         // The other sets would otherwise start by surprise after some later merge.
         runs.batch.clear();
         return refused(std::move(*failed));

@@ -66,14 +66,14 @@ bool on_its_way(const json& download) {
 
 }  // namespace
 
-std::optional<Outcome> toggle(ZorvaApp& app, const json& params) {
-    auto& setup = app.app_tasks().model_setup;
+std::optional<Outcome> toggle(const TaskScope& scope, const json& params) {
+    auto& setup = scope.tasks.model_setup;
     PhotoId photo;
     if (const json* id = member(params, "id")) {
         const auto number = photo_number(*id);
         if (!number) return refuse("denoise.toggle: id must be a photo id");
         photo = PhotoId{*number};
-    } else if (const auto active = app.session().active()) {
+    } else if (const auto active = scope.session.active()) {
         photo = *active;
     } else {
         return refuse("select a raw photo");
@@ -84,24 +84,24 @@ std::optional<Outcome> toggle(ZorvaApp& app, const json& params) {
         wish = enabled->get<bool>();
     } else {
         // A held request counts as on: toggling it cancels it.
-        wish = !denoise_on(app.session(), photo) && !denoise_requested(app, photo);
+        wish = !denoise_on(scope.session, photo) && !denoise_requested(scope, photo);
     }
     if (!wish) {
         setup.pending.reset();
-        return setup.engine.execute(app.session(), "denoise.toggle", json{{"id", photo.value}, {"enabled", false}});
+        return setup.engine.execute(scope.session, "denoise.toggle", json{{"id", photo.value}, {"enabled", false}});
     }
     // Makes the engine look again for its installed models, so that the state is current.
-    (void)setup.engine.execute(app.session(), "denoise.status", json{{"id", photo.value}});
-    if (setup.engine.photo_state(app.session(), photo).kind != Kind::noModel) return std::nullopt;
-    const auto listed = setup.engine.execute(app.session(), "denoise.models.list", json::object());
+    (void)setup.engine.execute(scope.session, "denoise.status", json{{"id", photo.value}});
+    if (setup.engine.photo_state(scope.session, photo).kind != Kind::noModel) return std::nullopt;
+    const auto listed = setup.engine.execute(scope.session, "denoise.models.list", json::object());
     const json* dir = listed ? member(*listed, "dir") : nullptr;
     if (!dir || dir->is_null()) return std::nullopt;  // nowhere to install a model: the engine answers
-    auto request = Request::capture(app, photo);
+    auto request = Request::capture(scope, photo);
     if (!request) return refuse(request.error());
     setup.pending = std::move(*request);
     setup.next_check = 0;
-    app.state().dialog = state::Dialog(state::dialogs::Settings{"denoise"});
-    app.state().runtime.status = tr("Install a denoise model to enable AI Denoise on this photo");
+    scope.state.dialog = state::Dialog(state::dialogs::Settings{"denoise"});
+    scope.state.runtime.status = tr("Install a denoise model to enable AI Denoise on this photo");
     return json{{"setupRequired", true}, {"photo", photo.value}};
 }
 
@@ -161,17 +161,17 @@ void forget(const TaskScope& scope) {
     scope.tasks.model_setup.next_check = 0;
 }
 
-void pump(ZorvaApp& app) {
-    auto& setup = app.app_tasks().model_setup;
+void pump(const TaskScope& scope) {
+    auto& setup = scope.tasks.model_setup;
     if (!setup.pending) return;
-    auto& session = app.session();
+    auto& session = scope.session;
     // Away from the places where a model is installed, a request without a download on its
     // way is given up.
-    if (!settings_open(app) && setup.engine.photo_state(session, setup.pending->photo).kind == Kind::noModel) {
+    if (!settings_open(scope) && setup.engine.photo_state(session, setup.pending->photo).kind == Kind::noModel) {
         const auto downloads = setup.engine.execute(session, "denoise.models.downloads", json::object());
         if (downloads && abandoned(*downloads)) {
             setup.pending.reset();
-            app.state().runtime.status = tr("Pending photo action cancelled");
+            scope.state.runtime.status = tr("Pending photo action cancelled");
             return;
         }
     }
@@ -179,12 +179,12 @@ void pump(ZorvaApp& app) {
         shell::request_repaint_after(CHECK_EVERY);
         return;
     }
-    const double now = app.input_time();
+    const double now = scope.now;
     if (now < setup.next_check) return;
     setup.next_check = now + CHECK_EVERY;
     const Request request = *std::exchange(setup.pending, std::nullopt);
-    if (!still_valid(app, request)) {
-        app.state().runtime.status = tr("Pending photo action cancelled because its library or photo changed");
+    if (!still_valid(scope, request)) {
+        scope.state.runtime.status = tr("Pending photo action cancelled because its library or photo changed");
         return;
     }
     const auto kind = setup.engine.photo_state(session, request.photo).kind;
@@ -193,8 +193,8 @@ void pump(ZorvaApp& app) {
         shell::request_repaint_after(CHECK_EVERY);
         return;
     }
-    auto done = app.run_typed("denoise.toggle", json{{"id", request.photo.value}, {"enabled", true}});
-    app.state().runtime.status =
+    auto done = scope.commands.run_typed("denoise.toggle", json{{"id", request.photo.value}, {"enabled", true}});
+    scope.state.runtime.status =
         done ? std::string(tr("AI Denoise is enabled on the requesting photo")) : std::move(done.error().message);
 }
 

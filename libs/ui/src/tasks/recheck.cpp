@@ -23,18 +23,18 @@ constexpr std::string_view TARGET = "zorva_ui::recheck";
 constexpr std::string_view NAME = "Checking raw files";
 }  // namespace
 
-void tick(ZorvaApp& app) {
-    const std::uint64_t generation = app.session().library_generation();
-    auto& mark = app.state().runtime.recheck_mark;
+void tick(const TaskScope& scope) {
+    const std::uint64_t generation = scope.session.library_generation();
+    auto& mark = scope.state.runtime.recheck_mark;
     if (mark == generation) return;
     mark = generation;
-    const auto prober = app.session().media.prober;
-    if (!app.session().files || !prober) return;
-    auto list = engine::cmd::recheck::stale(app.session().library.catalog, false);
+    const auto prober = scope.session.media.prober;
+    if (!scope.session.files || !prober) return;
+    auto list = engine::cmd::recheck::stale(scope.session.library.catalog, false);
     if (list.empty()) return;
     // Probing reads only the files; the results are applied here, and dropped for another library.
     auto started = tasks::spawn(
-        app, std::string(NAME), std::string("recheck"),
+        scope, std::string(NAME), std::string("recheck"),
         [prober, list = std::move(list)]() mutable { return engine::cmd::recheck::probe(prober, std::move(list)); },
         [generation](ZorvaApp& a, kit::Context&, engine::cmd::recheck::Probed probed) {
             if (a.session().library_generation() != generation) return;
@@ -45,14 +45,14 @@ void tick(ZorvaApp& app) {
     if (!started) base::log::warn(TARGET, started.error().message);
 }
 
-void finish(ZorvaApp& app, std::uint64_t generation, std::expected<std::vector<catalog::PhotoId>, std::string> cleared) {
-    if (app.session().library_generation() != generation) return;
+void finish(const TaskScope& scope, std::uint64_t generation, std::expected<std::vector<catalog::PhotoId>, std::string> cleared) {
+    if (scope.session.library_generation() != generation) return;
     if (!cleared) {
         base::log::warn(TARGET, fmt::format("recheck of preview-only raws: {}", cleared.error()));
         return;
     }
     if (auto text = tasks::recheck_text(i18n::language(), cleared->size()))
-        app.toast_for(std::move(*text), panels::toast::SHORT_SECONDS);
+        scope.commands.toast_for(std::move(*text), panels::toast::SHORT_SECONDS);
 }
 
 }  // namespace recheck
@@ -66,15 +66,15 @@ std::string_view pace(bool minimized, bool focused, double now, double last_poin
     return "normal";
 }
 
-void pump(ZorvaApp& app, const shell::Frame& frame) {
+void pump(engine::Session& session, Caches& caches, const shell::Frame& frame) {
     const double now = frame.time;
-    if (now < app.panel_state().caches.focus_scan_due) return;
-    const auto chosen = pace(frame.minimized, frame.focused, now, app.panel_state().caches.last_pointer, app.panel_state().caches.last_scroll);
-    auto result = app.session().execute("focus.pump", nlohmann::json{{"pace", chosen}});
+    if (now < caches.focus_scan_due) return;
+    const auto chosen = pace(frame.minimized, frame.focused, now, caches.last_pointer, caches.last_scroll);
+    auto result = session.execute("focus.pump", nlohmann::json{{"pace", chosen}});
     if (!result || !result->is_object()) return;
     const auto active = result->find("active");
     if (active == result->end() || *active != true) return;
-    app.panel_state().caches.focus_scan_due = now + 0.25;
+    caches.focus_scan_due = now + 0.25;
     shell::request_repaint_after(0.25);
 }
 

@@ -108,37 +108,37 @@ std::string end_message(i18n::Locale language, const std::optional<engine::slide
     return message;
 }
 
-std::expected<json, base::ErrorCause> start(ZorvaApp& app, std::string_view id, const json& params) {
-    if (app.session().slideshow_export && app.session().slideshow_export->running())
+std::expected<json, base::ErrorCause> start(const TaskScope& scope, std::string_view id, const json& params) {
+    if (scope.session.slideshow_export && scope.session.slideshow_export->running())
         return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, "a slideshow export is already running"});
     json request = params;
     if (!has_path(params)) {
         const PickRequest picker = save_request(params);
         const auto kind = picker.kind;
-        auto asked = pick::ask(app, id, params, "path", picker, {});
+        auto asked = pick::ask(scope, id, params, "path", picker, {});
         if (asked.kind == pick::AskOutcome::Kind::asked) return json(nullptr);
         if (asked.kind != pick::AskOutcome::Kind::answered || asked.paths.empty())
             return std::unexpected(
                 base::ErrorCause{base::ErrorKind::Unsupported, "no save dialog on this platform; supply path"});
         request = pick::with_answer(params, "path", kind, asked.paths);
     }
-    auto started = app.run_typed("slideshow.export", std::move(request));
+    auto started = scope.commands.run_typed("slideshow.export", std::move(request));
     if (!started) return std::unexpected(base::ErrorCause{started.error().kind, std::move(started.error().message)});
-    app.app_tasks().exports.set_slideshow_told(false);
+    scope.tasks.exports.set_slideshow_told(false);
     return std::move(*started);
 }
 
-void poll(ZorvaApp& app) {
-    const auto& run = app.session().slideshow_export;
-    if (app.app_tasks().exports.slideshow_told() || !run || run->running()) return;
-    app.app_tasks().exports.set_slideshow_told(true);
-    if (run->library != app.session().library_generation()) {
+void poll(const TaskScope& scope) {
+    const auto& run = scope.session.slideshow_export;
+    if (scope.tasks.exports.slideshow_told() || !run || run->running()) return;
+    scope.tasks.exports.set_slideshow_told(true);
+    if (run->library != scope.session.library_generation()) {
         base::log::warn("zorva_ui", fmt::format("slideshow export: {} was started in another library; its end is not "
                                                 "told in this one",
                                                 run->path));
         return;
     }
-    app.toast_for(end_message(i18n::language(), run->result()), panels::toast::SHORT_SECONDS);
+    scope.commands.toast_for(end_message(i18n::language(), run->result()), panels::toast::SHORT_SECONDS);
 }
 
 }  // namespace zorva::ui::slideshow_export

@@ -182,21 +182,21 @@ std::optional<std::string> open(const TaskScope& scope, std::string_view path, s
 
 void cancel(const TaskScope& scope) { stop_task(scope, slots(scope)); }
 
-void poll(ZorvaApp& app, kit::Context&) {
-    if (!app.app_tasks().folder_sync) return;
-    SyncSlots& s = *app.app_tasks().folder_sync;
-    auto* dialog = open_dialog(app);
+void poll(const TaskScope& scope, kit::Context&) {
+    if (!scope.tasks.folder_sync) return;
+    SyncSlots& s = *scope.tasks.folder_sync;
+    auto* dialog = open_dialog(scope);
     if (!dialog) {
         // The session's slot is emptied whatever folder it holds.
-        if (s.task || s.stored) stop_task(app, s);
+        if (s.task || s.stored) stop_task(scope, s);
         return;
     }
     if (!s.task) return;
     auto& task = *s.task;
-    if (task.path != dialog->path) return stop_task(app, s);
+    if (task.path != dialog->path) return stop_task(scope, s);
     if (task.activity && task.activity->is_cancelled()) {
-        stop_task(app, s);
-        app.state().dialog.reset();
+        stop_task(scope, s);
+        scope.state.dialog.reset();
         return;
     }
     const auto [done, total] = task.progress->counts();
@@ -207,16 +207,16 @@ void poll(ZorvaApp& app, kit::Context&) {
     if (got == import::Channel<zs::FolderChanges>::Got::empty) return;
     s.task.reset();
     if (got == import::Channel<zs::FolderChanges>::Got::closed) {
-        app.state().dialog.reset();
-        app.toast_for(std::string(tr("Scan failed")), TOAST_SECONDS);
+        scope.state.dialog.reset();
+        scope.commands.toast_for(std::string(tr("Scan failed")), TOAST_SECONDS);
         return;
     }
     dialog->scan = counts_of(*found);
-    engine::KeptScan{app.session()}.keep(std::move(*found));
+    engine::KeptScan{scope.session}.keep(std::move(*found));
     s.stored = true;
 }
 
-void body(ZorvaApp& app, kit::Ui& ui, state::dialogs::SyncFolder& d) {
+void body(const TaskScope& scope, kit::Ui& ui, state::dialogs::SyncFolder& d) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     const kit::Color32 secondary = t.text_dim.a == 0 ? NO_THEME_GREY : t.text_dim;
     ui.allocate_space({BODY_WIDTH, 0});
@@ -228,8 +228,8 @@ void body(ZorvaApp& app, kit::Ui& ui, state::dialogs::SyncFolder& d) {
         ui.horizontal([&](kit::Ui& row) {
             spinner(row, t.accent);
             std::string text(tr("Scanning\u2026"));
-            if (app.app_tasks().folder_sync && app.app_tasks().folder_sync->task) {
-                const auto [done, total] = app.app_tasks().folder_sync->task->progress->counts();
+            if (scope.tasks.folder_sync && scope.tasks.folder_sync->task) {
+                const auto [done, total] = scope.tasks.folder_sync->task->progress->counts();
                 if (total != 0) text += fmt::format(" {} / {}", done, total);
             }
             row.label(text, t.text);
@@ -347,7 +347,7 @@ void poll_run(const TaskScope& scope, kit::Context&) {
 }
 
 bool scanning(const TaskScope& scope) { return scope.tasks.folder_sync && scope.tasks.folder_sync->task; }
-bool running(const ZorvaApp& app) { return app.app_tasks().folder_sync && app.app_tasks().folder_sync->run; }
+bool running(const tasks::AppTasks& tasks) { return tasks.folder_sync && tasks.folder_sync->run; }
 
 std::string outcome_text(const Outcome& o) {
     std::vector<std::string> parts;

@@ -103,7 +103,7 @@ TEST(Inspect, EveryKeyIsThereWithNullsForWhatIsAbsent) {
 
 TEST(Inspect, TheFaceScanIsTheFacePumpsLastReading) {
     auto app = demo_app();
-    auto& reading = app.faces().reading;
+    auto& reading = app.panel_state().faces.reading;
     reading.pace = "light";
     reading.focused = false;
     reading.pending_photos = 30;

@@ -55,7 +55,7 @@ struct DockApp {
         frame();
     }
     std::optional<NamedRect> registered(std::string_view name) const {
-        for (const auto& w : app.widget_registry())
+        for (const auto& w : app.control_state().widget_registry)
             if (w.name == name) return w;
         return std::nullopt;
     }
@@ -140,9 +140,9 @@ TEST(DockAreaFrames, KeysOffGiveHiddenPanelsThatComeBackInEitherOrder) {
             d.frame();
             d.frame();
             const auto library = d.registered("panel:left_panel");
-            ASSERT_TRUE(library && d.app.geometry().canvas_rect);
+            ASSERT_TRUE(library && d.app.bridge().geometry().canvas_rect);
             EXPECT_EQ(library->x, 0);
-            EXPECT_EQ(library->x + library->width + GAP, d.app.geometry().canvas_rect->x) << "at the document view's left";
+            EXPECT_EQ(library->x + library->width + GAP, d.app.bridge().geometry().canvas_rect->x) << "at the document view's left";
             EXPECT_FALSE(d.tab("Presets"));
         }
         EXPECT_TRUE(d.stored().validate());
@@ -213,7 +213,7 @@ TEST(DockAreaFrames, ARefusedActionIsToastedAndTheNextStillRuns) {
         Action{act::Move<Panel>{Panel::Presets, Panel::Library, Placement::tab()}},
         Action{act::Float<Panel>{Panel::Tools, {200, 150, 300, 400}}},
     };
-    run_surface_actions(d.app, actions);
+    run_surface_actions(d.app, d.app, actions);
     EXPECT_EQ(d.toast(), "Panel move was not applied: docking destination is no longer present");
     EXPECT_NEAR(d.toast_seconds(), 8, 0.05);
     ASSERT_EQ(d.stored().layout.floating.size(), 1u);
@@ -234,7 +234,7 @@ TEST(DockAreaFrames, APanelCommandDuringTheFrameEndsTheDragAndDropsItsActions) {
         const auto back = d.widget("Find Dust Spots", kit::Role::Button);
         ASSERT_TRUE(presets && back);
         const kit::Pos2 grab = presets->rect.center();
-        const kit::Pos2 over_canvas{d.app.geometry().canvas_rect->x + 60, d.app.geometry().canvas_rect->y + 200};
+        const kit::Pos2 over_canvas{d.app.bridge().geometry().canvas_rect->x + 60, d.app.bridge().geometry().canvas_rect->y + 200};
         d.frame(press_at(grab));
         d.frame(move_to({grab.x - 100, grab.y + 100}));
         d.frame(move_to(over_canvas));
@@ -286,7 +286,7 @@ TEST(DockAreaFrames, ACentralAreaWithNoHeightDrawsNoDockAndEndsADrag) {
         DockApp d(800, 42);  // the top bar takes it all
         d.settle();
         EXPECT_FALSE(d.registered("panel:right_panel"));
-        EXPECT_FALSE(d.app.geometry().canvas_rect);
+        EXPECT_FALSE(d.app.bridge().geometry().canvas_rect);
         ASSERT_TRUE(d.app.state().docking) << "the prepared workspace is stored all the same";
         EXPECT_TRUE(d.stored().validate());
     }
@@ -344,8 +344,8 @@ TEST(DockAreaFrames, TheDocumentViewsBackgroundFollowsTheView) {
         testing_support::renders_taken_and_failures_forgotten(d.app);
         const auto shot = d.app.headless_screenshot(true);
         ASSERT_TRUE(shot) << shot.error();
-        ASSERT_TRUE(d.app.geometry().canvas_rect);
-        const auto& r = *d.app.geometry().canvas_rect;
+        ASSERT_TRUE(d.app.bridge().geometry().canvas_rect);
+        const auto& r = *d.app.bridge().geometry().canvas_rect;
         // The document view's bottom corners, above the bottom bar, away from what a view draws.
         for (const float x : {r.x + 2, r.x + r.width - 3}) {
             const auto px = shot->pixels[static_cast<std::size_t>(r.y + r.height - 3) * shot->width +

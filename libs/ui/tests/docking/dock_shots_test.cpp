@@ -30,7 +30,7 @@ std::unique_ptr<BarsFixture> all_panels() {
     f->app.state().docking.reset();
     // The sidebar's checks of the disk answer in the frame that asks, so that the pictures
     // never depend on a thread's timing.
-    f->app.tasks().start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
+    f->app.app_tasks().tasks.start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
     testing_support::settle(*f);
     return f;
 }

@@ -264,7 +264,7 @@ TEST(RenderBridge, TheFrameLoopPollsOnlyForResultsThatDoNotWakeIt) {
                             [latches](engine::QuickJob&& j) { return latches->run(j.key, j.photo, j.stamp); }};
         if (c.wake_call) work.wake = [] {};
         Renderer r(4, std::move(work));
-        r.max_texture_side = [] { return std::optional<std::size_t>(16384); };
+        r.limit_texture_side([] { return std::optional<std::size_t>(16384); });
         engine::Session session;
         kit::Context ctx;
         std::uint64_t key = 0;
@@ -370,7 +370,7 @@ TEST(RenderBridge, PicturesLargerThanTheGpuTakesBecomeFailures) {
     for (const auto& c : std::vector<Case>{{"side_16384", 16384, true}, {"side_4096", 4096, false}}) {
         SCOPED_TRACE(c.name);
         Harness h;
-        h.r.max_texture_side = [side = c.side] { return std::optional<std::size_t>(side); };
+        h.r.limit_texture_side([side = c.side] { return std::optional<std::size_t>(side); });
         Outcome big;
         big.width = 8000;
         big.height = 6000;

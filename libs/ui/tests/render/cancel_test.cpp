@@ -67,7 +67,7 @@ struct Bridge {
         : jobs(std::make_shared<Stoppable>()),
           r(1, Renderer::Work{[j = jobs](engine::RenderJob&& job) { return j->run(std::move(job)); },
                               [](engine::QuickJob&&) { return engine::RenderResult{}; }}) {
-        r.max_texture_side = [] { return std::optional<std::size_t>(16384); };
+        r.limit_texture_side([] { return std::optional<std::size_t>(16384); });
         probe(r).closing = closing;
     }
     void take_until(std::uint64_t count) {

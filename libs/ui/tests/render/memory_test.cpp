@@ -145,7 +145,7 @@ TEST(RenderMemory, IdleReleaseHappensOnceThreeSecondsIntoAnIdlePeriod) {
     engine::memory::set_release_hook([] { ++releases; });
     Harness h;
     auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
-    h.r.clock = [&] { return now; };
+    h.r.use_clock([&] { return now; });
     const int before = releases.load();
     const auto at = [&](double seconds) {
         now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1) +

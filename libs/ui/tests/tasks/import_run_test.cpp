@@ -352,7 +352,7 @@ TEST(ImportRun, AnAutoImportLeavesAnOpenDragAndAPickMadeMeanwhile) {
     auto automatic = task_of(f, f.jpegs("auto", 40), json{{"mode", "add"}, {"albumName", "Card"}});
     automatic.is_auto = true;
     import::replace_task(f.app, std::move(automatic));
-    ASSERT_TRUE(f.frames_until([&] { return f.app.imports().task && f.app.imports().task->imported == 16; }));
+    ASSERT_TRUE(f.frames_until([&] { return f.app.app_tasks().imports.task && f.app.app_tasks().imports.task->imported == 16; }));
     ASSERT_TRUE(session.library.interaction) << "the drag goes on";
     EXPECT_EQ(session.library.interaction->photo, *mine);
     EXPECT_EQ(session.library.view.active, mine);

@@ -309,7 +309,7 @@ TEST(ImportBrowse, LeavesADraggedPhotoAsTheSelectionCommandDoes) {
         EXPECT_EQ(session.library.stacks.undo.back().label, "Exposure");
         EXPECT_EQ(automatic(), versions + 1);
         EXPECT_EQ(session.library.last_photo_left, mine);
-        ASSERT_TRUE(f.frames_until([&] { return !f.app.imports().scan && !f.app.imports().task; }));
+        ASSERT_TRUE(f.frames_until([&] { return !f.app.app_tasks().imports.scan && !f.app.app_tasks().imports.task; }));
     }
 }
 

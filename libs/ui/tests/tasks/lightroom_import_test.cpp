@@ -69,7 +69,7 @@ protected:
     // The frames until the run ended.
     void finish() {
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (li::running(app()) && std::chrono::steady_clock::now() < until) {
+        while (li::running(app().app_tasks()) && std::chrono::steady_clock::now() < until) {
             li::tick(app());
             tasks::poll(app(), app().kit());
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -91,7 +91,7 @@ TEST_F(LightroomFlow, PreparedOnATaskCommittedOnTheUiThread) {
     EXPECT_EQ((*started)["stage"], "catalog");
     EXPECT_EQ((*started)["label"], "Reading Lightroom catalog…");
     EXPECT_EQ(threads_, std::vector<std::string>{"zorva-task-Import Lightroom Catalog"});
-    ASSERT_TRUE(li::running(app()));
+    ASSERT_TRUE(li::running(app().app_tasks()));
 
     // What waits for the run, word for word, and its row in the activity list.
     struct Refused {
@@ -182,7 +182,7 @@ TEST_F(LightroomFlow, ACancelEndsTheRunChangingNothing) {
 // the next poll.
 TEST_F(LightroomFlow, ACancelBeforeTheCommitCountsOnceTheLibraryChangedNot) {
     std::vector<std::move_only_function<void()>> bodies;
-    app().tasks().start_thread = [&](std::string, std::move_only_function<void()> body) { bodies.push_back(std::move(body)); };
+    app().app_tasks().tasks.start_thread = [&](std::string, std::move_only_function<void()> body) { bodies.push_back(std::move(body)); };
     const auto next = [&] {
         ASSERT_FALSE(bodies.empty());
         auto body = std::move(bodies.front());
@@ -193,7 +193,7 @@ TEST_F(LightroomFlow, ACancelBeforeTheCommitCountsOnceTheLibraryChangedNot) {
     next();  // prepared
     ASSERT_TRUE(run("library.importLightroom", {{"cancel", true}}));
     tasks::poll(app(), app().kit());
-    EXPECT_FALSE(li::running(app()));
+    EXPECT_FALSE(li::running(app().app_tasks()));
     EXPECT_EQ(status()["cancelled"], true);
     EXPECT_TRUE(app().session().library.catalog.photos().empty()) << "prepared, but cancelled before the commit";
 
@@ -202,7 +202,7 @@ TEST_F(LightroomFlow, ACancelBeforeTheCommitCountsOnceTheLibraryChangedNot) {
     tasks::poll(app(), app().kit());  // the photos added; the catalog's batch is worked out
     next();
     tasks::poll(app(), app().kit());  // committed; the index waits to be written
-    ASSERT_TRUE(li::running(app()));
+    ASSERT_TRUE(li::running(app().app_tasks()));
     EXPECT_EQ(app().session().library.catalog.photos().size(), 5u);
     EXPECT_FALSE(app().session().activity.list().at(0).cancellable);
     const auto late = run("library.importLightroom", {{"cancel", true}});
@@ -218,9 +218,9 @@ TEST_F(LightroomFlow, ACancelBeforeTheCommitCountsOnceTheLibraryChangedNot) {
 // thread with the progress in the status and the activity row; a cancel between two batches
 // keeps the first, says so, and writes the index of it.
 TEST_F(LightroomFlow, AppliedInBatchesACancelBetweenKeepsWhatCame) {
-    app().imports().lightroom.batch_photos = 2;
+    app().app_tasks().imports.lightroom.batch_photos = 2;
     std::vector<std::move_only_function<void()>> bodies;
-    app().tasks().start_thread = [&](std::string, std::move_only_function<void()> body) { bodies.push_back(std::move(body)); };
+    app().app_tasks().tasks.start_thread = [&](std::string, std::move_only_function<void()> body) { bodies.push_back(std::move(body)); };
     const auto next = [&] {
         ASSERT_EQ(bodies.size(), 1u);
         auto body = std::move(bodies.front());
@@ -252,7 +252,7 @@ TEST_F(LightroomFlow, AppliedInBatchesACancelBetweenKeepsWhatCame) {
     EXPECT_TRUE(app().session().library.catalog == with_first);
     ASSERT_EQ(bodies.size(), 1u) << "the index of what was committed";
     next();
-    EXPECT_FALSE(li::running(app()));
+    EXPECT_FALSE(li::running(app().app_tasks()));
     const json ended = status();
     EXPECT_EQ(ended["ok"], false);
     EXPECT_EQ(ended["cancelled"], true);
@@ -301,11 +301,11 @@ TEST_F(LightroomFlow, WaitAnswersTheReportOrTheFailure) {
 }
 
 TEST_F(LightroomFlow, AThreadThatDiesEndsTheRun) {
-    app().tasks().start_thread = [](std::string, std::move_only_function<void()>) {};  // the body never runs
+    app().app_tasks().tasks.start_thread = [](std::string, std::move_only_function<void()>) {};  // the body never runs
     ASSERT_TRUE(run("library.importLightroom", {{"path", catalog()}}));
     tasks::poll(app(), app().kit());
     li::tick(app());
-    EXPECT_FALSE(li::running(app()));
+    EXPECT_FALSE(li::running(app().app_tasks()));
     EXPECT_EQ(status()["ok"], false);
     EXPECT_EQ(status()["error"], "invalid parameters for `library.importLightroom`: Import Lightroom Catalog failed")
         << "the answer keeps the engine's words";
@@ -318,10 +318,10 @@ TEST_F(LightroomFlow, ASwitchForgetsTheStatusAndTheQueuedDialog) {
     gate_.count_down();
     app().state().dialog = state::Dialog(state::dialogs::About{});
     ASSERT_TRUE(run("library.importLightroom", {{"path", catalog()}, {"wait", true}}));
-    ASSERT_TRUE(app().imports().lightroom.dialog);
+    ASSERT_TRUE(app().app_tasks().imports.lightroom.dialog);
     app().state().dialog.reset();
     ASSERT_TRUE(run("app.openLibrary", {{"path", (home_ / "other").string()}}));
-    EXPECT_FALSE(app().imports().lightroom.dialog);
+    EXPECT_FALSE(app().app_tasks().imports.lightroom.dialog);
     EXPECT_EQ(status(), json(nullptr));
     li::tick(app());
     EXPECT_FALSE(app().state().dialog);

@@ -64,7 +64,7 @@ TEST_P(PreviewUpkeep, AChangedOptionCancelsThePreviewAndStartsAnotherOnceItHasSt
     EXPECT_TRUE(first->load());
     EXPECT_FALSE(f.m.runs().preview_task);
     EXPECT_TRUE(f.m.runs().preview_waiting);
-    EXPECT_TRUE(merge::running(f.m.app)) << "the cancelled worker still runs";
+    EXPECT_TRUE(merge::running(f.m.app.app_tasks())) << "the cancelled worker still runs";
     ASSERT_TRUE(f.m.run_next());
     f.m.poll();
     EXPECT_EQ(f.m.workers.size(), 1u);
@@ -119,7 +119,7 @@ TEST(MergePreview, ChangingBackWhileOneStopsStartsNothing) {
     f.m.run_all();
     f.m.poll();
     f.m.poll();
-    EXPECT_FALSE(merge::running(f.m.app));
+    EXPECT_FALSE(merge::running(f.m.app.app_tasks()));
     EXPECT_EQ(f.m.names.size(), 2u);
     EXPECT_FALSE(f.m.runs().preview_waiting);
 }
@@ -230,10 +230,10 @@ TEST(MergePreview, ClosingTheDialogCancelsIt) {
     f.m.poll();
     EXPECT_TRUE(running->load());
     EXPECT_FALSE(f.m.runs().preview_task);
-    EXPECT_TRUE(merge::running(f.m.app)) << "until its worker has ended";
+    EXPECT_TRUE(merge::running(f.m.app.app_tasks())) << "until its worker has ended";
     f.m.run_all();
     f.m.poll();
-    EXPECT_FALSE(merge::running(f.m.app));
+    EXPECT_FALSE(merge::running(f.m.app.app_tasks()));
     EXPECT_FALSE(f.m.runs().preview_result) << "its outcome is discarded";
 }
 
@@ -301,7 +301,7 @@ TEST(MergeFinal, AMergeThatEndsAfterALibrarySwitchIsNotAdded) {
     zorva_test::TempDir other;
     ASSERT_TRUE(engine::LibraryFiles{f.m.app.session()}.switch_library(other / "Other"));
     f.m.finish();
-    EXPECT_FALSE(merge::running(f.m.app));
+    EXPECT_FALSE(merge::running(f.m.app.app_tasks()));
     EXPECT_TRUE(f.m.app.session().library.catalog.photos().empty());
     EXPECT_FALSE(control::inspect(f.m.app)["lastMerge"].is_object());
 }
@@ -384,7 +384,7 @@ TEST(MergeFinal, AWorkerEndingWithoutAnOutcomeFreesTheSlot) {
     ASSERT_TRUE(merge::start_final(f.m.app, options_of("merge.panorama")));
     f.m.workers.clear();  // its sending end goes unsent
     f.m.poll();
-    EXPECT_FALSE(merge::running(f.m.app));
+    EXPECT_FALSE(merge::running(f.m.app.app_tasks()));
     EXPECT_TRUE(f.m.merging().empty());
     EXPECT_EQ(f.m.toast(), "Panorama merge stopped unexpectedly");
     EXPECT_TRUE(merge::start_final(f.m.app, options_of("merge.hdr")));
@@ -399,7 +399,7 @@ TEST(MergeFinal, AThreadThatCannotStart) {
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error(), std::make_error_code(std::errc::resource_unavailable_try_again).message());
     EXPECT_TRUE(f.m.merging().empty());
-    EXPECT_FALSE(merge::running(f.m.app));
+    EXPECT_FALSE(merge::running(f.m.app.app_tasks()));
 }
 
 TEST(MergeLast, TheSelectionWithTheStoredOptions) {
@@ -449,7 +449,7 @@ TEST(MergeBatch, ASetThatFailsIsToastedAndTheNextStillMerges) {
     EXPECT_FALSE(menus::ui_enabled(f.m.app, "merge.hdrLast")) << "no other merge while a batch runs";
     EXPECT_FALSE(menus::ui_enabled(f.m.app, "dialog.mergePanorama"));
     std::vector<std::string> toasts;
-    for (int i = 0; i < 20 && merge::running(f.m.app); ++i) {
+    for (int i = 0; i < 20 && merge::running(f.m.app.app_tasks()); ++i) {
         f.m.run_all();
         f.m.poll();
         if (toasts.empty() || toasts.back() != f.m.toast()) toasts.push_back(f.m.toast());
@@ -471,7 +471,7 @@ TEST(MergeBatch, CancellingTheFirstEmptiesTheQueue) {
     EXPECT_EQ(f.m.toast(), "HDR merge cancelled");
     EXPECT_TRUE(f.m.runs().batch.empty());
     EXPECT_TRUE(f.dngs().empty());
-    EXPECT_FALSE(merge::running(f.m.app));
+    EXPECT_FALSE(merge::running(f.m.app.app_tasks()));
 }
 
 TEST(MergeBatch, AFirstSetThatCannotStartDropsTheOthers) {

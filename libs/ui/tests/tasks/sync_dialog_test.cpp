@@ -55,7 +55,7 @@ struct SyncLibrary : testing_support::ImportLibrary {
         return frames_until([&] { return !sync::scanning(app); });
     }
     bool ran() {
-        return frames_until([&] { return !sync::running(app); });
+        return frames_until([&] { return !sync::running(app.app_tasks()); });
     }
     bool has_activity(std::string_view label) const {
         for (const auto& row : app.session().activity.list())

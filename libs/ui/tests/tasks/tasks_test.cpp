@@ -332,7 +332,7 @@ TEST(FocusPump, AtMostEveryQuarterSecondWhileTheScanIsActive) {
     frame.focused = true;
     const auto at = [&](double time) {
         frame.time = time;
-        focus_scan::pump(app, frame);
+        focus_scan::pump(app.session(), app.panel_state().caches, frame);
     };
     at(10.0);
     at(10.2);  // before the due time

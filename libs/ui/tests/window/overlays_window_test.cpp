@@ -127,7 +127,7 @@ TEST(LoupeOverlaysWindow, ScreenshotsMatchTheirReferences) {
                      [](ZorvaApp& a) {
                          const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
                          while (std::chrono::steady_clock::now() < deadline) {
-                             const auto cache = layout_overlay::cache_of(a);
+                             const auto cache = layout_overlay::cache_of(a.kit());
                              if (cache) {
                                  std::lock_guard hold(cache->slot->lock);
                                  if (!std::holds_alternative<std::monostate>(cache->slot->content)) return;

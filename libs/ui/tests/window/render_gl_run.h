@@ -102,7 +102,7 @@ inline std::expected<GlCount, std::string> run_results(std::size_t total, std::s
                                                        bool mark) {
     Harness h(4);
     h.latches->let_all();
-    h.r.max_texture_side = [] { return kit::Texture::max_side(); };
+    h.r.limit_texture_side([] { return kit::Texture::max_side(); });
     GlCount out;
     std::uint64_t key = 0, forgotten = 0;
     bool counted = false;

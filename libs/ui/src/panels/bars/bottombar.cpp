@@ -89,6 +89,7 @@ kit::Ui region(kit::Ui& bar, Rect rect, std::string_view salt) {
 class RightToLeft {
 public:
     RightToLeft(kit::Ui& bar, float right, float cy) : bar_(bar), x_(right), right_(right), cy_(cy) {}
+    kit::Context& ctx() { return bar_.ctx(); }
     // The rectangle for the next item `size` big; its left edge becomes the cursor.
     Rect take(Vec2 size) {
         if (any_) x_ -= SPACING;
@@ -108,17 +109,17 @@ private:
     bool any_ = false;
 };
 
-void icon_toggle(ZorvaApp& app, RightToLeft& row, std::string_view key, icons::Icon icon, bool on,
+void icon_toggle(const ViewScope& view, RightToLeft& row, std::string_view key, icons::Icon icon, bool on,
                  std::string_view hover, std::string_view command) {
     kit::Ui place = row.at(row.take({30, 30}), key);
     if (widgets::icon_button(place, key, icon, on, true, hover, 30, 30).clicked())
-        app.run_for_user(command, json::object());
+        view.commands.run_for_user(command, json::object());
 }
 
 // A drop-down face sized to its text, opening its own popup of `menu`.
-void dropdown(ZorvaApp& app, RightToLeft& row, std::string_view key, const std::string& label,
+void dropdown(RightToLeft& row, std::string_view key, const std::string& label,
               const std::function<void(kit::Ui&)>& menu) {
-    const theme::Tokens t = theme::tokens(app.kit());
+    const theme::Tokens t = theme::tokens(row.ctx());
     const kit::Galley g = kit::Galley::layout(label, DROPDOWN_FONT);
     kit::Ui place = row.at(row.take({g.size().x + 20, std::max(g.size().y, 20.0f)}), key);
     const kit::Response r = widgets::dropdown_within(place, key, label, DROPDOWN_FONT, t.text_dim, 1e6f);
@@ -127,7 +128,7 @@ void dropdown(ZorvaApp& app, RightToLeft& row, std::string_view key, const std::
     place.popup_above(popup, r, menu);
 }
 
-void zoom_menu(ZorvaApp& app, kit::Ui& menu) {
+void zoom_menu(const ViewScope& view, kit::Ui& menu) {
     // translated
     static constexpr std::array<std::string_view, 6> LABELS = {"Fit", "Fill", "50%", "100%", "200%", "400%"};
     static constexpr std::array<state::Zoom, 6> ZOOMS = {state::Zoom::fit(),
@@ -137,45 +138,45 @@ void zoom_menu(ZorvaApp& app, kit::Ui& menu) {
                                                           state::Zoom::with_percent(200),
                                                           state::Zoom::with_percent(400)};
     for (std::size_t i = 0; i < ZOOMS.size(); ++i) {
-        const kit::Response r = menu.selectable(app.state().zoom == ZOOMS[i], tr(LABELS[i]));
+        const kit::Response r = menu.selectable(view.state.zoom == ZOOMS[i], tr(LABELS[i]));
         widgets::register_widget(menu.ctx(), fmt::format("menu:zoom-{}", LABELS[i]), r.rect);
         if (r.clicked()) {
-            app.state().zoom = ZOOMS[i];
-            app.state().pan = {0.5f, 0.5f};
+            view.state.zoom = ZOOMS[i];
+            view.state.pan = {0.5f, 0.5f};
             ImGui::CloseCurrentPopup();
         }
     }
 }
 
-void thumb_slider(ZorvaApp& app, RightToLeft& row) {
-    const theme::Tokens t = theme::tokens(app.kit());
+void thumb_slider(const ViewScope& view, RightToLeft& row) {
+    const theme::Tokens t = theme::tokens(row.ctx());
     kit::Ui place = row.at(row.take({SLIDER_WIDTH, SLIDER_HEIGHT}), "thumbSize");
     auto [rect, r] = place.allocate_exact_size({SLIDER_WIDTH, SLIDER_HEIGHT}, kit::Sense::click_and_drag());
     if ((r.dragged() || r.clicked() || r.is_pointer_button_down_on()) && place.ctx().input().pointer())
-        app.state().thumb_size = thumb_size_at(rect.min.x, rect.width(), place.ctx().input().pointer()->x);
+        view.state.thumb_size = thumb_size_at(rect.min.x, rect.width(), place.ctx().input().pointer()->x);
     const float cy = rect.center().y;
     place.painter().line_segment({rect.min.x, cy}, {rect.max.x, cy}, {2, t.track});
-    const float hx = thumb_handle_x(rect.min.x, rect.width(), app.state().thumb_size);
+    const float hx = thumb_handle_x(rect.min.x, rect.width(), view.state.thumb_size);
     place.painter().rect_filled(Rect::from_center_size({hx, cy}, {3, 14}), 1, t.knob_hover);
     place.ctx().register_widget({r.id, kit::Role::Slider, std::string(tr("Thumbnail size")),
-                                 fmt::format("{:.0f}", app.state().thumb_size), false, true,
+                                 fmt::format("{:.0f}", view.state.thumb_size), false, true,
                                  kit::WidgetRange{THUMB_MIN, THUMB_MIN + THUMB_SPAN, 0}, rect});
     widgets::register_widget(place.ctx(), "slider:thumbSize", rect);
 }
 
 // The active photo's record, if any.
-const zm::Photo* active_photo(const ZorvaApp& app) {
-    const auto& active = app.session().library.view.active;
-    return active ? app.session().library.catalog.find_photo(*active) : nullptr;
+const zm::Photo* active_photo(const ViewScope& view) {
+    const auto& active = view.session.library.view.active;
+    return active ? view.session.library.catalog.find_photo(*active) : nullptr;
 }
 
-void run_on_target(ZorvaApp& app, std::string_view command, json params) {
-    compare::target_active(app, params);
-    app.run_for_user(command, std::move(params));
+void run_on_target(const ViewScope& view, std::string_view command, json params) {
+    compare::target_active(view, params);
+    view.commands.run_for_user(command, std::move(params));
 }
 
 struct Left {
-    ZorvaApp& app;
+    const ViewScope& view;
     kit::Ui& bar;
     theme::Tokens t;
     float cy;
@@ -193,8 +194,8 @@ struct Left {
             for (std::size_t i = 0; i < VIEWS.size(); ++i) {
                 const ViewEntry& v = VIEWS[i];
                 kit::Ui place = next({32, 32}, v.id);
-                if (widgets::icon_button(place, v.id, v.icon, app.state().view == v.view, true, VIEW_HOVERS[i], 32, 32).clicked())
-                    app.run_for_user(fmt::format("view.{}", v.id), json::object());
+                if (widgets::icon_button(place, v.id, v.icon, view.state.view == v.view, true, VIEW_HOVERS[i], 32, 32).clicked())
+                    view.commands.run_for_user(fmt::format("view.{}", v.id), json::object());
             }
             x += 10;
             bar.painter().rect_filled(Rect::from_min_size({x, cy - 11}, {1, 22}), 0, t.control_border);
@@ -203,7 +204,7 @@ struct Left {
             const kit::Response r = widgets::icon_button(place, "sort", icons::Icon::Sort, false, true, "Sort", 30, 30);
             const kit::Id popup = r.id.with("menu");
             if (r.clicked()) kit::Ui::toggle_popup(place.ctx(), popup);
-            place.popup_above(popup, r, [&](kit::Ui& menu) { sort_menu(app, menu); });
+            place.popup_above(popup, r, [&](kit::Ui& menu) { sort_menu(view, menu); });
         } else {
             compact(next({40, 32}, "viewOptions"));
         }
@@ -211,7 +212,7 @@ struct Left {
     }
 
     void compact(kit::Ui place) {
-        const auto current = std::find_if(VIEWS.begin(), VIEWS.end(), [&](const ViewEntry& v) { return v.view == app.state().view; });
+        const auto current = std::find_if(VIEWS.begin(), VIEWS.end(), [&](const ViewEntry& v) { return v.view == view.state.view; });
         const icons::Icon icon = current == VIEWS.end() ? icons::Icon::Image : current->icon;
         const kit::Response r = widgets::icon_button(place, "viewOptions", icon, true, true, "View", 40, 32);
         icons::paint_with(place.painter(), Rect::from_center_size(r.rect.max - Vec2{5, 5}, {7, 7}), icons::Icon::ChevronDown,
@@ -221,35 +222,35 @@ struct Left {
         place.popup_above(popup, r, [&](kit::Ui& menu) {
             for (std::size_t i = 0; i < VIEWS.size(); ++i) {
                 const ViewEntry& v = VIEWS[i];
-                const kit::Response e = menu.selectable(app.state().view == v.view, tr(VIEW_HOVERS[i]));
+                const kit::Response e = menu.selectable(view.state.view == v.view, tr(VIEW_HOVERS[i]));
                 widgets::register_widget(menu.ctx(), fmt::format("menu:view-{}", v.id), e.rect);
                 if (e.clicked()) {
-                    app.run_for_user(fmt::format("view.{}", v.id), json::object());
+                    view.commands.run_for_user(fmt::format("view.{}", v.id), json::object());
                     ImGui::CloseCurrentPopup();
                 }
             }
             widgets::menu_separator(menu);
-            widgets::menu_button(menu, tr("Sort"), [&](kit::Ui& sub) { sort_menu(app, sub); });
-            if (narrow && (app.state().view == ViewMode::Detail || app.state().view == ViewMode::Compare))
-                widgets::menu_button(menu, click_zoom_label(i18n::language(), app.state().click_zoom),
-                                     [&](kit::Ui& sub) { click_zoom_menu(app, sub); });
+            widgets::menu_button(menu, tr("Sort"), [&](kit::Ui& sub) { sort_menu(view, sub); });
+            if (narrow && (view.state.view == ViewMode::Detail || view.state.view == ViewMode::Compare))
+                widgets::menu_button(menu, click_zoom_label(i18n::language(), view.state.click_zoom),
+                                     [&](kit::Ui& sub) { click_zoom_menu(view, sub); });
         });
     }
 };
 
 struct Pill {
-    ZorvaApp& app;
+    const ViewScope& view;
     kit::Ui& bar;
     theme::Tokens t;
     float cy;
 
     void draw(float centre_x, float left_limit, float right_limit) {
-        const std::string_view label = app.session().develop_clipboard ? tr("Paste Edit Settings") : tr("Copy Edit Settings");
+        const std::string_view label = view.session.develop_clipboard ? tr("Paste Edit Settings") : tr("Copy Edit Settings");
         const kit::Galley text = kit::Galley::layout(label, DROPDOWN_FONT);
         const float bw = copy_width(text.size().x);
         const auto place = rating_place(centre_x, left_limit, right_limit, bw);
         if (!place) return;
-        const zm::Photo* photo = active_photo(app);
+        const zm::Photo* photo = active_photo(view);
         const Rect pill{{place->x0, cy - 15}, {place->x0 + PILL_WIDTH, cy + 15}};
         bar.painter().rect_filled(pill, 15, t.panel_dark);
         rating_row(pill, photo);
@@ -266,7 +267,7 @@ struct Pill {
                       bar.id().with("rating"), kit::Direction::LeftToRight);
         stars.set_spacing({3, 0});
         if (const auto rating = widgets::stars(stars, "bottom", photo ? photo->rating : 0, 19))
-            run_on_target(app, "photo.rate", {{"rating", *rating}});
+            run_on_target(view, "photo.rate", {{"rating", *rating}});
         kit::Ui flags(bar.ctx(), bar.painter(), Rect{{stars.min_rect().max.x + 3 + 6, cy - 11}, {right, cy + 11}},
                       bar.id().with("flags"), kit::Direction::LeftToRight);
         flags.set_spacing({3, 0});
@@ -282,7 +283,7 @@ struct Pill {
                                    : r.hovered()                            ? t.text
                                                                             : t.icon;
             icons::paint_with(flags.painter(), rect.shrink(3), f.icon, colour);
-            if (r.clicked()) run_on_target(app, "photo.flag", {{"flag", f.parameter}});
+            if (r.clicked()) run_on_target(view, "photo.flag", {{"flag", f.parameter}});
         }
     }
 
@@ -296,10 +297,10 @@ struct Pill {
         bar.painter().rect_filled(rect, 15, r.hovered() ? t.control_hover : t.panel_dark);
         bar.painter().galley(rect.center() - text.size() * 0.5f, text, active ? t.text_dim : t.text_disabled);
         if (!r.clicked() || !active) return;
-        if (app.session().develop_clipboard) {
-            if (app.run_for_user("develop.paste", json::object())) app.toast_for(std::string(tr("Settings pasted")), toast::SHORT_SECONDS);
-        } else if (app.run_for_user("develop.copy", json::object())) {
-            app.toast_for(std::string(tr("Edit settings copied")), toast::SHORT_SECONDS);
+        if (view.session.develop_clipboard) {
+            if (view.commands.run_for_user("develop.paste", json::object())) view.commands.toast_for(std::string(tr("Settings pasted")), toast::SHORT_SECONDS);
+        } else if (view.commands.run_for_user("develop.copy", json::object())) {
+            view.commands.toast_for(std::string(tr("Edit settings copied")), toast::SHORT_SECONDS);
         }
     }
 
@@ -311,7 +312,7 @@ struct Pill {
         widgets::register_widget(ctx, "icon:copyGear", rect);
         bar.painter().rect_filled(rect, 15, r.hovered() ? t.control_hover : t.panel_dark);
         icons::paint_with(bar.painter(), rect.shrink(7), icons::Icon::Gear, t.icon);
-        if (r.clicked()) app.run_for_user("dialog.copySettings", json::object());
+        if (r.clicked()) view.commands.run_for_user("dialog.copySettings", json::object());
     }
 };
 
@@ -356,29 +357,29 @@ std::string click_zoom_label(i18n::Locale language, std::uint32_t click_zoom) {
                        click_zoom / 100);
 }
 
-float right_side(ZorvaApp& app, kit::Ui& ui, Rect area, bool narrow) {
+float right_side(const ViewScope& scope, kit::Ui& ui, Rect area, bool narrow) {
     RightToLeft row(ui, area.max.x, area.center().y);
-    const ViewMode view = app.state().view;
+    const ViewMode view = scope.state.view;
     if (view == ViewMode::Compare || view == ViewMode::Survey)
-        icon_toggle(app, row, "autoAdvance", icons::Icon::ChevronsRight, app.state().auto_advance,
+        icon_toggle(scope, row, "autoAdvance", icons::Icon::ChevronsRight, scope.state.auto_advance,
                     TOGGLE_HOVERS[0], "view.autoAdvance");
     if (view == ViewMode::Detail || view == ViewMode::Compare) {
-        icon_toggle(app, row, "beforeAfter", icons::Icon::BeforeAfter,
-                    app.state().before_after >= state::BeforeAfter::SideBySide, TOGGLE_HOVERS[1], "view.beforeAfter");
+        icon_toggle(scope, row, "beforeAfter", icons::Icon::BeforeAfter,
+                    scope.state.before_after >= state::BeforeAfter::SideBySide, TOGGLE_HOVERS[1], "view.beforeAfter");
         if (view == ViewMode::Detail)
-            icon_toggle(app, row, "faceBoxes", icons::Icon::FaceBoxes, app.state().face_boxes, TOGGLE_HOVERS[2], "view.faceBoxes");
-        icon_toggle(app, row, "filmstrip", icons::Icon::Filmstrip, app.state().filmstrip, TOGGLE_HOVERS[3], "view.filmstrip");
+            icon_toggle(scope, row, "faceBoxes", icons::Icon::FaceBoxes, scope.state.face_boxes, TOGGLE_HOVERS[2], "view.faceBoxes");
+        icon_toggle(scope, row, "filmstrip", icons::Icon::Filmstrip, scope.state.filmstrip, TOGGLE_HOVERS[3], "view.filmstrip");
         row.space(10);
-        dropdown(app, row, "zoom", std::string(tr(zoom_label(app.state().zoom))), [&](kit::Ui& menu) { zoom_menu(app, menu); });
+        dropdown(row, "zoom", std::string(tr(zoom_label(scope.state.zoom))), [&](kit::Ui& menu) { zoom_menu(scope, menu); });
         if (!narrow) {
             row.space(6);
-            dropdown(app, row, "clickZoom", click_zoom_label(i18n::language(), app.state().click_zoom),
-                     [&](kit::Ui& menu) { click_zoom_menu(app, menu); });
+            dropdown(row, "clickZoom", click_zoom_label(i18n::language(), scope.state.click_zoom),
+                     [&](kit::Ui& menu) { click_zoom_menu(scope, menu); });
         }
     }
     if (view == ViewMode::PhotoGrid || view == ViewMode::SquareGrid || view == ViewMode::Reference ||
         view == ViewMode::People)
-        thumb_slider(app, row);
+        thumb_slider(scope, row);
     return row.left();
 }
 
@@ -387,7 +388,7 @@ Rect strip(kit::Context& ctx, Rect area) {
     return {{area.min.x, area.max.y - height}, area.max};
 }
 
-void show(ZorvaApp& app, kit::Ui& ui) {
+void show(const ViewScope& view, kit::Ui& ui) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     const Rect panel = strip(ui.ctx(), ui.max_rect());
     if (!panel.is_positive()) return;
@@ -398,15 +399,15 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     const float cy = inner.center().y;
 
     const float right_edge =
-        right_side(app, ui, Rect{{std::max(inner.max.x - RIGHT_GROUP_MOST, inner.min.x), inner.min.y}, inner.max}, narrow);
+        right_side(view, ui, Rect{{std::max(inner.max.x - RIGHT_GROUP_MOST, inner.min.x), inner.min.y}, inner.max}, narrow);
     const float right_limit = std::max(right_edge - 12, inner.min.x);
-    Left left{app, ui, t, cy, narrow};
+    Left left{view, ui, t, cy, narrow};
     const float left_limit = left.draw(inner.min.x, right_limit) + 12;
-    Pill pill{app, ui, t, cy};
+    Pill pill{view, ui, t, cy};
     pill.draw(inner.center().x, left_limit, right_limit);
 }
 
-void sort_menu(ZorvaApp& app, kit::Ui& menu) {
+void sort_menu(const ViewScope& view, kit::Ui& menu) {
     using catalog::query::SortKey;
     using catalog::dates::GroupBy;
     // translated
@@ -420,7 +421,7 @@ void sort_menu(ZorvaApp& app, kit::Ui& menu) {
     static constexpr std::array<std::string_view, 5> GROUP_NAMES = {"auto", "day", "month", "year", "none"};
     static constexpr std::array<GroupBy, 5> GROUPS = {GroupBy::Auto, GroupBy::Day, GroupBy::Month, GroupBy::Year,
                                                       GroupBy::None};
-    const catalog::query::Sort sort = app.session().library.view.sort;
+    const catalog::query::Sort sort = view.session.library.view.sort;
     const bool random = sort.key == SortKey::Random;
     kit::Context& ctx = menu.ctx();
     const auto entry = [&](std::string_view label, bool selected, std::string name) {
@@ -431,10 +432,10 @@ void sort_menu(ZorvaApp& app, kit::Ui& menu) {
     (void)menu.label(tr("Sort by"), kit::style_color(ImGuiCol_TextDisabled));
     for (std::size_t i = 0; i < KEY_NAMES.size(); ++i)
         if (entry(tr(KEY_LABELS[i]), sort.key == static_cast<SortKey>(i), fmt::format("menu:sort-{}", KEY_NAMES[i])))
-            app.run_for_user("library.sort", {{"key", KEY_NAMES[i]}});
-    if (random && entry(tr("Reshuffle"), false, "menu:sortReshuffle")) app.run_for_user("library.shuffle", json::object());
-    if (app.session().library.view.hold && entry(tr("Refresh View"), false, "button:refreshView"))
-        app.run_for_user("library.refresh", json::object());
+            view.commands.run_for_user("library.sort", {{"key", KEY_NAMES[i]}});
+    if (random && entry(tr("Reshuffle"), false, "menu:sortReshuffle")) view.commands.run_for_user("library.shuffle", json::object());
+    if (view.session.library.view.hold && entry(tr("Refresh View"), false, "button:refreshView"))
+        view.commands.run_for_user("library.refresh", json::object());
     widgets::menu_separator(menu);
     menu.scope([&](kit::Ui& order) {
         order.set_enabled(!random);
@@ -442,22 +443,22 @@ void sort_menu(ZorvaApp& app, kit::Ui& menu) {
             const kit::Response r =
                 order.selectable(!random && sort.ascending == ascending, ascending ? tr("Ascending") : tr("Descending"));
             widgets::register_widget(ctx, ascending ? "menu:sortAscending" : "menu:sortDescending", r.rect);
-            if (r.clicked() && !random) app.run_for_user("library.sort", {{"ascending", ascending}});
+            if (r.clicked() && !random) view.commands.run_for_user("library.sort", {{"ascending", ascending}});
         }
     });
     widgets::menu_separator(menu);
     (void)menu.label(tr("Group by date"), kit::style_color(ImGuiCol_TextDisabled));
     for (std::size_t i = 0; i < GROUPS.size(); ++i)
         if (entry(tr(GROUP_LABELS[i]), sort.group == GROUPS[i], fmt::format("menu:group-{}", GROUP_NAMES[i])))
-            app.run_for_user("library.sort", {{"group", GROUP_NAMES[i]}});
+            view.commands.run_for_user("library.sort", {{"group", GROUP_NAMES[i]}});
 }
 
-void click_zoom_menu(ZorvaApp& app, kit::Ui& menu) {
+void click_zoom_menu(const ViewScope& view, kit::Ui& menu) {
     for (const std::uint32_t ratio : {1u, 2u, 3u, 4u, 8u}) {
-        const kit::Response r = menu.selectable(app.state().click_zoom == ratio * 100, fmt::format("{}:1", ratio));
+        const kit::Response r = menu.selectable(view.state.click_zoom == ratio * 100, fmt::format("{}:1", ratio));
         widgets::register_widget(menu.ctx(), fmt::format("menu:clickZoom-{}", ratio), r.rect);
         if (r.clicked()) {
-            app.run_for_user("view.clickZoom", {{"ratio", ratio}});
+            view.commands.run_for_user("view.clickZoom", {{"ratio", ratio}});
             ImGui::CloseCurrentPopup();
         }
     }

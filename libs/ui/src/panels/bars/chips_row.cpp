@@ -32,10 +32,10 @@ const kit::TextLayout& chip_font() {
 }
 
 // Removes one chip's term; the search chip also empties the title bar's search field.
-void remove(ZorvaApp& app, const engine::view::FilterChip& chip) {
+void remove(const ViewScope& view, const engine::view::FilterChip& chip) {
     const nlohmann::json& clear = chip.clear;
-    if (clear.is_object() && clear.contains("text")) app.state().search.clear();
-    app.run_for_user("library.filter", clear);
+    if (clear.is_object() && clear.contains("text")) view.state.search.clear();
+    view.commands.run_for_user("library.filter", clear);
 }
 
 // The remove cross of a chip, centred on `c`.
@@ -102,19 +102,19 @@ std::size_t chips_shown(std::span<const float> widths, float left, float right) 
 
 namespace {
 
-void draw_row(ZorvaApp& app, kit::Ui& ui, std::span<const engine::view::FilterChip> chips, Rect row) {
+void draw_row(const ViewScope& view, kit::Ui& ui, std::span<const engine::view::FilterChip> chips, Rect row) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     ui.allocate_space(row.size());
     ui.painter().rect_filled(row, 0, t.panel_dark);
     widgets::register_widget(ctx, "filterchips", row);
 
-    const auto& filter = app.session().library.view.filter;
+    const auto& filter = view.session.library.view.filter;
     std::vector<std::string> labels;
     std::vector<Galley> texts;
     std::vector<float> widths;
     for (const auto& c : chips) {
-        labels.push_back(display_label(c, filter, app.session().library.catalog));
+        labels.push_back(display_label(c, filter, view.session.library.catalog));
         texts.push_back(Galley::layout(labels.back(), chip_font()));
         widths.push_back(texts.back().size().x + TEXT_PAD + CROSS_ROOM);
     }
@@ -147,20 +147,20 @@ void draw_row(ZorvaApp& app, kit::Ui& ui, std::span<const engine::view::FilterCh
             });
         }
         if (widgets::text_button(r, "chipsClearAll", "Clear all", false).clicked()) {
-            app.state().search.clear();
-            app.run_for_user("library.clearFilter", nlohmann::json::object());
+            view.state.search.clear();
+            view.commands.run_for_user("library.clearFilter", nlohmann::json::object());
         }
     });
-    if (removed) remove(app, chips[*removed]);
+    if (removed) remove(view, chips[*removed]);
 }
 
 }  // namespace
 
-void show(ZorvaApp& app, kit::Ui& ui, std::span<const engine::view::FilterChip> chips) {
+void show(const ViewScope& view, kit::Ui& ui, std::span<const engine::view::FilterChip> chips) {
     if (chips.empty()) return;
     // Everything is drawn in a child over the row, so that the row is what the layout counts.
     const Rect row = Rect::from_min_size(ui.cursor(), {ui.available_width(), ROW_HEIGHT});
-    ui.child_at(row, kit::Direction::TopDown, [&](kit::Ui& area) { draw_row(app, area, chips, row); });
+    ui.child_at(row, kit::Direction::TopDown, [&](kit::Ui& area) { draw_row(view, area, chips, row); });
 }
 
 }  // namespace zorva::ui::panels::chips

@@ -29,6 +29,9 @@
 #include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::filterbar {
+
+BarScope::BarScope(ZorvaApp& app) : ViewScope(app), caches(app.panel_state().caches) {}
+
 namespace {
 
 using catalog::model::ColorLabel;
@@ -87,7 +90,7 @@ kit::Response bar_button(kit::Ui& row, std::string_view widget, std::string_view
 }
 
 struct Bar {
-    ZorvaApp& app;
+    const BarScope& view;
     const catalog::query::Filter& filter;
     theme::Tokens t;
     std::optional<json> send;  // the one partial filter a click asked for
@@ -140,7 +143,7 @@ struct Bar {
             const std::string word(zorva::json::Codec<ColorLabel>::name_of(label));
             const kit::Response resp = row.interact(r, kit::Id::of("filter-label").with(word), kit::Sense::click_only());
             const bool selected = std::ranges::find(set, label) != set.end();
-            const std::string tip = label_tooltip(i18n::color_label(app.session().library.catalog, label));
+            const std::string tip = label_tooltip(i18n::color_label(view.session.library.catalog, label));
             widgets::announce_selected(row.ctx(), resp, tip, selected);
             widgets::register_widget(row.ctx(), "filter:label-" + word, r);
             toggle_back(row.painter(), t, r, 5, selected, resp.hovered());
@@ -151,7 +154,7 @@ struct Bar {
     }
 
     void value_pickers(kit::Ui& row) {
-        const std::shared_ptr<const FilterValues> values = app.caches().filter_values(app.session().library.catalog);
+        const std::shared_ptr<const FilterValues> values = view.caches.filter_values(view.session.library.catalog);
         struct Term {
             std::string_view key, caption;
             const std::optional<std::string>& current;
@@ -163,17 +166,17 @@ struct Bar {
         for (const Term& term : terms) {
             const std::vector<Option> options = value_options(term.key, term.caption, term.current, term.values);
             const std::string label = term.current ? cut_label(*term.current) : std::string(term.caption);
-            picker(app, row, term.key, label, term.current.has_value(), options);
+            picker(view, row, term.key, label, term.current.has_value(), options);
         }
     }
 
     void buttons(kit::Ui& row) {
         const bool filtered = !(filter == catalog::query::Filter{});
         if (bar_button(row, "button:filterSave", tr("Save as Smart Album…"), filtered).clicked())
-            app.run_for_user("dialog.newSmartAlbum", json::object());
+            view.commands.run_for_user("dialog.newSmartAlbum", json::object());
         if (bar_button(row, "button:filterClear", tr("Clear"), filtered).clicked()) {
-            app.state().search.clear();
-            app.run_for_user("library.clearFilter", json::object());
+            view.state.search.clear();
+            view.commands.run_for_user("library.clearFilter", json::object());
         }
         presets(row, filtered);
     }
@@ -189,17 +192,17 @@ struct Bar {
         if (r.clicked()) kit::Ui::toggle_popup(row.ctx(), popup);
         row.popup_below(popup, r, [&](kit::Ui& menu) {
             std::size_t shown = 0;
-            for (const auto& preset : app.session().library.prefs.filter_presets) {
+            for (const auto& preset : view.session.library.prefs.filter_presets) {
                 const std::string& name = preset.name;
                 ++shown;
                 const kit::Response b = menu.button(name);
                 if (b.clicked()) {
-                    app.run_for_user("filter.applyPreset", {{"name", name}});
+                    view.commands.run_for_user("filter.applyPreset", {{"name", name}});
                     ImGui::CloseCurrentPopup();
                 }
                 menu.context_menu(b, [&](kit::Ui& m) {
                     if (m.button(tr("Delete Preset")).clicked()) {
-                        app.run_for_user("filter.deletePreset", {{"name", name}});
+                        view.commands.run_for_user("filter.deletePreset", {{"name", name}});
                         ImGui::CloseCurrentPopup();
                     }
                 });
@@ -209,7 +212,7 @@ struct Bar {
             menu.scope([&](kit::Ui& s) {
                 s.set_enabled(filtered);
                 if (s.button(tr("Save Current Filter as Preset…")).clicked()) {
-                    dialogs::prompt(app.state(), std::string(PROMPT[0]), std::string(PROMPT[1]), "", "filter.savePreset",
+                    dialogs::prompt(view.state, std::string(PROMPT[0]), std::string(PROMPT[1]), "", "filter.savePreset",
                                     json::object(), "name");
                     ImGui::CloseCurrentPopup();
                 }
@@ -235,7 +238,7 @@ void caption(kit::Ui& row, std::string_view text) {
     row.painter().galley({slot.min.x, slot.center().y - g.size().y / 2}, g, theme::tokens(row.ctx()).text_weak);
 }
 
-void picker(ZorvaApp& app, kit::Ui& row, std::string_view key, std::string_view label, bool active,
+void picker(const BarScope& view, kit::Ui& row, std::string_view key, std::string_view label, bool active,
             std::span<const Option> options) {
     kit::Context& ctx = row.ctx();
     const theme::Tokens t = theme::tokens(ctx);
@@ -275,16 +278,16 @@ void picker(ZorvaApp& app, kit::Ui& row, std::string_view key, std::string_view 
             });
         });
     });
-    if (chosen) app.run_for_user("library.filter", *options[*chosen].params);
+    if (chosen) view.commands.run_for_user("library.filter", *options[*chosen].params);
 }
 
 namespace {
-void draw_bar(ZorvaApp& app, kit::Ui& ui, Rect area, const std::array<std::size_t, GROUPS>& rows);
+void draw_bar(const BarScope& view, kit::Ui& ui, Rect area, const std::array<std::size_t, GROUPS>& rows);
 // The groups' widths as the last frame drew them (none yet: all 0, nothing wraps).
 kit::Id widths_id() { return kit::Id::of("filterbar-group-widths"); }
 }  // namespace
 
-void show(ZorvaApp& app, kit::Ui& outer) {
+void show(const BarScope& view, kit::Ui& outer) {
     const float width = outer.available_width();
     const GroupWidths* kept = outer.ctx().get_temp<GroupWidths>(widths_id());
     const auto rows = group_rows(width, kept ? *kept : GroupWidths{});
@@ -292,16 +295,16 @@ void show(ZorvaApp& app, kit::Ui& outer) {
     // Drawn in a child over the bar, so that the bar is what the layout counts.
     outer.child_at(area, kit::Direction::TopDown, [&](kit::Ui& ui) {
         ui.allocate_space(area.size());
-        draw_bar(app, ui, area, rows);
+        draw_bar(view, ui, area, rows);
     });
 }
 
 namespace {
 
-void draw_bar(ZorvaApp& app, kit::Ui& ui, Rect area, const std::array<std::size_t, GROUPS>& rows) {
+void draw_bar(const BarScope& view, kit::Ui& ui, Rect area, const std::array<std::size_t, GROUPS>& rows) {
     kit::Context& ctx = ui.ctx();
-    const catalog::query::Filter filter = app.session().library.view.filter;
-    Bar bar{app, filter, theme::tokens(ctx), std::nullopt};
+    const catalog::query::Filter filter = view.session.library.view.filter;
+    Bar bar{view, filter, theme::tokens(ctx), std::nullopt};
     ui.painter().rect_filled(area, 0, bar.t.panel);
     ui.painter().line_segment({area.min.x, area.max.y - 0.5f}, {area.max.x, area.max.y - 0.5f}, {1, bar.t.divider});
     widgets::register_widget(ctx, "filterbar", area);
@@ -312,7 +315,7 @@ void draw_bar(ZorvaApp& app, kit::Ui& ui, Rect area, const std::array<std::size_
     const std::function<void(kit::Ui&)> groups[GROUPS] = {
         [&](kit::Ui& row) {
             caption(row, CAPTIONS[0]);
-            picker(app, row, "ratingOp", rating_symbol(filter.rating_op), false, rating_op_options(filter));
+            picker(view, row, "ratingOp", rating_symbol(filter.rating_op), false, rating_op_options(filter));
             bar.stars(row);
         },
         [&](kit::Ui& row) {
@@ -324,8 +327,8 @@ void draw_bar(ZorvaApp& app, kit::Ui& ui, Rect area, const std::array<std::size_
             bar.labels(row);
         },
         [&](kit::Ui& row) {
-            picker(app, row, "kind", type_label(filter), type_active(filter), type_options(filter));
-            picker(app, row, "edited", edit_label(filter), filter.edited.has_value(), edit_options(filter));
+            picker(view, row, "kind", type_label(filter), type_active(filter), type_options(filter));
+            picker(view, row, "edited", edit_label(filter), filter.edited.has_value(), edit_options(filter));
         },
         [&](kit::Ui& row) { bar.value_pickers(row); },
         [&](kit::Ui& row) { bar.buttons(row); },
@@ -350,7 +353,7 @@ void draw_bar(ZorvaApp& app, kit::Ui& ui, Rect area, const std::array<std::size_
         // A group that changed width may move to another row: shown in the next frame.
         if (group_rows(area.width(), widths) != rows) ctx.request_repaint();
     }
-    if (bar.send) app.run_for_user("library.filter", *bar.send);
+    if (bar.send) view.commands.run_for_user("library.filter", *bar.send);
 }
 
 }  // namespace

@@ -202,7 +202,7 @@ struct Bar {
 
 }  // namespace
 
-void window_handle(ZorvaApp& app, kit::Ui& ui, Rect panel, Rect search) {
+void window_handle(const WindowOps& window, bool fullscreen, kit::Ui& ui, Rect panel, Rect search) {
     kit::Context& ctx = ui.ctx();
     const kit::Id id = kit::Id::of("titlebar-handle");
     widgets::register_widget(ctx, "region:titlebar", panel);
@@ -214,12 +214,11 @@ void window_handle(ZorvaApp& app, kit::Ui& ui, Rect panel, Rect search) {
             ctx.insert_temp<bool>(memo, !ctx.active().is_none() && ctx.active() != id);
     const kit::Response r = ui.interact(panel, id, kit::Sense::click_and_drag());
     widgets::announce(ctx, r, i18n::tr("Title bar"));
-    if (app.state().fullscreen) return;
+    if (fullscreen) return;
     const auto origin = input.press_origin(kit::Button::primary);
     const auto pointer = input.pointer();
     const bool in_search = (origin && search.contains(*origin)) || (!origin && pointer && search.contains(*pointer));
     if (in_search) return;
-    const WindowOps& window = app.window();
     if (r.double_clicked()) {
         const bool maximized = window.maximized && window.maximized();
         if (maximized && window.restore) window.restore();
@@ -246,7 +245,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     bar.search(field);
     bar.filter_button(field);
     bar.actions();
-    if (app.chrome().drawn_title_bar) window_handle(app, ui, panel, field);
+    if (app.chrome().drawn_title_bar) window_handle(app.window(), app.state().fullscreen, ui, panel, field);
 }
 
 }  // namespace zorva::ui::panels::topbar

@@ -45,7 +45,7 @@ void register_ids(kit::Context& ctx, const Entry& e, kit::Rect rect) {
 }
 
 // Draws a level of entries; the action of one clicked this frame goes to `chosen`.
-void draw_level(ZorvaApp& app, kit::Ui& ui, const std::vector<Entry>& level,
+void draw_level(const ViewScope& view, kit::Ui& ui, const std::vector<Entry>& level,
                 std::optional<photo_menu::Action>& chosen) {
     const float width = row_width(level);
     for (const Entry& e : level) {
@@ -68,8 +68,8 @@ void draw_level(ZorvaApp& app, kit::Ui& ui, const std::vector<Entry>& level,
                 ui.scope([&](kit::Ui& s) {
                     s.set_enabled(e.enabled);
                     const kit::Response r = widgets::menu_button(s, e.label, [&](kit::Ui& sub) {
-                        if (e.kind == Entry::Kind::LabelMenu) label_menu(app, sub);
-                        else draw_level(app, sub, e.children, chosen);
+                        if (e.kind == Entry::Kind::LabelMenu) label_menu(view, sub);
+                        else draw_level(view, sub, e.children, chosen);
                     });
                     register_ids(s.ctx(), e, r.rect);
                 });
@@ -119,13 +119,13 @@ std::optional<std::vector<std::string>> AppRunner::ask_folder(std::string_view t
     return std::nullopt;
 }
 
-void fix_selection(ZorvaApp& app, Runner& runner, catalog::model::PhotoId photo) {
-    const auto& selection = app.session().library.view.selection;
+void fix_selection(const ViewScope& view, Runner& runner, catalog::model::PhotoId photo) {
+    const auto& selection = view.session.library.view.selection;
     if (std::ranges::find(selection, photo) != selection.end()) return;
     (void)runner.run(Route::Typed, "library.select", {{"ids", {photo.value}}});
 }
 
-void perform(ZorvaApp& app, Runner& runner, const Action& action) {
+void perform(const ViewScope& view, kit::Context& ctx, Runner& runner, const Action& action) {
     if (std::holds_alternative<ConfirmDeletePermanently>(action)) {
         runner.confirm_delete_permanently();
         return;
@@ -137,7 +137,7 @@ void perform(ZorvaApp& app, Runner& runner, const Action& action) {
         const auto moved = runner.run(Route::Typed, "photo.moveToFolder", {{"folder", paths->front()}});
         if (!moved) return;
         const json count = moved->is_object() && moved->contains("moved") ? (*moved)["moved"] : json();
-        app.toast_for(fmt::format("Moved {} photo(s)", zorva::json::dump_text(count)), panels::toast::SHORT_SECONDS);
+        view.commands.toast_for(fmt::format("Moved {} photo(s)", zorva::json::dump_text(count)), panels::toast::SHORT_SECONDS);
         return;
     }
     const Command& command = std::get<Command>(action);
@@ -146,15 +146,15 @@ void perform(ZorvaApp& app, Runner& runner, const Action& action) {
     switch (command.reply) {
         case Reply::Similar: {
             const std::size_t n = length_of(*result, "photos");
-            app.state().view = state::ViewMode::PhotoGrid;
-            app.toast_for(fmt::format("{} similar photo{} · View ▸ Clear Filters to see all", n, plural_s(n)),
+            view.state.view = state::ViewMode::PhotoGrid;
+            view.commands.toast_for(fmt::format("{} similar photo{} · View ▸ Clear Filters to see all", n, plural_s(n)),
                           panels::toast::SHORT_SECONDS);
             break;
         }
-        case Reply::Album: toast_skipped(app, app.kit(), *result); break;
+        case Reply::Album: toast_skipped(view.commands, ctx, *result); break;
         case Reply::Exported:
             if (result->is_object() && result->contains("background")) break;
-            app.toast_for(fmt::format("Exported {} photo{}", length_of(*result, "files"),
+            view.commands.toast_for(fmt::format("Exported {} photo{}", length_of(*result, "files"),
                                       plural_s(length_of(*result, "files"))),
                           panels::toast::SHORT_SECONDS);
             break;
@@ -171,7 +171,7 @@ void show(ZorvaApp& app, Runner& runner, kit::Ui& menu, catalog::model::PhotoId 
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(theme::tokens(menu.ctx()).text.to_imgui()));
     draw_level(app, menu, all, chosen);
     ImGui::PopStyleColor();
-    if (chosen) perform(app, runner, *chosen);
+    if (chosen) perform(app, menu.ctx(), runner, *chosen);
 }
 
 }  // namespace photo_menu

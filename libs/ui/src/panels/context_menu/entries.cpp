@@ -72,8 +72,8 @@ json id_list(std::span<const PhotoId> ids) {
     return out;
 }
 
-std::vector<Entry> recently_deleted(ZorvaApp& app) {
-    const std::vector<PhotoId> deleted = menus::deleted_selection(app.session().library.view.selection, app.session().library.catalog);
+std::vector<Entry> recently_deleted(const ViewScope& view) {
+    const std::vector<PhotoId> deleted = menus::deleted_selection(view.session.library.view.selection, view.session.library.catalog);
     const std::string restore = deleted.size() < 2
                                     ? std::string(tr("Restore"))
                                     : fmt::format(fmt::runtime(count_labels().restore), fmt::arg("n", deleted.size()));
@@ -101,9 +101,9 @@ std::vector<Entry> flags() {
             run(tr("Unflagged"), "photo.flag", true, {{"flag", "none"}})};
 }
 
-Entry add_to_album(ZorvaApp& app) {
-    const auto& catalog = app.session().library.catalog;
-    const std::vector<PhotoId> targets = app.session().selected();
+Entry add_to_album(const ViewScope& view) {
+    const auto& catalog = view.session.library.catalog;
+    const std::vector<PhotoId> targets = view.session.selected();
     const bool only_local = !targets.empty() && std::ranges::all_of(targets, [&](PhotoId id) {
         const auto* p = catalog.find_photo(id);
         return p && p->local;
@@ -127,9 +127,9 @@ Entry add_to_album(ZorvaApp& app) {
     return with_ids(submenu(tr("Add to Album"), std::move(children)), ids);
 }
 
-std::vector<Entry> stack(ZorvaApp& app, PhotoId photo) {
-    const bool in_stack = app.session().library.catalog.stack_of(photo).has_value();
-    return {run(tr("Group into Stack"), "stack.group", app.session().library.view.selection.size() > 1),
+std::vector<Entry> stack(const ViewScope& view, PhotoId photo) {
+    const bool in_stack = view.session.library.catalog.stack_of(photo).has_value();
+    return {run(tr("Group into Stack"), "stack.group", view.session.library.view.selection.size() > 1),
             run(tr("Ungroup Stack"), "stack.ungroup", in_stack),
             run(tr("Remove from Stack"), "stack.remove", in_stack),
             run(tr("Set as Top of Stack"), "stack.setTop", in_stack),
@@ -153,13 +153,13 @@ std::vector<Entry> export_entries(std::span<const engine::export_::ListedPreset>
     return out;
 }
 
-std::vector<Entry> delete_entries(ZorvaApp& app) {
-    const auto& catalog = app.session().library.catalog;
+std::vector<Entry> delete_entries(const ViewScope& scope) {
+    const auto& catalog = scope.session.library.catalog;
     const auto deleted = [&](PhotoId id) {
         const auto* p = catalog.find_photo(id);
         return p && p->deleted;
     };
-    const auto& view = app.session().library.view;
+    const auto& view = scope.session.library.view;
     if (std::ranges::any_of(view.selection, deleted) || (view.active && deleted(*view.active)))
         return {run(tr("Restore"), "photo.restore"), button(tr("Delete Permanently…"), Action(ConfirmDeletePermanently{}))};
     const std::size_t n = view.selection.size();

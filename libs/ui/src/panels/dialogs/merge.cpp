@@ -53,8 +53,8 @@ MergeDialog from_json(const json& value) {
     return read ? std::move(*read) : MergeDialog{};
 }
 
-MergeDialog last_options(const ViewScope& scope, std::string_view command) {
-    const auto& stored = scope.session.library.prefs.last_merge;
+MergeDialog last_options(const engine::Session& session, std::string_view command) {
+    const auto& stored = session.library.prefs.last_merge;
     const auto it = stored.find(std::string(command));
     MergeDialog options = it == stored.end() ? MergeDialog{} : from_json(it->second.get());
     options.command = std::string(command);
@@ -71,7 +71,7 @@ std::expected<json, base::ErrorCause> open(const panels::dialogs::DialogScope& s
     runs.forget_preview();
     // A reopened dialog tries again the options whose preview failed.
     runs.failed_preview.reset();
-    scope.state.dialog = state::Dialog(state::dialogs::Merge{last_options(scope, command)});
+    scope.state.dialog = state::Dialog(state::dialogs::Merge{last_options(scope.session, command)});
     return json{{"photos", n}};
 }
 

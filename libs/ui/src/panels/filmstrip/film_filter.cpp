@@ -67,11 +67,11 @@ std::string star_text(RatingOp op, std::uint8_t n) {
                        fmt::arg("op", filterbar::rating_symbol(op)), fmt::arg("n", n));
 }
 
-void show(ZorvaApp& app, kit::Ui& ui, Rect rect) {
-    const catalog::query::Filter filter = app.session().library.view.filter;
-    const bool active = !engine::view::filter_chips(filter, app.session().library.catalog).empty();
-    const std::size_t visible = app.session().visible_photos();
-    const std::optional<std::size_t> total = app.session().source_total();
+void show(const ViewScope& view, kit::Ui& ui, Rect rect) {
+    const catalog::query::Filter filter = view.session.library.view.filter;
+    const bool active = !engine::view::filter_chips(filter, view.session.library.catalog).empty();
+    const std::size_t visible = view.session.visible_photos();
+    const std::optional<std::size_t> total = view.session.source_total();
     std::optional<json> send;
     ui.child_at(rect, kit::Direction::LeftToRight, [&](kit::Ui& strip) {
         kit::Context& ctx = strip.ctx();
@@ -99,7 +99,7 @@ void show(ZorvaApp& app, kit::Ui& ui, Rect rect) {
             const kit::Galley g = kit::Galley::layout(clear, font());
             p.galley(r.center() - g.size() * 0.5f, g, t.accent);
             strip.on_hover_text(resp, tr("Show all photos again"));
-            if (resp.clicked()) app.run_for_user("library.clearFilter", json::object());
+            if (resp.clicked()) view.commands.run_for_user("library.clearFilter", json::object());
         }
 
         struct Toggle {
@@ -149,7 +149,7 @@ void show(ZorvaApp& app, kit::Ui& ui, Rect rect) {
         const kit::Galley caption = kit::Galley::layout(tr("Filter:"), font());
         p.galley({right - 4 - caption.size().x, cy - caption.size().y / 2}, caption, t.text_weak);
     });
-    if (send) app.run_for_user("library.filter", *send);
+    if (send) view.commands.run_for_user("library.filter", *send);
 }
 
 }  // namespace zorva::ui::panels::film_filter

@@ -137,8 +137,8 @@ void stack_badge(kit::Painter& p, const catalog::model::Stack& stack, std::size_
     p.galley({box.min.x + 17, box.center().y - label.size().y / 2}, label, kit::WHITE);
 }
 
-void toast_failure(ZorvaApp& app, const std::expected<nlohmann::json, std::string>& done) {
-    if (!done) app.toast_for(done.error(), toast::SHORT_SECONDS);
+void toast_failure(UserCommands& commands, const std::expected<nlohmann::json, std::string>& done) {
+    if (!done) commands.toast_for(done.error(), toast::SHORT_SECONDS);
 }
 
 void click(ZorvaApp& app, PhotoId id, kit::Modifiers m) {
@@ -185,7 +185,7 @@ void cell(ZorvaApp& app, kit::Ui& ui, const Colours& c, PhotoId id, const CellPl
     const auto size = static_cast<std::uint64_t>(2 * std::floor(std::min(ppp, 2.0f) * 128));
     grid::request_thumb(app.session(), app.bridge().renderer(), id, size, 8);
     const Rect area{{r.min.x + 10, at.top + 22}, {r.max.x - 10, at.bottom - 8}};
-    const render::Tex* tex = app.renderer().thumb(id);
+    const render::Tex* tex = app.bridge().renderer().thumb(id);
     const Rect pic = picture_rect(tex, area);
     if (tex && tex->texture) p.image(tex->texture.id(), pic);
     if (state == 2) p.rect_stroke(pic, 0, {1.5f, kit::WHITE});
@@ -237,7 +237,7 @@ void filmstrip(ZorvaApp& app, kit::Ui& ui, Rect band) {
         const Rect at = Rect::from_center_size(area.center(), g.size());
         ui.painter().galley(at.min, g, c.text_faint);
         ctx.register_widget({kit::Id::of("film-empty"), kit::Role::Label, shown, std::nullopt, false, true, std::nullopt, at});
-        app.browse().film_laid_out = 0;
+        app.panel_state().browse.film_laid_out = 0;
         return;
     }
 
@@ -246,7 +246,7 @@ void filmstrip(ZorvaApp& app, kit::Ui& ui, Rect band) {
     const bool follow = grid::follow_active(ctx, kit::Id::of("film-follow-active"), s.library.view.active, s.library.view.source);
     const double view = std::max(child.width(), 0.0f);
     const double content = static_cast<double>(visible.size()) * CELL_WIDTH;
-    double offset = app.browse().film_scroll.value_or(0);
+    double offset = app.panel_state().browse.film_scroll.value_or(0);
     const kit::Vec2 wheel = grid::wheel_step(ui, kit::Id::of("film-wheel"), child, true, child.width());
     offset -= wheel.x;
     // A trackpad's swipe of either axis moves the strip sideways by its points.
@@ -282,10 +282,10 @@ void filmstrip(ZorvaApp& app, kit::Ui& ui, Rect band) {
             scroll_bar(inner, child, offset, content);
         });
         // Under the loupe the strip alone asks for thumbnails; the culling views keep their own.
-        if (app.state().view == state::ViewMode::Detail) app.renderer().evict_thumbs(nearby, 600);
+        if (app.state().view == state::ViewMode::Detail) app.bridge().renderer().evict_thumbs(nearby, 600);
     }
-    app.browse().film_scroll = clamped_offset(offset, view, visible.size());
-    app.browse().film_laid_out = laid_out;
+    app.panel_state().browse.film_scroll = clamped_offset(offset, view, visible.size());
+    app.panel_state().browse.film_laid_out = laid_out;
 }
 
 }  // namespace zorva::ui::panels::detail

@@ -23,6 +23,8 @@
 
 namespace zorva::ui::panels::keymap {
 
+KeymapScope::KeymapScope(ZorvaApp& app) : state(app.state()), commands(app), shortcuts(app.shortcut_state()) {}
+
 namespace {
 
 using nlohmann::json;
@@ -104,20 +106,20 @@ std::string shown_refusal(std::string message, const json& params) {
 
 }  // namespace
 
-void apply(ZorvaApp& app, const json& params) {
-    auto done = app.run_typed("app.setShortcut", params);
+void apply(UserCommands& commands, const json& params) {
+    auto done = commands.run_typed("app.setShortcut", params);
     if (!done) {
-        app.toast_for(shown_refusal(done.error().message, params), REFUSAL_SECONDS);
+        commands.toast_for(shown_refusal(done.error().message, params), REFUSAL_SECONDS);
         return;
     }
     std::vector<std::string> labels;
     if (const auto it = done->find("removedFrom"); it != done->end() && it->is_array())
         for (const json& id : *it)
             if (id.is_string()) labels.emplace_back(label_for(id.get_ref<const std::string&>()));
-    if (!labels.empty()) app.toast_for(removed_text(labels), REFUSAL_SECONDS);
+    if (!labels.empty()) commands.toast_for(removed_text(labels), REFUSAL_SECONDS);
 }
 
-void row(ZorvaApp& app, kit::Grid& grid, const theme::Tokens& tokens, const CommandRow& line, bool mac) {
+void row(const KeymapScope& scope, kit::Grid& grid, const theme::Tokens& tokens, const CommandRow& line, bool mac) {
     const shortcuts::Bindable& command = *line.command;
     const std::string id(command.id);
     grid.cell([&](kit::Ui& cell) {
@@ -125,7 +127,7 @@ void row(ZorvaApp& app, kit::Grid& grid, const theme::Tokens& tokens, const Comm
         cell.on_hover_text(r, hover_of(command));
     });
     grid.cell([&](kit::Ui& cell) {
-        const bool recording = app.shortcut_state().recording == command.id;
+        const bool recording = scope.shortcuts.recording == command.id;
         const std::string shown = recording       ? std::string(i18n::tr("Press keys…"))
                                   : line.shortcut ? widgets::shortcut_text(*line.shortcut, mac)
                                                   : std::string("—");
@@ -142,9 +144,9 @@ void row(ZorvaApp& app, kit::Grid& grid, const theme::Tokens& tokens, const Comm
         kit::note_drawn(shown);
         if (r.clicked() || r.activated()) {
             if (recording)
-                app.shortcut_state().recording.reset();
+                scope.shortcuts.recording.reset();
             else
-                app.shortcut_state().recording = id;
+                scope.shortcuts.recording = id;
         }
     });
     grid.cell([&](kit::Ui& cell) {
@@ -156,7 +158,7 @@ void row(ZorvaApp& app, kit::Grid& grid, const theme::Tokens& tokens, const Comm
             clear.hover = "Remove shortcut";
             clear.size = button::ButtonSize::Small;
             clear.enabled = line.shortcut.has_value();
-            if (clear.show(actions).clicked()) keymap::apply(app, json{{"id", id}, {"shortcut", nullptr}});
+            if (clear.show(actions).clicked()) keymap::apply(scope.commands, json{{"id", id}, {"shortcut", nullptr}});
             const std::string restore =
                 restore_text(command.shortcut ? std::optional<std::string_view>(widgets::shortcut_text(*command.shortcut, mac))
                                               : std::nullopt);
@@ -166,7 +168,7 @@ void row(ZorvaApp& app, kit::Grid& grid, const theme::Tokens& tokens, const Comm
             reset.hover = restore;
             reset.size = button::ButtonSize::Small;
             reset.enabled = line.customised;
-            if (reset.show(actions).clicked()) keymap::apply(app, json{{"id", id}, {"reset", true}});
+            if (reset.show(actions).clicked()) keymap::apply(scope.commands, json{{"id", id}, {"reset", true}});
         });
     });
     grid.cell([&](kit::Ui& cell) {
@@ -203,18 +205,18 @@ void fixed_keys(kit::Ui& ui, std::string_view query, bool mac, const theme::Toke
     });
 }
 
-void body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
+void body(const KeymapScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
     kit::Context& ctx = ui.ctx();
     const bool mac = i18n::platform::MAC;
     // 1. The keys of a recording, before anything reads them.
-    if (app.shortcut_state().recording) {
+    if (scope.shortcuts.recording) {
         const Captured got = capture(ctx);
         if (got.found) {
-            const std::string id = *std::exchange(app.shortcut_state().recording, std::nullopt);
+            const std::string id = *std::exchange(scope.shortcuts.recording, std::nullopt);
             if (got.text)
-                keymap::apply(app, json{{"id", id}, {"shortcut", *got.text}});
+                keymap::apply(scope.commands, json{{"id", id}, {"shortcut", *got.text}});
             else if (!got.escape)
-                app.toast_for(std::string(i18n::tr("That key can't be used as a shortcut")), REFUSAL_SECONDS);
+                scope.commands.toast_for(std::string(i18n::tr("That key can't be used as a shortcut")), REFUSAL_SECONDS);
         }
     }
     const kit::Id search_id = kit::Id::of("shortcuts-search"), all_id = kit::Id::of("shortcuts-show-all");
@@ -235,10 +237,10 @@ void body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
         reset_all.widget("button:shortcutsResetAll");
         reset_all.label = "Reset All";
         reset_all.size = button::ButtonSize::Small;
-        reset_all.enabled = !app.state().settings.keymap.empty();
+        reset_all.enabled = !scope.state.settings.keymap.empty();
         if (reset_all.show(line).clicked()) {
-            (void)app.run_for_user("app.resetShortcuts", json::object());
-            app.shortcut_state().recording.reset();
+            (void)scope.commands.run_for_user("app.resetShortcuts", json::object());
+            scope.shortcuts.recording.reset();
         }
     });
     ctx.insert_temp<std::string>(search_id, search);
@@ -247,8 +249,8 @@ void body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     ui.add_space(4);
 
     const std::string query = query_of(search);
-    const Overrides overrides = app.state().settings.keymap;
-    const auto rows = command_rows(overrides, query, show_all, app.shortcut_state().recording, mac);
+    const Overrides overrides = scope.state.settings.keymap;
+    const auto rows = command_rows(overrides, query, show_all, scope.shortcuts.recording, mac);
     // Only the rows in view are drawn: with every command shown the list holds hundreds.
     const float height = dialogs::list_height(ui, 400);
     const float offset = kit::Ui::scroll_offset(ctx, ui.make_persistent_id("shortcuts-list")).value_or(0);
@@ -262,7 +264,7 @@ void body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
             for (std::size_t i = 0; i < rows.size(); ++i) {
                 const float top = static_cast<float>(i) * (ROW_HEIGHT + ROW_GAP);
                 if (top + ROW_HEIGHT >= offset - height && top <= offset + 2 * height) {
-                    row(app, grid, tokens, rows[i], mac);
+                    row(scope, grid, tokens, rows[i], mac);
                     continue;
                 }
                 grid.cell([](kit::Ui& cell) { cell.allocate_space({1, ROW_HEIGHT}); });

@@ -24,6 +24,8 @@
 
 namespace zorva::ui::panels::layout_overlay {
 
+OverlayScope::OverlayScope(ZorvaApp& app) : state(app.state()), renderer(app.bridge().renderer()), kit(app.kit()) {}
+
 namespace {
 
 using kit::Color32;
@@ -34,9 +36,9 @@ constexpr std::size_t DEFAULT_SIDE = 4096;
 
 kit::Id cache_key() { return kit::Id::of("loupe-layout-image"); }
 
-std::optional<std::uint64_t> display_hash(const ZorvaApp& app) {
-    if (!app.renderer().display()) return std::nullopt;
-    return app.renderer().display()->profile.hash;
+std::optional<std::uint64_t> display_hash(const render::Renderer& renderer) {
+    if (!renderer.display()) return std::nullopt;
+    return renderer.display()->profile.hash;
 }
 
 void start_reading(const std::string& path, const std::shared_ptr<Slot>& slot, std::size_t side) {
@@ -67,8 +69,8 @@ softpaint::ImageRgba premultiplied(const raster::Rgba8Image& image) {
 }
 
 // Takes what the reader left, when the texture is missing or made for another display.
-void refresh(ZorvaApp& app, Cache& cache) {
-    const auto display = display_hash(app);
+void refresh(const render::Renderer& renderer, Cache& cache) {
+    const auto display = display_hash(renderer);
     if (cache.made && cache.made_for == display) return;
     std::lock_guard hold(cache.slot->lock);
     if (std::holds_alternative<std::monostate>(cache.slot->content)) return;
@@ -81,8 +83,8 @@ void refresh(ZorvaApp& app, Cache& cache) {
     }
     raster::Rgba8Image copy = std::get<raster::Rgba8Image>(cache.slot->content);
     cache.converted = false;
-    if (app.renderer().display()) {
-        if (auto done = app.renderer().display()->profile.from_srgb(copy); done) {
+    if (renderer.display()) {
+        if (auto done = renderer.display()->profile.from_srgb(copy); done) {
             cache.converted = true;
         } else {
             base::log::warn("zorva_ui::panels::layout_overlay", "layout image, display profile: " + done.error().message());
@@ -119,33 +121,33 @@ std::variant<raster::Rgba8Image, std::string> read_layout_image(const std::strin
     return std::move(*fitted);
 }
 
-std::size_t max_side(const ZorvaApp& app) {
-    const auto side = app.renderer().max_texture_side ? app.renderer().max_texture_side() : std::nullopt;
+std::size_t max_side(const render::Renderer& renderer) {
+    const auto side = renderer.max_texture_side();
     return side && *side >= 1 && *side <= 4095 ? *side : DEFAULT_SIDE;
 }
 
-std::shared_ptr<Cache> cache_of(ZorvaApp& app) {
-    const auto* held = app.kit().get_temp<std::shared_ptr<Cache>>(cache_key());
+std::shared_ptr<Cache> cache_of(kit::Context& ctx) {
+    const auto* held = ctx.get_temp<std::shared_ptr<Cache>>(cache_key());
     return held ? *held : nullptr;
 }
 
-void draw(ZorvaApp& app, kit::Painter& painter, Rect image) {
-    const auto& chosen = app.state().layout_image;
+void draw(const OverlayScope& scope, kit::Painter& painter, Rect image) {
+    const auto& chosen = scope.state.layout_image;
     const std::string path(base::trim_white(chosen.path));
     if (!chosen.show || path.empty() || image.width() < 1 || image.height() < 1) return;
-    kit::Context& ctx = app.kit();
+    kit::Context& ctx = scope.kit;
 
     // 2. A new file, or the same one chosen again, is read anew.
-    std::shared_ptr<Cache> cache = cache_of(app);
+    std::shared_ptr<Cache> cache = cache_of(ctx);
     if (!cache || cache->path != path || cache->generation != chosen.generation) {
         cache = std::make_shared<Cache>();
         cache->path = path;
         cache->generation = chosen.generation;
         cache->slot = std::make_shared<Slot>();
-        start_reading(path, cache->slot, max_side(app));
+        start_reading(path, cache->slot, max_side(scope.renderer));
     }
     // 3. The texture.
-    refresh(app, *cache);
+    refresh(scope.renderer, *cache);
     ctx.insert_temp(cache_key(), cache);
     if (cache->error) return draw_error(ctx, painter, *cache->error);
     if (!cache->texture) return;

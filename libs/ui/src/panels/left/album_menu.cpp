@@ -98,10 +98,10 @@ void import_entries(const Album& album, std::span<const engine::devices::Device>
     out.push_back(named(submenu(tr("Import"), std::move(kinds)), "button:albumImport"));
 }
 
-void library_entries(ZorvaApp& app, const Album& album, std::span<const engine::devices::Device> devices,
+void library_entries(const SidebarScope& scope, const Album& album, std::span<const engine::devices::Device> devices,
                      std::vector<Entry>& out) {
-    const auto& catalog = app.session().library.catalog;
-    const std::vector<catalog::model::PhotoId> selected = app.session().selected();
+    const auto& catalog = scope.session.library.catalog;
+    const std::vector<catalog::model::PhotoId> selected = scope.session.selected();
     const bool only_local = !selected.empty() && std::all_of(selected.begin(), selected.end(), [&](auto id) {
         const auto* photo = catalog.find_photo(id);
         return photo && photo->local;
@@ -112,7 +112,7 @@ void library_entries(ZorvaApp& app, const Album& album, std::span<const engine::
     if (only_local) add.hover = grid::albums_hint();
     out.push_back(std::move(add));
     import_entries(album, devices, out);
-    const std::optional<AlbumId> target = app.session().library.target_album;
+    const std::optional<AlbumId> target = scope.session.library.target_album;
     if (target == album.id && !album.quick) {
         out.push_back(button(tr("Stop Using as Target Album"), run("album.setTarget", json{{"id", nullptr}})));
     } else if (!album.quick) {
@@ -209,12 +209,12 @@ std::vector<std::pair<AlbumId, std::string>> move_targets(const catalog::Catalog
     return out;
 }
 
-std::vector<Entry> entries(ZorvaApp& app, const Album& album, std::span<const engine::export_::ListedPreset> presets,
+std::vector<Entry> entries(const SidebarScope& scope, const Album& album, std::span<const engine::export_::ListedPreset> presets,
                            std::span<const engine::devices::Device> devices) {
-    const auto& catalog = app.session().library.catalog;
+    const auto& catalog = scope.session.library.catalog;
     std::vector<Entry> out;
     if (album.folder) folder_entries(catalog, album, out);
-    if (!album.folder && !album.smart) library_entries(app, album, devices, out);
+    if (!album.folder && !album.smart) library_entries(scope, album, devices, out);
     if (album.quick) out.push_back(button(tr("Clear Quick Collection"), run("album.clearQuick", json::object())));
     if (album.smart) {
         out.push_back(button(tr("Edit Smart Album…"), run("dialog.smartAlbum", json{{"id", album.id.value}})));
@@ -231,29 +231,29 @@ std::vector<Entry> entries(ZorvaApp& app, const Album& album, std::span<const en
     return out;
 }
 
-void perform(ZorvaApp& app, const Album& album, const Choice& choice) {
+void perform(const SidebarScope& scope, kit::Context& ctx, const Album& album, const Choice& choice) {
     if (choice.rename) {
-        app.state().dialog = state::Dialog(state::dialogs::RenameAlbum{album.name, album.id.value});
+        scope.state.dialog = state::Dialog(state::dialogs::RenameAlbum{album.name, album.id.value});
         return;
     }
     for (std::size_t i = 0; i < choice.steps.size(); ++i) {
-        auto done = app.run_for_user(choice.steps[i].id, choice.steps[i].params.get());
+        auto done = scope.commands.run_for_user(choice.steps[i].id, choice.steps[i].params.get());
         if (!done) return;
-        if (i + 1 == choice.steps.size() && choice.skipped) grid::toast_skipped(app, app.kit(), *done);
+        if (i + 1 == choice.steps.size() && choice.skipped) grid::toast_skipped(scope.commands, ctx, *done);
     }
 }
 
 }  // namespace album_menu
 
-void folder_menu(ZorvaApp& app, kit::Ui& menu, const catalog::model::Album& album) {
-    const auto presets = engine::ExportPresets{app.session()}.all();
-    const auto devices = engine::devices::devices(app.session().long_threads);
-    const std::vector<album_menu::Entry> entries = album_menu::entries(app, album, presets, devices);
+void folder_menu(const SidebarScope& scope, kit::Ui& menu, const catalog::model::Album& album) {
+    const auto presets = engine::ExportPresets{scope.session}.all();
+    const auto devices = engine::devices::devices(scope.session.long_threads);
+    const std::vector<album_menu::Entry> entries = album_menu::entries(scope, album, presets, devices);
     const album_menu::Entry* chosen = album_menu::draw(menu, entries);
     if (!chosen) return;
     // The album is copied first: the command may change the catalog it came from.
     const catalog::model::Album shown = album;
-    album_menu::perform(app, shown, *chosen->choice);
+    album_menu::perform(scope, menu.ctx(), shown, *chosen->choice);
     kit::close_current_menu();
 }
 

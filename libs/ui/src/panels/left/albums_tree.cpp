@@ -57,7 +57,7 @@ std::vector<AlbumId> reveal_now(kit::Context& ctx) {
     return *ids;
 }
 
-void folder_row(ZorvaApp& app, kit::Ui& ui, const AlbumChildren& children, const Album& album,
+void folder_row(const SidebarScope& scope, kit::Ui& ui, const AlbumChildren& children, const Album& album,
                 std::span<const AlbumId> reveal, float indent) {
     kit::Context& ctx = ui.ctx();
     const kit::Id open_id = folder_open_id(album.id);
@@ -69,31 +69,31 @@ void folder_row(ZorvaApp& app, kit::Ui& ui, const AlbumChildren& children, const
     }
     const std::string row_id = fmt::format("folder:{}", album.id.value);
     // Out of view: only its place kept, and its open children's rows.
-    if (out_of_sight(app, ui, row_id, album.name, std::nullopt, false, indent)) {
-        if (open && indent < ALBUM_INDENT_LIMIT) albums_tree(app, ui, children, album.id, reveal, indent + ALBUM_LEVEL);
+    if (out_of_sight(scope, ui, row_id, album.name, std::nullopt, false, indent)) {
+        if (open && indent < ALBUM_INDENT_LIMIT) albums_tree(scope, ui, children, album.id, reveal, indent + ALBUM_LEVEL);
         return;
     }
     const kit::Response r =
-        row_sensed(app.state().show_counts, ui,
+        row_sensed(scope.state.show_counts, ui,
                    {.id = row_id, .icon = icons::Icon::Folder, .label = album.name, .indent = indent},
                    kit::Sense::click_and_drag());
     const auto kids = children.find(album.id);
     const bool has_children = kids != children.end() && !kids->second.empty();
-    if (r.drag_started()) app.state().runtime.library.dragged_album = album.id;
-    if (album_drag_over(app, ui, r, album, has_children ? &open : nullptr, indent)) ctx.insert_temp<bool>(open_id, true);
+    if (r.drag_started()) scope.state.runtime.library.dragged_album = album.id;
+    if (album_drag_over(scope, ui, r, album, has_children ? &open : nullptr, indent)) ctx.insert_temp<bool>(open_id, true);
     bool toggled = false;
     if (has_children) {
         const kit::Response t =
             tree_toggle(ui, r, open_id, open, fmt::format("albumToggle:{}", album.id.value), indent);
         toggled = t.clicked() || t.activated();
-        ui.context_menu(t, [&](kit::Ui& menu) { folder_menu(app, menu, album); });
+        ui.context_menu(t, [&](kit::Ui& menu) { folder_menu(scope, menu, album); });
     }
     if ((r.clicked() || r.activated()) && !toggled) {
         open = !open;
         ctx.insert_temp<bool>(open_id, open);
     }
-    ui.context_menu(r, [&](kit::Ui& menu) { folder_menu(app, menu, album); });
-    if (open && indent < ALBUM_INDENT_LIMIT) albums_tree(app, ui, children, album.id, reveal, indent + ALBUM_LEVEL);
+    ui.context_menu(r, [&](kit::Ui& menu) { folder_menu(scope, menu, album); });
+    if (open && indent < ALBUM_INDENT_LIMIT) albums_tree(scope, ui, children, album.id, reveal, indent + ALBUM_LEVEL);
 }
 
 // The label an album row shows: the target's mark, and a warning while its rules need fixing.
@@ -113,32 +113,32 @@ std::uint64_t count_of(const AlbumCounts& counts, AlbumId id) {
     return counted == counts.end() ? 0 : counted->second;
 }
 
-void album_row(ZorvaApp& app, kit::Ui& ui, const Album& album, float indent, std::optional<AlbumId> target,
+void album_row(const SidebarScope& scope, kit::Ui& ui, const Album& album, float indent, std::optional<AlbumId> target,
                const AlbumCounts& counts, const AlbumProblems& problems) {
     kit::Context& ctx = ui.ctx();
-    const auto& catalog = app.session().library.catalog;
-    const bool selected = app.session().library.view.source.album_id() == album.id;
+    const auto& catalog = scope.session.library.catalog;
+    const bool selected = scope.session.library.view.source.album_id() == album.id;
     const auto found = problems.find(album.id);
     const bool troubled = has_problems(problems, album.id);
     const std::string label = album_label(album, target, troubled);
     const std::string row_id = fmt::format("album:{}", album.id.value);
     const std::uint64_t count = count_of(counts, album.id);
-    if (out_of_sight(app, ui, row_id, label, count, false, indent)) return;
+    if (out_of_sight(scope, ui, row_id, label, count, false, indent)) return;
     const kit::Response r = row_sensed(
-        app.state().show_counts, ui,
+        scope.state.show_counts, ui,
         {.id = row_id, .icon = album.smart ? icons::Icon::SmartAlbum : icons::Icon::Album, .label = label,
          .indent = indent, .count = count, .selected = selected},
         kit::Sense::click_and_drag());
     if (troubled) widgets::register_widget(ctx, fmt::format("albumProblem:{}", album.id.value), r.rect);
-    if (r.drag_started()) app.state().runtime.library.dragged_album = album.id;
-    album_drag_over(app, ui, r, album, nullptr, indent);
-    if (!album.smart) drop_target(app, ui, r, album);
+    if (r.drag_started()) scope.state.runtime.library.dragged_album = album.id;
+    album_drag_over(scope, ui, r, album, nullptr, indent);
+    if (!album.smart) drop_target(scope, ui, r, album);
     if (album.smart)
         ui.on_hover_text(r, smart_album_hover(catalog, album, troubled ? std::span(found->second)
                                                                        : std::span<const catalog::rules::Problem>()));
     if (r.clicked() || r.activated())
-        (void)app.run_for_user("library.source", json{{"kind", "album"}, {"id", album.id.value}});
-    ui.context_menu(r, [&](kit::Ui& menu) { folder_menu(app, menu, album); });
+        (void)scope.commands.run_for_user("library.source", json{{"kind", "album"}, {"id", album.id.value}});
+    ui.context_menu(r, [&](kit::Ui& menu) { folder_menu(scope, menu, album); });
 }
 
 // The rows of a level the list skips still widen it: measured only when one of them could.
@@ -179,29 +179,29 @@ std::optional<AlbumId> shown_target(const SidebarScope& scope) {
     return catalog.quick_collection();
 }
 
-void albums_tree(ZorvaApp& app, kit::Ui& ui, const AlbumChildren& children, std::optional<AlbumId> parent,
+void albums_tree(const SidebarScope& scope, kit::Ui& ui, const AlbumChildren& children, std::optional<AlbumId> parent,
                  std::span<const AlbumId> reveal, float indent) {
     if (indent > ALBUM_INDENT_LIMIT) return;
     const auto level = children.find(parent);
     if (level == children.end()) return;
-    const auto& catalog = app.session().library.catalog;
-    const auto counts = app.panel_state().caches.album_counts(catalog, app.session().now());
-    const auto problems = app.panel_state().caches.smart_album_problems(catalog);
-    const std::optional<AlbumId> target = shown_target(app);
+    const auto& catalog = scope.session.library.catalog;
+    const auto counts = scope.caches.album_counts(catalog, scope.session.now());
+    const auto problems = scope.caches.smart_album_problems(catalog);
+    const std::optional<AlbumId> target = shown_target(scope);
     const std::vector<Album>& albums = level->second;
     const auto row = [&](std::size_t i) {
         const Album& album = albums[i];
         if (album.folder) {
-            folder_row(app, ui, children, album, reveal, indent);
+            folder_row(scope, ui, children, album, reveal, indent);
         } else {
-            album_row(app, ui, album, indent, target, *counts, *problems);
+            album_row(scope, ui, album, indent, target, *counts, *problems);
         }
     };
     if (scroll_asked_within(ui, "album:") || scroll_asked_within(ui, "folder:")) {
         for (std::size_t i = 0; i < albums.size(); ++i) row(i);
         return;
     }
-    note_level(app, ui, albums, indent, target, *counts, *problems);
+    note_level(scope, ui, albums, indent, target, *counts, *problems);
     // Only folders with albums inside have rows below them; the runs between skip what is out of view.
     kit::Context& ctx = ui.ctx();
     std::vector<std::size_t> visit;
@@ -216,10 +216,10 @@ void albums_tree(ZorvaApp& app, kit::Ui& ui, const AlbumChildren& children, std:
     level_rows(ui, albums.size(), visit, row);
 }
 
-void albums_rows(ZorvaApp& app, kit::Ui& ui) {
-    const auto children = app.panel_state().caches.album_children(app.session().library.catalog);
+void albums_rows(const SidebarScope& scope, kit::Ui& ui) {
+    const auto children = scope.caches.album_children(scope.session.library.catalog);
     const std::vector<AlbumId> reveal = reveal_now(ui.ctx());
-    albums_tree(app, ui, *children, std::nullopt, reveal, 0);
+    albums_tree(scope, ui, *children, std::nullopt, reveal, 0);
 }
 
 void new_album_menu(const SidebarScope& scope, kit::Ui& menu) {

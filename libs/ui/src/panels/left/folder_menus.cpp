@@ -96,8 +96,8 @@ Entry rename_entry(std::string_view path, std::string_view title_label, std::str
                      .text = std::string(initial), .key = "name"});
 }
 
-void optional_entries(ZorvaApp& app, std::string_view path, std::vector<Entry>& out, bool with_move) {
-    if (with_move && file_dialogs::can_pick_folder(app)) out.push_back(entry(tr("Move Folder To…"), on_path(K::MoveFolder, path)));
+void optional_entries(const SidebarScope& scope, std::string_view path, std::vector<Entry>& out, bool with_move) {
+    if (with_move && file_dialogs::can_pick_folder(scope)) out.push_back(entry(tr("Move Folder To…"), on_path(K::MoveFolder, path)));
 }
 
 void reveal_entry(const SidebarScope& scope, std::string_view path, std::vector<Entry>& out) {
@@ -137,21 +137,21 @@ std::vector<Entry> disk_entries(const FolderNode& node) {
 
 
 // The label submenu: the grid's label items with the folder's label marked.
-void label_menu(ZorvaApp& app, kit::Ui& menu, const Entry& e) {
-    const auto tree = app.panel_state().caches.folder_tree(app.session().library.catalog);
+void label_menu(const SidebarScope& scope, kit::Ui& menu, const Entry& e) {
+    const auto tree = scope.caches.folder_tree(scope.session.library.catalog);
     std::optional<grid::LabelChoice> current;
     if (const auto found = library_node_for(*tree, e.act.path); found && same_folder(found->first.path, e.act.path))
         current = grid::LabelChoice{found->first.label};
     const kit::Response r = widgets::menu_button(menu, e.label, [&](kit::Ui& sub) {
-        const auto chosen = grid::label_items(app, sub, current, "folderLabel");
+        const auto chosen = grid::label_items(scope, sub, current, "folderLabel");
         if (!chosen) return;
-        (void)app.run_for_user("folder.label", json{{"path", e.act.path}, {"label", grid::label_param(*chosen)}});
+        (void)scope.commands.run_for_user("folder.label", json{{"path", e.act.path}, {"label", grid::label_param(*chosen)}});
         kit::close_current_menu();
     });
     widgets::register_widget(menu.ctx(), e.name, r.rect);
 }
 
-void draw(ZorvaApp& app, kit::Ui& menu, const std::vector<Entry>& entries) {
+void draw(const SidebarScope& scope, kit::Ui& menu, const std::vector<Entry>& entries) {
     float width = 120;
     for (const Entry& e : entries) width = std::max(width, kit::Galley::layout(e.label).size().x + 12);
     const Entry* chosen = nullptr;
@@ -161,7 +161,7 @@ void draw(ZorvaApp& app, kit::Ui& menu, const std::vector<Entry>& entries) {
             continue;
         }
         if (e.act.kind == K::Label) {
-            label_menu(app, menu, e);
+            label_menu(scope, menu, e);
             continue;
         }
         const kit::Response r = widgets::menu_row(menu, e.label, width);
@@ -172,7 +172,7 @@ void draw(ZorvaApp& app, kit::Ui& menu, const std::vector<Entry>& entries) {
     if (!chosen) return;
     // Copied first: what it runs may change the catalog the entries came from.
     const Act act = chosen->act;
-    perform(app, act);
+    perform(scope, menu.ctx(), act);
     kit::close_current_menu();
 }
 
@@ -184,7 +184,7 @@ std::string new_folder_title_in(i18n::Locale language, std::string_view x) {
 }
 std::string relinked_text_in(i18n::Locale language, std::string_view x) { return filled(RELINKED, language, x); }
 
-std::vector<Entry> local_entries(ZorvaApp& app, std::string_view path, std::string_view label, float indent,
+std::vector<Entry> local_entries(const SidebarScope& scope, std::string_view path, std::string_view label, float indent,
                                  bool temporary_root) {
     std::vector<Entry> out;
     const std::string_view listing = tr("List this folder in Local from now on");
@@ -196,26 +196,26 @@ std::vector<Entry> local_entries(ZorvaApp& app, std::string_view path, std::stri
         out.push_back(entry(tr("Remove from Local"), run("local.hide", json{{"path", path}}),
                             tr("Hides this shortcut only; the folder and its photos stay as they are")));
     out.push_back(rename_entry(path, label, label));
-    optional_entries(app, path, out, true);
-    reveal_entry(app, path, out);
-    const auto tree = app.panel_state().caches.folder_tree(app.session().library.catalog);
+    optional_entries(scope, path, out, true);
+    reveal_entry(scope, path, out);
+    const auto tree = scope.caches.folder_tree(scope.session.library.catalog);
     if (const auto found = library_node_for(*tree, path)) out.push_back(synchronize_entry(found->first, found->second));
     return out;
 }
 
-std::vector<Entry> library_entries(ZorvaApp& app, const FolderNode& node, std::string_view short_label,
+std::vector<Entry> library_entries(const SidebarScope& scope, const FolderNode& node, std::string_view short_label,
                                    std::string_view name) {
     std::vector<Entry> out;
     out.push_back(rename_entry(node.path, short_label, name));
-    optional_entries(app, node.path, out, true);
+    optional_entries(scope, node.path, out, true);
     out.push_back(entry(tr("New Folder on Disk…"),
                         Act{.kind = K::Prompt, .id = "folder.create", .params = json{{"parent", node.path}},
                             .title = new_folder_title_in(i18n::language(), short_label),
                             .field = std::string(tr("Folder name (created on disk)")), .key = "name"}));
-    if (!app.session().library.view.selection.empty())
+    if (!scope.session.library.view.selection.empty())
         out.push_back(entry(tr("Move Selected Photos Here"), on_path(K::MoveSelected, node.path, name),
                             tr("Moves the files and their XMP sidecars into this folder; never overwrites")));
-    reveal_entry(app, node.path, out);
+    reveal_entry(scope, node.path, out);
     out.push_back(label_entry(node));
     out.push_back(locate_entry(node));
     out.push_back(synchronize_entry(node, short_label));
@@ -227,9 +227,9 @@ std::vector<Entry> library_entries(ZorvaApp& app, const FolderNode& node, std::s
     return out;
 }
 
-std::vector<Entry> row_entries(ZorvaApp& app, const FolderNode& node) {
+std::vector<Entry> row_entries(const SidebarScope& scope, const FolderNode& node) {
     if (node.volume) return node.path == "/" ? std::vector<Entry>{} : disk_entries(node);
-    return library_entries(app, node, catalog::folders::folder_label(node.path), folder_label(node.path));
+    return library_entries(scope, node, catalog::folders::folder_label(node.path), folder_label(node.path));
 }
 
 void move_folder_chosen(const SidebarScope& scope, std::string_view path, const std::vector<std::string>& chosen) {
@@ -240,41 +240,41 @@ void move_folder_chosen(const SidebarScope& scope, std::string_view path, const 
     scope.commands.toast_for(relinked_text_in(i18n::language(), zorva::json::dump_text(relinked)), toast::SHORT_SECONDS);
 }
 
-void perform(ZorvaApp& app, const Act& act) {
+void perform(const SidebarScope& scope, kit::Context& ctx, const Act& act) {
     switch (act.kind) {
         case K::Run: {
             // A refusal shows, in the user's words.
-            (void)app.run_for_user(act.id, act.params.get());
+            (void)scope.commands.run_for_user(act.id, act.params.get());
             return;
         }
         case K::Prompt:
-            app.state().dialog = state::Dialog(
+            scope.state.dialog = state::Dialog(
                 state::dialogs::Prompt{act.title, act.field, act.text, act.id, act.key, act.params});
             return;
         case K::MoveFolder:
-            file_dialogs::choose(app, FileDialogKind{FileDialogKind::Kind::folder, {}},
+            file_dialogs::choose(TaskScope(scope, scope.tasks, ctx, scope.now), FileDialogKind{FileDialogKind::Kind::folder, {}},
                                  [path = act.path](ZorvaApp& a, kit::Context&, const PathList& paths) {
                                      move_folder_chosen(a, path, paths);
                                  });
             return;
         case K::Reveal:
-            if (app.services().reveal)
-                if (auto shown = app.services().reveal(act.path); !shown) app.toast_error(std::move(shown.error()));
+            if (scope.services.reveal)
+                if (auto shown = scope.services.reveal(act.path); !shown) scope.commands.toast_error(std::move(shown.error()));
             return;
         case K::MoveSelected: {
             // Asks first as a drop on the folder does.
-            if (confirm_move_first(app, app.session().library.view.selection, act.path, act.name)) return;
-            const auto moved = move_photos(app, std::nullopt, act.path);
-            if (moved) app.toast_for(moved_text(*moved, act.name), toast::SHORT_SECONDS);
-            else app.toast_error(moved.error());
+            if (confirm_move_first(scope, scope.session.library.view.selection, act.path, act.name)) return;
+            const auto moved = move_photos(scope, std::nullopt, act.path);
+            if (moved) scope.commands.toast_for(moved_text(*moved, act.name), toast::SHORT_SECONDS);
+            else scope.commands.toast_error(moved.error());
             return;
         }
         case K::Remove:
-            app.state().dialog = state::Dialog(state::dialogs::RemoveFolder{act.path, act.name, act.count, act.disk});
+            scope.state.dialog = state::Dialog(state::dialogs::RemoveFolder{act.path, act.name, act.count, act.disk});
             return;
         case K::Synchronize:
-            if (auto refused = sync::open(app, act.path, act.name, act.disk))
-                app.toast_for(std::move(*refused), toast::SHORT_SECONDS);
+            if (auto refused = sync::open(TaskScope(scope, scope.tasks, ctx, scope.now), act.path, act.name, act.disk))
+                scope.commands.toast_for(std::move(*refused), toast::SHORT_SECONDS);
             return;
         case K::Label: return;
     }
@@ -282,17 +282,17 @@ void perform(ZorvaApp& app, const Act& act) {
 
 }  // namespace folder_menus
 
-void row_menu(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const catalog::folders::FolderNode& node) {
+void row_menu(const SidebarScope& scope, kit::Ui& ui, const kit::Response& response, const catalog::folders::FolderNode& node) {
     if (node.volume && node.path == "/") return;
-    ui.context_menu(response, [&app, &node](kit::Ui& menu) {
-        folder_menus::draw(app, menu, folder_menus::row_entries(app, node));
+    ui.context_menu(response, [&scope, &node](kit::Ui& menu) {
+        folder_menus::draw(scope, menu, folder_menus::row_entries(scope, node));
     });
 }
 
-void local_menu(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, std::string_view path,
+void local_menu(const SidebarScope& scope, kit::Ui& ui, const kit::Response& response, std::string_view path,
                 std::string_view label, float indent, bool temporary_root) {
     ui.context_menu(response, [&](kit::Ui& menu) {
-        folder_menus::draw(app, menu, folder_menus::local_entries(app, path, label, indent, temporary_root));
+        folder_menus::draw(scope, menu, folder_menus::local_entries(scope, path, label, indent, temporary_root));
     });
 }
 

@@ -124,14 +124,14 @@ bool spring_open(kit::Context& ctx, std::string_view path, kit::Id open_id, bool
     return true;
 }
 
-void drop_on_folder(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const FolderNode& node, kit::Id open_id,
+void drop_on_folder(const SidebarScope& scope, kit::Ui& ui, const kit::Response& row, const FolderNode& node, kit::Id open_id,
                     bool& open) {
-    auto& dragged = app.state().runtime.library.dragged;
+    auto& dragged = scope.state.runtime.library.dragged;
     if (dragged.empty() || !pointer_over_row(ui, row.rect)) return;
     kit::Context& ctx = ui.ctx();
     if (!open && !node.children.empty()) spring_open(ctx, node.path, open_id, open);
     const std::string name = folder_label(node.path);
-    const auto& catalog = app.session().library.catalog;
+    const auto& catalog = scope.session.library.catalog;
     std::vector<const catalog::model::Photo*> photos;
     for (const std::uint64_t id : dragged)
         if (const auto* photo = catalog.find_photo(catalog::model::PhotoId{id})) photos.push_back(photo);
@@ -152,7 +152,7 @@ void drop_on_folder(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const 
     if (refusal) {
         ctx.set_cursor(kit::CursorIcon::NotAllowed);
         if (released) {
-            app.toast_for(std::string(*refusal), toast::SHORT_SECONDS);
+            scope.commands.toast_for(std::string(*refusal), toast::SHORT_SECONDS);
             dragged.clear();
         }
         return;
@@ -167,44 +167,44 @@ void drop_on_folder(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const 
     const std::vector<std::uint64_t> ids = std::exchange(dragged, {});
     std::vector<catalog::model::PhotoId> moved;
     for (const std::uint64_t id : ids) moved.push_back(catalog::model::PhotoId{id});
-    if (confirm_move_first(app, moved, node.path, name)) return;
-    move_photos_here(app, ctx, moved, node.path, name);
+    if (confirm_move_first(scope, moved, node.path, name)) return;
+    move_photos_here(scope, ctx, moved, node.path, name);
 }
 
-void folder_row(ZorvaApp& app, kit::Ui& ui, const FolderNode& node, std::string_view row_id, std::string_view label,
+void folder_row(const SidebarScope& scope, kit::Ui& ui, const FolderNode& node, std::string_view row_id, std::string_view label,
                 kit::Id open_id, float indent, bool& open) {
-    const auto& view = app.session().library.view;
+    const auto& view = scope.session.library.view;
     const bool selected = view.source.kind == engine::view::LibrarySource::Kind::LibraryFolder && view.library_folder &&
                           node.selectable && same_folder(*view.library_folder, node.path);
     std::optional<kit::Color32> dot;
     std::string accessible(label);
     if (node.label) {
         dot = label_swatch(*node.label);
-        accessible += ", " + i18n::color_label(app.session().library.catalog, *node.label);
+        accessible += ", " + i18n::color_label(scope.session.library.catalog, *node.label);
     }
-    const kit::Response r = row_sensed(app.state().show_counts, ui,
+    const kit::Response r = row_sensed(scope.state.show_counts, ui,
                                        {.id = row_id, .icon = icons::Icon::Folder, .label = label, .indent = indent,
                                         .accessible = accessible, .count = node.count, .selected = selected,
                                         .label_mark = dot});
-    drop_on_folder(app, ui, r, node, open_id, open);
+    drop_on_folder(scope, ui, r, node, open_id, open);
     bool toggled = false;
     if (!node.children.empty()) {
         const kit::Response t = tree_toggle(ui, r, open_id, open, "libraryFolderToggle:" + node.path, indent);
         toggled = t.clicked() || t.activated();
-        row_menu(app, ui, t, node);
+        row_menu(scope, ui, t, node);
     }
     ui.on_hover_text(r, node.children.empty()
                             ? node.path
                             : node.path + " (" + std::string(i18n::tr("includes the folders inside it")) + ")");
     if ((r.clicked() || r.activated()) && !toggled) {
         if (node.selectable) {
-            (void)app.run_for_user("library.source", json{{"kind", "libraryFolder"}, {"path", node.path}});
+            (void)scope.commands.run_for_user("library.source", json{{"kind", "libraryFolder"}, {"path", node.path}});
         } else {
             open = !open;
             ui.ctx().insert_temp<bool>(open_id, open);
         }
     }
-    row_menu(app, ui, r, node);
+    row_menu(scope, ui, r, node);
 }
 
 void open_all_above(kit::Context& ctx, std::span<const FolderNode> nodes, std::string_view path) {
@@ -258,7 +258,7 @@ std::optional<std::pair<FolderNode, std::string>> library_node_for(std::span<con
 
 kit::Id library_widths_id() { return kit::Id::of("libfolder-widths"); }
 
-void folder_rows(ZorvaApp& app, kit::Ui& ui, std::span<const FolderNode> nodes, float indent) {
+void folder_rows(const SidebarScope& scope, kit::Ui& ui, std::span<const FolderNode> nodes, float indent) {
     kit::Context& ctx = ui.ctx();
     const auto label_of = [](const FolderNode& node) {
         return node.selectable ? node.name : std::string(i18n::tr("This Computer"));
@@ -271,7 +271,7 @@ void folder_rows(ZorvaApp& app, kit::Ui& ui, std::span<const FolderNode> nodes, 
     note_level_width(ui, library_widths_id(), nodes.data(), indent, [&] {
         float widest = 0;
         for (const FolderNode& node : nodes)
-            widest = std::max(widest, row_width(app.state().show_counts, label_of(node), node.count, node.label.has_value(), indent));
+            widest = std::max(widest, row_width(scope.state.show_counts, label_of(node), node.count, node.label.has_value(), indent));
         return widest;
     });
     const auto row = [&](std::size_t i) {
@@ -280,9 +280,9 @@ void folder_rows(ZorvaApp& app, kit::Ui& ui, std::span<const FolderNode> nodes, 
         bool open = open_of(node, open_id);
         const std::string label = label_of(node);
         const std::string row_id = "libfolder:" + node.path;
-        if (!out_of_sight(app, ui, row_id, label, node.count, node.label.has_value(), indent))
-            folder_row(app, ui, node, row_id, label, open_id, indent, open);
-        if (open && !node.children.empty()) folder_rows(app, ui, node.children, indent + 16);
+        if (!out_of_sight(scope, ui, row_id, label, node.count, node.label.has_value(), indent))
+            folder_row(scope, ui, node, row_id, label, open_id, indent, open);
+        if (open && !node.children.empty()) folder_rows(scope, ui, node.children, indent + 16);
     };
     if (scroll_asked_within(ui, "libfolder:")) {
         for (std::size_t i = 0; i < nodes.size(); ++i) row(i);

@@ -110,7 +110,7 @@ bool same_as_any(std::span<const std::string> list, std::string_view path) {
 }  // namespace
 
 bool fs_is_dir(const SidebarScope& scope, kit::Context& ctx, const std::string& path) {
-    const auto known = fs_cached<bool>(scope.tasks, ctx, "is-dir", path, is_dir_now, IS_DIR_MAX_AGE, scope.now);
+    const auto known = fs_cached<bool>(scope.tasks.tasks, ctx, "is-dir", path, is_dir_now, IS_DIR_MAX_AGE, scope.now);
     return known && *known;
 }
 
@@ -205,7 +205,7 @@ LocalPlaces local_places(const SidebarScope& scope, kit::Context& ctx) {
     if (const auto home = env("HOME") ? env("HOME") : env("USERPROFILE")) {
         const std::string file = user_dirs_file(*home, env("XDG_CONFIG_HOME"));
         const auto dirs = fs_cached<UserDirs>(
-            scope.tasks, ctx, "user-dirs", file, [home = *home](const std::string& f) { return read_user_dirs(f, home); },
+            scope.tasks.tasks, ctx, "user-dirs", file, [home = *home](const std::string& f) { return read_user_dirs(f, home); },
             IS_DIR_MAX_AGE, scope.now);
         // Until the file is read the standard folders are not known: none is shown rather than
         // a guess that might change a frame later.

@@ -77,18 +77,18 @@ std::vector<std::size_t> rows_to_visit(kit::Context& ctx, const LocalRow& row, c
     return out;
 }
 
-void subfolder_rows(ZorvaApp& app, kit::Ui& ui, const LocalRow& row, const Listing& listing) {
+void subfolder_rows(const SidebarScope& scope, kit::Ui& ui, const LocalRow& row, const Listing& listing) {
     level_rows(ui, listing.size(), rows_to_visit(ui.ctx(), row, listing), [&](std::size_t i) {
         const Subfolder& s = listing[i];
-        folder_tree(app, ui, {row.root, s.name, s.path, row.indent + 16, row.current, row.reveal, false});
+        folder_tree(scope, ui, {row.root, s.name, s.path, row.indent + 16, row.current, row.reveal, false});
     });
 }
 
-void browse_row(ZorvaApp& app, kit::Ui& ui) {
-    const kit::Response r = row_sensed(app.state().show_counts, ui,
+void browse_row(const SidebarScope& scope, kit::Ui& ui) {
+    const kit::Response r = row_sensed(scope.state.show_counts, ui,
                                        {.id = "local:browse", .icon = icons::Icon::Plus, .label = i18n::tr("Browse Folder…")});
     if (!r.clicked() && !r.activated()) return;
-    file_dialogs::choose(app, FileDialogKind{FileDialogKind::Kind::folder, {}},
+    file_dialogs::choose(TaskScope(scope, scope.tasks, ui.ctx(), scope.now), FileDialogKind{FileDialogKind::Kind::folder, {}},
                          [](ZorvaApp& a, kit::Context&, const PathList& paths) {
                              const std::string& chosen = paths.front();
                              const auto browsed = a.run_typed("library.browse", json{{"path", chosen}});
@@ -127,7 +127,7 @@ void set_local_open(kit::Context& ctx, std::string_view root, std::string_view p
         rows.erase(it);
 }
 
-void folder_tree(ZorvaApp& app, kit::Ui& ui, const LocalRow& row) {
+void folder_tree(const SidebarScope& scope, kit::Ui& ui, const LocalRow& row) {
     kit::Context& ctx = ui.ctx();
     const kit::Id open_id = local_open_id(row.root, row.path);
     bool open = false;
@@ -145,7 +145,7 @@ void folder_tree(ZorvaApp& app, kit::Ui& ui, const LocalRow& row) {
         }
     }
     const std::string row_id = "local:" + std::string(row.path);
-    const kit::Response r = row_sensed(app.state().show_counts, ui,
+    const kit::Response r = row_sensed(scope.state.show_counts, ui,
                                        {.id = row_id, .icon = icons::Icon::Folder, .label = row.label,
                                         .indent = row.indent, .selected = selected});
     ui.on_hover_text(r, row.path);
@@ -153,26 +153,26 @@ void folder_tree(ZorvaApp& app, kit::Ui& ui, const LocalRow& row) {
     const bool toggled = t.clicked() || t.activated();
     if (toggled) set_local_open(ctx, row.root, row.path, open);
     if (!toggled && (r.clicked() || r.activated())) {
-        if (const auto done = app.run_typed("library.browse", json{{"path", row.path}}); !done)
-            app.toast_for(done.error().message, toast::SHORT_SECONDS);
+        if (const auto done = scope.commands.run_typed("library.browse", json{{"path", row.path}}); !done)
+            scope.commands.toast_for(done.error().message, toast::SHORT_SECONDS);
     }
-    local_menu(app, ui, r, row.path, row.label, row.indent, row.temporary_root);
+    local_menu(scope, ui, r, row.path, row.label, row.indent, row.temporary_root);
     if (!open || row.indent >= LOCAL_INDENT_LIMIT) return;
-    const auto listing = fs_cached<Listing>(app.app_tasks().tasks, ctx, "subfolders", row.path,
+    const auto listing = fs_cached<Listing>(scope.tasks.tasks, ctx, "subfolders", row.path,
                                             [](const std::string& p) { return list_subfolders(p); },
-                                            SUBFOLDERS_MAX_AGE, app.input_time());
-    if (listing) subfolder_rows(app, ui, row, *listing);
+                                            SUBFOLDERS_MAX_AGE, scope.now);
+    if (listing) subfolder_rows(scope, ui, row, *listing);
 }
 
-void local_rows(ZorvaApp& app, kit::Ui& ui, const LocalPlaces& places) {
+void local_rows(const SidebarScope& scope, kit::Ui& ui, const LocalPlaces& places) {
     const std::optional<std::string_view> current =
         places.now ? std::optional<std::string_view>(places.now->path) : std::nullopt;
     for (std::size_t i = 0; i < places.places.size(); ++i) {
         const LocalPlace& place = places.places[i];
-        folder_tree(app, ui, {place.path, place.label, place.path, 0, current, places.owner == i, places.temporary == i});
+        folder_tree(scope, ui, {place.path, place.label, place.path, 0, current, places.owner == i, places.temporary == i});
     }
-    if (file_dialogs::can_pick_folder(app)) browse_row(app, ui);
-    if (!app.state().hidden_locations.empty()) restore_row(app, ui);
+    if (file_dialogs::can_pick_folder(scope)) browse_row(scope, ui);
+    if (!scope.state.hidden_locations.empty()) restore_row(scope, ui);
 }
 
 }  // namespace zorva::ui::panels::left

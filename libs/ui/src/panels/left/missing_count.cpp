@@ -161,9 +161,9 @@ std::uint64_t missing_count(const SidebarScope& scope, kit::Context& ctx) {
         job.catalog = catalog.generation();
         job.generation = catalog.op_count();
         try {
-            scope.tasks.start_thread({}, [photos = std::shared_ptr<const CheckedPhotos>(job.photos), count = job.count,
+            scope.tasks.tasks.start_thread({}, [photos = std::shared_ptr<const CheckedPhotos>(job.photos), count = job.count,
                                         running = job.running,
-                                        wake = scope.tasks.wake]() {
+                                        wake = scope.tasks.tasks.wake]() {
                 count->store(count_missing(*photos), std::memory_order_release);
                 running->store(false, std::memory_order_release);
                 if (wake) wake();

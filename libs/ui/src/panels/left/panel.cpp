@@ -41,7 +41,7 @@
 namespace zorva::ui::panels {
 
 SidebarScope::SidebarScope(ZorvaApp& app)
-    : SidebarScope(ViewScope(app), app.panel_state().caches, app.app_tasks().tasks, app.input_time()) {}
+    : SidebarScope(ViewScope(app), app.panel_state().caches, app.app_tasks(), app.input_time()) {}
 
 }  // namespace zorva::ui::panels
 
@@ -244,10 +244,10 @@ void pinned_header(const SidebarScope& scope, kit::Ui& list, Rect clip, float vi
 
 // The library folder tree, the current library folder's parents opened once each time it
 // becomes the source.
-void folders_body(ZorvaApp& app, kit::Ui& list) {
+void folders_body(const SidebarScope& scope, kit::Ui& list) {
     kit::Context& ctx = list.ctx();
-    const auto tree = app.panel_state().caches.folder_tree(app.session().library.catalog);
-    const auto& view = app.session().library.view;
+    const auto tree = scope.caches.folder_tree(scope.session.library.catalog);
+    const auto& view = scope.session.library.view;
     std::optional<std::string> candidate;
     if (view.source.kind == Kind::LibraryFolder && view.library_folder)
         if (std::string k = catalog::query::folder_key(*view.library_folder); !k.empty()) candidate = std::move(k);
@@ -256,45 +256,45 @@ void folders_body(ZorvaApp& app, kit::Ui& list) {
         revealed = candidate;
         if (candidate) reveal_chosen::open_above(ctx, *tree, *view.library_folder);
     }
-    remember_widths(ctx, library_widths_id(), app.state().show_counts, tree);
-    folder_rows(app, list, *tree, 0);
+    remember_widths(ctx, library_widths_id(), scope.state.show_counts, tree);
+    folder_rows(scope, list, *tree, 0);
 }
 
-void body(ZorvaApp& app, kit::Ui& list, SidebarSection section, const LocalPlaces& places) {
-    const auto& catalog = app.session().library.catalog;
+void body(const SidebarScope& scope, kit::Ui& list, SidebarSection section, const LocalPlaces& places) {
+    const auto& catalog = scope.session.library.catalog;
     switch (section) {
-        case SidebarSection::Albums: albums_rows(app, list); break;
-        case SidebarSection::ByDate: date_rows(app, list, *app.panel_state().caches.date_groups(catalog)); break;
+        case SidebarSection::Albums: albums_rows(scope, list); break;
+        case SidebarSection::ByDate: date_rows(scope, list, *scope.caches.date_groups(catalog)); break;
         case SidebarSection::Keywords: {
-            const auto tree = app.panel_state().caches.keyword_tree(catalog);
-            remember_widths(list.ctx(), keyword_widths_id(), app.state().show_counts, tree);
-            keyword_rows(app, list, *tree, 0);
+            const auto tree = scope.caches.keyword_tree(catalog);
+            remember_widths(list.ctx(), keyword_widths_id(), scope.state.show_counts, tree);
+            keyword_rows(scope, list, *tree, 0);
             break;
         }
-        case SidebarSection::Local: local_rows(app, list, places); break;
-        case SidebarSection::Folders: folders_body(app, list); break;
+        case SidebarSection::Local: local_rows(scope, list, places); break;
+        case SidebarSection::Folders: folders_body(scope, list); break;
     }
 }
 
-void draw_list(ZorvaApp& app, kit::Ui& list, Rect clip, ListScroll& scroll) {
+void draw_list(const SidebarScope& scope, kit::Ui& list, Rect clip, ListScroll& scroll) {
     kit::Context& ctx = list.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const auto counts = app.panel_state().caches.counts(app.session().library.catalog);
+    const auto counts = scope.caches.counts(scope.session.library.catalog);
     const float view_top = clip.min.y;
     ctx.insert_temp<float>(key("left-view-top"), view_top);
 
-    smart_row(app, list, ALL, counts.all);
-    smart_row(app, list, RECENT, std::nullopt);
-    smart_row(app, list, PICKS, counts.picks);
-    const std::uint64_t missing = missing_count(app, ctx);
-    if (missing > 0 || app.session().library.view.source.kind == Kind::Missing) smart_row(app, list, MISSING, missing);
-    const kit::Response deleted = smart_row(app, list, DELETED, counts.deleted);
-    list.context_menu(deleted, [&](kit::Ui& menu) { recently_deleted_menu(app, menu, counts.deleted); });
-    take_reveals(app, ctx);
-    const LocalPlaces places = local_places(app, ctx);
+    smart_row(scope, list, ALL, counts.all);
+    smart_row(scope, list, RECENT, std::nullopt);
+    smart_row(scope, list, PICKS, counts.picks);
+    const std::uint64_t missing = missing_count(scope, ctx);
+    if (missing > 0 || scope.session.library.view.source.kind == Kind::Missing) smart_row(scope, list, MISSING, missing);
+    const kit::Response deleted = smart_row(scope, list, DELETED, counts.deleted);
+    list.context_menu(deleted, [&](kit::Ui& menu) { recently_deleted_menu(scope, menu, counts.deleted); });
+    take_reveals(scope, ctx);
+    const LocalPlaces places = local_places(scope, ctx);
 
     std::vector<SectionRecord> records;
-    for (const SidebarSection section : app.state().sidebar.shown()) {
+    for (const SidebarSection section : scope.state.sidebar.shown()) {
         list.add_space(10);
         const Rect header = list.allocate_space({list.available_width(), HEADER_HEIGHT});
         const float right = std::max(std::min(visible_right(list).value_or(header.max.x), header.max.x) - 18,
@@ -304,31 +304,31 @@ void draw_list(ZorvaApp& app, kit::Ui& list, Rect clip, ListScroll& scroll) {
             ctx.remove_temp(key("left-show-section"));
             if (ctx.pass() - asked->pass < 3) scroll.offset.y += header.min.y - view_top;
         }
-        const std::uint64_t count = section_count(app, section, places);
-        const HeaderOutcome head = section_header(app, list, section, header, count, false);
+        const std::uint64_t count = section_count(scope, section, places);
+        const HeaderOutcome head = section_header(scope, list, section, header, count, false);
         if (head.expanded) {
             const float before = list.cursor().y;
-            body(app, list, section, places);
+            body(scope, list, section, places);
             if (list.cursor().y == before) empty_hint(list, section);
         }
         records.push_back({count, header.min.y, list.cursor().y, section, head.expanded});
     }
     ctx.remove_temp(key("left-scroll-to-row"));
     list.add_space(20);
-    pinned_header(app, list, clip, view_top, records);
-    section_drop(app, list, clip, records);
+    pinned_header(scope, list, clip, view_top, records);
+    section_drop(scope, list, clip, records);
 }
 
 }  // namespace
 
-void show(ZorvaApp& app, kit::Ui& ui) {
+void show(const SidebarScope& scope, kit::Ui& ui) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     const Rect area = ui.max_rect();
     ui.painter().rect_filled(area, 0, t.panel);
     ui.painter().rect_stroke(area, 0, {1, t.divider});
     const Rect strip{area.min, {area.max.x, std::min(area.min.y + TITLE_HEIGHT, area.max.y)}};
-    title_strip(app, ui, strip);
+    title_strip(scope, ui, strip);
     const Rect view{{area.min.x, strip.max.y}, area.max};
     if (!view.is_positive()) return;
 
@@ -341,7 +341,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
             scroll.offset = {scroll.offset.x - wheel.x, scroll.offset.y - wheel.y};
         }
     }
-    edge_scroll(app, ctx, view, scroll);
+    edge_scroll(scope, ctx, view, scroll);
     const float width = std::max(view.width(), read_temp<float>(ctx, "left-content-width").value_or(0));
     const auto clamp_offset = [&] {
         scroll.offset.x = std::clamp(scroll.offset.x, 0.0f, std::max(scroll.content.x - view.width(), 0.0f));
@@ -356,7 +356,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     kit::Ui list(ctx, ui.painter().with_clip_rect(view), Rect{origin, {origin.x + width, origin.y + 1'000'000}},
                  ui.id().with("left-list"));
     list.set_spacing({list.spacing().x, 0});
-    draw_list(app, list, view, scroll);
+    draw_list(scope, list, view, scroll);
     scroll.content = {width, list.cursor().y - origin.y};
     clamp_offset();
 

@@ -106,13 +106,13 @@ std::string moved_text_in(i18n::Locale language, std::uint64_t n, std::string_vi
 
 std::string moved_text(std::uint64_t n, std::string_view name) { return moved_text_in(i18n::language(), n, name); }
 
-void drop_target(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const catalog::model::Album& album) {
-    auto& dragged = app.state().runtime.library.dragged;
+void drop_target(const SidebarScope& scope, kit::Ui& ui, const kit::Response& row, const catalog::model::Album& album) {
+    auto& dragged = scope.state.runtime.library.dragged;
     if (dragged.empty() || !pointer_over_row(ui, row.rect)) return;
     kit::Context& ctx = ui.ctx();
     const auto& events = ctx.input().pointer_events();
     const bool released = std::any_of(events.begin(), events.end(), [](const kit::PointerEvent& e) { return !e.pressed; });
-    const auto& catalog = app.session().library.catalog;
+    const auto& catalog = scope.session.library.catalog;
     const bool only_local = std::all_of(dragged.begin(), dragged.end(), [&](std::uint64_t id) {
         const auto* photo = catalog.find_photo(PhotoId{id});
         return photo && photo->local;
@@ -120,7 +120,7 @@ void drop_target(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const cat
     if (only_local) {
         ctx.set_cursor(kit::CursorIcon::NotAllowed);
         if (released) {
-            app.toast_for(grid::albums_hint(), toast::SHORT_SECONDS);
+            scope.commands.toast_for(grid::albums_hint(), toast::SHORT_SECONDS);
             dragged.clear();
         }
         return;
@@ -129,15 +129,15 @@ void drop_target(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const cat
     ui.painter().rect_stroke(outline, 4, {1.5f, theme::tokens(ctx).accent});
     widgets::register_widget(ctx, "albumDropInto:", std::to_string(album.id.value), outline);
     if (!released) return;
-    const auto done = app.run_for_user("album.addPhotos", json{{"id", album.id.value}, {"ids", dragged}});
+    const auto done = scope.commands.run_for_user("album.addPhotos", json{{"id", album.id.value}, {"ids", dragged}});
     if (done) {
-        app.toast_for(added_text_in(i18n::language(), count_in(done, "added"), count_in(done, "skipped"), album.name),
+        scope.commands.toast_for(added_text_in(i18n::language(), count_in(done, "added"), count_in(done, "skipped"), album.name),
                       toast::SHORT_SECONDS);
     }
     dragged.clear();
 }
 
-std::expected<std::uint64_t, std::string> move_photos(ZorvaApp& app, const std::optional<std::vector<PhotoId>>& ids,
+std::expected<std::uint64_t, std::string> move_photos(const SidebarScope& scope, const std::optional<std::vector<PhotoId>>& ids,
                                                       std::string_view folder) {
     json params{{"folder", folder}};
     if (ids) {
@@ -145,12 +145,12 @@ std::expected<std::uint64_t, std::string> move_photos(ZorvaApp& app, const std::
         for (const PhotoId id : *ids) list.push_back(id.value);
         params["ids"] = std::move(list);
     }
-    const auto done = app.run_typed("photo.moveToFolder", params);
+    const auto done = scope.commands.run_typed("photo.moveToFolder", params);
     // In the user's words, naming the photo the disk refused.
-    if (!done) return std::unexpected(app.shown_failure("photo.moveToFolder", params, done.error()));
-    const std::vector<PhotoId> visible = app.session().visible_cloned();
+    if (!done) return std::unexpected(scope.commands.shown_failure("photo.moveToFolder", params, done.error()));
+    const std::vector<PhotoId> visible = scope.session.visible_cloned();
     const auto shown = [&](PhotoId id) { return std::find(visible.begin(), visible.end(), id) != visible.end(); };
-    const auto& view = app.session().library.view;
+    const auto& view = scope.session.library.view;
     std::vector<PhotoId> kept = view.selection;
     std::erase_if(kept, [&](PhotoId id) { return !shown(id); });
     std::optional<PhotoId> active = view.active;
@@ -158,26 +158,26 @@ std::expected<std::uint64_t, std::string> move_photos(ZorvaApp& app, const std::
     // Through the selection command, so that the photo the view leaves gets its version.
     if (kept != view.selection || active != view.active) {
         // The photos moved whatever the selection's answer, which the status shows.
-        (void)app.run_typed("library.select", zorva::json::to_value(engine::view::Selection{std::move(kept), active}));
+        (void)scope.commands.run_typed("library.select", zorva::json::to_value(engine::view::Selection{std::move(kept), active}));
     }
     return count_in(done, "moved");
 }
 
-bool confirm_move_first(ZorvaApp& app, const std::vector<PhotoId>& ids, std::string_view folder, std::string_view name) {
-    if (!app.state().settings.ask_before_move || ids.empty()) return false;
+bool confirm_move_first(const SidebarScope& scope, const std::vector<PhotoId>& ids, std::string_view folder, std::string_view name) {
+    if (!scope.state.settings.ask_before_move || ids.empty()) return false;
     std::vector<std::uint64_t> raw;
     for (const PhotoId id : ids) raw.push_back(id.value);
     // The library of the ask: confirmed after another library opened, nothing moves.
-    app.state().dialog = state::Dialog(state::dialogs::MovePhotos{std::move(raw), std::string(folder), std::string(name),
-                                                                app.session().library_generation(), false});
+    scope.state.dialog = state::Dialog(state::dialogs::MovePhotos{std::move(raw), std::string(folder), std::string(name),
+                                                                scope.session.library_generation(), false});
     return true;
 }
 
-void move_photos_here(ZorvaApp& app, kit::Context&, const std::optional<std::vector<PhotoId>>& ids,
+void move_photos_here(const SidebarScope& scope, kit::Context&, const std::optional<std::vector<PhotoId>>& ids,
                       std::string_view folder, std::string_view name) {
-    const auto moved = move_photos(app, ids, folder);
-    if (moved) app.toast_for(moved_text(*moved, name), toast::SHORT_SECONDS);
-    else app.toast_error(moved.error());
+    const auto moved = move_photos(scope, ids, folder);
+    if (moved) scope.commands.toast_for(moved_text(*moved, name), toast::SHORT_SECONDS);
+    else scope.commands.toast_error(moved.error());
 }
 
 }  // namespace zorva::ui::panels::left

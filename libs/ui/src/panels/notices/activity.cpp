@@ -13,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/shell/shell.h"
 #include "zorva/ui/widgets/widgets.h"
@@ -213,17 +212,18 @@ BodyOutcome body(kit::Ui& ui, const theme::Tokens& tokens, std::span<const engin
     return out;
 }
 
-void show(ZorvaApp& app) { show_tasks(app, app.session().activity.list()); }
+void show(engine::Session& session, kit::Context& ctx, bool& expanded) {
+    show_tasks(session, ctx, expanded, session.activity.list());
+}
 
-void show_tasks(ZorvaApp& app, std::vector<engine::TaskInfo> tasks) {
+void show_tasks(engine::Session& session, kit::Context& ctx, bool& expanded, std::vector<engine::TaskInfo> tasks) {
     if (tasks.empty()) {
-        app.activity_expanded() = false;
+        expanded = false;
         return;
     }
     shell::request_repaint_after(0.1);
-    const auto view = shown(std::move(tasks), app.activity_expanded());
+    const auto view = shown(std::move(tasks), expanded);
     if (view.rows.empty()) return;
-    kit::Context& ctx = app.kit();
     const theme::Tokens tokens = theme::tokens(ctx);
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const float top_bar = tokens.top_bar_height;
@@ -242,14 +242,14 @@ void show_tasks(ZorvaApp& app, std::vector<engine::TaskInfo> tasks) {
     BodyOutcome outcome;
     area.frame({.inner_margin = 6, .rounding = 8, .fill = tokens.panel, .stroke = {1, tokens.control_border}},
                [&](kit::Ui& inner) {
-                   outcome = body(inner, tokens, view.rows, view.hidden, app.activity_expanded(), view.listed, max_height);
+                   outcome = body(inner, tokens, view.rows, view.hidden, expanded, view.listed, max_height);
                });
     ImGui::SetCursorScreenPos(at);
     ImGui::Dummy({std::max(1.0f, area.min_rect().width()), std::max(1.0f, area.min_rect().height())});
     ImGui::End();
     ImGui::PopStyleVar(2);
-    if (outcome.cancel) (void)app.session().execute("activity.cancel", nlohmann::json{{"id", *outcome.cancel}});
-    if (outcome.toggle) app.activity_expanded() = !app.activity_expanded();
+    if (outcome.cancel) (void)session.execute("activity.cancel", nlohmann::json{{"id", *outcome.cancel}});
+    if (outcome.toggle) expanded = !expanded;
 }
 
 }  // namespace zorva::ui::panels::activity

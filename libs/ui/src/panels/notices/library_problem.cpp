@@ -34,65 +34,67 @@ constexpr std::string_view EXPLANATION =
     "open or reconnecting its drive), open a different library or create a new one, or continue without a library — "
     "then nothing you do is saved.";
 
-void import_pending(ZorvaApp& app, std::vector<std::string> paths) {
+void import_pending(const ProblemScope& scope, std::vector<std::string> paths) {
     if (paths.empty()) return;
-    if (auto started = import::start_paths(app, paths); !started) {
+    if (auto started = import::start_paths(scope, paths); !started) {
         base::log::warn("zorva_ui", fmt::format("import: {}", started.error()));
-        app.toast_error(std::move(started.error()));
+        scope.commands.toast_error(std::move(started.error()));
     }
 }
 
 }  // namespace
 
+ProblemScope::ProblemScope(ZorvaApp& app) : TaskScope(app), problem(app.panel_state().library_problem) {}
+
 nlohmann::json LibraryProblem::to_json() const {
     return {{"path", path}, {"error", error}, {"temporarySession", temporary_session}, {"pendingImport", pending_paths.size()}};
 }
 
-void open(ZorvaApp& app, std::optional<std::string> path) {
+void open(const ProblemScope& scope, std::optional<std::string> path) {
     auto params = path ? nlohmann::json{{"path", *path}} : nlohmann::json::object();
-    auto result = app.run_typed("app.openLibrary", std::move(params));
+    auto result = scope.commands.run_typed("app.openLibrary", std::move(params));
     if (result) {
         if (result->is_null()) return;  // a picker asks the user first
-        if (!app.library_problem()) return;
-        auto pending = std::move(app.library_problem()->pending_paths);
-        app.library_problem().reset();
-        import_pending(app, std::move(pending));
+        if (!scope.problem) return;
+        auto pending = std::move(scope.problem->pending_paths);
+        scope.problem.reset();
+        import_pending(scope, std::move(pending));
         return;
     }
-    if (!app.library_problem()) return;
-    if (path) app.library_problem()->path = *path;
-    app.library_problem()->error = result.error().message;
-    app.library_problem()->temporary_session = false;
+    if (!scope.problem) return;
+    if (path) scope.problem->path = *path;
+    scope.problem->error = result.error().message;
+    scope.problem->temporary_session = false;
 }
 
 Offers offers(const LibraryProblem& problem, bool folder_picker) {
     return {problem.can_retry && !problem.path.empty(), folder_picker};
 }
 
-void act(ZorvaApp& app, Action action) {
-    if (!app.library_problem()) return;
+void act(const ProblemScope& scope, Action action) {
+    if (!scope.problem) return;
     switch (action) {
-        case Action::retry: open(app, app.library_problem()->path); break;
+        case Action::retry: open(scope, scope.problem->path); break;
         case Action::choose:
-            file_dialogs::choose(app, FileDialogKind{FileDialogKind::Kind::folder, {}},
+            file_dialogs::choose(scope, FileDialogKind{FileDialogKind::Kind::folder, {}},
                                  [](ZorvaApp& a, kit::Context&, const PathList& paths) { open(a, paths.front()); });
             break;
         case Action::temporary: {
-            app.library_problem()->temporary_session = true;
-            import_pending(app, std::exchange(app.library_problem()->pending_paths, {}));
+            scope.problem->temporary_session = true;
+            import_pending(scope, std::exchange(scope.problem->pending_paths, {}));
             break;
         }
-        case Action::quit: app.state().runtime.quit = true; break;
+        case Action::quit: scope.state.runtime.quit = true; break;
     }
 }
 
-void show(ZorvaApp& app) {
-    if (!app.library_problem() || app.library_problem()->temporary_session) return;
+void show(const ProblemScope& scope) {
+    if (!scope.problem || scope.problem->temporary_session) return;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     notices::dim_layer("##library-problem-dim", 160);
 
-    const auto& problem = *app.library_problem();
-    const theme::Tokens tokens = theme::tokens(app.kit());
+    const auto& problem = *scope.problem;
+    const theme::Tokens tokens = theme::tokens(scope.kit);
     const std::string title = fmt::format("{}###library-problem", tr("Your library couldn't be opened"));
     ImGui::SetNextWindowPos({viewport->Pos.x + viewport->Size.x / 2, viewport->Pos.y + viewport->Size.y / 2},
                             ImGuiCond_Always, {0.5f, 0.5f});
@@ -105,9 +107,9 @@ void show(ZorvaApp& app) {
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoMove);
     kit::note_drawn(title);
-    const Offers offered = offers(problem, file_dialogs::can_pick_folder(app));
+    const Offers offered = offers(problem, file_dialogs::can_pick_folder(scope));
     std::optional<std::size_t> chosen;
-    notices::in_window(app.kit(), kit::Id::of("library-problem"), BODY_WIDTH, [&](kit::Ui& ui) {
+    notices::in_window(scope.kit, kit::Id::of("library-problem"), BODY_WIDTH, [&](kit::Ui& ui) {
         ui.set_spacing({8, 8});
         if (problem.path.empty()) {
             ui.label(tr("Kelvara Zorva couldn't find where to keep your library."), tokens.text);
@@ -134,13 +136,13 @@ void show(ZorvaApp& app) {
     ImGui::End();
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(2);
-    if (chosen) act(app, static_cast<Action>(*chosen));
+    if (chosen) act(scope, static_cast<Action>(*chosen));
 }
 
-float banner(ZorvaApp& app) {
-    if (!app.library_problem() || !app.library_problem()->temporary_session) return 0;
+float banner(std::optional<LibraryProblem>& problem, kit::Context& ctx) {
+    if (!problem || !problem->temporary_session) return 0;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    const theme::Tokens tokens = theme::tokens(app.kit());
+    const theme::Tokens tokens = theme::tokens(ctx);
     const kit::Color32 warning = tokens.warning, dark = tokens.panel_dark;
     const float bar = std::max(tokens.top_bar_height, 1.0f);
     ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + bar});
@@ -156,7 +158,7 @@ float banner(ZorvaApp& app) {
     ImGui::Begin("##library-problem-banner", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
     const kit::Pos2 at = ImGui::GetCursorScreenPos();
-    kit::Ui ui(app.kit(), kit::Painter(ImGui::GetWindowDrawList()),
+    kit::Ui ui(ctx, kit::Painter(ImGui::GetWindowDrawList()),
                kit::Rect{at, {at.x + viewport->Size.x - 24, at.y + BANNER_HEIGHT}}, kit::Id::of("library-problem-banner"));
     bool clicked = false;
     ui.horizontal([&](kit::Ui& row) {
@@ -179,7 +181,7 @@ float banner(ZorvaApp& app) {
     ImGui::End();
     ImGui::PopStyleVar(2);
     ImGui::PopStyleColor(5);
-    if (clicked) app.library_problem()->temporary_session = false;
+    if (clicked) problem->temporary_session = false;
     return BANNER_HEIGHT;
 }
 

@@ -120,66 +120,69 @@ std::string tasks_text(i18n::Locale language, std::size_t count, std::string_vie
     return fmt::format(fmt::runtime(count == 1 ? p.one_task : p.tasks), count, labels);
 }
 
+NoticeScope::NoticeScope(ZorvaApp& app)
+    : session(app.session()), state(app.state()), prompts(app.panel_state().prompts), kit(app.kit()) {}
+
 std::string unsaved_text(i18n::Locale language, std::size_t count, std::string_view reason) {
     const auto& p = prompts(language);
     return fmt::format(fmt::runtime(count == 1 ? p.one_change : p.changes), count, reason);
 }
 
-void logic(ZorvaApp& app) {
-    for (auto& warning : engine::LibraryFiles{app.session()}.take_library_warnings()) app.prompts().notices.push_back(std::move(warning));
-    if (auto& storage = app.session().library.storage)
+void logic(const NoticeScope& scope, bool& gpu_check, const GpuProbe& gpu, std::optional<bool> pushed_gpu) {
+    for (auto& warning : engine::LibraryFiles{scope.session}.take_library_warnings()) scope.prompts.notices.push_back(std::move(warning));
+    if (auto& storage = scope.session.library.storage)
         for (const auto& import : std::exchange(storage->interrupted, {}))
-            app.prompts().notices.push_back(import::interrupted_notice(import));
-    if (app.gpu_check() && app.pushed_gpu() == true && app.gpu().ready && app.gpu().ready()) {
-        app.gpu_check() = false;
-        const auto reason = app.gpu().unavailable_reason ? app.gpu().unavailable_reason() : std::nullopt;
-        if (!app.gpu().available() && reason && reason->size() > 13 && reason->starts_with("no GPU adapter") &&
-            app.state().settings.gpu)
-            app.prompts().notices.push_back(std::string(tr(
+            scope.prompts.notices.push_back(import::interrupted_notice(import));
+    if (gpu_check && pushed_gpu == true && gpu.ready && gpu.ready()) {
+        gpu_check = false;
+        const auto reason = gpu.unavailable_reason ? gpu.unavailable_reason() : std::nullopt;
+        if (!gpu.available() && reason && reason->size() > 13 && reason->starts_with("no GPU adapter") &&
+            scope.state.settings.gpu)
+            scope.prompts.notices.push_back(std::string(tr(
                 "No graphics processor found: Kelvara Zorva renders on the CPU, which is much slower. Details in Help → System Info.")));
     }
 }
 
-bool may_close(ZorvaApp& app) {
-    if (app.prompts().discard) return true;
-    const auto running = app.session().activity.running_cancellable();
+bool may_close(const NoticeScope& scope) {
+    if (scope.prompts.discard) return true;
+    const auto running = scope.session.activity.running_cancellable();
     if (!running.empty()) {
         std::string labels;
         for (const auto& task : running) {
             if (!labels.empty()) labels += ", ";
             labels += tr(task.label);
         }
-        app.prompts().quit = QuitPrompt{QuitPrompt::Kind::tasks, tasks_text(i18n::language(), running.size(), labels)};
+        scope.prompts.quit = QuitPrompt{QuitPrompt::Kind::tasks, tasks_text(i18n::language(), running.size(), labels)};
         return false;
     }
-    if (!engine::LibraryStatus{app.session()}.unsaved()) return true;
-    (void)engine::LibraryFiles{app.session()}.persist();
-    if (engine::LibraryStatus{app.session()}.unsaved())
-        if (auto closed = engine::LibraryFiles{app.session()}.close_library(); !closed)
+    if (!engine::LibraryStatus{scope.session}.unsaved()) return true;
+    (void)engine::LibraryFiles{scope.session}.persist();
+    if (engine::LibraryStatus{scope.session}.unsaved())
+        if (auto closed = engine::LibraryFiles{scope.session}.close_library(); !closed)
             base::log::error("zorva_ui", fmt::format("quit: library not saved: {}", closed.error().message()));
-    const auto unsaved = engine::LibraryStatus{app.session()}.unsaved();
+    const auto unsaved = engine::LibraryStatus{scope.session}.unsaved();
     if (!unsaved) return true;
-    app.prompts().quit =
+    scope.prompts.quit =
         QuitPrompt{QuitPrompt::Kind::unsaved, unsaved_text(i18n::language(), unsaved->first, unsaved->second)};
     return false;
 }
 
-void answer(ZorvaApp& app, std::string_view button) {
-    if (app.prompts().quit) {
-        const auto kind = app.prompts().quit->kind;
-        app.prompts().quit.reset();
+void answer(const NoticeScope& scope, std::string_view button) {
+    if (scope.prompts.quit) {
+        const auto kind = scope.prompts.quit->kind;
+        scope.prompts.quit.reset();
         if (button == "quitAnyway" && kind == QuitPrompt::Kind::tasks) {
-            (void)app.session().activity.cancel_all();
-            if (may_close(app)) app.state().runtime.quit = true;
+            (void)scope.session.activity.cancel_all();
+            if (may_close(scope)) scope.state.runtime.quit = true;
         } else if (button == "quitAnyway") {
-            app.prompts().discard = true;
-            app.state().runtime.quit = true;
+            scope.prompts.discard = true;
+            scope.state.runtime.quit = true;
         } else if (button == "quitRetry") {
-            if (may_close(app)) app.state().runtime.quit = true;
+            if (may_close(scope)) scope.state.runtime.quit = true;
         }
         return;
     }
-    if (button == "noticeOk" && !app.prompts().notices.empty()) app.prompts().notices.erase(app.prompts().notices.begin());
+    if (button == "noticeOk" && !scope.prompts.notices.empty()) scope.prompts.notices.erase(scope.prompts.notices.begin());
 }
 
 std::optional<std::size_t> button_row(kit::Ui& ui, std::span<const Button> buttons, float min_height) {
@@ -220,12 +223,12 @@ std::optional<std::size_t> body(kit::Ui& ui, std::string_view message, kit::Colo
     return button_row(ui, buttons);
 }
 
-std::optional<std::size_t> window(ZorvaApp& app, std::string_view id, std::string_view title, std::string_view message,
+std::optional<std::size_t> window(kit::Context& ctx, std::string_view id, std::string_view title, std::string_view message,
                                   std::span<const Button> buttons) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     dim_layer(fmt::format("##{}-dim", id), 140);
 
-    const auto tokens = theme::tokens(app.kit());
+    const auto tokens = theme::tokens(ctx);
     const std::string heading = fmt::format("{}###{}", title, id);
     ImGui::SetNextWindowPos({viewport->Pos.x + viewport->Size.x / 2, viewport->Pos.y + viewport->Size.y / 2},
                             ImGuiCond_Always, {0.5f, 0.5f});
@@ -239,7 +242,7 @@ std::optional<std::size_t> window(ZorvaApp& app, std::string_view id, std::strin
                      ImGuiWindowFlags_NoMove);
     kit::note_drawn(heading);
     std::optional<std::size_t> clicked;
-    in_window(app.kit(), kit::Id::of(id), BODY_WIDTH,
+    in_window(ctx, kit::Id::of(id), BODY_WIDTH,
               [&](kit::Ui& ui) { clicked = body(ui, message, tokens.text_dim, buttons); });
     ImGui::End();
     ImGui::PopStyleVar();
@@ -255,25 +258,25 @@ void in_window(kit::Context& ctx, kit::Id id, float width, const std::function<v
     ImGui::Dummy({width, std::max(1.0f, ui.min_rect().height())});
 }
 
-void show(ZorvaApp& app) {
-    if (app.prompts().quit) {
-        const std::string message = app.prompts().quit->message;
-        if (app.prompts().quit->kind == QuitPrompt::Kind::tasks) {
+void show(const NoticeScope& scope) {
+    if (scope.prompts.quit) {
+        const std::string message = scope.prompts.quit->message;
+        if (scope.prompts.quit->kind == QuitPrompt::Kind::tasks) {
             const Button buttons[] = {{"quitAnyway", tr("Quit Anyway")}, {"quitCancel", tr("Cancel")}};
-            if (auto clicked = window(app, "quit-tasks", tr("Quit while tasks are running?"), message, buttons))
-                answer(app, buttons[*clicked].id);
+            if (auto clicked = window(scope.kit, "quit-tasks", tr("Quit while tasks are running?"), message, buttons))
+                answer(scope, buttons[*clicked].id);
         } else {
             const Button buttons[] = {
                 {"quitRetry", tr("Try Saving Again")}, {"quitAnyway", tr("Quit Anyway")}, {"quitCancel", tr("Cancel")}};
-            if (auto clicked = window(app, "quit-unsaved", tr("Quit with unsaved changes?"), message, buttons))
-                answer(app, buttons[*clicked].id);
+            if (auto clicked = window(scope.kit, "quit-unsaved", tr("Quit with unsaved changes?"), message, buttons))
+                answer(scope, buttons[*clicked].id);
         }
         return;
     }
-    if (app.prompts().notices.empty()) return;
-    const std::string message = app.prompts().notices.front();
+    if (scope.prompts.notices.empty()) return;
+    const std::string message = scope.prompts.notices.front();
     const Button ok[] = {{"noticeOk", tr("OK")}};
-    if (window(app, "settings-notice", tr("Settings file problem"), message, ok)) answer(app, "noticeOk");
+    if (window(scope.kit, "settings-notice", tr("Settings file problem"), message, ok)) answer(scope, "noticeOk");
 }
 
 }  // namespace zorva::ui::panels::notices

@@ -6,7 +6,7 @@
 
 #include <imgui.h>
 
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/frame_geometry.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/shell/shell.h"
 #include "zorva/ui/state/state.h"
@@ -37,18 +37,17 @@ Colors colors(std::optional<std::uint8_t> label, std::array<std::uint8_t, 3> tex
     return {{0, 0, 0, scaled(200, f)}, {scaled(text[0], f), scaled(text[1], f), scaled(text[2], f), scaled(255, f)}};
 }
 
-void show(ZorvaApp& app) {
-    auto& toast = app.state().runtime.toast;
+void show(state::UiState& state, const FrameGeometry& geometry, kit::Context& kit, double now) {
+    auto& toast = state.runtime.toast;
     if (!toast) return;
-    const double now = app.input_time();
     if (now > toast->until) {
         toast.reset();
         return;
     }
-    if (!app.geometry().canvas_rect) return;
-    const auto& canvas = *app.geometry().canvas_rect;
+    if (!geometry.canvas_rect) return;
+    const auto& canvas = *geometry.canvas_rect;
     const auto text_color =
-        theme::kind(app.kit()) ? theme::tokens(app.kit()).text : kit::Color32{226, 226, 226, 255};
+        theme::kind(kit) ? theme::tokens(kit).text : kit::Color32{226, 226, 226, 255};
     const auto c = colors(toast->label == state::NO_LABEL ? std::nullopt : std::optional<std::uint8_t>(toast->label),
                           {text_color.r, text_color.g, text_color.b}, fade(toast->until, now));
     const float wrap = std::clamp(canvas.width - 80, 200.0f, 720.0f);

@@ -35,13 +35,13 @@ bool contains(const NamedRect& r, kit::Pos2 p) { return p.x >= r.x && p.x < r.x 
 
 }  // namespace
 
-void confirm_above(ZorvaApp& app, kit::Context&, std::string_view name, std::span<const Face> faces, float threshold) {
+void confirm_above(UserCommands& commands, kit::Context&, std::string_view name, std::span<const Face> faces, float threshold) {
     const std::vector<FaceKey> chosen = at_or_above(faces, threshold);
     if (chosen.empty()) return;
     json list = json::array();
     for (const auto& [photo, index] : chosen) list.push_back({{"photo", photo}, {"index", index}});
-    if (auto done = app.run_typed("faces.nameFaces", json{{"faces", std::move(list)}, {"name", name}}); !done)
-        app.toast_for(done.error().message, panels::toast::SHORT_SECONDS);
+    if (auto done = commands.run_typed("faces.nameFaces", json{{"faces", std::move(list)}, {"name", name}}); !done)
+        commands.toast_for(done.error().message, panels::toast::SHORT_SECONDS);
 }
 
 bool handle_bulk_key(ZorvaApp& app, kit::Context& ctx) {

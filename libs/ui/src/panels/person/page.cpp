@@ -80,18 +80,18 @@ struct Chosen {
     Face face;
 };
 
-void header(ZorvaApp& app, kit::Ui& ui, const PersonPage& page, const std::string& shown) {
+void header(const ViewScope& view, kit::Ui& ui, const PersonPage& page, const std::string& shown) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     ui.horizontal([&](kit::Ui& row) {
         row.add_space(16);
         const kit::Response back = widgets::arrow_button(row, tr("People"), icons::Icon::ChevronLeft, true);
         widgets::register_widget(row.ctx(), "person:back", back.rect);
-        if (back.clicked()) (void)app.run_typed("view.people", json::object());
+        if (back.clicked()) (void)view.commands.run_typed("view.people", json::object());
         label_in(row, shown, font(15, true), t.text);
         button::Button rename;
         rename.widget("person:rename");
         rename.label = "Rename Person…";
-        if (rename.show(row).clicked()) people::open_rename(app.state(), shown);
+        if (rename.show(row).clicked()) people::open_rename(view.state, shown);
         label_in(row, page.total == 1 ? std::string("1 face") : fmt::format("{} faces", page.total), font(13), t.text_weak);
         // At the row's right end.
         button::Button photos;
@@ -104,8 +104,8 @@ void header(ZorvaApp& app, kit::Ui& ui, const PersonPage& page, const std::strin
         const Rect at{{std::max(row.cursor().x, right - size.x), row.cursor().y}, {right, row.cursor().y + size.y}};
         row.allocate_space({at.max.x - row.cursor().x + 16, size.y});
         if (photos.show_at(row, at).clicked()) {
-            (void)app.run_typed("library.filter", json{{"person", shown}});
-            (void)app.run_typed("view.photoGrid", json::object());
+            (void)view.commands.run_typed("library.filter", json{{"person", shown}});
+            (void)view.commands.run_typed("view.photoGrid", json::object());
         }
     });
 }
@@ -159,22 +159,22 @@ std::shared_ptr<const Shown> shown_of(std::optional<ShownCache>& cache, const Sh
     return cache->shown;
 }
 
-SharedPage page_for(ZorvaApp& app, std::string_view name, double now) {
-    auto& cache = app.panel_state().faces.people.page;
-    const catalog::ViewStamp stamp = app.session().library.catalog.stamp();
-    const std::uint64_t indexed = app.panel_state().faces.reading.indexed_faces;
+SharedPage page_for(engine::Session& session, faces::FaceState& faces, std::string_view name, double now) {
+    auto& cache = faces.people.page;
+    const catalog::ViewStamp stamp = session.library.catalog.stamp();
+    const std::uint64_t indexed = faces.reading.indexed_faces;
     if (cache && cache->name == name && cache->stamp == stamp &&
         (cache->indexed_faces == indexed || now - cache->time < REFETCH_SECONDS))
         return cache->page;
     // Directly on the engine: a query of every frame, no user's command.
-    auto answer = app.session().execute("faces.person", json{{"name", name}});
+    auto answer = session.execute("faces.person", json{{"name", name}});
     cache = PageCache{std::string(name), stamp, indexed, now, std::make_shared<const PersonPage>(parse(answer ? *answer : json()))};
     return cache->page;
 }
 
 void show(ZorvaApp& app, kit::Ui& ui, std::string_view name) {
     kit::Context& ctx = ui.ctx();
-    const SharedPage page = page_for(app, name, ctx.input().time());
+    const SharedPage page = page_for(app.session(), app.panel_state().faces, name, ctx.input().time());
     const std::string shown = page->name.empty() ? std::string(name) : page->name;
     const theme::Tokens t = theme::tokens(ctx);
 

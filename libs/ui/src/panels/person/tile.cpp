@@ -47,7 +47,7 @@ void badges(kit::Painter& p, Rect rect, Rect above) {
 
 }  // namespace
 
-TileAction tile(ZorvaApp& app, kit::Ui& ui, Rect rect, const Face& face, bool suggestion, std::string_view shown_name,
+TileAction tile(const ViewScope& view, kit::Ui& ui, Rect rect, const Face& face, bool suggestion, std::string_view shown_name,
                 std::size_t rank, float pixels_per_point) {
     kit::Context& ctx = ui.ctx();
     const std::string_view prefix = suggestion ? "more-face" : "person-face";
@@ -69,7 +69,7 @@ TileAction tile(ZorvaApp& app, kit::Ui& ui, Rect rect, const Face& face, bool su
 
     kit::Painter& p = ui.painter();
     p.rect_filled(rect, 3, theme::tokens(ctx).panel_dark);
-    people::face_picture(app.session(), app.bridge().renderer(), p, face.photo, face.rect, rect, pixels_per_point * rect.width());
+    people::face_picture(view.session, view.bridge.renderer(), p, face.photo, face.rect, rect, pixels_per_point * rect.width());
     if (hovered) {
         p.rect_stroke(rect, 3, {1.5f, WHITE});
         if (suggestion) badges(p, rect, above_rect);

@@ -44,44 +44,44 @@ bool menu_item(kit::Ui& menu, std::string_view label, bool enabled = true) {
 }  // namespace
 
 void more_menu(PanelFrame& f, kit::Ui& menu) {
-    auto& state = f.app.state();
+    auto& state = f.scope.state;
     if (const auto on = widgets::check_box(menu, "presetMenu:thumbnails", PRESET_MENU_TEXTS[0], state.preset_thumbs))
         state.preset_thumbs = *on;
     widgets::menu_separator(menu);
-    if (menu_item(menu, i18n::tr("Import Presets…"))) (void)f.app.run_for_user("file.importPresets", json::object());
-    const auto& list = f.app.session().library.presets.presets;
+    if (menu_item(menu, i18n::tr("Import Presets…"))) (void)f.scope.commands.run_for_user("file.importPresets", json::object());
+    const auto& list = f.scope.session.library.presets.presets;
     const bool any_user = std::ranges::any_of(list, [](const Preset& p) { return !p.builtin; });
     if (menu_item(menu, i18n::tr("Export User Presets…"), any_user))
-        (void)f.app.run_for_user("file.exportPresets", json::object());
+        (void)f.scope.commands.run_for_user("file.exportPresets", json::object());
 }
 
 void row_menu(PanelFrame& f, kit::Ui& menu, const Preset& preset) {
-    ZorvaApp& app = f.app;
+    const PresetsScope& scope = f.scope;
     const json id{{"id", preset.id}};
     if (menu_item(menu, i18n::tr(PRESET_MENU_TEXTS[preset.favorite ? 2 : 1])))
-        (void)app.run_for_user("preset.favorite", id);
+        (void)scope.commands.run_for_user("preset.favorite", id);
     if (preset.builtin) return;
     widgets::menu_separator(menu);
     if (menu_item(menu, i18n::tr("Update with Current Settings"), f.active.has_value())) {
-        if (auto r = app.run_typed("preset.update", id))
-            app.toast_for(i18n::preset_updated(preset.name), toast::SHORT_SECONDS);
+        if (auto r = scope.commands.run_typed("preset.update", id))
+            scope.commands.toast_for(i18n::preset_updated(preset.name), toast::SHORT_SECONDS);
         else
-            app.toast_for(r.error().message, toast::SHORT_SECONDS);
+            scope.commands.toast_for(r.error().message, toast::SHORT_SECONDS);
     }
     if (menu_item(menu, i18n::tr("Rename…")))
-        dialogs::prompt(app.state(), std::string(PRESET_PROMPTS[0]), std::string(PRESET_PROMPTS[1]), preset.name,
+        dialogs::prompt(scope.state, std::string(PRESET_PROMPTS[0]), std::string(PRESET_PROMPTS[1]), preset.name,
                         "preset.rename", id, "name");
     widgets::menu_button(menu, i18n::tr("Move to Group"), [&](kit::Ui& sub) {
         for (const Group& g : *f.groups) {
             if (!g.any_user || g.name == preset.group) continue;
-            if (menu_item(sub, g.name)) (void)app.run_for_user("preset.move", {{"id", preset.id}, {"group", g.name}});
+            if (menu_item(sub, g.name)) (void)scope.commands.run_for_user("preset.move", {{"id", preset.id}, {"group", g.name}});
         }
         if (menu_item(sub, i18n::tr("New Group…")))
-            dialogs::prompt(app.state(), std::string(PRESET_PROMPTS[2]), std::string(PRESET_PROMPTS[3]), "",
+            dialogs::prompt(scope.state, std::string(PRESET_PROMPTS[2]), std::string(PRESET_PROMPTS[3]), "",
                             "preset.move", id, "group");
     });
     widgets::menu_separator(menu);
-    if (menu_item(menu, i18n::tr("Delete Preset"))) (void)app.run_for_user("preset.delete", id);
+    if (menu_item(menu, i18n::tr("Delete Preset"))) (void)scope.commands.run_for_user("preset.delete", id);
 }
 
 }  // namespace zorva::ui::panels::presets

@@ -28,6 +28,9 @@
 #include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::presets {
+
+PresetsScope::PresetsScope(ZorvaApp& app)
+    : ViewScope(app), hover_preview(app.panel_state().loupe.hover_preview_next) {}
 namespace {
 
 using nlohmann::json;
@@ -65,7 +68,7 @@ void header(PanelFrame& f, kit::Ui& ui) {
         if (widgets::icon_button(at, "presetCreate", icons::Icon::Plus, false, f.active.has_value(), "Create Preset…",
                                  28, 28)
                 .clicked())
-            f.app.state().dialog = state::Dialog::create_preset();
+            f.scope.state.dialog = state::Dialog::create_preset();
         const kit::Response more =
             widgets::icon_button(at, "presetMore", icons::Icon::More, false, true, "More preset options", 28, 28);
         const kit::Id popup = more.id.with("presetMoreMenu");
@@ -78,14 +81,14 @@ void amount_slider(PanelFrame& f, kit::Ui& ui) {
     kit::Context& ctx = ui.ctx();
     const AppliedPreset* record = ctx.get_temp<AppliedPreset>(amount_id());
     if (!record) return;
-    if (!record->is_current(f.app.session())) {
+    if (!record->is_current(f.scope.session)) {
         ctx.remove_temp(amount_id());
         return;
     }
     f.applied = record->id;
     const AppliedPreset kept = *record;
     const widgets::SliderOut out = widgets::slider(ui, amount_spec(), true, std::nullopt, kept.amount);
-    if (out.changed) reapply(f.app, ctx, kept.id, *out.changed);
+    if (out.changed) reapply(f.scope, ctx, kept.id, *out.changed);
     widgets::divider(ui);
 }
 
@@ -107,7 +110,7 @@ void row(PanelFrame& f, kit::Ui& ui, const Preset& p, float height) {
     if (height == 54 && preview && f.active) {
         const kit::Rect thumb{{r.min.x + 36, r.min.y + 5}, {r.min.x + 102, r.min.y + 49}};
         painter.rect_filled(thumb, 2, f.t.panel_dark);
-        variant_thumbnail(f.app, painter, *f.active, *preview, THUMB_SIZE, thumb);
+        variant_thumbnail(f.scope, painter, *f.active, *preview, THUMB_SIZE, thumb);
         name_x = r.min.x + 112;
     }
     text_centred_at(painter, widgets::one_line(name, {.size = 13}, r.max.x - 40 - name_x), name_x, r.center().y,
@@ -118,13 +121,13 @@ void row(PanelFrame& f, kit::Ui& ui, const Preset& p, float height) {
     if (response.hovered() && preview) {
         std::string caption = i18n::preset_caption(name);
         if (f.active) ctx.insert_temp(preset_hover_id(), LastPresetHover{*f.active, p, caption});
-        f.app.loupe().hover_preview_next = HoverPreview::of(std::move(*preview), std::move(caption));
+        f.scope.hover_preview = HoverPreview::of(std::move(*preview), std::move(caption));
         f.hover_set = true;
     }
-    if (response.clicked() && f.app.run_for_user("preset.apply", {{"id", p.id}, {"amount", 100}})) {
-        ctx.insert_temp(amount_id(), AppliedPreset::make(f.app.session(), p.id, 100));
+    if (response.clicked() && f.scope.commands.run_for_user("preset.apply", {{"id", p.id}, {"amount", 100}})) {
+        ctx.insert_temp(amount_id(), AppliedPreset::make(f.scope.session, p.id, 100));
         ctx.remove_temp(preset_hover_id());
-        f.app.toast_for(i18n::preset_caption(name), toast::SHORT_SECONDS);
+        f.scope.commands.toast_for(i18n::preset_caption(name), toast::SHORT_SECONDS);
     }
     ui.context_menu(response, [&](kit::Ui& menu) { row_menu(f, menu, p); });
 }
@@ -144,12 +147,12 @@ void group(PanelFrame& f, kit::Ui& ui, const Group& g) {
     if (response.clicked()) ctx.insert_temp(state, !open);
     ui.context_menu(response, [&](kit::Ui& menu) {
         if (menu.selectable(false, i18n::tr("Export Group…")).clicked()) {
-            (void)f.app.run_for_user("file.exportPresets", {{"group", g.name}});
+            (void)f.scope.commands.run_for_user("file.exportPresets", {{"group", g.name}});
             ImGui::CloseCurrentPopup();
         }
     });
     if (!open) return;
-    const auto& list = f.app.session().library.presets.presets;
+    const auto& list = f.scope.session.library.presets.presets;
     const float height = f.thumbs ? 54.0f : 26.0f;
     const kit::Rect clip = ui.painter().clip_rect();
     const auto [first, last] = rows_near_view(clip.min.y, clip.max.y, ui.cursor().y, height, g.indexes.size());
@@ -170,27 +173,27 @@ std::shared_ptr<const std::vector<Group>> groups_of(kit::Context& ctx, const eng
 
 }  // namespace
 
-void reapply(ZorvaApp& app, kit::Context& ctx, const std::string& id, double amount) {
-    if (!app.run_for_user("edit.undo", json::object())) return;
-    if (app.run_for_user("preset.apply", {{"id", id}, {"amount", amount}})) {
-        ctx.insert_temp(amount_id(), AppliedPreset::make(app.session(), id, amount));
+void reapply(const ViewScope& view, kit::Context& ctx, const std::string& id, double amount) {
+    if (!view.commands.run_for_user("edit.undo", json::object())) return;
+    if (view.commands.run_for_user("preset.apply", {{"id", id}, {"amount", amount}})) {
+        ctx.insert_temp(amount_id(), AppliedPreset::make(view.session, id, amount));
         return;
     }
-    (void)app.run_for_user("edit.redo", json::object());
+    (void)view.commands.run_for_user("edit.redo", json::object());
     ctx.remove_temp(amount_id());
 }
 
-void show(ZorvaApp& app, kit::Ui& ui) {
+void show(const PresetsScope& scope, kit::Ui& ui) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    PanelFrame f{app, t};
-    f.active = app.session().active();
-    f.thumbs = app.state().preset_thumbs && f.active;
+    PanelFrame f{scope, t};
+    f.active = scope.session.active();
+    f.thumbs = scope.state.preset_thumbs && f.active;
     std::shared_ptr<const DevelopSettings> held;
     if (f.active)
-        if (auto own = engine::DevelopReads{app.session()}.develop_of(*f.active)) held = own->handle();
+        if (auto own = engine::DevelopReads{scope.session}.develop_of(*f.active)) held = own->handle();
     if (held) f.source = held.get();
-    f.groups = groups_of(ctx, app.session().library.presets);
+    f.groups = groups_of(ctx, scope.session.library.presets);
 
     ui.frame({.margin = kit::Margin{}, .rounding = 0, .fill = t.panel, .stroke = {1, t.divider}}, [&](kit::Ui& inner) {
         inner.set_spacing({inner.spacing().x, 0});
@@ -214,7 +217,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
             const LastPresetHover* last = ctx.get_temp<LastPresetHover>(preset_hover_id());
             if (last && last->photo == *f.active) {
                 if (auto doc = last->preset.apply(*f.source, 1.0))
-                    app.loupe().hover_preview_next = HoverPreview::of(std::move(*doc), last->caption);
+                    scope.hover_preview = HoverPreview::of(std::move(*doc), last->caption);
             }
         }
     });

@@ -18,7 +18,7 @@ namespace zorva::ui::panels::presets {
 using develop::settings::DevelopSettings;
 
 struct PanelFrame {
-    ZorvaApp& app;
+    const PresetsScope& scope;
     const theme::Tokens& t;
     std::optional<PhotoId> active;
     const DevelopSettings* source = nullptr;  // the active photo's document, the previews' base
@@ -34,6 +34,6 @@ void row_menu(PanelFrame& f, kit::Ui& menu, const Preset& preset);
 
 // The Amount slider's new value: the last application undone, the preset applied at `amount`;
 // a failed apply is redone away and the record dropped.
-void reapply(ZorvaApp& app, kit::Context& ctx, const std::string& id, double amount);
+void reapply(const ViewScope& view, kit::Context& ctx, const std::string& id, double amount);
 
 }  // namespace zorva::ui::panels::presets

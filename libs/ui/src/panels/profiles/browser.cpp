@@ -116,12 +116,12 @@ struct Frame {
 void cell_thumbnail(Frame& f, kit::Painter& painter, std::string_view id,
                     const std::function<const DevelopSettings&()>& settings, kit::Rect thumb) {
     const render::Tex* tex = nullptr;
-    if (const auto it = f.thumbs.keys.find(id); it != f.thumbs.keys.end()) tex = f.app.renderer().variant_ready(it->second);
+    if (const auto it = f.thumbs.keys.find(id); it != f.thumbs.keys.end()) tex = f.app.bridge().renderer().variant_ready(it->second);
     if (!tex) {
         auto job = engine::RenderJobs{f.app.session()}.variant(f.photo, settings(), THUMB_SIZE);
         if (!job) return;
         f.thumbs.keys.insert_or_assign(std::string(id), job->key);
-        tex = f.app.renderer().variant(std::move(*job));
+        tex = f.app.bridge().renderer().variant(std::move(*job));
     }
     if (tex) draw_filling(painter, *tex, thumb);
 }
@@ -170,7 +170,7 @@ void cell(Frame& f, kit::Ui& ui, const BrowserGroup& group, const Entry& e, kit:
     widgets::register_widget(ctx, fmt::format("profileStar:{}{}", group.key == "fav" ? "fav:" : "", e.id), star);
 
     if (r.hovered() && !star_hovered && !current) {
-        f.app.loupe().hover_preview_next = HoverPreview::of(settings(), i18n::profile_caption(shown));
+        f.app.panel_state().loupe.hover_preview_next = HoverPreview::of(settings(), i18n::profile_caption(shown));
         f.hover_set = true;
         ctx.insert_temp(last_hover_id(), LastHover{f.photo, std::string(e.id)});
     } else if (r.hovered() && current) {
@@ -315,7 +315,7 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     } else if (!f.hover_set) {
         if (const LastHover* last = ctx.get_temp<LastHover>(last_hover_id()); last && last->photo == photo) {
             if (const auto info = engine::Profiles{app.session()}.info(last->profile)) {
-                app.loupe().hover_preview_next =
+                app.panel_state().loupe.hover_preview_next =
                     HoverPreview::of(with_profile_id(doc, last->profile),
                                      i18n::profile_caption(i18n::profile_label(last->profile, info->first)));
             }

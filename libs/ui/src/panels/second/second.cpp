@@ -40,16 +40,15 @@ std::pair<std::uint64_t, std::uint64_t> render_size(float width, float height, f
     return {pixel_side(double(ppp) * width, limit), pixel_side(double(ppp) * height, limit)};
 }
 
-const render::Tex* texture(const ZorvaApp& app, PhotoId photo) {
-    const auto& r = app.renderer();
+const render::Tex* texture(const render::Renderer& r, PhotoId photo) {
     for (const Slot& slot : {Slot::second(), Slot::main()})
         if (const render::Tex* tex = r.current(slot, photo)) return tex;
     return r.thumb(photo);
 }
 
-void body(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, kit::Rect area, float ppp) {
+void body(const ViewScope& view, kit::Context& ctx, kit::Painter& painter, kit::Rect area, float ppp) {
     widgets::register_widget(ctx, "view:secondWindow", area);
-    const auto photo = app.session().active();
+    const auto photo = view.session.active();
     if (!photo) {
         const std::string_view text = i18n::tr("No photo selected");
         kit::note_drawn(text);
@@ -57,17 +56,17 @@ void body(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, kit::Rect are
         painter.galley(area.center() - g.size() * 0.5f, g, kit::Color32{160, 160, 160, 255});
         return;
     }
-    const auto [w, h] = render_size(area.width(), area.height(), ppp, app.renderer().max_texture_side());
-    if (auto job = engine::RenderJobs{app.session()}.loupe(*photo, w, h, true)) app.renderer().request(Slot::second(), std::move(*job), PRIORITY);
-    const render::Tex* tex = texture(app, *photo);
+    const auto [w, h] = render_size(area.width(), area.height(), ppp, view.bridge.renderer().max_texture_side());
+    if (auto job = engine::RenderJobs{view.session}.loupe(*photo, w, h, true)) view.bridge.renderer().request(Slot::second(), std::move(*job), PRIORITY);
+    const render::Tex* tex = texture(view.bridge.renderer(), *photo);
     if (!tex || !tex->texture || tex->width == 0 || tex->height == 0) return;
     const float scale = std::min(area.width() / float(tex->width), area.height() / float(tex->height));
     painter.image(tex->texture.id(),
                   kit::Rect::from_center_size(area.center(), {float(tex->width) * scale, float(tex->height) * scale}));
 }
 
-void show(ZorvaApp& app) {
-    if (!app.state().second_window) return;
+void show(const ViewScope& view, kit::Context& ctx) {
+    if (!view.state.second_window) return;
     const shell::ViewportOptions options{std::string(VIEWPORT_ID), std::string(TITLE), WIDTH, HEIGHT};
     const auto shown = shell::show_viewport(options, [&](const shell::ViewportFrame& frame) {
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
@@ -80,12 +79,12 @@ void show(ZorvaApp& app) {
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_NoBringToFrontOnFocus);
         kit::Painter painter(ImGui::GetWindowDrawList());
-        body(app, app.kit(), painter, kit::Rect{{0, 0}, {frame.width, frame.height}}, frame.pixels_per_point);
+        body(view, ctx, painter, kit::Rect{{0, 0}, {frame.width, frame.height}}, frame.pixels_per_point);
         ImGui::End();
         ImGui::PopStyleColor();
         ImGui::PopStyleVar(3);
     });
-    if (shown && shown->close_requested) app.state().second_window = false;
+    if (shown && shown->close_requested) view.state.second_window = false;
 }
 
 }  // namespace zorva::ui::panels::second

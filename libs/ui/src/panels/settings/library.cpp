@@ -60,7 +60,7 @@ void forget_library_state(ZorvaApp& app) {
 
 std::optional<std::string> can_switch_library(ZorvaApp& app) {
     if (app.app_tasks().imports.task) return std::string("wait for the import to finish before switching libraries");
-    if (lightroom_import::running(app))
+    if (lightroom_import::running(app.app_tasks()))
         return std::string("wait for Lightroom catalog import to finish before switching libraries");
     return std::nullopt;
 }

@@ -43,10 +43,10 @@ constexpr std::array<std::string_view, 11> STRIP_HOVERS{
     "History & Activity (Y)", "More", "Keywords (K)", "Info (I)"};
 
 // A button that sends "panel.{id}" (or `command`) with {} when clicked.
-void command_button(ZorvaApp& app, kit::Ui& ui, float width, std::string_view id, Icon icon, bool selected, bool enabled,
+void command_button(const ViewScope& view, kit::Ui& ui, float width, std::string_view id, Icon icon, bool selected, bool enabled,
                     std::string_view hover, std::string_view command) {
     if (widgets::icon_button(ui, id, icon, selected, enabled, hover, width, BUTTON_HEIGHT).clicked() && enabled)
-        (void)app.run_for_user(command, nlohmann::json::object());
+        (void)view.commands.run_for_user(command, nlohmann::json::object());
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ void separator(kit::Ui& ui, const theme::Tokens& tokens) {
     ui.painter().rect_filled(line, 0, theme::scaled(tokens.divider, 0.7f));
 }
 
-kit::Rect show(ZorvaApp& app, kit::Ui& ui) {
+kit::Rect show(const ViewScope& view, kit::Ui& ui) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     const float w = t.tool_strip_width;
     const kit::Rect given = ui.max_rect();
@@ -66,8 +66,8 @@ kit::Rect show(ZorvaApp& app, kit::Ui& ui) {
     ui.painter().rect_filled(strip, 0, t.panel);
     ui.painter().rect_stroke(strip, 0, {1, t.divider});
     const kit::Rect inner{{strip.min.x, strip.min.y + END_MARGIN}, {strip.max.x, strip.max.y - END_MARGIN}};
-    const bool photo = app.session().active().has_value();
-    const RightPanel right = app.state().right;
+    const bool photo = view.session.active().has_value();
+    const RightPanel right = view.state.right;
     // Placed from the strip's bottom edge alone, whatever the top group holds.
     const kit::Rect bottom{{inner.min.x, inner.max.y - BOTTOM_GROUP}, inner.max};
     // In a window too short for both, the top group is cut off above the bottom pair rather
@@ -75,25 +75,25 @@ kit::Rect show(ZorvaApp& app, kit::Ui& ui) {
     const kit::Rect above{inner.min, {inner.max.x, std::max(inner.min.y, bottom.min.y - GAP)}};
     ui.child_at(above, kit::Direction::TopDown, [&](kit::Ui& top) {
         top.set_spacing({0, GAP});
-        command_button(app, top, w, "presets", Icon::Circles, app.state().presets, photo, STRIP_HOVERS[5], "panel.presets");
+        command_button(view, top, w, "presets", Icon::Circles, view.state.presets, photo, STRIP_HOVERS[5], "panel.presets");
         for (const ToolButton& b : TOOL_BUTTONS) {
             const bool selected = right == b.tab || (b.tab == RightPanel::Edit && right == RightPanel::Profiles);
-            command_button(app, top, w, b.id, b.icon, selected, photo, b.hover, fmt::format("panel.{}", b.id));
+            command_button(view, top, w, b.id, b.icon, selected, photo, b.hover, fmt::format("panel.{}", b.id));
             if (b.id == "edit") separator(top, t);
         }
         separator(top, t);
-        command_button(app, top, w, "versions", Icon::Copies, right == RightPanel::Versions, photo, STRIP_HOVERS[6],
+        command_button(view, top, w, "versions", Icon::Copies, right == RightPanel::Versions, photo, STRIP_HOVERS[6],
                        "panel.versions");
-        command_button(app, top, w, "activity", Icon::History, right == RightPanel::Activity, true, STRIP_HOVERS[7],
+        command_button(view, top, w, "activity", Icon::History, right == RightPanel::Activity, true, STRIP_HOVERS[7],
                        "panel.activity");
         if (widgets::icon_button(top, "more", Icon::More, false, true, STRIP_HOVERS[8], w, BUTTON_HEIGHT).clicked())
-            app.state().dialog = state::Dialog(state::dialogs::About{});
+            view.state.dialog = state::Dialog(state::dialogs::About{});
     });
     ui.child_at(bottom, kit::Direction::TopDown, [&](kit::Ui& group) {
         group.set_spacing({0, GAP});
-        command_button(app, group, w, "keywords", Icon::Tag, right == RightPanel::Keywords, photo, STRIP_HOVERS[9],
+        command_button(view, group, w, "keywords", Icon::Tag, right == RightPanel::Keywords, photo, STRIP_HOVERS[9],
                        "panel.keywords");
-        command_button(app, group, w, "info", Icon::Info, right == RightPanel::Info, photo, STRIP_HOVERS[10], "panel.info");
+        command_button(view, group, w, "info", Icon::Info, right == RightPanel::Info, photo, STRIP_HOVERS[10], "panel.info");
     });
     return strip;
 }

@@ -13,6 +13,9 @@
 
 namespace zorva::ui::panels::unnamed {
 
+UnnamedScope::UnnamedScope(ZorvaApp& app)
+    : ViewScope(app), faces(app.panel_state().faces), caches(app.panel_state().caches) {}
+
 namespace {
 
 using nlohmann::json;
@@ -71,14 +74,14 @@ Unnamed parse(const json& answer) {
     return out;
 }
 
-SharedUnnamed faces(ZorvaApp& app, double now) {
-    auto& held = app.panel_state().faces.people;
-    const catalog::ViewStamp stamp = app.session().library.catalog.stamp();
-    const std::uint64_t indexed = app.panel_state().faces.reading.indexed_faces;
+SharedUnnamed faces(const UnnamedScope& scope, double now) {
+    auto& held = scope.faces.people;
+    const catalog::ViewStamp stamp = scope.session.library.catalog.stamp();
+    const std::uint64_t indexed = scope.faces.reading.indexed_faces;
     if (auto& c = held.unnamed;
         c && c->stamp == stamp && (c->indexed_faces == indexed || now - c->time < REFETCH_SECONDS))
         return c->list;
-    auto answer = app.session().execute("faces.unnamed", json::object());
+    auto answer = scope.session.execute("faces.unnamed", json::object());
     auto list = std::make_shared<const Unnamed>(parse(answer ? *answer : json()));
     std::set<FaceKey> listed;
     for (const auto& f : list->faces) listed.emplace(f.photo, f.index);
@@ -123,10 +126,10 @@ std::vector<std::string> completions(std::span<const std::string> names, std::st
     return out;
 }
 
-void name(ZorvaApp& app, std::span<const FaceKey> faces, std::string_view name) {
+void name(const UnnamedScope& scope, std::span<const FaceKey> faces, std::string_view name) {
     json list = json::array();
     for (const auto& [photo, index] : faces) list.push_back({{"photo", photo}, {"index", index}});
-    (void)app.run_typed("faces.nameFaces", json{{"faces", std::move(list)}, {"name", name}});
+    (void)scope.commands.run_typed("faces.nameFaces", json{{"faces", std::move(list)}, {"name", name}});
 }
 
 }  // namespace zorva::ui::panels::unnamed

@@ -58,24 +58,24 @@ kit::Response button_at(kit::Ui& ui, std::string_view key, std::string_view labe
 void tick(kit::Painter& p, std::array<Pos2, 3> points, float width) { p.line(points, {width, WHITE}); }
 
 // Opens the face's photo in the loupe; back returns to the People view while it stays active.
-void open_photo(ZorvaApp& app, std::uint64_t photo) {
-    (void)app.run_typed("library.select", json{{"ids", json::array({photo})}, {"active", photo}});
-    (void)app.run_typed("view.detail", json::object());
-    app.state().runtime.library.return_to_person = std::pair<std::optional<std::string>, std::uint64_t>{std::nullopt, photo};
+void open_photo(const UnnamedScope& scope, std::uint64_t photo) {
+    (void)scope.commands.run_typed("library.select", json{{"ids", json::array({photo})}, {"active", photo}});
+    (void)scope.commands.run_typed("view.detail", json::object());
+    scope.state.runtime.library.return_to_person = std::pair<std::optional<std::string>, std::uint64_t>{std::nullopt, photo};
 }
 
 }  // namespace
 
-void section_header(ZorvaApp& app, kit::Ui& ui, const Unnamed& list, float left, float top, float right) {
+void section_header(const UnnamedScope& scope, kit::Ui& ui, const Unnamed& list, float left, float top, float right) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     kit::Painter& p = ui.painter();
     const std::size_t n = list.faces.size();
     people::text_at(p, {left, top}, "Unnamed faces", font(15, true), t.text);
     const std::string count = n < list.total ? fmt::format("{} of {}", n, list.total) : std::to_string(n);
     people::text_at(p, {right, top}, count, font(13), t.text_weak, people::Edge::Right);
-    people::text_at(p, {left, top + 24}, help_line(list, app.panel_state().faces.reading.pending_photos), font(12), t.text_weak);
+    people::text_at(p, {left, top + 24}, help_line(list, scope.faces.reading.pending_photos), font(12), t.text_weak);
 
-    auto& s = app.panel_state().faces.people.selecting;
+    auto& s = scope.faces.people.selecting;
     if (n > 0) {
         const bool all = s.selection.size() == n;
         if (button_at(ui, "unnamed:selectAll", all ? "Select none" : "Select all", {{right - 130, top + 12}, {right, top + 34}})
@@ -89,13 +89,13 @@ void section_header(ZorvaApp& app, kit::Ui& ui, const Unnamed& list, float left,
     }
     if (!list.ready && n == 0 &&
         button_at(ui, "unnamed:openSettings", "Open Settings", {{left, top + 38}, {left + 120, top + 60}}).clicked())
-        (void)app.run_typed("app.settings", json{{"tab", "faces"}});
+        (void)scope.commands.run_typed("app.settings", json{{"tab", "faces"}});
 }
 
-void tile(ZorvaApp& app, kit::Ui& ui, const Unnamed& list, std::size_t index, Rect rect, const UnnamedFace& face,
+void tile(const UnnamedScope& scope, kit::Ui& ui, const Unnamed& list, std::size_t index, Rect rect, const UnnamedFace& face,
           float pixels_per_point) {
     kit::Context& ctx = ui.ctx();
-    auto& s = app.panel_state().faces.people.selecting;
+    auto& s = scope.faces.people.selecting;
     const FaceKey key{face.photo, face.index};
     const bool selected = s.selection.contains(key);
     const std::string place = fmt::format("{}:{}", face.photo, face.index);
@@ -114,7 +114,7 @@ void tile(ZorvaApp& app, kit::Ui& ui, const Unnamed& list, std::size_t index, Re
     const theme::Tokens t = theme::tokens(ctx);
     kit::Painter& p = ui.painter();
     p.rect_filled(rect, 3, t.panel_dark);
-    people::face_picture(app.session(), app.bridge().renderer(), p, face.photo, face.rect, rect, pixels_per_point * rect.width());
+    people::face_picture(scope.session, scope.bridge.renderer(), p, face.photo, face.rect, rect, pixels_per_point * rect.width());
     const bool hovered = r.hovered() || (strip && strip->hovered());
     if (selected) {
         p.rect_filled(rect, 3, SELECTED_FILL);
@@ -131,23 +131,23 @@ void tile(ZorvaApp& app, kit::Ui& ui, const Unnamed& list, std::size_t index, Re
         people::text_at(p, {rect.min.x + 5, strip_rect.center().y}, shown, font(11.5f), STRIP_TEXT);
         ui.on_hover_text(*strip, fmt::format("Name this face {}", *face.suggestion));
         if (strip->clicked()) {
-            name(app, std::array{key}, *face.suggestion);
+            name(scope, std::array{key}, *face.suggestion);
             return;
         }
     }
     if (r.double_clicked()) {
-        open_photo(app, face.photo);
+        open_photo(scope, face.photo);
         return;
     }
     if (r.clicked()) click(s, list, index, r.modifiers().shift);
 }
 
-void naming_bar(ZorvaApp& app, kit::Ui& ui) {
-    auto& held = app.panel_state().faces.people;
+void naming_bar(const UnnamedScope& scope, kit::Ui& ui) {
+    auto& held = scope.faces.people;
     auto& s = held.selecting;
     // Another library opened since the list was read: what was selected is not of this one,
     // and must not be named here under the same ids.
-    if (held.unnamed && held.unnamed->stamp.generation != app.session().library.catalog.stamp().generation) s = {};
+    if (held.unnamed && held.unnamed->stamp.generation != scope.session.library.catalog.stamp().generation) s = {};
     if (s.selection.empty()) {
         s.text.clear();
         return;
@@ -185,7 +185,7 @@ void naming_bar(ZorvaApp& app, kit::Ui& ui) {
         clear.label = "Clear";
         if (clear.show(row).clicked()) cleared = true;
     });
-    const auto names = app.panel_state().caches.person_names(app.session().library.catalog);
+    const auto names = scope.caches.person_names(scope.session.library.catalog);
     const std::vector<std::string> offered = completions(*names, s.text);
     if (!offered.empty())
         ui.horizontal([&](kit::Ui& row) {
@@ -194,7 +194,7 @@ void naming_bar(ZorvaApp& app, kit::Ui& ui) {
                 if (people::plain_button(row, "unnamed:pick:" + name, name, 13, t.text_dim, 0).clicked()) chosen = name;
         });
     if (chosen) {
-        name(app, chosen_faces, *chosen);
+        name(scope, chosen_faces, *chosen);
     } else if (!cleared) {
         return;
     }

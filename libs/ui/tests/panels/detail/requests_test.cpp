@@ -87,7 +87,7 @@ struct Loupe {
                                    j.after_quick});
                 },
                 [g = gate](engine::QuickJob&& j) { return g->run(j.key, j.photo, j.stamp, {j.key, false, 64, 40}); }});
-        app.bridge().renderer().max_texture_side = [] { return std::optional<std::size_t>(16384); };
+        app.bridge().renderer().limit_texture_side([] { return std::optional<std::size_t>(16384); });
         // A landscape 6000 × 4000 photo without a crop.
         for (const auto id : app.session().visible_cloned()) {
             const auto p = app.session().library.catalog.photo(id);

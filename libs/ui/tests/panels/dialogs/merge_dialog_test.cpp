@@ -40,7 +40,7 @@ TEST_P(StoredOptions, ReadForTheirCommand) {
     const auto& c = GetParam();
     MergeLibrary m({});
     if (c.stored) m.app.session().library.prefs.last_merge[c.command] = zorva::json::parse_text(*c.stored);
-    EXPECT_EQ(merge::last_options(m.app, c.command), c.expected);
+    EXPECT_EQ(merge::last_options(m.app.session(), c.command), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -369,7 +369,7 @@ TEST(HistogramBox, DragOnAnHdrPhoto) {
                                               return l->run(j.key, j.photo, j.stamp);
                                           },
                                           [l = latches](engine::QuickJob&& j) { return l->run(j.key, j.photo, j.stamp); }});
-    f.app.bridge().renderer().max_texture_side = [] { return std::optional<std::size_t>(16384); };
+    f.app.bridge().renderer().limit_texture_side([] { return std::optional<std::size_t>(16384); });
     ASSERT_TRUE(f.app.session().execute("develop.merge", {{"settings", {{"hdr", {{"enabled", true}}}}}}));
     probe(f.app.bridge().renderer()).textures.insert_or_assign(render::Slot::main(), tex_with(Histogram::empty()));
     const auto height = [&] { return f.widget("histogram").rect.height(); };

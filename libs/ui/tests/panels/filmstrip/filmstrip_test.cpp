@@ -208,28 +208,28 @@ TEST(FilmstripFrames, SecondaryClickOpensThePhotoMenu) {
 // The strip scrolls only when the active cell is not wholly shown, and then centres it.
 TEST(FilmstripFrames, FollowsTheActivePhoto) {
     Strip s(60);
-    EXPECT_EQ(s.app.browse().film_scroll, 0.0);
+    EXPECT_EQ(s.app.panel_state().browse.film_scroll, 0.0);
     const kit::Rect view = s.gui.find("filmstrip")->rect;
     ASSERT_EQ(view.width(), 1000);
     ASSERT_TRUE(s.app.session().execute("library.next", json::object()));
     s.frame();
     ASSERT_EQ(s.app.session().library.view.active, zm::PhotoId{2});
-    EXPECT_EQ(s.app.browse().film_scroll, 0.0) << "wholly in view";
+    EXPECT_EQ(s.app.panel_state().browse.film_scroll, 0.0) << "wholly in view";
     s.app.session().library.view.active = zm::PhotoId{8};  // 840 … 960
     s.frame();
-    EXPECT_EQ(s.app.browse().film_scroll, 0.0) << "wholly in view";
+    EXPECT_EQ(s.app.panel_state().browse.film_scroll, 0.0) << "wholly in view";
     s.app.session().library.view.active = zm::PhotoId{9};  // 960 … 1080, cut at the right
     s.frame();
-    EXPECT_DOUBLE_EQ(*s.app.browse().film_scroll, 960 + 60 - 500);
+    EXPECT_DOUBLE_EQ(*s.app.panel_state().browse.film_scroll, 960 + 60 - 500);
     EXPECT_NEAR(s.cell(9).rect.center().x, view.center().x, 1.0 / 64);
     s.app.session().library.view.active = zm::PhotoId{30};
     s.frame();
-    EXPECT_DOUBLE_EQ(*s.app.browse().film_scroll, 29 * 120 + 60 - 500);
+    EXPECT_DOUBLE_EQ(*s.app.panel_state().browse.film_scroll, 29 * 120 + 60 - 500);
     // Scrolled away by hand, the strip stays until the active photo changes.
-    s.app.browse().film_scroll = 0;
+    s.app.panel_state().browse.film_scroll = 0;
     s.frame();
     s.frame();
-    EXPECT_EQ(s.app.browse().film_scroll, 0.0);
+    EXPECT_EQ(s.app.panel_state().browse.film_scroll, 0.0);
 }
 
 // A notched wheel moves the strip a third of its width per line, a trackpad's swipe of
@@ -253,7 +253,7 @@ TEST(FilmstripFrames, WheelAndTrackpadScrollSideways) {
         const kit::Rect r = s.gui.find("filmstrip")->rect;
         s.frame({shell::PointerMoved{r.center().x, r.center().y}});
         s.frame({c.wheel});
-        EXPECT_NEAR(*s.app.browse().film_scroll, c.thirds * r.width() / 3 + c.points, 1e-3);
+        EXPECT_NEAR(*s.app.panel_state().browse.film_scroll, c.thirds * r.width() / 3 + c.points, 1e-3);
     }
 }
 
@@ -310,16 +310,16 @@ TEST(FilmstripFrames, AHundredThousandPhotos) {
     Strip s(100'000);
     const kit::Rect view = s.gui.find("filmstrip")->rect;
     const auto near = [&] {
-        const auto span = film::cells_near(*s.app.browse().film_scroll, view.width(), 100'000);
+        const auto span = film::cells_near(*s.app.panel_state().browse.film_scroll, view.width(), 100'000);
         return span.last - span.first;
     };
-    EXPECT_EQ(s.app.browse().film_laid_out, near());
-    EXPECT_LE(s.app.browse().film_laid_out, static_cast<std::size_t>((view.width() + 2 * 480) / 120) + 2);
+    EXPECT_EQ(s.app.panel_state().browse.film_laid_out, near());
+    EXPECT_LE(s.app.panel_state().browse.film_laid_out, static_cast<std::size_t>((view.width() + 2 * 480) / 120) + 2);
 
     s.app.session().library.view.active = zm::PhotoId{100'000};
     s.frame();
-    EXPECT_DOUBLE_EQ(*s.app.browse().film_scroll, 100'000.0 * 120 - view.width());
-    EXPECT_EQ(s.app.browse().film_laid_out, near());
+    EXPECT_DOUBLE_EQ(*s.app.panel_state().browse.film_scroll, 100'000.0 * 120 - view.width());
+    EXPECT_EQ(s.app.panel_state().browse.film_laid_out, near());
     for (std::uint64_t back = 0; back < 8; ++back) {
         const kit::Rect r = s.cell(100'000 - back).rect;
         EXPECT_NEAR(r.max.x, view.max.x - 120.0f * static_cast<float>(back), 1.0 / 64) << back;

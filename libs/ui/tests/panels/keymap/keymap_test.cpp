@@ -157,11 +157,11 @@ TEST(KeymapDialog, TheWindowHoldsItsWholeContent) {
     auto app = testing_support::demo_app();
     app.state().dialog = state::Dialog(state::dialogs::KeyboardShortcuts{});
     for (int i = 0; i < 5; ++i) gui.frame(app, 0.1 * (i + 1));
-    const auto window = std::ranges::find(app.widget_registry(), std::string("dialog:window"), &NamedRect::name);
-    ASSERT_NE(window, app.widget_registry().end());
+    const auto window = std::ranges::find(app.control_state().widget_registry, std::string("dialog:window"), &NamedRect::name);
+    ASSERT_NE(window, app.control_state().widget_registry.end());
     EXPECT_GE(window->width, keymap::MIN_WIDTH);
-    const auto reset_all = std::ranges::find(app.widget_registry(), std::string("button:shortcutsResetAll"), &NamedRect::name);
-    ASSERT_NE(reset_all, app.widget_registry().end());
+    const auto reset_all = std::ranges::find(app.control_state().widget_registry, std::string("button:shortcutsResetAll"), &NamedRect::name);
+    ASSERT_NE(reset_all, app.control_state().widget_registry.end());
     EXPECT_LE(reset_all->x + reset_all->width, window->x + window->width) << "Reset All inside the window";
 
     // Every command id ends inside the window: the longest ran under the list's edge. Cut, it

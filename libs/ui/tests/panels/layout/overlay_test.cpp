@@ -132,8 +132,8 @@ TEST(LayoutFit, TheLimitIsTheRenderersBelow4096) {
     const std::pair<std::optional<std::size_t>, std::size_t> cases[] = {
         {2048, 2048}, {1, 1}, {4095, 4095}, {4096, 4096}, {16384, 4096}, {0, 4096}, {std::nullopt, 4096}};
     for (const auto& [limit, side] : cases) {
-        f.app.renderer().max_texture_side = [limit] { return limit; };
-        EXPECT_EQ(max_side(f.app), side);
+        f.app.bridge().renderer().limit_texture_side([limit] { return limit; });
+        EXPECT_EQ(max_side(f.app.bridge().renderer()), side);
     }
 }
 
@@ -142,7 +142,7 @@ std::shared_ptr<Cache> wait_for_picture(LoupeFrames& f) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (std::chrono::steady_clock::now() < deadline) {
         f.frame();
-        if (auto cache = cache_of(f.app); cache && cache->made) return cache;
+        if (auto cache = cache_of(f.app.kit()); cache && cache->made) return cache;
         std::this_thread::yield();
     }
     ADD_FAILURE() << "the layout image was never read";
@@ -175,7 +175,7 @@ TEST(LayoutOverlay, FilesThatCantBeShownSayWhy) {
         f.frame();
         const auto shown = f.widget("canvas:layoutImageError");
         ASSERT_TRUE(shown) << file;
-        const auto& canvas = *f.app.geometry().canvas_rect;
+        const auto& canvas = *f.app.bridge().geometry().canvas_rect;
         EXPECT_FLOAT_EQ(shown->x, canvas.x);
         EXPECT_FLOAT_EQ(shown->width, 360);
         EXPECT_FLOAT_EQ(shown->y + shown->height, canvas.y + canvas.height);
@@ -196,7 +196,7 @@ TEST(LayoutOverlay, ADisplayChangeConvertsThePixelsAlreadyRead) {
     EXPECT_FALSE(cache->made_for);
     // Fitted inside the photo: a 2:1 picture on a 3:2 photo spans its width.
     f.frame();
-    const auto image = *f.app.geometry().image_rect;
+    const auto image = *f.app.bridge().geometry().image_rect;
     const auto laid = f.widget("canvas:layoutImage");
     ASSERT_TRUE(laid);
     EXPECT_NEAR(laid->width, image.width, 1e-3);
@@ -209,10 +209,10 @@ TEST(LayoutOverlay, ADisplayChangeConvertsThePixelsAlreadyRead) {
     ASSERT_TRUE(bytes);
     auto p3 = engine::display::Display::from_bytes("Display P3", *bytes);
     ASSERT_TRUE(p3) << p3.error();
-    probe(f.app.renderer()).display = std::make_shared<const engine::display::Display>(std::move(*p3));
+    probe(f.app.bridge().renderer()).display = std::make_shared<const engine::display::Display>(std::move(*p3));
     f.frame();
-    EXPECT_EQ(cache_of(f.app), cache) << "the same file's cache";
-    EXPECT_EQ(cache->made_for, probe(f.app.renderer()).display->profile.hash);
+    EXPECT_EQ(cache_of(f.app.kit()), cache) << "the same file's cache";
+    EXPECT_EQ(cache->made_for, probe(f.app.bridge().renderer()).display->profile.hash);
     EXPECT_TRUE(cache->converted);
     EXPECT_FALSE(cache->error) << *cache->error;
     EXPECT_TRUE(cache->texture);
@@ -221,7 +221,7 @@ TEST(LayoutOverlay, ADisplayChangeConvertsThePixelsAlreadyRead) {
         EXPECT_EQ(cache->slot->reads, 1u);
     }
     // And back to sRGB.
-    probe(f.app.renderer()).display.reset();
+    probe(f.app.bridge().renderer()).display.reset();
     f.frame();
     EXPECT_FALSE(cache->made_for);
     EXPECT_FALSE(cache->converted);
@@ -247,7 +247,7 @@ TEST(LayoutOverlay, HiddenOrBlankDrawsNothingAndKeepsTheCache) {
     f.app.state().layout_image.show = true;
     f.frame();
     EXPECT_TRUE(f.widget("canvas:layoutImage")) << "the same texture at once";
-    EXPECT_EQ(cache_of(f.app), cache);
+    EXPECT_EQ(cache_of(f.app.kit()), cache);
     f.app.state().layout_image.path = "   ";
     f.frame();
     EXPECT_FALSE(f.widget("canvas:layoutImage"));

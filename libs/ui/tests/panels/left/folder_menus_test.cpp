@@ -172,19 +172,19 @@ TEST(FolderMenus, MoveFolderAsksForAFolderThenMovesItThere) {
     testing_support::record_commands(m.app, [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); });
     const fm::Act move{.kind = K::MoveFolder, .path = "/photos/2024/trip"};
 
-    fm::perform(m.app, move);  // cancelled
+    fm::perform(m.app, m.app.kit(), move);  // cancelled
     file_dialogs::poll(m.app, m.app.kit());
     EXPECT_TRUE(sent.empty());
 
     m.picked = "/into";
-    fm::perform(m.app, move);
+    fm::perform(m.app, m.app.kit(), move);
     file_dialogs::poll(m.app, m.app.kit());
     EXPECT_EQ(sent, (std::vector<Sent>{{"folder.move", {{"path", "/photos/2024/trip"}, {"into", "/into"}}}}));
     ASSERT_TRUE(m.app.state().runtime.toast);
     EXPECT_EQ(m.app.state().runtime.toast->text, "Moved; 2 photo(s) relinked");
 
     answer = std::unexpected(CommandError{"folder.move: /into/trip exists"});
-    fm::perform(m.app, move);
+    fm::perform(m.app, m.app.kit(), move);
     file_dialogs::poll(m.app, m.app.kit());
     EXPECT_EQ(m.app.state().runtime.toast->text, "folder.move: /into/trip exists");
 }
@@ -198,13 +198,13 @@ TEST(FolderMenus, TheSimpleActs) {
         return std::nullopt;
     });
 
-    fm::perform(m.app, {.kind = K::Reveal, .path = "/photos/2023"});
+    fm::perform(m.app, m.app.kit(), {.kind = K::Reveal, .path = "/photos/2023"});
     EXPECT_EQ(m.revealed, (std::vector<std::string>{"/photos/2023"}));
     EXPECT_FALSE(m.app.state().runtime.toast);
     // The file manager's refusal shows.
     const auto reveal = m.app.services().reveal;
     m.app.services().reveal = [](std::string_view) -> Outcome { return std::unexpected(std::string("no file manager was found")); };
-    fm::perform(m.app, {.kind = K::Reveal, .path = "/photos/2023"});
+    fm::perform(m.app, m.app.kit(), {.kind = K::Reveal, .path = "/photos/2023"});
     ASSERT_TRUE(m.app.state().runtime.toast) << "a failed reveal is told";
     EXPECT_EQ(m.app.state().runtime.toast->text, "no file manager was found");
     m.app.state().runtime.toast.reset();
@@ -212,7 +212,7 @@ TEST(FolderMenus, TheSimpleActs) {
 
     // The scan runs in the background while the dialog waits for it; these photos' folder is
     // not on this disk.
-    fm::perform(m.app, {.kind = K::Synchronize, .path = "/photos/2023", .name = "photos/2023"});
+    fm::perform(m.app, m.app.kit(), {.kind = K::Synchronize, .path = "/photos/2023", .name = "photos/2023"});
     ASSERT_TRUE(m.app.state().dialog);
     const auto* waiting = std::get_if<state::dialogs::SyncFolder>(&m.app.state().dialog->value);
     ASSERT_TRUE(waiting);
@@ -229,20 +229,20 @@ TEST(FolderMenus, TheSimpleActs) {
     ASSERT_TRUE(offline && offline->scan);
     EXPECT_TRUE(offline->scan->folder_missing);
     m.app.state().dialog.reset();
-    fm::perform(m.app, {.kind = K::Synchronize, .path = "/elsewhere", .name = "elsewhere", .disk = true});
+    fm::perform(m.app, m.app.kit(), {.kind = K::Synchronize, .path = "/elsewhere", .name = "elsewhere", .disk = true});
     EXPECT_EQ(m.app.state().runtime.toast->text, "/elsewhere: no photo in the library was imported from it");
     EXPECT_FALSE(m.app.state().dialog);
     EXPECT_TRUE(sent.empty()) << "the scan is not a command";
 
     m.app.state().runtime.toast.reset();
-    fm::perform(m.app, fm::local_entries(m.app, "/x", "x", 0, false).front().act);
+    fm::perform(m.app, m.app.kit(), fm::local_entries(m.app, "/x", "x", 0, false).front().act);
     EXPECT_EQ(sent.back(), (Sent{"local.hide", {{"path", "/x"}}}));
     EXPECT_FALSE(m.app.state().runtime.toast) << "hiding shows nothing";
     const auto entries = fm::library_entries(m.app, FolderNode{.name = "2023", .path = "/photos/2023", .count = 1},
                                              "photos/2023", "2023");
     const auto locate = std::find_if(entries.begin(), entries.end(), [](const fm::Entry& e) { return e.name == "folderLocateMissing"; });
     ASSERT_NE(locate, entries.end());
-    fm::perform(m.app, locate->act);
+    fm::perform(m.app, m.app.kit(), locate->act);
     EXPECT_EQ(m.app.state().runtime.toast->text, "no such folder");
 }
 
@@ -255,7 +255,7 @@ TEST(FolderMenus, MoveSelectedPhotosHereAsksFirstWhileTheSettingIsOn) {
     m.app.session().library.view.selection = {catalog::model::PhotoId{3}, catalog::model::PhotoId{1}};
     const fm::Act move{.kind = K::MoveSelected, .path = "/photos/2024/trip", .name = "trip"};
     ASSERT_TRUE(m.app.state().settings.ask_before_move);
-    fm::perform(m.app, move);
+    fm::perform(m.app, m.app.kit(), move);
     ASSERT_TRUE(m.app.state().dialog);
     const auto* ask = std::get_if<state::dialogs::MovePhotos>(&m.app.state().dialog->value);
     ASSERT_TRUE(ask);
@@ -264,7 +264,7 @@ TEST(FolderMenus, MoveSelectedPhotosHereAsksFirstWhileTheSettingIsOn) {
 
     m.app.state().dialog.reset();
     m.app.state().settings.ask_before_move = false;
-    fm::perform(m.app, move);
+    fm::perform(m.app, m.app.kit(), move);
     EXPECT_FALSE(m.app.state().dialog);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), (Sent{"photo.moveToFolder", {{"folder", "/photos/2024/trip"}}}));
@@ -290,11 +290,11 @@ TEST(FolderMenus, RemoveConfirmationsAndPromptsChangeNothingUntilConfirmed) {
         const auto tree = app.panel_state().caches.folder_tree(app.session().library.catalog);
         const FolderNode& photos = tree->front().children.at(0);
         for (const fm::Entry& e : fm::row_entries(app, photos))
-            if (e.act.kind == K::Remove || e.act.kind == K::Prompt) fm::perform(app, e.act);
+            if (e.act.kind == K::Remove || e.act.kind == K::Prompt) fm::perform(app, app.kit(), e.act);
         FolderNode disk = photos;
         disk.volume = true;
         for (const fm::Entry& e : fm::row_entries(app, disk))
-            if (e.act.kind == K::Remove) fm::perform(app, e.act);
+            if (e.act.kind == K::Remove) fm::perform(app, app.kit(), e.act);
         ASSERT_TRUE(app.state().dialog);
         EXPECT_EQ(std::get<state::dialogs::RemoveFolder>(app.state().dialog->value),
                   (state::dialogs::RemoveFolder{"/photos", "photos", 3, true}));

@@ -64,7 +64,7 @@ void at(ZorvaApp& app, double time) {
 // What the last frame registered (taking the toolkit's registry).
 std::vector<std::string> names(ZorvaApp& app) {
     std::vector<std::string> out;
-    for (const auto& rect : app.widget_registry()) out.push_back(rect.name);
+    for (const auto& rect : app.control_state().widget_registry) out.push_back(rect.name);
     for (const auto& entry : widgets::take_registry(app.kit())) out.push_back(entry.name);
     return out;
 }
@@ -73,9 +73,9 @@ TEST(QuitPrompt, OneRunningTaskAsksInItsOneTaskWording) {
     auto app = demo_app();
     auto task = app.session().activity.start("previews", "Build Previews", engine::Cancel::new_flag());
     EXPECT_FALSE(notices::may_close(app));
-    ASSERT_TRUE(app.prompts().quit);
-    EXPECT_EQ(app.prompts().quit->kind, notices::QuitPrompt::Kind::tasks);
-    EXPECT_EQ(app.prompts().quit->message, "1 task is still running: Build Previews. Quitting stops it.");
+    ASSERT_TRUE(app.panel_state().prompts.quit);
+    EXPECT_EQ(app.panel_state().prompts.quit->kind, notices::QuitPrompt::Kind::tasks);
+    EXPECT_EQ(app.panel_state().prompts.quit->message, "1 task is still running: Build Previews. Quitting stops it.");
 }
 
 TEST(QuitPrompt, ThreeTasksAndQuitAnywayCancelsEveryOneThenAsksAgain) {
@@ -85,11 +85,11 @@ TEST(QuitPrompt, ThreeTasksAndQuitAnywayCancelsEveryOneThenAsksAgain) {
     auto c = app.session().activity.start("c", "Build Previews", engine::Cancel::new_flag());
     auto fixed = app.session().activity.start("d", "Not stoppable");  // no cancel flag: never asks
     EXPECT_FALSE(notices::may_close(app));
-    EXPECT_EQ(app.prompts().quit->message,
+    EXPECT_EQ(app.panel_state().prompts.quit->message,
               "3 tasks are still running: Export, Import, Build Previews. Quitting stops them.");
     // Cancel: the prompt goes, nothing else.
     notices::answer(app, "quitCancel");
-    EXPECT_FALSE(app.prompts().quit);
+    EXPECT_FALSE(app.panel_state().prompts.quit);
     EXPECT_FALSE(a.is_cancelled());
     EXPECT_FALSE(app.state().runtime.quit);
     EXPECT_FALSE(notices::may_close(app));
@@ -98,7 +98,7 @@ TEST(QuitPrompt, ThreeTasksAndQuitAnywayCancelsEveryOneThenAsksAgain) {
     EXPECT_TRUE(b.is_cancelled());
     EXPECT_TRUE(c.is_cancelled());
     // Asked again: nothing left to stop, so the quit goes ahead.
-    EXPECT_FALSE(app.prompts().quit);
+    EXPECT_FALSE(app.panel_state().prompts.quit);
     EXPECT_TRUE(app.state().runtime.quit);
 }
 
@@ -151,7 +151,7 @@ TEST(QuitPrompt, AWriteThatSucceedsOnTheFinalAttemptQuitsWithoutAsking) {
     f.rate(true);
     f.files->fail_append = false;
     EXPECT_TRUE(notices::may_close(f.app));
-    EXPECT_FALSE(f.app.prompts().quit);
+    EXPECT_FALSE(f.app.panel_state().prompts.quit);
     EXPECT_FALSE(engine::LibraryStatus{f.app.session()}.unsaved());
 }
 
@@ -161,7 +161,7 @@ TEST(QuitPrompt, ClosingTheLibraryKeepsWhatTheJournalCouldNotTakeAndQuits) {
     const int snapshots = f.files->snapshots;
     EXPECT_TRUE(notices::may_close(f.app));
     EXPECT_GT(f.files->snapshots, snapshots);  // the closing snapshot holds the changes
-    EXPECT_FALSE(f.app.prompts().quit);
+    EXPECT_FALSE(f.app.panel_state().prompts.quit);
 }
 
 TEST(QuitPrompt, UnwrittenChangesAskAfterTheFinalAttemptAndQuitAnywayQuits) {
@@ -170,17 +170,17 @@ TEST(QuitPrompt, UnwrittenChangesAskAfterTheFinalAttemptAndQuitAnywayQuits) {
     const int appends = f.files->appends;
     EXPECT_FALSE(notices::may_close(f.app));
     EXPECT_GT(f.files->appends, appends);  // tried again first
-    ASSERT_TRUE(f.app.prompts().quit);
-    EXPECT_EQ(f.app.prompts().quit->kind, notices::QuitPrompt::Kind::unsaved);
+    ASSERT_TRUE(f.app.panel_state().prompts.quit);
+    EXPECT_EQ(f.app.panel_state().prompts.quit->kind, notices::QuitPrompt::Kind::unsaved);
     const auto unsaved = engine::LibraryStatus{f.app.session()}.unsaved();
-    EXPECT_EQ(f.app.prompts().quit->message,
+    EXPECT_EQ(f.app.panel_state().prompts.quit->message,
               "1 change couldn't be written to disk: " + unsaved->second + "\nIf you quit now, it is lost.");
     // Retry: asked again, the write fails again, the prompt comes back.
     notices::answer(f.app, "quitRetry");
-    EXPECT_TRUE(f.app.prompts().quit);
+    EXPECT_TRUE(f.app.panel_state().prompts.quit);
     EXPECT_FALSE(f.app.state().runtime.quit);
     notices::answer(f.app, "quitAnyway");
-    EXPECT_TRUE(f.app.prompts().discard);
+    EXPECT_TRUE(f.app.panel_state().prompts.discard);
     EXPECT_TRUE(f.app.state().runtime.quit);
     EXPECT_TRUE(notices::may_close(f.app));
 }
@@ -189,15 +189,15 @@ TEST(QuitPrompt, RetryWritesAndClosesTheLibraryBeforeItWouldAsk) {
     FailingLibrary f;
     f.rate(true, 3);
     EXPECT_FALSE(notices::may_close(f.app));
-    ASSERT_TRUE(f.app.prompts().quit);
+    ASSERT_TRUE(f.app.panel_state().prompts.quit);
     const auto unsaved = engine::LibraryStatus{f.app.session()}.unsaved();
-    EXPECT_EQ(f.app.prompts().quit->message,
+    EXPECT_EQ(f.app.panel_state().prompts.quit->message,
               "3 changes couldn't be written to disk: " + unsaved->second + "\nIf you quit now, they are lost.");
     // The disk is back: Try Saving Again writes the changes and quits.
     f.files->fail_append = false;
     f.files->fail_snapshot = false;
     notices::answer(f.app, "quitRetry");
-    EXPECT_FALSE(f.app.prompts().quit);
+    EXPECT_FALSE(f.app.panel_state().prompts.quit);
     EXPECT_TRUE(f.app.state().runtime.quit);
     EXPECT_FALSE(engine::LibraryStatus{f.app.session()}.unsaved());
     // Every change is on disk: the library opens with all three.
@@ -207,18 +207,18 @@ TEST(QuitPrompt, RetryWritesAndClosesTheLibraryBeforeItWouldAsk) {
 TEST(Notices, ASettingsNoticeWaitsForTheQuitPromptAndOkRemovesTheOldest) {
     Gui gui;
     auto app = demo_app();
-    app.prompts().notices = {"first", "second"};
+    app.panel_state().prompts.notices = {"first", "second"};
     auto task = app.session().activity.start("previews", "Build Previews", engine::Cancel::new_flag());
     ASSERT_FALSE(notices::may_close(app));
     gui.frame([&] { notices::show(app); });
     auto shown = names(app);
     EXPECT_EQ(shown, (std::vector<std::string>{"button:quitAnyway", "button:quitCancel"}));
     notices::answer(app, "quitCancel");
-    app.widget_registry().clear();
+    app.control_state().widget_registry.clear();
     gui.frame([&] { notices::show(app); });
     EXPECT_EQ(names(app), std::vector<std::string>{"button:noticeOk"});
     notices::answer(app, "noticeOk");
-    EXPECT_EQ(app.prompts().notices, std::vector<std::string>{"second"});
+    EXPECT_EQ(app.panel_state().prompts.notices, std::vector<std::string>{"second"});
 }
 
 struct GpuCase {
@@ -235,12 +235,12 @@ TEST_P(GpuNotice, OnlyForAMissingAdapter) {
     const auto& c = GetParam();
     auto app = demo_app();
     app.state().settings.gpu = c.setting;
-    app.gpu_check() = true;
-    app.gpu() = {[&c] { return c.ready; }, [&c] { return c.available; }, [&c] { return c.reason; }};
+    app.panel_state().gpu_check = true;
+    app.panel_state().gpu = {[&c] { return c.ready; }, [&c] { return c.available; }, [&c] { return c.reason; }};
     at(app, 0.0);
     at(app, 0.1);
-    EXPECT_EQ(app.prompts().notices.size(), c.notice ? 1u : 0u);
-    EXPECT_EQ(app.gpu_check(), !c.ready || !c.setting);
+    EXPECT_EQ(app.panel_state().prompts.notices.size(), c.notice ? 1u : 0u);
+    EXPECT_EQ(app.panel_state().gpu_check, !c.ready || !c.setting);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -272,13 +272,13 @@ TEST(Toast, WithoutACanvasNothingIsPaintedButTheToastStillExpires) {
     at(app, 1.0);
     app.toast_for("Auto Sync: On", 1.4);
     gui.frame([&] {
-        app.geometry().canvas_rect.reset();
-        panels::toast::show(app);
+        app.bridge().geometry().canvas_rect.reset();
+        panels::toast::show(app.state(), app.bridge().geometry(), app.kit(), app.input_time());
         EXPECT_EQ(ImGui::GetForegroundDrawList()->VtxBuffer.Size, 0);
     });
     EXPECT_TRUE(app.state().runtime.toast);
     at(app, 2.5);
-    gui.frame([&] { panels::toast::show(app); });
+    gui.frame([&] { panels::toast::show(app.state(), app.bridge().geometry(), app.kit(), app.input_time()); });
     EXPECT_FALSE(app.state().runtime.toast);
 }
 
@@ -288,8 +288,8 @@ TEST(Toast, ABoxCentredSixtyPointsAboveTheCanvasBottom) {
     at(app, 1.0);
     app.toast_for("Auto Sync: On", 1.4);
     gui.frame([&] {
-        app.geometry().canvas_rect = NamedRect{"canvas", 100, 50, 600, 500};
-        panels::toast::show(app);
+        app.bridge().geometry().canvas_rect = NamedRect{"canvas", 100, 50, 600, 500};
+        panels::toast::show(app.state(), app.bridge().geometry(), app.kit(), app.input_time());
         const auto& vertices = ImGui::GetForegroundDrawList()->VtxBuffer;
         ASSERT_GT(vertices.Size, 0);
         float top = 1e9f, bottom = -1e9f, left = 1e9f, right = -1e9f;
@@ -321,16 +321,16 @@ TEST(Activity, ShortTasksHideAndThreeRowsShowUnlessExpanded) {
 TEST(LibraryProblem, TheScreenItsBannerAndTheirButtons) {
     Gui gui;
     auto app = demo_app();
-    app.library_problem() = library_problem::LibraryProblem::make("/nowhere/lib", "locked by another program");
+    app.panel_state().library_problem = library_problem::LibraryProblem::make("/nowhere/lib", "locked by another program");
     gui.frame([&] { library_problem::show(app); });
     EXPECT_EQ(names(app), (std::vector<std::string>{"button:libraryRetry", "button:libraryChoose",
                                                      "button:libraryTemporary", "button:libraryQuit"}));
     library_problem::act(app, library_problem::Action::temporary);
-    EXPECT_TRUE(app.library_problem()->temporary_session);
-    app.widget_registry().clear();
+    EXPECT_TRUE(app.panel_state().library_problem->temporary_session);
+    app.control_state().widget_registry.clear();
     gui.frame([&] {
         library_problem::show(app);
-        library_problem::banner(app);
+        library_problem::banner(app.panel_state().library_problem, app.kit());
     });
     EXPECT_EQ(names(app), (std::vector<std::string>{"indicator:temporarySession", "button:libraryReopen"}));
     library_problem::act(app, library_problem::Action::quit);
@@ -339,14 +339,14 @@ TEST(LibraryProblem, TheScreenItsBannerAndTheirButtons) {
 
 TEST(LibraryProblem, AFailedOpenShowsTheNewErrorOnTheScreenAgain) {
     auto app = demo_app();
-    app.library_problem() = library_problem::LibraryProblem::make("/nowhere/lib", "locked");
-    app.library_problem()->temporary_session = true;
+    app.panel_state().library_problem = library_problem::LibraryProblem::make("/nowhere/lib", "locked");
+    app.panel_state().library_problem->temporary_session = true;
     // No folder can be made there.
     library_problem::open(app, "/proc/zorva-elsewhere");
-    ASSERT_TRUE(app.library_problem());
-    EXPECT_EQ(app.library_problem()->path, "/proc/zorva-elsewhere");
-    EXPECT_NE(app.library_problem()->error, "locked");
-    EXPECT_FALSE(app.library_problem()->temporary_session);
+    ASSERT_TRUE(app.panel_state().library_problem);
+    EXPECT_EQ(app.panel_state().library_problem->path, "/proc/zorva-elsewhere");
+    EXPECT_NE(app.panel_state().library_problem->error, "locked");
+    EXPECT_FALSE(app.panel_state().library_problem->temporary_session);
 }
 
 }  // namespace

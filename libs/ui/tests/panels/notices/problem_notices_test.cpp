@@ -67,7 +67,7 @@ struct PopupFrame {
         ImGui::GetIO().Fonts->SetTexID(ImTextureID(std::uintptr_t{1}));
         ImGui::NewFrame();
         f.app.kit().begin_frame(events, time);
-        panels::activity::show_tasks(f.app, std::move(tasks));
+        panels::activity::show_tasks(f.app.session(), f.app.kit(), f.app.panel_state().activity_expanded, std::move(tasks));
         registry = widgets::take_registry(f.app.kit());
         f.app.kit().end_frame();
         ImGui::Render();
@@ -99,9 +99,9 @@ TEST(ActivityPopupFrames, ListedAtHalfASecondAndACancelStopsThatTask) {
     const PopupFrame five(*f, aged(f->app, 800), {}, 10.4);
     ASSERT_TRUE(five.has("activity:more"));
     (void)PopupFrame(*f, aged(f->app, 800), five.click("activity:more"), 10.5);
-    EXPECT_TRUE(f->app.activity_expanded());
+    EXPECT_TRUE(f->app.panel_state().activity_expanded);
     (void)PopupFrame(*f, {}, {}, 10.6);
-    EXPECT_FALSE(f->app.activity_expanded());
+    EXPECT_FALSE(f->app.panel_state().activity_expanded);
 }
 
 // A task above that ends between the press on a cancel button and its release moves the
@@ -144,7 +144,7 @@ TEST(ActivityPopupFrames, FiveTasksPicture) {
     snapshot[1].unit = engine::Unit::bytes;
     snapshot[2].detail = "2026/Iceland";
     for (const bool expanded : {false, true}) {
-        f->app.activity_expanded() = expanded;
+        f->app.panel_state().activity_expanded = expanded;
         // The scroll area and the popup's window take their sizes over two frames.
         for (int i = 0; i < 3; ++i) (void)PopupFrame(*f, snapshot, {}, 20.5);
         const PopupFrame shown(*f, snapshot, {}, 20.5);  // the sweep at 0.7 × 20.5 turns
@@ -156,7 +156,7 @@ TEST(ActivityPopupFrames, FiveTasksPicture) {
 
 TEST(LibraryProblemFrames, NoHomeFolderOffersNoRetry) {
     auto f = window();
-    f->app.library_problem() = Problem::make("", std::string(NO_HOME));
+    f->app.panel_state().library_problem = Problem::make("", std::string(NO_HOME));
     settle(*f);
     EXPECT_NE(f->labelled("Kelvara Zorva couldn't find where to keep your library."), nullptr);
     EXPECT_NE(f->labelled(NO_HOME), nullptr);
@@ -175,15 +175,15 @@ TEST(LibraryProblemFrames, TryAgainShowsTheFreshErrorAndAChosenFolderIsOpened) {
         if (id != "app.openLibrary") return std::nullopt;
         return std::unexpected(CommandError::ui("This library is already open in another program. Close it there first."));
     });
-    f->app.library_problem() = Problem::make("/libraries/Photos", "the library is in use by another program");
+    f->app.panel_state().library_problem = Problem::make("/libraries/Photos", "the library is in use by another program");
     settle(*f);
     EXPECT_NE(f->labelled("Kelvara Zorva couldn't open the library at"), nullptr);
     ASSERT_TRUE(enabled(*f, "button:libraryRetry"));
     expect_picture(*f, "problem-locked");
     f->click("button:libraryRetry");
     EXPECT_EQ(f->sent_of("app.openLibrary"), (std::vector{testing_support::Sent{"app.openLibrary", {{"path", "/libraries/Photos"}}}}));
-    ASSERT_TRUE(f->app.library_problem());
-    EXPECT_NE(f->app.library_problem()->error, "the library is in use by another program");
+    ASSERT_TRUE(f->app.panel_state().library_problem);
+    EXPECT_NE(f->app.panel_state().library_problem->error, "the library is in use by another program");
     f->frame();
     EXPECT_TRUE(f->has("button:libraryRetry")) << "the screen stays, with the new reason";
 
@@ -195,32 +195,32 @@ TEST(LibraryProblemFrames, TryAgainShowsTheFreshErrorAndAChosenFolderIsOpened) {
     f->click("button:libraryChoose");
     f->frame();
     EXPECT_EQ(f->sent_of("app.openLibrary"), (std::vector{testing_support::Sent{"app.openLibrary", {{"path", "/elsewhere/Library"}}}}));
-    EXPECT_EQ(f->app.library_problem()->path, "/elsewhere/Library");
+    EXPECT_EQ(f->app.panel_state().library_problem->path, "/elsewhere/Library");
 }
 
 TEST(LibraryProblemFrames, PathsWaitForTheTemporarySessionAndTheBannerReopensTheScreen) {
     auto f = window();
-    f->app.library_problem() = Problem::make("/libraries/Photos", "the library is in use by another program");
+    f->app.panel_state().library_problem = Problem::make("/libraries/Photos", "the library is in use by another program");
     settle(*f);
     f->app.open_paths({"/photos/a.jpg", "/photos/b.jpg"});
-    EXPECT_EQ(f->app.library_problem()->to_json()["pendingImport"], 2);
-    EXPECT_FALSE(f->app.imports().task) << "nothing imported while the screen shows";
+    EXPECT_EQ(f->app.panel_state().library_problem->to_json()["pendingImport"], 2);
+    EXPECT_FALSE(f->app.app_tasks().imports.task) << "nothing imported while the screen shows";
     f->click("button:libraryTemporary");
-    ASSERT_TRUE(f->app.library_problem());
-    EXPECT_TRUE(f->app.library_problem()->temporary_session);
-    EXPECT_EQ(f->app.library_problem()->to_json()["pendingImport"], 0);
+    ASSERT_TRUE(f->app.panel_state().library_problem);
+    EXPECT_TRUE(f->app.panel_state().library_problem->temporary_session);
+    EXPECT_EQ(f->app.panel_state().library_problem->to_json()["pendingImport"], 0);
     // The waiting paths are added in place: the picture is taken once that has ended.
-    ASSERT_TRUE(f->app.imports().task);
+    ASSERT_TRUE(f->app.app_tasks().imports.task);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (f->app.imports().task && std::chrono::steady_clock::now() < end) f->frame();
-    EXPECT_FALSE(f->app.imports().task);
+    while (f->app.app_tasks().imports.task && std::chrono::steady_clock::now() < end) f->frame();
+    EXPECT_FALSE(f->app.app_tasks().imports.task);
     settle(*f);
     EXPECT_FALSE(f->has("button:libraryRetry"));
     ASSERT_TRUE(f->has("indicator:temporarySession"));
     EXPECT_FLOAT_EQ(f->widget("button:libraryReopen").height, 22);
     expect_picture(*f, "problem-banner");
     f->click("button:libraryReopen");
-    EXPECT_FALSE(f->app.library_problem()->temporary_session);
+    EXPECT_FALSE(f->app.panel_state().library_problem->temporary_session);
     f->frame();
     EXPECT_TRUE(f->has("button:libraryRetry"));
     EXPECT_TRUE(f->sent_of("app.openLibrary").empty()) << "the banner brings the screen back, no picker";
@@ -235,7 +235,7 @@ TEST(QuitPromptFrames, TasksPromptPicture) {
     EXPECT_NE(f->labelled("2 tasks are still running: Export, Import. Quitting stops them."), nullptr);
     expect_picture(*f, "quit-tasks");
     f->click("button:quitCancel");
-    EXPECT_FALSE(f->app.prompts().quit);
+    EXPECT_FALSE(f->app.panel_state().prompts.quit);
     EXPECT_FALSE(a.is_cancelled());
 }
 

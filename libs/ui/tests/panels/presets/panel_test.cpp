@@ -189,18 +189,18 @@ TEST(PresetsPanel, OnlyRowsNearTheViewAreLaidOut) {
 TEST(PresetsPanel, HoverPreviewSurvivesHeadersAndEndsOutside) {
     PresetsPanel p(three_groups());
     p.hover("preset:user.p");
-    const auto& h = p.app.loupe().hover_preview_next;
+    const auto& h = p.app.panel_state().loupe.hover_preview_next;
     ASSERT_TRUE(h);
     EXPECT_EQ(h->label, "Preset: Punch");
     EXPECT_EQ(*h->settings, *three_groups()[3].apply(p.stored_of(1), 1.0));
     p.hover("presetGroup:landscape");
-    ASSERT_TRUE(p.app.loupe().hover_preview_next);
-    EXPECT_EQ(p.app.loupe().hover_preview_next->label, "Preset: Punch");
+    ASSERT_TRUE(p.app.panel_state().loupe.hover_preview_next);
+    EXPECT_EQ(p.app.panel_state().loupe.hover_preview_next->label, "Preset: Punch");
     p.frame({shell::PointerMoved{500, 500}});
     p.frame({shell::PointerMoved{500, 500}});
-    EXPECT_FALSE(p.app.loupe().hover_preview_next);
+    EXPECT_FALSE(p.app.panel_state().loupe.hover_preview_next);
     p.hover("presetGroup:landscape");
-    EXPECT_FALSE(p.app.loupe().hover_preview_next) << "forgotten once the pointer left";
+    EXPECT_FALSE(p.app.panel_state().loupe.hover_preview_next) << "forgotten once the pointer left";
 }
 
 TEST(PresetsPanel, ThumbnailsAndNoActivePhoto) {
@@ -232,7 +232,7 @@ TEST(PresetsPanel, ThumbnailsAndNoActivePhoto) {
         EXPECT_EQ(p.labelled("Create Preset…") ? p.labelled("Create Preset…")->enabled : !c.active, c.active);
         if (!c.active) {
             p.hover("preset:user.p");
-            EXPECT_FALSE(p.app.loupe().hover_preview_next) << "no preview source";
+            EXPECT_FALSE(p.app.panel_state().loupe.hover_preview_next) << "no preview source";
             p.sent.clear();
             p.click("preset:user.p");
             EXPECT_EQ(p.sent_ids(), (std::vector<std::string>{"preset.apply"})) << "a click still applies";

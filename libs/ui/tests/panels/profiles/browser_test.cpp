@@ -29,7 +29,7 @@ struct Browser : EditPanel {
     }
     void hover(std::string_view name) { hover_at(widget(name).rect.center()); }
     std::optional<std::string> caption() const {
-        const auto& h = app.loupe().hover_preview_next;
+        const auto& h = app.panel_state().loupe.hover_preview_next;
         return h ? std::optional(h->label) : std::nullopt;
     }
     void click_at(kit::Pos2 p, shell::Button button = shell::Button::primary) {
@@ -182,7 +182,7 @@ TEST(ProfileBrowser, HoverPreviewSurvivesGapsAndHeadersAndEndsOutside) {
     Browser b;
     b.hover("profileCell:bn.vivid");
     EXPECT_EQ(b.caption(), "Profile: Vivid");
-    const auto& preview = *b.app.loupe().hover_preview_next;
+    const auto& preview = *b.app.panel_state().loupe.hover_preview_next;
     EXPECT_EQ(*preview.settings, profiles::with_profile_id(b.doc(), "bn.vivid"));
     // The gap between the two cells of a row, a header, a star: the last profile stays.
     const kit::Rect left = b.widget("profileCell:bn.vivid").rect, right = b.widget("profileCell:bn.landscape").rect;

@@ -43,12 +43,12 @@ TEST(SecondWindowRender, ASmallTextureLimitCapsTheRequest) {
     testing_support::HeldApp held(testing_support::photo_library(2));
     auto& app = held.app;
     app.session().library.view.active = zm::PhotoId{1};
-    app.renderer().max_texture_side = [] { return std::optional<std::size_t>(300); };
+    app.bridge().renderer().limit_texture_side([] { return std::optional<std::size_t>(300); });
     kit::Painter painter(nullptr);
     body(app, app.kit(), painter, kit::Rect{{0, 0}, {1920, 1200}}, 2);
     EXPECT_EQ(held.held->first(1), (std::vector<Size>{{300, 300}}));
-    ASSERT_TRUE(probe(app.renderer()).requested.contains(Slot::second()));
-    EXPECT_EQ(probe(app.renderer()).requested.at(Slot::second()).priority, PRIORITY);
+    ASSERT_TRUE(probe(app.bridge().renderer()).requested.contains(Slot::second()));
+    EXPECT_EQ(probe(app.bridge().renderer()).requested.at(Slot::second()).priority, PRIORITY);
     // The same job again is not asked for twice.
     body(app, app.kit(), painter, kit::Rect{{0, 0}, {1920, 1200}}, 2);
     EXPECT_EQ(held.held->first(1).size(), 1u);
@@ -61,10 +61,10 @@ TEST(SecondWindowPicture, ItsOwnRenderElseTheLoupesElseTheThumbnail) {
         render::Tex tex;
         tex.photo = zm::PhotoId{photo};
         tex.width = width;
-        probe(app.renderer()).textures[slot] = std::move(tex);
+        probe(app.bridge().renderer()).textures[slot] = std::move(tex);
     };
     const auto chosen = [&] {
-        const render::Tex* t = texture(app, zm::PhotoId{1});
+        const render::Tex* t = texture(app.bridge().renderer(), zm::PhotoId{1});
         return t ? t->width : 0;
     };
     EXPECT_EQ(chosen(), 0u);
@@ -83,9 +83,9 @@ TEST(SecondWindowPicture, ItsOwnRenderElseTheLoupesElseTheThumbnail) {
 TEST(SecondWindowShow, WithoutADisplayNothingOpensAndTheKeyStays) {
     testing_support::HeldApp held(testing_support::photo_library(1));
     held.app.state().second_window = true;
-    show(held.app);
+    show(held.app, held.app.kit());
     EXPECT_TRUE(held.app.state().second_window);
-    EXPECT_FALSE(probe(held.app.renderer()).requested.contains(Slot::second()));
+    EXPECT_FALSE(probe(held.app.bridge().renderer()).requested.contains(Slot::second()));
 }
 
 }  // namespace

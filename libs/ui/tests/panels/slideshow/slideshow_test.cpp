@@ -454,7 +454,7 @@ TEST(SlideshowSlides, SizesWithinTheTextureLimit) {
 
     // The jobs sent: a 1600 × 1000 screen at 2 pixels per point with a 1024 texture limit.
     Player p(3);
-    p.app.bridge().renderer().max_texture_side = [] { return std::optional<std::size_t>(1024); };
+    p.app.bridge().renderer().limit_texture_side([] { return std::optional<std::size_t>(1024); });
     p.start();
     request_slides(p.app, Rect{{0, 0}, {1600, 1000}}, 2, 0);
     auto sizes = p.held.held->first(3);

@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/shell/shell.h"
 #include "zorva/ui/paint/softpaint.h"
 
@@ -28,6 +29,8 @@ struct NamedRect;
 }
 
 namespace zorva::ui::control {
+
+class Inbox;
 
 enum class RequestState : std::uint8_t { queued = 0, taken = 1, abandoned = 2 };
 using SharedState = std::shared_ptr<std::atomic<std::uint8_t>>;
@@ -139,21 +142,21 @@ std::expected<std::uint64_t, std::string> bounded(const nlohmann::json& params, 
 
 // The refusal when a picture of "ui.screenshot" or "ui.render" may not be written at
 // `path`, by the rule of every writer (WriteChecks::check_write_target), named by `method`.
-std::optional<std::string> picture_target_refusal(ZorvaApp& app, std::string_view method, std::string_view path);
+std::optional<std::string> picture_target_refusal(const ViewScope& view, std::string_view method, std::string_view path);
 // PNG of the picture written at `path` (nothing written without one); the reply.
-nlohmann::json save_screenshot(ZorvaApp& app, const softpaint::ImageRgba& picture, const std::optional<std::string>& path);
+nlohmann::json save_screenshot(const ViewScope& view, const softpaint::ImageRgba& picture, const std::optional<std::string>& path);
 
 // Modifier flags "alt", "ctrl", "shift" and "cmd", each held when it is the boolean true.
 shell::Modifiers modifiers(const nlohmann::json& params);
 // [left, top, width, height] in points; what is not finite is null.
 nlohmann::json rect_json(const NamedRect& rect);
 // A primary-button drag queued as synthetic input: move, press, `steps` moves, release.
-void push_drag(ZorvaApp& app, std::uint64_t steps, shell::Modifiers modifiers, float x0, float y0, float x1, float y1);
+void push_drag(Inbox& inbox, std::uint64_t steps, shell::Modifiers modifiers, float x0, float y0, float x1, float y1);
 
 // "ui.inspect": what the running UI shows, selects, runs and how fast it draws; 29 keys.
 nlohmann::json inspect(ZorvaApp& app);
 // The engine's memory report with the render bridge's keys over it.
-nlohmann::json memory(ZorvaApp& app);
+nlohmann::json memory(const ViewScope& view);
 
 // "engine.commands": every command the app knows.
 nlohmann::json all_commands(ZorvaApp& app);

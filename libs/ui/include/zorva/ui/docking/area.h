@@ -10,6 +10,7 @@
 
 namespace zorva::ui {
 class ZorvaApp;
+class UserCommands;
 }
 
 namespace zorva::ui::docking {
@@ -17,9 +18,9 @@ namespace zorva::ui::docking {
 void show(ZorvaApp& app, kit::Ui& ui);
 // The dock surface's actions of a frame, in order, each run as the dock's own "ui.dock"; one
 // that is refused is shown as a toast and the rest still run.
-void run_surface_actions(ZorvaApp& app, std::span<const Action> actions);
+void run_surface_actions(const DockScope& scope, UserCommands& commands, std::span<const Action> actions);
 // The keyboard focus is on one of the dock's own widgets (tabs, grips, dividers).
-bool chrome_has_focus(ZorvaApp& app, kit::Context& ctx);
+bool chrome_has_focus(const DockScope& scope, kit::Context& ctx);
 // A tab or floating window of the dock is being dragged.
 bool drag_in_progress(const kit::Context& ctx);
 

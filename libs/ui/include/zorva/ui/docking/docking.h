@@ -26,8 +26,22 @@ struct UiState;
 namespace zorva::ui {
 class ZorvaApp;
 }
+namespace zorva::ui::kit {
+class Context;
+}
 
 namespace zorva::ui::docking {
+
+// What the docking commands and the dock area's gestures are given: the UI state that keeps the
+// workspace and the toolkit's context whose drag a replaced workspace ends.
+struct DockScope {
+    DockScope(state::UiState& state, kit::Context& kit) : state(state), kit(kit) {}
+    // From the whole application, for the callers that still hold it.
+    DockScope(ZorvaApp& app);  // NOLINT(google-explicit-constructor)
+
+    state::UiState& state;
+    kit::Context& kit;
+};
 
 // In this order; written and read as their ids.
 enum class Panel : std::uint8_t { Canvas, Library, Tools, Presets };
@@ -100,10 +114,10 @@ constexpr auto json_record(std::type_identity<Workspace>) {
 
 // "ui.dock" (`reset` off) and "ui.dock.reset" (on); `from_surface` for the dock area's own
 // actions, which keep the drag they came from. {"docking": the stored workspace}.
-std::expected<nlohmann::json, base::ErrorCause> command_impl(ZorvaApp& app, bool reset, const nlohmann::json& params,
+std::expected<nlohmann::json, base::ErrorCause> command_impl(const DockScope& scope, bool reset, const nlohmann::json& params,
                                                              bool from_surface);
 // After a UI command `id` succeeded: the panel it needs comes forward.
-std::expected<void, std::string> reveal_command(ZorvaApp& app, std::string_view id);
+std::expected<void, std::string> reveal_command(const DockScope& scope, std::string_view id);
 // The side widths of a "ui.set" request, clamped, carried into the workspace.
 std::expected<void, std::string> set_widths(state::UiState& state, const nlohmann::json& params);
 

@@ -22,7 +22,7 @@ void publish_visibility(state::UiState& state, const Workspace& workspace);
 // The arrangement is the same: equal trees, windows (panels, active tab, rectangle) and hidden lists.
 bool same_arrangement(const std::optional<Workspace>& a, const std::optional<Workspace>& b);
 // Ends a dock drag when the stored workspace is about to be replaced by a different one.
-void cancel_replaced_gesture(ZorvaApp& app, const std::optional<Workspace>& next);
+void cancel_replaced_gesture(const DockScope& scope, const std::optional<Workspace>& next);
 
 // The GUI memory name of the dock area.
 inline constexpr const char* DOCK_AREA_ID = "zorva-docking";

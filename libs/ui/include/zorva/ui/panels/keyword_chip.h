@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/response.h"
 
 namespace zorva::ui {
@@ -58,7 +59,7 @@ void chip_acts(ZorvaApp& app, kit::Ui& ui, const Chip& chip, const ChipResponse&
 void menu(ZorvaApp& app, kit::Ui& ui, const Chip& chip);
 // Takes the chip's keyword from the selected photos; a failure shows as an error toast, and
 // a removal from two photos or more says so.
-void remove(ZorvaApp& app, kit::Ui& ui, const Chip& chip);
+void remove(const ViewScope& view, kit::Ui& ui, const Chip& chip);
 
 // "On {count} of {total} selected photos".
 std::string partial_text_in(i18n::Locale language, std::size_t count, std::size_t total);

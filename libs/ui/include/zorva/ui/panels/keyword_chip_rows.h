@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zorva/catalog/model/ids.h"
+#include "zorva/ui/app/view_scope.h"
 
 namespace zorva::ui {
 class ZorvaApp;
@@ -27,7 +28,7 @@ struct ChipGroup;
 using Ids = std::span<const catalog::model::PhotoId>;
 
 // The three view buttons; a click shows the new view from the rows drawn after it.
-void view_switch(ZorvaApp& app, kit::Ui& ui);
+void view_switch(const ViewScope& view, kit::Ui& ui);
 // "Keywords of {n} selected photos", from two distinct photos on.
 void scope(ZorvaApp& app, kit::Ui& ui, Ids ids);
 // The chips of the keywords view, flat or grouped as the settings say.

@@ -9,7 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 namespace zorva::ui {
-class ZorvaApp;
+class UserCommands;
 }
 namespace zorva::ui::kit {
 class Context;
@@ -19,7 +19,7 @@ namespace zorva::ui::panels {
 
 // `command` with {} (its answer, or null when it failed), kept in the context's memory under
 // `key`.
-nlohmann::json cached_model_list(ZorvaApp& app, kit::Context& ctx, std::string_view key, std::string_view command,
+nlohmann::json cached_model_list(UserCommands& commands, kit::Context& ctx, std::string_view key, std::string_view command,
                                  std::uint64_t generation);
 
 }  // namespace zorva::ui::panels

@@ -15,6 +15,7 @@
 
 #include "zorva/ui/app/command_error.h"
 #include "zorva/ui/pick/pick.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::file_dialogs {
 
@@ -30,7 +31,7 @@ using PendingDialogs = std::vector<PendingDialog>;
 
 // Opens the dialog of `kind`; `follow_up` gets the chosen paths later (or at once without a
 // background runner). Dropped while another dialog waits.
-void choose(ZorvaApp& app, FileDialogKind kind, FollowUp follow_up);
+void choose(const TaskScope& scope, FileDialogKind kind, FollowUp follow_up);
 
 // The dialog of `kind`, then the UI command `command` with the answer under `key` (all paths
 // as an array with `list`, else the first as a text) through the dispatcher only: a command
@@ -43,10 +44,10 @@ std::expected<nlohmann::json, CommandError> pick_then_run(ZorvaApp& app, FileDia
 
 // The kind's immediate chooser on the UI thread: the paths the kind keeps (one for the single
 // kinds), empty when the platform lacks that chooser or it was cancelled.
-PathList pick_now(ZorvaApp& app, const FileDialogKind& kind);
+PathList pick_now(const ViewScope& view, const FileDialogKind& kind);
 
 // The platform offers a folder picker: a background dialog or one on the UI thread.
-bool can_pick_folder(const ZorvaApp& app);
+bool can_pick_folder(const ViewScope& view);
 
 // Once a frame: an answer runs its follow-up, a cancel drops it.
 void poll(ZorvaApp& app, kit::Context& ctx);

@@ -19,6 +19,7 @@
 namespace zorva::ui {
 
 class ZorvaApp;
+struct TaskScope;
 namespace kit {
 class Context;
 }
@@ -53,7 +54,7 @@ Fallback fallback_of(const std::function<std::optional<std::string>()>& choose_p
 Fallback fallback_of(const std::function<std::optional<std::string>(std::string_view)>& choose_save,
                      std::string default_name);
 
-AskOutcome ask(ZorvaApp& app, std::string_view command, const nlohmann::json& params, std::string_view key,
+AskOutcome ask(const TaskScope& scope, std::string_view command, const nlohmann::json& params, std::string_view key,
                PickRequest request, const Fallback& fallback);
 
 // A copy of `params` (an empty object when they are not one) with `key` set to the answer:
@@ -63,7 +64,7 @@ nlohmann::json with_answer(const nlohmann::json& params, std::string_view key, P
                            const PathList& paths);
 
 // Once a frame: the answered picks run their commands, cancelled ones are dropped.
-void poll(ZorvaApp& app, kit::Context& ctx);
+void poll(const TaskScope& scope, kit::Context& ctx);
 
 }  // namespace pick
 

@@ -246,10 +246,15 @@ public:
     // Stops the workers within `budget`; false when some job was still running.
     bool stop(std::chrono::milliseconds budget);
 
-    // The idle clock; tests set their own.
-    Clock clock = [] { return std::chrono::steady_clock::now(); };
-    // The largest texture side of the display (none: no limit); the window's by default.
-    std::function<std::optional<std::size_t>()> max_texture_side = [] { return kit::Texture::max_side(); };
+    // The idle clock; tests give their own.
+    void use_clock(Clock clock) { clock_ = std::move(clock); }
+    // Where the largest texture side comes from; the window's by default, tests give their own.
+    using SideLimit = std::function<std::optional<std::size_t>()>;
+    void limit_texture_side(SideLimit side) { max_texture_side_ = std::move(side); }
+    // The largest texture side of the display (none: no limit).
+    std::optional<std::size_t> max_texture_side() const {
+        return max_texture_side_ ? max_texture_side_() : std::nullopt;
+    }
 
     static constexpr std::size_t MAX_THUMB_NOTES = 1024;
     static constexpr std::uint32_t VARIANT_PRIORITY = 6;
@@ -300,6 +305,8 @@ private:
     double last_main_ms = 0;
     double last_ms_ = 0;
     std::optional<std::chrono::steady_clock::time_point> idle_since;
+    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
+    SideLimit max_texture_side_ = [] { return kit::Texture::max_side(); };
     bool idle_released = false;
 
     void submit_render(const Slot& slot, engine::RenderJob job, std::uint32_t priority);

@@ -23,11 +23,11 @@ using Listing = std::vector<engine::library::WatchedFile>;
 
 // Per frame: starts the check when a folder is set, three seconds of input time have passed
 // since the last one, and no import and no other check runs.
-void tick(ZorvaApp& app);
+void tick(const TaskScope& scope);
 
 // The check's follow-up: the folder's files, or why it could not be read. While an import
 // runs the listing is dropped, so that the scan hands out nothing it cannot start; otherwise
 // the files the engine takes become the application's import task.
-void finish(ZorvaApp& app, std::expected<Listing, base::ErrorCause> listing);
+void finish(const TaskScope& scope, std::expected<Listing, base::ErrorCause> listing);
 
 }  // namespace zorva::ui::auto_import

@@ -42,7 +42,7 @@ struct Outcome {
 // "no background writer", "missing path", a refused target, the preparation's refusal, the
 // system's reason for a thread that cannot start); a failed start changes nothing. The answer
 // is {"background": true, "total": n}.
-std::expected<nlohmann::json, base::ErrorCause> start(ZorvaApp& app, Batch batch, engine::export_::ExportOptions options,
+std::expected<nlohmann::json, base::ErrorCause> start(const TaskScope& scope, Batch batch, engine::export_::ExportOptions options,
                                                       engine::export_::Destination destination);
 // "app.print" with its "path": the session's print settings into a PDF.
 std::expected<nlohmann::json, base::ErrorCause> start_print(const TaskScope& scope, const nlohmann::json& params);

@@ -3,8 +3,11 @@
 
 #include <string_view>
 
+namespace zorva::engine {
+class Session;
+}
 namespace zorva::ui {
-class ZorvaApp;
+class Caches;
 namespace shell {
 struct Frame;
 }
@@ -16,7 +19,8 @@ namespace zorva::ui::focus_scan {
 // scroll (focused only); else "normal".
 std::string_view pace(bool minimized, bool focused, double now, double last_pointer, double last_scroll);
 
-// Per frame: "focus.pump" at most every 0.25 s while the scan is active.
-void pump(ZorvaApp& app, const shell::Frame& frame);
+// Per frame: "focus.pump" at most every 0.25 s while the scan is active, paced by the pointer
+// and scroll times `caches` keeps.
+void pump(engine::Session& session, Caches& caches, const shell::Frame& frame);
 
 }  // namespace zorva::ui::focus_scan

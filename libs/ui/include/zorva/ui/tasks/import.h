@@ -110,7 +110,7 @@ std::uint64_t undo_depth(const TaskScope& scope);
 std::expected<nlohmann::json, base::ErrorCause> scan(const TaskScope& scope, std::vector<std::string> paths, bool top_only,
                                                      bool into_dialog);
 // Per frame, before `tick`: takes a finished scan's result.
-void poll_scan(ZorvaApp& app);
+void poll_scan(const TaskScope& scope);
 // From the open dialog: its sources (kept) and the new ones, scanned into it.
 void rescan_open(const TaskScope& scope, bool keep, std::vector<std::string> paths);
 // Reads a folder for the Local view; {"path", "subfolders", "scanning": true}.
@@ -118,11 +118,11 @@ std::expected<nlohmann::json, base::ErrorCause> browse(const TaskScope& scope, c
                                                        std::optional<bool> subfolders);
 // Paths from start-up or the desktop: a scan into the dialog when one lies on a card, else
 // added in place at once ({"importing": n}).
-std::expected<nlohmann::json, std::string> start_paths(ZorvaApp& app, const std::vector<std::string>& paths);
+std::expected<nlohmann::json, std::string> start_paths(const TaskScope& scope, const std::vector<std::string>& paths);
 // The current list of cameras and cards: a new one is imported while the app is idle.
-void cards_seen(ZorvaApp& app, const std::vector<engine::devices::Device>& devices);
+void cards_seen(const TaskScope& scope, const std::vector<engine::devices::Device>& devices);
 // Per frame while the card preference is on: asks the watcher and hands its list on.
-void watch_cards(ZorvaApp& app);
+void watch_cards(const TaskScope& scope);
 
 SourceSummary inspect_sources(const std::vector<std::string>& paths, bool subfolders);
 // A folder's readable top-level photo files (no hidden ones), sorted; a file path as it is.
@@ -133,15 +133,15 @@ std::vector<bool> trashed_flags(const TaskScope& scope, const std::vector<Import
 // ---- running (import_run.cpp) ----
 
 // The confirmed dialog's import; {"importing": n}.
-std::expected<nlohmann::json, std::string> start(ZorvaApp& app, const ImportDialog& dialog);
+std::expected<nlohmann::json, std::string> start(const TaskScope& scope, const ImportDialog& dialog);
 // Per frame: starts the worker, commits up to four batches, follows the progress, finishes.
-void tick(ZorvaApp& app);
+void tick(const TaskScope& scope);
 // Puts a task into the slot, dropping (and so cancelling) the one there.
-void replace_task(ZorvaApp& app, ImportTask task);
+void replace_task(const TaskScope& scope, ImportTask task);
 
 // ---- results (import_finish.cpp) ----
 
-void finish(ZorvaApp& app, ImportTask task);
+void finish(const TaskScope& scope, ImportTask task);
 std::string xmp_warnings_text(const std::vector<engine::ImportWarning>& warnings);
 std::string xmp_warning_text(const engine::ImportWarning& warning);
 // Of the ids, those the catalog holds in Recently Deleted, ascending, once each.

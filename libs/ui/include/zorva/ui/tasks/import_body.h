@@ -25,7 +25,7 @@ namespace zorva::ui::import {
 struct ImportDialog;
 
 // Draws the dialog's content and applies the user's changes to `dialog` at once.
-void body(ZorvaApp& app, kit::Ui& ui, ImportDialog& dialog);
+void body(const TaskScope& scope, kit::Ui& ui, ImportDialog& dialog);
 // The host's step after `body`: the bottom edge of the dialog's content, which sizes the grid
 // in the next frame.
 void note_dialog_bottom(kit::Context& ctx, float bottom);

@@ -59,14 +59,14 @@ inline constexpr std::string_view ACTIVITY_KIND = "lightroomImport";
 // "cancel" stops the running one; "wait" with a start or a cancel blocks until the run ended
 // and answers its result, or its failure.
 std::expected<nlohmann::json, base::ErrorCause> command(ZorvaApp& app, std::string_view id, const nlohmann::json& params,
-                                                   kit::Context& context);
+                                                       kit::Context& context);
 
 // Every frame: the progress into the activity row, a run whose thread died ended, and the
 // queued result dialog opened when no dialog is open.
-void tick(ZorvaApp& app);
+void tick(const TaskScope& scope);
 
 // A run is in progress: adding photos, browsing folders and switching libraries wait.
-bool running(const ZorvaApp& app);
+bool running(const tasks::AppTasks& tasks);
 
 // A library switch forgets the last status and the dialog queued for the library left.
 void forget(const TaskScope& scope);

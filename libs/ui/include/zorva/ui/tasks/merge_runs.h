@@ -92,7 +92,7 @@ struct MergeState {
 MergeState& state(const TaskScope& scope);
 // A preview or a full-size run exists, or a cancelled preview has not ended yet
 // ("ui.inspect"'s "mergeRunning").
-bool running(const ZorvaApp& app);
+bool running(const tasks::AppTasks& tasks);
 // A batch is being merged: the merge commands are off meanwhile.
 bool batch_running(const TaskScope& scope);
 // Why a merge of `options` cannot be made: the error their preview failed with. None while
@@ -105,18 +105,18 @@ std::expected<MergeTask, std::string> spawn(const TaskScope& scope, const MergeD
                                             bool preview);
 // The dialog's Merge: the full-size run of `options` over the merge sources, remembered as
 // the command's last options: {"started": true, "photos": n}, or "a merge is already running".
-std::expected<nlohmann::json, std::string> start_final(ZorvaApp& app, const MergeDialog& options);
+std::expected<nlohmann::json, std::string> start_final(const TaskScope& scope, const MergeDialog& options);
 // The selection merged again with the command's last options.
-std::expected<nlohmann::json, base::ErrorCause> start_last(ZorvaApp& app, std::string_view command);
+std::expected<nlohmann::json, base::ErrorCause> start_last(const TaskScope& scope, std::string_view command);
 // Every bracket set among the parameters' photos merged in turn with the last HDR options:
 // {"started": true, "sets": n}. When the first set cannot start the others are dropped.
-std::expected<nlohmann::json, base::ErrorCause> start_batch(ZorvaApp& app, const nlohmann::json& params);
+std::expected<nlohmann::json, base::ErrorCause> start_batch(const TaskScope& scope, const nlohmann::json& params);
 // Starts the next queued set; the error of one that could not start.
-std::optional<std::string> next_in_batch(ZorvaApp& app);
+std::optional<std::string> next_in_batch(const TaskScope& scope);
 
 // Once a frame on the UI thread: the preview kept in step with the open dialog, the runs'
 // progress and outcomes.
-void poll(ZorvaApp& app, kit::Context& ctx);
+void poll(const TaskScope& scope, kit::Context& ctx);
 
 // The toast of a full-size merge added to the library, from Merges::finish's answer; `name` is
 // the merge's translated name.

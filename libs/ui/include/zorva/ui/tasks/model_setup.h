@@ -67,7 +67,7 @@ using Outcome = std::expected<nlohmann::json, CommandError>;
 
 // "denoise.toggle" before the engine sees it: held back, with its answer, while turning AI
 // Denoise on waits for a model to be installed; else none (the engine runs it).
-std::optional<Outcome> toggle(ZorvaApp& app, const nlohmann::json& params);
+std::optional<Outcome> toggle(const TaskScope& scope, const nlohmann::json& params);
 // "modelSetup.cancel" {"kind": "denoise"}: gives the held request up.
 Outcome cancel(const TaskScope& scope, const nlohmann::json& params);
 // Another library, or one restored, holds none of the requests: they go.
@@ -83,7 +83,7 @@ bool denoise_requested(const TaskScope& scope, catalog::model::PhotoId photo);
 bool abandoned(const nlohmann::json& downloads);
 
 // Once per frame: abandons, keeps waiting on, or carries out the held request.
-void pump(ZorvaApp& app);
+void pump(const TaskScope& scope);
 
 // Inside a settings page: what waits for the installation, with a button to cancel it; only
 // for the kind "denoise".

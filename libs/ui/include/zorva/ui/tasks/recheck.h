@@ -17,10 +17,10 @@ namespace zorva::ui::recheck {
 
 // Per frame: starts the recheck once for each library generation, when the library holds
 // preview-only raws that another version judged so.
-void tick(ZorvaApp& app);
+void tick(const TaskScope& scope);
 
 // The recheck's follow-up: results carried from `generation` (dropped when another library
 // was opened since), the cleared photos or the engine's error.
-void finish(ZorvaApp& app, std::uint64_t generation, std::expected<std::vector<catalog::PhotoId>, std::string> cleared);
+void finish(const TaskScope& scope, std::uint64_t generation, std::expected<std::vector<catalog::PhotoId>, std::string> cleared);
 
 }  // namespace zorva::ui::recheck

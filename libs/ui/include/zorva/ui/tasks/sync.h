@@ -35,11 +35,11 @@ inline constexpr std::string_view RUN_TASK = "Synchronizing folder";
 // scan; the engine's refusal as text, and nothing opens.
 std::optional<std::string> open(const TaskScope& scope, std::string_view path, std::string_view label, bool whole_disk);
 // Per frame: the scan's progress and result; a scan nobody waits for any more is stopped.
-void poll(ZorvaApp& app, kit::Context& ctx);
+void poll(const TaskScope& scope, kit::Context& ctx);
 // Stops the running scan and forgets its findings.
 void cancel(const TaskScope& scope);
 // The dialog's content; its frame and buttons belong to the dialog host.
-void body(ZorvaApp& app, kit::Ui& ui, state::dialogs::SyncFolder& dialog);
+void body(const TaskScope& scope, kit::Ui& ui, state::dialogs::SyncFolder& dialog);
 // The dialog's OK: {"started": true}, or why not. A scan that no longer matches the folder
 // opens the dialog again on a fresh scan with the same choices.
 std::expected<nlohmann::json, std::string> confirm(const TaskScope& scope, const state::dialogs::SyncFolder& dialog);
@@ -49,7 +49,7 @@ void poll_run(const TaskScope& scope, kit::Context& ctx);
 // A scan of the dialog runs.
 bool scanning(const TaskScope& scope);
 // A synchronisation runs.
-bool running(const ZorvaApp& app);
+bool running(const tasks::AppTasks& tasks);
 
 // The outcome's text: "Imported 3 · Relinked 1", "Stopped · Imported 8", …
 struct Outcome {

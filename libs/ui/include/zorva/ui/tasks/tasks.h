@@ -174,9 +174,9 @@ std::string failed_text(i18n::Locale language, std::string_view name);
 inline constexpr std::string_view FIND_MISSING = "Find Missing Photos";
 // Starts the search for the missing photos' files in `folder`; its follow-up is
 // find_missing_done. "{name}: could not start: {reason}" when its thread cannot start.
-std::expected<void, base::ErrorCause> start_find_missing(ZorvaApp& app, std::string folder);
+std::expected<void, base::ErrorCause> start_find_missing(const TaskScope& scope, std::string folder);
 // The same over the given candidates only.
-std::expected<void, base::ErrorCause> start_find_missing(ZorvaApp& app,
+std::expected<void, base::ErrorCause> start_find_missing(const TaskScope& scope,
                                                          std::vector<engine::missing::Candidate> candidates,
                                                          std::string folder);
 // The find-missing task's follow-up on the UI thread: the plan's JSON form (the parameters of

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/state/enums.h"
 
@@ -18,15 +19,15 @@ class ZorvaApp;
 namespace zorva::ui::panels::bottombar {
 
 // Draws the bar along the bottom of `ui` and runs what its controls ask for.
-void show(ZorvaApp& app, kit::Ui& ui);
+void show(const ViewScope& view, kit::Ui& ui);
 // The bar's strip at the bottom of `area`: its 48 points, or all of a lower area.
 kit::Rect strip(kit::Context& ctx, kit::Rect area);
 // The current view's controls from the right edge of `area` leftwards; the left edge of what
 // they took (the area's right edge when nothing).
-float right_side(ZorvaApp& app, kit::Ui& ui, kit::Rect area, bool narrow);
+float right_side(const ViewScope& view, kit::Ui& ui, kit::Rect area, bool narrow);
 // The bodies of the sort and click-zoom menus (popups and sub-menus alike).
-void sort_menu(ZorvaApp& app, kit::Ui& menu);
-void click_zoom_menu(ZorvaApp& app, kit::Ui& menu);
+void sort_menu(const ViewScope& view, kit::Ui& menu);
+void click_zoom_menu(const ViewScope& view, kit::Ui& menu);
 
 // ---- geometry and texts ----
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/ui.h"
 
 namespace zorva::catalog {
@@ -27,7 +28,7 @@ namespace zorva::ui::panels::chips {
 
 // Draws the row (full width, 32 points) and acts on its clicks; nothing, and no space, for
 // no chips.
-void show(ZorvaApp& app, kit::Ui& ui, std::span<const engine::view::FilterChip> chips);
+void show(const ViewScope& view, kit::Ui& ui, std::span<const engine::view::FilterChip> chips);
 
 // How many chips, `widths` wide, are drawn from `left` before `right`: the first always; a
 // later one while its width fits in the space left less 90 points for the last chip, else

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "zorva/json/boxed.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/theme/theme.h"
 
@@ -24,7 +25,7 @@ struct Filter;
 enum class RatingOp : std::uint8_t;
 }
 namespace zorva::ui {
-class ZorvaApp;
+class Caches;
 }
 
 namespace zorva::ui::panels::filterbar {
@@ -38,10 +39,20 @@ struct Option {
     bool operator==(const Option&) const = default;
 };
 
+// What the bar is given: a view's scope and the memoised camera, lens and keyword values its
+// pickers list.
+struct BarScope : ViewScope {
+    BarScope(const ViewScope& view, Caches& caches) : ViewScope(view), caches(caches) {}
+    // From the whole application, for the callers that still hold it.
+    BarScope(ZorvaApp& app);  // NOLINT(google-explicit-constructor)
+
+    Caches& caches;
+};
+
 // Draws the bar at the layout's position over its available width.
-void show(ZorvaApp& app, kit::Ui& ui);
+void show(const BarScope& view, kit::Ui& ui);
 // One drop-down: `label` shown closed, an outline when `active`, the options in its menu.
-void picker(ZorvaApp& app, kit::Ui& row, std::string_view key, std::string_view label, bool active,
+void picker(const BarScope& view, kit::Ui& row, std::string_view key, std::string_view label, bool active,
             std::span<const Option> options);
 // A group caption, 12 points, translated.
 void caption(kit::Ui& row, std::string_view text);

@@ -18,6 +18,7 @@
 
 namespace zorva::ui {
 class ZorvaApp;
+struct WindowOps;
 }
 namespace zorva::ui::state {
 struct AppSettings;
@@ -28,9 +29,9 @@ namespace zorva::ui::panels::topbar {
 // Draws the bar over the whole of `ui` and runs what its controls ask for.
 void show(ZorvaApp& app, kit::Ui& ui);
 // The drawn title bar's handle over `panel`: a double click outside `search` zooms the
-// window, a drag that starts on the bar itself moves it; nothing in full screen. Interacted
+// window, a drag that starts on the bar itself moves it; nothing in full screen (`fullscreen`). Interacted
 // with after the bar's controls, which keep their own presses.
-void window_handle(ZorvaApp& app, kit::Ui& ui, kit::Rect panel, kit::Rect search);
+void window_handle(const WindowOps& window, bool fullscreen, kit::Ui& ui, kit::Rect panel, kit::Rect search);
 
 // ---- geometry and texts ----
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/catalog/model/ids.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/ui.h"
 
 namespace zorva::catalog::model {
@@ -33,10 +34,10 @@ struct LabelChoice {
 // The five labels under their names, "None" and "Edit Label Names…" (which opens that
 // dialog itself); the choice clicked this frame. `current` is drawn selected (nothing is
 // without one). Entries are registered as `prefix`:label.
-std::optional<LabelChoice> label_items(ZorvaApp& app, kit::Ui& menu, std::optional<LabelChoice> current,
+std::optional<LabelChoice> label_items(const ViewScope& view, kit::Ui& menu, std::optional<LabelChoice> current,
                                        std::string_view prefix);
 // The "Set Color Label" submenu: labels the selection and closes the menu.
-void label_menu(ZorvaApp& app, kit::Ui& menu);
+void label_menu(const ViewScope& view, kit::Ui& menu);
 // "none", or the label's lower-case name.
 std::string label_param(const LabelChoice& choice);
 

@@ -15,6 +15,7 @@
 
 #include "zorva/catalog/model/ids.h"
 #include "zorva/json/boxed.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/ui.h"
 
 namespace zorva::engine::export_ {
@@ -102,9 +103,9 @@ private:
 };
 
 // Makes the photo the only selected one unless it is selected already.
-void fix_selection(ZorvaApp& app, Runner& runner, catalog::model::PhotoId photo);
-// Carries out a chosen entry's action and shows its answer.
-void perform(ZorvaApp& app, Runner& runner, const Action& action);
+void fix_selection(const ViewScope& view, Runner& runner, catalog::model::PhotoId photo);
+// Carries out a chosen entry's action and shows its answer (its toasts in the context `ctx`).
+void perform(const ViewScope& view, kit::Context& ctx, Runner& runner, const Action& action);
 // The whole menu through `runner`: the selection fix-up, the entries, the chosen action.
 void show(ZorvaApp& app, Runner& runner, kit::Ui& menu, catalog::model::PhotoId photo);
 

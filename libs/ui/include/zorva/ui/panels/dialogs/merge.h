@@ -14,6 +14,9 @@
 #include "zorva/json/describe.h"
 #include "zorva/ui/panels/dialogs/dialog_scope.h"
 
+namespace zorva::engine {
+class Session;
+}
 namespace zorva::ui {
 namespace kit {
 class Ui;
@@ -65,7 +68,7 @@ MergeDialog from_json(const nlohmann::json& value);
 
 // The options last used with `command` (its "lastMerge" entry, else the defaults), with
 // "command" set to `command`.
-MergeDialog last_options(const ViewScope& scope, std::string_view command);
+MergeDialog last_options(const engine::Session& session, std::string_view command);
 
 // Opens the preview of `command` for the selected photos, which become the merge's sources,
 // forgetting the last preview: {"photos": n}, or "select at least 2 photos to merge".

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/ui.h"
 
 namespace zorva::catalog::query {
@@ -21,7 +22,7 @@ class ZorvaApp;
 namespace zorva::ui::panels::film_filter {
 
 // Draws the strip in `rect` (the filmstrip's full width, 28 points tall) and acts on it.
-void show(ZorvaApp& app, kit::Ui& ui, kit::Rect rect);
+void show(const ViewScope& view, kit::Ui& ui, kit::Rect rect);
 
 // Star n: {"rating": n, "ratingOp": the current comparison}, or {"rating": 0, "ratingOp":
 // "atLeast"} when n is the current rating.

@@ -16,9 +16,14 @@
 
 namespace zorva::ui {
 class ZorvaApp;
+class UserCommands;
 }
 namespace zorva::ui::shortcuts {
 struct Bindable;
+struct ShortcutState;
+}
+namespace zorva::ui::state {
+struct UiState;
 }
 
 namespace zorva::ui::panels::keymap {
@@ -56,12 +61,25 @@ std::string restore_text(std::optional<std::string_view> default_shown);
 // "Removed from A, B" in the UI language.
 std::string removed_text(const std::vector<std::string>& labels);
 
+// What the dialog is given: the UI state whose keymap it shows, the commands that set and reset
+// shortcuts (with their toasts) and the shortcut being recorded.
+struct KeymapScope {
+    KeymapScope(state::UiState& state, UserCommands& commands, shortcuts::ShortcutState& shortcuts)
+        : state(state), commands(commands), shortcuts(shortcuts) {}
+    // From the whole application, for the callers that still hold it.
+    KeymapScope(ZorvaApp& app);  // NOLINT(google-explicit-constructor)
+
+    state::UiState& state;
+    UserCommands& commands;
+    shortcuts::ShortcutState& shortcuts;
+};
+
 // One frame of the dialog's content.
-void body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
+void body(const KeymapScope& scope, kit::Ui& ui, const theme::Tokens& tokens);
 // One command's row of the grid: label, shortcut button, remove and restore, id.
-void row(ZorvaApp& app, kit::Grid& grid, const theme::Tokens& tokens, const CommandRow& line, bool mac);
+void row(const KeymapScope& scope, kit::Grid& grid, const theme::Tokens& tokens, const CommandRow& line, bool mac);
 // Runs "app.setShortcut" with `params`, its refusal or the commands that lost the keys as a toast.
-void apply(ZorvaApp& app, const nlohmann::json& params);
+void apply(UserCommands& commands, const nlohmann::json& params);
 // The first key combination pressed in this frame as shortcut text (Escape alone: none and
 // the recording ends); this frame's keyboard input is taken once a combination was found.
 struct Captured {

@@ -20,6 +20,12 @@
 namespace zorva::ui {
 class ZorvaApp;
 }
+namespace zorva::ui::render {
+class Renderer;
+}
+namespace zorva::ui::state {
+struct UiState;
+}
 namespace zorva::ui::kit {
 class Painter;
 }
@@ -61,12 +67,25 @@ std::variant<raster::Rgba8Image, std::string> read_layout_image(const std::strin
 
 // The largest side the picture is brought down to: the renderer's texture limit when it is
 // 1 … 4095, else 4096.
-std::size_t max_side(const ZorvaApp& app);
+std::size_t max_side(const render::Renderer& renderer);
+
+// What the overlay is given: the layout image the UI state chose, the renderer whose display
+// and texture limit it follows, and the toolkit's context that keeps its cache.
+struct OverlayScope {
+    OverlayScope(const state::UiState& state, const render::Renderer& renderer, kit::Context& kit)
+        : state(state), renderer(renderer), kit(kit) {}
+    // From the whole application, for the callers that still hold it.
+    OverlayScope(ZorvaApp& app);  // NOLINT(google-explicit-constructor)
+
+    const state::UiState& state;
+    const render::Renderer& renderer;
+    kit::Context& kit;
+};
 
 // One frame of the overlay over the photo's rectangle `image`.
-void draw(ZorvaApp& app, kit::Painter& painter, kit::Rect image);
+void draw(const OverlayScope& scope, kit::Painter& painter, kit::Rect image);
 
 // The cache the last frame kept (none before the first image).
-std::shared_ptr<Cache> cache_of(ZorvaApp& app);
+std::shared_ptr<Cache> cache_of(kit::Context& ctx);
 
 }  // namespace zorva::ui::panels::layout_overlay

@@ -65,19 +65,19 @@ void finish_drop(const SidebarScope& scope, kit::Context& ctx, catalog::model::A
 void album_drag_feedback(const SidebarScope& scope, kit::Context& ctx);
 
 // Photos dragged over a regular album's row: outlined, and added on release.
-void drop_target(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const catalog::model::Album& album);
+void drop_target(const SidebarScope& scope, kit::Ui& ui, const kit::Response& row, const catalog::model::Album& album);
 
 // "photo.moveToFolder" of `ids` (none: the selection) into `folder`; the number moved, or the
 // error's text. The selection and the active photo are kept inside the view.
-std::expected<std::uint64_t, std::string> move_photos(ZorvaApp& app,
+std::expected<std::uint64_t, std::string> move_photos(const SidebarScope& scope,
                                                       const std::optional<std::vector<catalog::model::PhotoId>>& ids,
                                                       std::string_view folder);
 // While "askBeforeMove" is on, opens the Move Photos confirmation for moving `ids` into
 // `folder` (shown as `name`) in the open library, and says so; off, or with nothing to move, false.
-bool confirm_move_first(ZorvaApp& app, const std::vector<catalog::model::PhotoId>& ids, std::string_view folder,
+bool confirm_move_first(const SidebarScope& scope, const std::vector<catalog::model::PhotoId>& ids, std::string_view folder,
                         std::string_view name);
 // The same, its outcome shown as a short toast.
-void move_photos_here(ZorvaApp& app, kit::Context& ctx, const std::optional<std::vector<catalog::model::PhotoId>>& ids,
+void move_photos_here(const SidebarScope& scope, kit::Context& ctx, const std::optional<std::vector<catalog::model::PhotoId>>& ids,
                       std::string_view folder, std::string_view name);
 
 // "Moved {n} photo{s} to “{name}”. …", or "Already in “{name}”" for none.

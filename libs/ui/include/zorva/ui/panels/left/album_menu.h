@@ -62,7 +62,7 @@ struct Entry {
 };
 
 // The entries for `album` with the export presets and mounted cards given.
-std::vector<Entry> entries(ZorvaApp& app, const catalog::model::Album& album,
+std::vector<Entry> entries(const SidebarScope& scope, const catalog::model::Album& album,
                            std::span<const engine::export_::ListedPreset> presets,
                            std::span<const engine::devices::Device> devices);
 
@@ -71,12 +71,12 @@ std::vector<Entry> entries(ZorvaApp& app, const catalog::model::Album& album,
 std::vector<std::pair<catalog::model::AlbumId, std::string>> move_targets(const catalog::Catalog& catalog,
                                                                           catalog::model::AlbumId moved);
 
-// Carries out a chosen entry.
-void perform(ZorvaApp& app, const catalog::model::Album& album, const Choice& choice);
+// Carries out a chosen entry; the toast of photos it skipped shows in the context `ctx`.
+void perform(const SidebarScope& scope, kit::Context& ctx, const catalog::model::Album& album, const Choice& choice);
 
 }  // namespace album_menu
 
 // The menu of `album`'s row, drawn into the open menu.
-void folder_menu(ZorvaApp& app, kit::Ui& menu, const catalog::model::Album& album);
+void folder_menu(const SidebarScope& scope, kit::Ui& menu, const catalog::model::Album& album);
 
 }  // namespace zorva::ui::panels::left

@@ -40,10 +40,10 @@ inline constexpr float ALBUM_INDENT_LIMIT = 1024;
 // The rows of `parent`'s albums and, below each open folder, its own; `reveal` holds folders
 // that must be open (a pending reveal's ancestors), empty otherwise. Rows out of view cost
 // nothing each (see level_rows.h).
-void albums_tree(ZorvaApp& app, kit::Ui& ui, const AlbumChildren& children, std::optional<AlbumId> parent,
+void albums_tree(const SidebarScope& scope, kit::Ui& ui, const AlbumChildren& children, std::optional<AlbumId> parent,
                  std::span<const AlbumId> reveal, float indent);
 // The whole tree from the top level, with this frame's reveal.
-void albums_rows(ZorvaApp& app, kit::Ui& ui);
+void albums_rows(const SidebarScope& scope, kit::Ui& ui);
 // The entries of the section header's "+" menu, inside the open menu.
 void new_album_menu(const SidebarScope& scope, kit::Ui& menu);
 

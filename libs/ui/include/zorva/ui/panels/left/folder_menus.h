@@ -54,16 +54,17 @@ struct Entry {
 };
 
 // The menu of a row in a Local tree.
-std::vector<Entry> local_entries(ZorvaApp& app, std::string_view path, std::string_view label, float indent,
+std::vector<Entry> local_entries(const SidebarScope& scope, std::string_view path, std::string_view label, float indent,
                                  bool temporary_root);
 // The menu of an ordinary library folder row.
-std::vector<Entry> library_entries(ZorvaApp& app, const catalog::folders::FolderNode& node,
+std::vector<Entry> library_entries(const SidebarScope& scope, const catalog::folders::FolderNode& node,
                                    std::string_view short_label, std::string_view name);
 // The menu of a library folder row: a disk's own, none for "/", else the library folder menu.
-std::vector<Entry> row_entries(ZorvaApp& app, const catalog::folders::FolderNode& node);
+std::vector<Entry> row_entries(const SidebarScope& scope, const catalog::folders::FolderNode& node);
 
-// Carries out a chosen entry (not the label submenu, which acts as it is drawn).
-void perform(ZorvaApp& app, const Act& act);
+// Carries out a chosen entry (not the label submenu, which acts as it is drawn); a folder picker
+// or a sync it starts finishes in the context `ctx`.
+void perform(const SidebarScope& scope, kit::Context& ctx, const Act& act);
 // After the folder picker of "Move Folder To…": "folder.move" of `path` into the first choice.
 void move_folder_chosen(const SidebarScope& scope, std::string_view path, const std::vector<std::string>& chosen);
 
@@ -75,9 +76,9 @@ std::string relinked_text_in(i18n::Locale language, std::string_view x);
 }  // namespace folder_menus
 
 // Attaches the menu of a library folder row to `response`.
-void row_menu(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const catalog::folders::FolderNode& node);
+void row_menu(const SidebarScope& scope, kit::Ui& ui, const kit::Response& response, const catalog::folders::FolderNode& node);
 // Attaches the Local folder menu to `response`.
-void local_menu(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, std::string_view path,
+void local_menu(const SidebarScope& scope, kit::Ui& ui, const kit::Response& response, std::string_view path,
                 std::string_view label, float indent, bool temporary_root);
 
 }  // namespace zorva::ui::panels::left

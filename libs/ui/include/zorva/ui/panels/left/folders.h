@@ -39,7 +39,7 @@ std::optional<std::pair<FolderNode, std::string>> library_node_for(std::span<con
 
 // The library folder rows of one level and, below the open ones, of their children; rows out of
 // view cost nothing each (see level_rows.h).
-void folder_rows(ZorvaApp& app, kit::Ui& ui, std::span<const FolderNode> nodes, float indent);
+void folder_rows(const SidebarScope& scope, kit::Ui& ui, std::span<const FolderNode> nodes, float indent);
 // Where folder_rows remembers its level widths (`remember_widths` names the tree).
 kit::Id library_widths_id();
 
@@ -52,7 +52,7 @@ struct LocalRow {
     bool temporary_root = false;
 };
 // The row and, when open, its subfolders from the listing cache.
-void folder_tree(ZorvaApp& app, kit::Ui& ui, const LocalRow& row);
+void folder_tree(const SidebarScope& scope, kit::Ui& ui, const LocalRow& row);
 
 // The open state a Local row is kept under.
 kit::Id local_open_id(std::string_view root, std::string_view path);

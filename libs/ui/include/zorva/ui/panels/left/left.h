@@ -18,7 +18,7 @@ class ZorvaApp;
 
 namespace zorva::ui::panels::left {
 
-void show(ZorvaApp& app, kit::Ui& ui);
+void show(const SidebarScope& scope, kit::Ui& ui);
 
 // The panel asked this row (its id in lower case) to scroll into view this frame.
 bool scroll_asked(kit::Ui& ui, std::string_view row_id);

@@ -70,7 +70,7 @@ LocalPlaces arrange_places(std::vector<LocalPlace> present, std::span<const std:
 LocalPlaces local_places(const SidebarScope& scope, kit::Context& ctx);
 
 // The Local section's body: each place's tree, "Browse Folder…" and the hidden-places row.
-void local_rows(ZorvaApp& app, kit::Ui& ui, const LocalPlaces& places);
+void local_rows(const SidebarScope& scope, kit::Ui& ui, const LocalPlaces& places);
 
 // "Show {n} hidden location{s}" in `language`.
 std::string hidden_text_in(i18n::Locale language, std::uint64_t n);

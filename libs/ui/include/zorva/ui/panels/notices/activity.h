@@ -14,8 +14,8 @@
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/theme/theme.h"
 
-namespace zorva::ui {
-class ZorvaApp;
+namespace zorva::engine {
+class Session;
 }
 
 namespace zorva::ui::panels::activity {
@@ -60,9 +60,10 @@ struct BodyOutcome {
 BodyOutcome body(kit::Ui& ui, const theme::Tokens& tokens, std::span<const engine::TaskInfo> rows, std::size_t hidden,
                  bool expanded, std::size_t listed, float max_height);
 
-// Per frame: the popup of the session's tasks.
-void show(ZorvaApp& app);
+// Per frame: the popup of the session's tasks; `expanded` (every row shown) is kept between
+// frames and drops when no task runs.
+void show(engine::Session& session, kit::Context& ctx, bool& expanded);
 // The same for the snapshot `tasks`, oldest first.
-void show_tasks(ZorvaApp& app, std::vector<engine::TaskInfo> tasks);
+void show_tasks(engine::Session& session, kit::Context& ctx, bool& expanded, std::vector<engine::TaskInfo> tasks);
 
 }  // namespace zorva::ui::panels::activity

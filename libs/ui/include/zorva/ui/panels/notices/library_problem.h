@@ -9,9 +9,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace zorva::ui {
-class ZorvaApp;
-}
+#include "zorva/ui/tasks/task_scope.h"
+
 
 namespace zorva::ui::panels::library_problem {
 
@@ -38,14 +37,24 @@ struct Offers {
 };
 Offers offers(const LibraryProblem& problem, bool folder_picker);
 
+// What the screen is given: a task scope (its buttons open a library, a folder picker and the
+// import of the paths that waited) and the problem it shows, which it clears or changes.
+struct ProblemScope : TaskScope {
+    ProblemScope(const TaskScope& scope, std::optional<LibraryProblem>& problem) : TaskScope(scope), problem(problem) {}
+    // From the whole application, for the callers that still hold it.
+    ProblemScope(ZorvaApp& app);  // NOLINT(google-explicit-constructor)
+
+    std::optional<LibraryProblem>& problem;
+};
+
 // Per frame: the modal screen while a problem is present and no temporary session runs.
-void show(ZorvaApp& app);
+void show(const ProblemScope& scope);
 // Per frame, below the top bar: the banner of a temporary session; the height it takes (0
-// without one).
-float banner(ZorvaApp& app);
+// without one). Its button takes the session back to the screen.
+float banner(std::optional<LibraryProblem>& problem, kit::Context& ctx);
 // What a button of the screen does.
-void act(ZorvaApp& app, Action action);
+void act(const ProblemScope& scope, Action action);
 // Asks for a library to be opened ("app.openLibrary") and applies the outcome.
-void open(ZorvaApp& app, std::optional<std::string> path);
+void open(const ProblemScope& scope, std::optional<std::string> path);
 
 }  // namespace zorva::ui::panels::library_problem

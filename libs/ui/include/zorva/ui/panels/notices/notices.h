@@ -14,8 +14,14 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
 
+namespace zorva::engine {
+class Session;
+}
 namespace zorva::ui {
 class ZorvaApp;
+}
+namespace zorva::ui::state {
+struct UiState;
 }
 
 namespace zorva::ui::panels::notices {
@@ -44,6 +50,21 @@ struct GpuProbe {
     static GpuProbe system();
 };
 
+// What the notices are given: the session whose running tasks and unwritten changes hold a
+// quit back, the UI state the quit goes through, the prompts they keep and the toolkit's
+// context they draw with.
+struct NoticeScope {
+    NoticeScope(engine::Session& session, state::UiState& state, Prompts& prompts, kit::Context& kit)
+        : session(session), state(state), prompts(prompts), kit(kit) {}
+    // From the whole application, for the callers that still hold it.
+    NoticeScope(ZorvaApp& app);  // NOLINT(google-explicit-constructor)
+
+    engine::Session& session;
+    state::UiState& state;
+    Prompts& prompts;
+    kit::Context& kit;
+};
+
 struct Button {
     std::string_view id;
     std::string_view label;  // translated
@@ -59,21 +80,22 @@ void in_window(kit::Context& ctx, kit::Id id, float width, const std::function<v
 std::optional<std::size_t> body(kit::Ui& ui, std::string_view message, kit::Color32 colour,
                                 std::span<const Button> buttons);
 
-// Per frame: the library's warnings and the one GPU check become settings notices.
-void logic(ZorvaApp& app);
+// Per frame: the library's warnings and the one GPU check (armed by `gpu_check`, made once the
+// engine was handed the GPU setting, `pushed_gpu`) become settings notices.
+void logic(const NoticeScope& scope, bool& gpu_check, const GpuProbe& gpu, std::optional<bool> pushed_gpu);
 // Per frame: the quit prompt, else the oldest settings notice.
-void show(ZorvaApp& app);
+void show(const NoticeScope& scope);
 // A black layer of that alpha over the whole window, in front of every window drawn so far
 // (the activity popup among them), taking every click and drag meant for what lies behind it.
 // The modal window drawn next goes in front of it.
 void dim_layer(std::string_view id, std::uint8_t alpha);
 // One modal notice over a dimmed window, its title translated; the index of the clicked button.
-std::optional<std::size_t> window(ZorvaApp& app, std::string_view id, std::string_view title, std::string_view message,
+std::optional<std::size_t> window(kit::Context& ctx, std::string_view id, std::string_view title, std::string_view message,
                                   std::span<const Button> buttons);
 // What a click on a notice's button does ("quitAnyway", "quitRetry", "quitCancel", "noticeOk").
-void answer(ZorvaApp& app, std::string_view button);
+void answer(const NoticeScope& scope, std::string_view button);
 // Whether the application may quit now; no after raising a quit prompt.
-bool may_close(ZorvaApp& app);
+bool may_close(const NoticeScope& scope);
 
 // "1 task is still running: {labels}. Quitting stops it." and its plural, in the language.
 std::string tasks_text(i18n::Locale language, std::size_t count, std::string_view labels);

@@ -7,7 +7,13 @@
 #include <optional>
 
 namespace zorva::ui {
-class ZorvaApp;
+struct FrameGeometry;
+}
+namespace zorva::ui::kit {
+class Context;
+}
+namespace zorva::ui::state {
+struct UiState;
 }
 
 namespace zorva::ui::panels::toast {
@@ -15,8 +21,9 @@ namespace zorva::ui::panels::toast {
 // How long a short notice stays, in seconds: the toasts commands and menus show.
 inline constexpr double SHORT_SECONDS = 1.4;
 
-// Paints the toast, or clears it once expired; after everything else in the frame.
-void show(ZorvaApp& app);
+// Paints the UI state's toast over the frame's canvas, or clears it once expired at the input
+// time `now`; after everything else in the frame.
+void show(state::UiState& state, const FrameGeometry& geometry, kit::Context& kit, double now);
 
 // The fade at `clock` of a toast ending at `expiry`: 1, falling to 0 over the last 0.25 s.
 float fade(double expiry, double clock);

@@ -18,10 +18,18 @@
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/geom/point.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/geometry.h"
 
+namespace zorva::engine {
+class Session;
+}
 namespace zorva::ui {
 class ZorvaApp;
+class UserCommands;
+}
+namespace zorva::ui::panels::faces {
+struct FaceState;
 }
 namespace zorva::ui::kit {
 class Context;
@@ -86,14 +94,14 @@ struct ShownCache {
 std::shared_ptr<const Shown> shown_of(std::optional<ShownCache>& cache, const SharedPage& page,
                                       const std::set<FaceKey>& hidden);
 
-// The page of `name`, from the cache while it holds.
-SharedPage page_for(ZorvaApp& app, std::string_view name, double now);
+// The page of `name`, from the cache in `faces` while it holds.
+SharedPage page_for(engine::Session& session, faces::FaceState& faces, std::string_view name, double now);
 
 void show(ZorvaApp& app, kit::Ui& ui, std::string_view name);
-TileAction tile(ZorvaApp& app, kit::Ui& ui, kit::Rect rect, const Face& face, bool suggestion, std::string_view shown_name,
+TileAction tile(const ViewScope& view, kit::Ui& ui, kit::Rect rect, const Face& face, bool suggestion, std::string_view shown_name,
                 std::size_t rank, float pixels_per_point);
 // Names every listed face scoring at least `threshold`; a refusal shows as a toast.
-void confirm_above(ZorvaApp& app, kit::Context& ctx, std::string_view name, std::span<const Face> faces, float threshold);
+void confirm_above(UserCommands& commands, kit::Context& ctx, std::string_view name, std::span<const Face> faces, float threshold);
 
 // True when the person page used this frame's A key (the shortcuts then run none).
 bool handle_bulk_key(ZorvaApp& app, kit::Context& ctx);

@@ -16,13 +16,14 @@
 
 #include "zorva/catalog/model/ids.h"
 #include "zorva/develop/presets.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/ui.h"
 
 namespace zorva::engine {
 class Session;
 }
 namespace zorva::ui {
-class ZorvaApp;
+struct HoverPreview;
 }
 
 namespace zorva::ui::panels::presets {
@@ -30,7 +31,18 @@ namespace zorva::ui::panels::presets {
 using catalog::model::PhotoId;
 using develop::presets::Preset;
 
-void show(ZorvaApp& app, kit::Ui& ui);
+// What the panel is given: a view's scope and the loupe's preview of the preset under the
+// pointer, which the next frame shows.
+struct PresetsScope : ViewScope {
+    PresetsScope(const ViewScope& view, std::optional<HoverPreview>& hover_preview)
+        : ViewScope(view), hover_preview(hover_preview) {}
+    // From the whole application, for the callers that still hold it.
+    PresetsScope(ZorvaApp& app);  // NOLINT(google-explicit-constructor)
+
+    std::optional<HoverPreview>& hover_preview;
+};
+
+void show(const PresetsScope& scope, kit::Ui& ui);
 
 // One group of the panel: its name and its presets' indexes in the session's list.
 struct Group {

@@ -18,13 +18,18 @@
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/geom/point.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/geometry.h"
 
 namespace zorva::ui {
 class ZorvaApp;
+class Caches;
 }
 namespace zorva::ui::kit {
 class Ui;
+}
+namespace zorva::ui::panels::faces {
+struct FaceState;
 }
 
 namespace zorva::ui::panels::unnamed {
@@ -74,8 +79,20 @@ std::optional<UnnamedFace> face_of(const nlohmann::json& value);
 // A "faces.unnamed" answer; anything malformed counts as absent.
 Unnamed parse(const nlohmann::json& answer);
 
+// What the unnamed faces' list, tiles and naming bar are given: a view's scope, face
+// recognition's reading and the People view's state, and the memoised person names.
+struct UnnamedScope : ViewScope {
+    UnnamedScope(const ViewScope& view, faces::FaceState& faces, Caches& caches)
+        : ViewScope(view), faces(faces), caches(caches) {}
+    // From the whole application, for the callers that still hold it.
+    UnnamedScope(ZorvaApp& app);  // NOLINT(google-explicit-constructor)
+
+    faces::FaceState& faces;
+    Caches& caches;
+};
+
 // The cached list, asked for again when needed; the selection keeps only listed faces.
-SharedUnnamed faces(ZorvaApp& app, double now);
+SharedUnnamed faces(const UnnamedScope& scope, double now);
 
 // A click on list index `index`: with Shift and an anchor, the range between them joins the
 // selection; otherwise the face is toggled and becomes the anchor.
@@ -85,11 +102,11 @@ std::optional<std::string> common_suggestion(const Unnamed& list, const std::set
 // Known names starting with the typed text (ignoring case) but not equal to it, at most 6.
 std::vector<std::string> completions(std::span<const std::string> names, std::string_view typed);
 
-void section_header(ZorvaApp& app, kit::Ui& ui, const Unnamed& list, float left, float top, float right);
-void tile(ZorvaApp& app, kit::Ui& ui, const Unnamed& list, std::size_t index, kit::Rect rect, const UnnamedFace& face,
+void section_header(const UnnamedScope& scope, kit::Ui& ui, const Unnamed& list, float left, float top, float right);
+void tile(const UnnamedScope& scope, kit::Ui& ui, const Unnamed& list, std::size_t index, kit::Rect rect, const UnnamedFace& face,
           float pixels_per_point);
-void naming_bar(ZorvaApp& app, kit::Ui& ui);
+void naming_bar(const UnnamedScope& scope, kit::Ui& ui);
 // One "faces.nameFaces" for the faces in the order given.
-void name(ZorvaApp& app, std::span<const FaceKey> faces, std::string_view name);
+void name(const UnnamedScope& scope, std::span<const FaceKey> faces, std::string_view name);
 
 }  // namespace zorva::ui::panels::unnamed
