@@ -34,7 +34,7 @@ struct Culling : testing_support::BarsFixture {
                                                  return h->run(j.key, j.photo, j.stamp, j.options.width, j.options.height);
                                              },
                                              [h = held](engine::QuickJob&& j) { return h->run(j.key, j.photo, j.stamp, 0, 0); }});
-        app.bridge().renderer().max_texture_side = [] { return std::optional<std::size_t>(16384); };
+        app.bridge().renderer().limit_texture_side([] { return std::optional<std::size_t>(16384); });
         app.state().filmstrip = false;
         app.state().view = view;
         app.session().library.view.selection = {PhotoId{1}, PhotoId{3}};
