@@ -20,6 +20,7 @@
 #include "zorva/ui/tasks/slideshow_export.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::menus {
 
@@ -101,11 +102,11 @@ Outcome arm::app_clear_recent_libraries(const ViewScope& scope, std::string_view
 Outcome arm::app_display_profile(ZorvaApp& app, std::string_view, const json& params) {
     return panels::settings::display_profile(app, params);
 }
-Outcome arm::app_open_sam_model_folder(ZorvaApp& app, std::string_view, const json&) {
-    return panels::dialogs::show_model_folder(app);
+Outcome arm::app_open_sam_model_folder(const ViewScope& scope, std::string_view, const json&) {
+    return panels::dialogs::show_model_folder(scope);
 }
-Outcome arm::app_slideshow_export(ZorvaApp& app, std::string_view id, const json& params) {
-    return slideshow_export::start(app, id, params);
+Outcome arm::app_slideshow_export(const TaskScope& scope, std::string_view id, const json& params) {
+    return slideshow_export::start(scope, id, params);
 }
 Outcome arm::app_set_shortcut(const ViewScope& scope, std::string_view, const json& params) {
     return shortcuts::set_shortcut(scope.state.settings, params);
@@ -116,9 +117,9 @@ Outcome arm::app_open_log_folder(const ViewScope& scope, std::string_view, const
 }
 // "app.help", "app.feedback" and "app.website": each has the site's link, "app.website" the
 // fallback.
-Outcome arm::help_site(ZorvaApp& app, std::string_view id, const json&) {
+Outcome arm::help_site(const ViewScope& scope, std::string_view id, const json&) {
     const auto link = links::url_of(id).value_or(*links::url_of("app.website"));
-    return links::open(app, link);
+    return links::open(scope, link);
 }
 
 }  // namespace zorva::ui::menus

@@ -29,17 +29,18 @@ using AppArm = Outcome(ZorvaApp& app, std::string_view id, const nlohmann::json&
 
 // The dock layout, the language, the held photo action and its cancel (dispatch.cpp).
 ViewArm language_switch;
-TaskArm model_setup_cancel, denoise_download_cancel;
-AppArm ui_dock, ui_dock_reset, denoise_toggle;
+TaskArm model_setup_cancel, denoise_download_cancel, denoise_toggle;
+AppArm ui_dock, ui_dock_reset;
 // A crop aspect toggled on an untouched crop leaves it free (run.cpp).
 AppArm crop_aspect;
 // The views, layouts, full screen, lights out, filters and panels of the "view." family, and
 // the playing slideshow's steps (view.cpp).
 ViewArm view_photo_grid, view_square_grid, view_grid_toggle, view_detail, view_people, view_person, view_reference,
     view_back, view_focus_search, view_slideshow_options, view_second_window, view_full_screen_preview, view_lights_out,
-    view_filter_stars, view_filter_bar, view_filmstrip, view_left_panel, view_auto_advance, view_solo_sections;
+    view_filter_stars, view_filter_bar, view_filmstrip, view_left_panel, view_auto_advance, view_solo_sections,
+    view_compare, compare_set, compare_swap, compare_make_select, view_survey;
 TaskArm view_slideshow, slideshow_control;
-AppArm view_compare, compare_set, compare_swap, compare_make_select, view_survey, view_enter_full_screen;
+AppArm view_enter_full_screen;
 // Zoom, navigation and the grid's thumbnail size (view_zoom.cpp).
 ViewArm view_zoom_fit, view_zoom100, view_zoom_in, view_zoom_out, view_zoom_toggle, view_click_zoom, view_navigate,
     view_zoom_to_focus, view_focus_point, view_thumb_size_up, view_thumb_size_down, view_navigator;
@@ -51,7 +52,8 @@ ViewArm view_before_after, view_before_after_split, view_before_after_top_bottom
     view_photo_counts;
 // Soft proofing and the layout image (view_proof.cpp).
 ViewArm view_soft_proof, view_layout_image_opacity, view_layout_image_matte;
-AppArm view_layout_image, view_choose_layout_image;
+TaskArm view_choose_layout_image;
+AppArm view_layout_image;
 // The sidebar's sections, the appearance and the theme (view_sidebar.cpp).
 ViewArm view_sidebar_section, view_sidebar_move_section, view_sidebar_reset, view_appearance, view_theme;
 // The right-hand panels and the develop sections, whose family takes every "section." id
@@ -67,36 +69,37 @@ ViewArm dialog_new_album, dialog_new_folder, dialog_smart_album, dialog_new_smar
     dialog_rename, dialog_label_names, dialog_capture_time, dialog_all_metadata, dialog_create_preset,
     dialog_copy_settings, dialog_sync_settings, dialog_paste_settings, dialog_export, dialog_print,
     dialog_contact_sheet, dialog_slideshow_export, dialog_cull, dialog_save_metadata_preset, dialog_delete_preset,
-    dialog_delete_permanently;
-AppArm dialog_merge_hdr, dialog_merge_panorama, dialog_merge_hdr_panorama, dialog_face_model, dialog_save_mask_effect,
-    dialog_manage_mask_effects;
+    dialog_delete_permanently, dialog_save_mask_effect;
+TaskArm dialog_face_model;
+AppArm dialog_merge_hdr, dialog_merge_panorama, dialog_merge_hdr_panorama, dialog_manage_mask_effects;
 // Printing and the contact sheet into a PDF, asking for its path (print.cpp).
-AppArm app_print, app_contact_sheet;
+TaskArm app_print, app_contact_sheet;
 // System Info and What's New (system_info.cpp).
 ViewArm app_whats_new;
 AppArm app_system_info;
 // Settings, libraries, quitting, About, shortcuts, revealing files, the help links and the
 // Lightroom catalog import (app.cpp).
 ViewArm app_settings, app_quit, app_about, app_shortcuts, app_reset_shortcuts, app_recent_libraries,
-    app_clear_recent_libraries, app_set_shortcut, app_show_in_finder, app_open_log_folder;
-AppArm lightroom_catalog, app_new_library, app_open_library, app_display_profile, app_open_sam_model_folder,
-    app_slideshow_export, help_site;
+    app_clear_recent_libraries, app_set_shortcut, app_show_in_finder, app_open_log_folder, app_open_sam_model_folder,
+    help_site;
+TaskArm app_slideshow_export;
+AppArm lightroom_catalog, app_new_library, app_open_library, app_display_profile;
 // Adding photos, a folder or a card, the Lightroom catalog, browsing a folder, backing up and
 // restoring, and finding missing files (file.cpp).
 ViewArm file_backup_library;
-TaskArm file_add_from_device, file_restore_library;
-AppArm library_browse, file_add_photos, file_add_folder, file_import_lightroom, file_find_missing;
+TaskArm file_add_from_device, file_restore_library, library_browse, file_add_photos, file_import_lightroom;
+AppArm file_add_folder, file_find_missing;
 // Relinking and the reference photo, geotagging from a track log, the merges repeated, and the
 // selection narrowed to the active photo (photo.cpp).
 ViewArm photo_set_reference, library_select_only_active;
-AppArm photo_locate, photo_tag_from_tracklog, merge_hdr_last, merge_panorama_last, merge_hdr_panorama_last,
+TaskArm photo_locate, photo_tag_from_tracklog, merge_hdr_last, merge_panorama_last, merge_hdr_panorama_last,
     merge_hdr_batch;
 // Exporting at once, with the given or the previous export's settings (export.cpp).
 AppArm app_export, app_export_previous;
 // Photos handed to another editor (editors.cpp).
 ViewArm photo_edit_in_ostrel, photo_edit_in_external, photo_open_original_in_external;
 // Presets, keyword lists, point curves and effect presets in and out of files (exchange.cpp).
-AppArm file_import_presets, file_export_presets, file_import_keywords, file_export_keywords, file_import_curve_presets,
+TaskArm file_import_presets, file_export_presets, file_import_keywords, file_export_keywords, file_import_curve_presets,
     file_export_curve_presets, file_export_mask_effects;
 
 }  // namespace arm
@@ -122,7 +125,7 @@ ViewTest slideshow_playing;
 ViewTest photo_or_full_screen;
 // The folder chooser is there and a library switch is allowed.
 AppTest library_switchable;
-AppTest folder_addable;
+TaskTest folder_addable;
 ViewTest active_file_revealable;
 ViewTest log_folder_revealable;
 ViewTest previous_export;
@@ -174,7 +177,7 @@ std::optional<std::uint64_t> unsigned_param(const nlohmann::json& params, std::s
 std::vector<std::string> photo_extensions();
 // Asks for paths for the command `id`, the answer going under `key`: the paths when a chooser
 // answered at once, else none (asked: the answer runs the command again; or nothing to ask).
-std::optional<PathList> ask_paths(ZorvaApp& app, std::string_view id, const nlohmann::json& params,
+std::optional<PathList> ask_paths(const TaskScope& scope, std::string_view id, const nlohmann::json& params,
                                   std::string_view key, PickRequest request, const pick::Fallback& fallback);
 // What a command does when nothing could ask (no chooser, or the immediate one gave nothing).
 enum class NoChooser : std::uint8_t { answer_null, refuse };
@@ -183,11 +186,11 @@ enum class NoChooser : std::uint8_t { answer_null, refuse };
 // nothing could ask and `no_chooser` answers null; "no file dialog on this platform" when it
 // refuses. A one-path kind's answer is its first path.
 using GivenOrAsked = std::expected<std::optional<PathList>, std::string>;
-GivenOrAsked paths_or_ask(ZorvaApp& app, std::string_view id, const nlohmann::json& params, std::string_view key,
-                          PickRequest request, const pick::Fallback& fallback,
+GivenOrAsked paths_or_ask(const TaskScope& scope, std::string_view id, const nlohmann::json& params,
+                          std::string_view key, PickRequest request, const pick::Fallback& fallback,
                           NoChooser no_chooser = NoChooser::answer_null);
 // The first of those paths; none for no path.
-std::optional<std::string> path_or_ask(ZorvaApp& app, std::string_view id, const nlohmann::json& params,
+std::optional<std::string> path_or_ask(const TaskScope& scope, std::string_view id, const nlohmann::json& params,
                                        std::string_view key, PickRequest request, const pick::Fallback& fallback);
 // Runs a command through the typed runner; its value or its error.
 Outcome run_through(const ViewScope& scope, std::string_view id, nlohmann::json params);

@@ -21,6 +21,7 @@
 #include "zorva/ui/panels/dialogs/rules_editor.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::menus {
 
@@ -123,13 +124,13 @@ kinds::SlideshowExport slideshow_export(const json& params) {
 
 // The chooser is asked in the background where the platform can, so the frames go on while
 // it is open; its answer runs the command again with "path".
-Outcome face_model(ZorvaApp& app, const json& params) {
-    const auto path = path_or_ask(app, "dialog.faceModel", params, "path",
+Outcome face_model(const TaskScope& scope, const json& params) {
+    const auto path = path_or_ask(scope, "dialog.faceModel", params, "path",
                                   PickRequest::file(std::string(i18n::tr("Add a Face Recognition Model")),
                                                     std::string(i18n::tr("Face models (ONNX)")), {"onnx"}),
-                                  pick::fallback_of(app.services().pick_face_model));
+                                  pick::fallback_of(scope.services.pick_face_model));
     if (!path || path->empty()) return answer(nullptr);
-    return panels::faces::open_dialog(app, *path);
+    return panels::faces::open_dialog(scope, *path);
 }
 
 Outcome new_album(const ViewScope& scope, const json& params, bool folder) {
@@ -209,7 +210,9 @@ Outcome arm::dialog_merge_panorama(ZorvaApp& app, std::string_view, const json&)
 Outcome arm::dialog_merge_hdr_panorama(ZorvaApp& app, std::string_view, const json&) {
     return merge::open(app, "merge.hdrPanorama");
 }
-Outcome arm::dialog_face_model(ZorvaApp& app, std::string_view, const json& params) { return face_model(app, params); }
+Outcome arm::dialog_face_model(const TaskScope& scope, std::string_view, const json& params) {
+    return face_model(scope, params);
+}
 Outcome arm::dialog_cull(const ViewScope& scope, std::string_view, const json&) {
     return open(scope, kinds::Culling{0.0f, true});
 }
@@ -218,9 +221,9 @@ Outcome arm::dialog_save_metadata_preset(const ViewScope& scope, std::string_vie
                             json::object(), "name");
     return answer(nullptr);
 }
-Outcome arm::dialog_save_mask_effect(ZorvaApp& app, std::string_view, const json&) {
-    if (!app.session().library.active_mask) return refuse("select a mask first");
-    panels::mask_effects::open_save(app);
+Outcome arm::dialog_save_mask_effect(const ViewScope& scope, std::string_view, const json&) {
+    if (!scope.session.library.active_mask) return refuse("select a mask first");
+    panels::mask_effects::open_save(scope);
     return answer(nullptr);
 }
 Outcome arm::dialog_manage_mask_effects(ZorvaApp& app, std::string_view, const json&) {

@@ -90,10 +90,10 @@ Outcome arm::model_setup_cancel(const TaskScope& scope, std::string_view, const 
 }
 
 // Turning AI Denoise on while no model is installed is held back until one is.
-Outcome arm::denoise_toggle(ZorvaApp& app, std::string_view id, const json& params) {
-    auto held = model_setup::toggle(app, params);
+Outcome arm::denoise_toggle(const TaskScope& scope, std::string_view id, const json& params) {
+    auto held = model_setup::toggle(scope, params);
     if (held && !*held) {
-        app.state().runtime.status = held->error().message;
+        scope.state.runtime.status = held->error().message;
         base::log::warn("zorva_ui", fmt::format("{}: {}", id, held->error().message));
     }
     return held;

@@ -86,9 +86,9 @@ engine::cmd::Enabled when::library_switchable(ZorvaApp& app) {
     if (!app.services().pick_library_folder) return missing_service("no folder chooser");
     return unless(can_switch_library(app), "the library can't be switched now");
 }
-engine::cmd::Enabled when::folder_addable(ZorvaApp& app) {
-    if (!app.services().pick_library_folder) return missing_service("no folder chooser");
-    return unless(!lightroom_import::running(app.app_tasks()), "a Lightroom catalog import is running");
+engine::cmd::Enabled when::folder_addable(const TaskScope& scope) {
+    if (!scope.services.pick_library_folder) return missing_service("no folder chooser");
+    return unless(!lightroom_import::running(scope.tasks), "a Lightroom catalog import is running");
 }
 engine::cmd::Enabled when::active_file_revealable(const ViewScope& scope) {
     if (!scope.services.reveal) return missing_service("no file manager");

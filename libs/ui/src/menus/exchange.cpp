@@ -26,6 +26,7 @@
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/pick/pick.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::menus {
 
@@ -40,8 +41,8 @@ struct Ask {
     pick::Fallback fallback;
 };
 
-GivenOrAsked given_or_asked(ZorvaApp& app, const json& params, Ask ask) {
-    return menus::paths_or_ask(app, ask.id, params, ask.key, std::move(ask.request), ask.fallback, NoChooser::refuse);
+GivenOrAsked given_or_asked(const TaskScope& scope, const json& params, Ask ask) {
+    return menus::paths_or_ask(scope, ask.id, params, ask.key, std::move(ask.request), ask.fallback, NoChooser::refuse);
 }
 
 std::expected<json, std::string> engine(const ViewScope& scope, std::string_view id, json params) {
@@ -134,13 +135,13 @@ std::string preset_message(const json& imported_list, std::uint64_t imported, st
     return text;
 }
 
-Outcome import_presets(ZorvaApp& app, const json& params) {
+Outcome import_presets(const TaskScope& scope, const json& params) {
     auto paths = given_or_asked(
-        app, params,
+        scope, params,
         {"file.importPresets", "paths",
          files_request(i18n::tr("Import Presets"), i18n::tr("Presets & Profiles"),
                        {"bnpreset", "xmp", "lrtemplate", "zip", "dng", "lmp", "mplumpack", "cube", "bneffect"}),
-         pick::fallback_of(app.services().pick_preset_files)});
+         pick::fallback_of(scope.services.pick_preset_files)});
     if (!paths) return refuse(std::move(paths.error()));
     if (!*paths || (*paths)->empty()) return answer(nullptr);
     json profile_paths = json::array(), preset_paths = json::array();
@@ -151,7 +152,7 @@ Outcome import_presets(ZorvaApp& app, const json& params) {
     std::vector<std::string> messages, errors, skipped;
     json profiles;
     if (!profile_paths.empty()) {
-        if (auto done = engine(app, "profile.import", json{{"paths", profile_paths}})) {
+        if (auto done = engine(scope, "profile.import", json{{"paths", profile_paths}})) {
             skipped_members(*done, skipped);
             if (const auto n = list_at(*done, "imported").size(); n > 0)
                 messages.push_back(counted(words().profiles_imported, n));
@@ -169,7 +170,7 @@ Outcome import_presets(ZorvaApp& app, const json& params) {
     }
     json presets = json{{"imported", json::array()}, {"failed", json::array()}, {"skipped", 0}};
     if (!preset_paths.empty()) {
-        auto done = engine(app, "preset.import", json{{"paths", preset_paths}});
+        auto done = engine(scope, "preset.import", json{{"paths", preset_paths}});
         if (!done) return refuse(std::move(done.error()));
         presets = std::move(*done);
         skipped_members(presets, skipped);
@@ -179,16 +180,16 @@ Outcome import_presets(ZorvaApp& app, const json& params) {
     if (!list_at(presets, "effects").empty()) messages.push_back(panels::mask_effects::import_toast(presets));
     if (imported > 0 || failed > 0) {
         messages.push_back(preset_message(imported_list, imported, failed));
-        if (imported > 0) app.state().presets = true;
+        if (imported > 0) scope.state.presets = true;
     } else if (messages.empty() && errors.empty()) {
         messages.emplace_back(words().no_new_presets);
     }
     // Members left out of an archive are told as failures are: what and why, long enough to read.
     const std::string text = summary(messages, errors) + skipped_part(skipped);
     if (!errors.empty() || !skipped.empty()) {
-        app.toast_error(text);
+        scope.commands.toast_error(text);
     } else if (!messages.empty()) {
-        toast(app, text);
+        toast(scope, text);
     }
     if (!profile_paths.empty() && presets.is_object()) presets["profiles"] = std::move(profiles);
     return answer(std::move(presets));
@@ -232,36 +233,36 @@ std::string first_five(const json& keywords) {
     return fmt::format("{}", fmt::join(shown, " \u00B7 "));
 }
 
-Outcome import_keywords(ZorvaApp& app, const json& params) {
-    auto paths = given_or_asked(app, params,
-                              {"file.importKeywords", "path",
-                               file_request(i18n::tr("Import Keywords"), i18n::tr("Keyword List"), {"txt", "utf8"}),
-                               pick::fallback_of(app.services().pick_keyword_list)});
+Outcome import_keywords(const TaskScope& scope, const json& params) {
+    auto paths = given_or_asked(scope, params,
+                                {"file.importKeywords", "path",
+                                 file_request(i18n::tr("Import Keywords"), i18n::tr("Keyword List"), {"txt", "utf8"}),
+                                 pick::fallback_of(scope.services.pick_keyword_list)});
     if (!paths) return refuse(std::move(paths.error()));
     if (!*paths) return answer(nullptr);
-    auto done = engine(app, "keyword.import", json{{"path", (*paths)->front()}});
+    auto done = engine(scope, "keyword.import", json{{"path", (*paths)->front()}});
     if (!done) {
-        toast(app, done.error());
+        toast(scope, done.error());
         return refuse(std::move(done.error()));
     }
     const auto added = count_at(*done, "added"), updated = count_at(*done, "updated");
     std::string text = counted(words().keywords_added, added);
     if (updated != 0) text += fmt::format(fmt::runtime(words().gained_synonyms), updated);
-    toast(app, std::move(text));
+    toast(scope, std::move(text));
     return answer(std::move(*done));
 }
 
-Outcome export_keywords(ZorvaApp& app, const json& params) {
+Outcome export_keywords(const TaskScope& scope, const json& params) {
     auto paths =
-        given_or_asked(app, params,
-                     {"file.exportKeywords", "path",
-                      save_request(i18n::tr("Export Keywords"), "Keywords.txt", i18n::tr("Keyword List"), {"txt"}),
-                      pick::fallback_of(app.services().save_keyword_list, "Keywords.txt")});
+        given_or_asked(scope, params,
+                       {"file.exportKeywords", "path",
+                        save_request(i18n::tr("Export Keywords"), "Keywords.txt", i18n::tr("Keyword List"), {"txt"}),
+                        pick::fallback_of(scope.services.save_keyword_list, "Keywords.txt")});
     if (!paths) return refuse(std::move(paths.error()));
     if (!*paths) return answer(nullptr);
-    auto done = engine(app, "keyword.export", json{{"path", (*paths)->front()}});
+    auto done = engine(scope, "keyword.export", json{{"path", (*paths)->front()}});
     if (!done) {
-        toast(app, done.error());
+        toast(scope, done.error());
         return refuse(std::move(done.error()));
     }
     const auto count = count_at(*done, "keywords");
@@ -270,7 +271,7 @@ Outcome export_keywords(ZorvaApp& app, const json& params) {
         text += fmt::format(fmt::runtime(words().capture_one_refuses), first_five(refused));
     if (const auto& left = list_at(*done, "unwritable"); !left.empty())
         text += fmt::format(fmt::runtime(words().unwritable), first_five(left));
-    toast(app, std::move(text));
+    toast(scope, std::move(text));
     return answer(std::move(*done));
 }
 
@@ -284,18 +285,18 @@ struct Export {
     bool error_toast = false;  // a failure shows as the error toast
 };
 
-Outcome export_to(ZorvaApp& app, const json& params, Ask ask, Export what) {
-    auto paths = given_or_asked(app, params, std::move(ask));
+Outcome export_to(const TaskScope& scope, const json& params, Ask ask, Export what) {
+    auto paths = given_or_asked(scope, params, std::move(ask));
     if (!paths) return refuse(std::move(paths.error()));
     if (!*paths) return answer(nullptr);
     what.sent["path"] = (*paths)->front();
-    auto done = engine(app, what.engine_id, std::move(what.sent));
+    auto done = engine(scope, what.engine_id, std::move(what.sent));
     if (!done) {
-        if (what.error_toast) app.toast_error(done.error());
+        if (what.error_toast) scope.commands.toast_error(done.error());
         return refuse(std::move(done.error()));
     }
     const auto count = count_at(*done, "count");
-    toast(app, counted(words().*what.said, count));
+    toast(scope, counted(words().*what.said, count));
     return answer(std::move(*done));
 }
 
@@ -309,59 +310,59 @@ std::string group_file(const json& group, std::string_view extension, std::strin
     return group.is_string() ? group.get<std::string>() + std::string(extension) : std::string(otherwise);
 }
 
-Outcome export_presets(ZorvaApp& app, const json& params) {
+Outcome export_presets(const TaskScope& scope, const json& params) {
     const json& group = member(params, "group");
     const std::string name = group_file(group, ".bnpreset", "Kelvara Zorva Presets");
     json sent = json::object();
     if (group.is_string()) sent["group"] = group;
     pass_on(sent, params, "ids");
-    return export_to(
-        app, params,
-        {"file.exportPresets", "path",
-         save_request(i18n::tr("Export Presets"), name, i18n::tr("Kelvara Zorva Preset"), {"bnpreset"}),
-         pick::fallback_of(app.services().save_preset_file, name)},
-        {"preset.export", std::move(sent), &ExchangeWords::presets_exported});
+    return export_to(scope, params,
+                     {"file.exportPresets", "path",
+                      save_request(i18n::tr("Export Presets"), name, i18n::tr("Kelvara Zorva Preset"), {"bnpreset"}),
+                      pick::fallback_of(scope.services.save_preset_file, name)},
+                     {"preset.export", std::move(sent), &ExchangeWords::presets_exported});
 }
 
-Outcome import_curve_presets(ZorvaApp& app, const json& params) {
+Outcome import_curve_presets(const TaskScope& scope, const json& params) {
     auto paths = given_or_asked(
-        app, params,
+        scope, params,
         {"file.importCurvePresets", "paths",
          files_request(i18n::tr("Import Point Curve Presets"), i18n::tr("Point Curve Presets"), {"bncurve", "json"}),
-         pick::fallback_of(app.services().pick_curve_presets)});
+         pick::fallback_of(scope.services.pick_curve_presets)});
     if (!paths) return refuse(std::move(paths.error()));
     if (!*paths || (*paths)->empty()) return answer(nullptr);
-    auto done = engine(app, "curve.importPresets", json{{"paths", **paths}});
+    auto done = engine(scope, "curve.importPresets", json{{"paths", **paths}});
     if (!done) return refuse(std::move(done.error()));
     const auto imported = list_at(*done, "imported").size(), failed = list_at(*done, "failed").size();
     std::string text = counted(words().curves_imported, imported);
     if (failed != 0) text += counted(words().files_unreadable, failed);
-    toast(app, std::move(text));
+    toast(scope, std::move(text));
     return answer(std::move(*done));
 }
 
-Outcome export_curve_presets(ZorvaApp& app, const json& params) {
+Outcome export_curve_presets(const TaskScope& scope, const json& params) {
     json sent = json::object();
     pass_on(sent, params, "names");
-    return export_to(app, params,
+    return export_to(scope, params,
                      {"file.exportCurvePresets", "path",
                       save_request(i18n::tr("Export Point Curve Presets"), "Point Curves.bncurve",
                                    i18n::tr("Point Curve Presets"), {"bncurve"}),
-                      pick::fallback_of(app.services().save_curve_presets, "Point Curves.bncurve")},
+                      pick::fallback_of(scope.services.save_curve_presets, "Point Curves.bncurve")},
                      {"curve.exportPresets", std::move(sent), &ExchangeWords::curves_exported});
 }
 
-Outcome export_mask_effects(ZorvaApp& app, const json& params) {
+Outcome export_mask_effects(const TaskScope& scope, const json& params) {
     const std::string name = group_file(member(params, "group"), ".bneffect", "Effect Presets");
     json sent = json::object();
     pass_on(sent, params, "names");
     pass_on(sent, params, "group");
-    return export_to(app, params,
-                     {"file.exportMaskEffects", "path",
-                      save_request(i18n::tr("Export Effect Presets"), name, i18n::tr("Kelvara Zorva Effect Presets"),
-                                   {"bneffect"}),
-                      {}},
-                     {"mask.exportEffects", std::move(sent), &ExchangeWords::effects_exported, true});
+    return export_to(
+        scope, params,
+        {"file.exportMaskEffects",
+         "path",
+         save_request(i18n::tr("Export Effect Presets"), name, i18n::tr("Kelvara Zorva Effect Presets"), {"bneffect"}),
+         {}},
+        {"mask.exportEffects", std::move(sent), &ExchangeWords::effects_exported, true});
 }
 
 }  // namespace
@@ -370,26 +371,26 @@ void toast(const ViewScope& scope, std::string text) {
     scope.commands.toast_for(std::move(text), panels::toast::SHORT_SECONDS);
 }
 
-Outcome arm::file_import_presets(ZorvaApp& app, std::string_view, const json& params) {
-    return import_presets(app, params);
+Outcome arm::file_import_presets(const TaskScope& scope, std::string_view, const json& params) {
+    return import_presets(scope, params);
 }
-Outcome arm::file_export_presets(ZorvaApp& app, std::string_view, const json& params) {
-    return export_presets(app, params);
+Outcome arm::file_export_presets(const TaskScope& scope, std::string_view, const json& params) {
+    return export_presets(scope, params);
 }
-Outcome arm::file_import_keywords(ZorvaApp& app, std::string_view, const json& params) {
-    return import_keywords(app, params);
+Outcome arm::file_import_keywords(const TaskScope& scope, std::string_view, const json& params) {
+    return import_keywords(scope, params);
 }
-Outcome arm::file_export_keywords(ZorvaApp& app, std::string_view, const json& params) {
-    return export_keywords(app, params);
+Outcome arm::file_export_keywords(const TaskScope& scope, std::string_view, const json& params) {
+    return export_keywords(scope, params);
 }
-Outcome arm::file_import_curve_presets(ZorvaApp& app, std::string_view, const json& params) {
-    return import_curve_presets(app, params);
+Outcome arm::file_import_curve_presets(const TaskScope& scope, std::string_view, const json& params) {
+    return import_curve_presets(scope, params);
 }
-Outcome arm::file_export_curve_presets(ZorvaApp& app, std::string_view, const json& params) {
-    return export_curve_presets(app, params);
+Outcome arm::file_export_curve_presets(const TaskScope& scope, std::string_view, const json& params) {
+    return export_curve_presets(scope, params);
 }
-Outcome arm::file_export_mask_effects(ZorvaApp& app, std::string_view, const json& params) {
-    return export_mask_effects(app, params);
+Outcome arm::file_export_mask_effects(const TaskScope& scope, std::string_view, const json& params) {
+    return export_mask_effects(scope, params);
 }
 
 }  // namespace zorva::ui::menus

@@ -39,7 +39,7 @@ namespace {
 using nlohmann::json;
 namespace kinds = state::dialogs;
 
-bool lightroom_running(const ZorvaApp& app) { return lightroom_import::running(app.app_tasks()); }
+bool lightroom_running(const TaskScope& scope) { return lightroom_import::running(scope.tasks); }
 
 std::vector<std::string> texts_of(const json& value) {
     std::vector<std::string> out;
@@ -62,22 +62,23 @@ Outcome scan_for_import(const TaskScope& scope, const json& params, std::vector<
     return scanned_for_import(scope, params, import::scan(scope, std::move(paths), false, false));
 }
 
-Outcome add_photos(ZorvaApp& app, const json& params) {
-    if (lightroom_running(app)) return refuse("finish Lightroom catalog import before adding photos");
+Outcome add_photos(const TaskScope& scope, const json& params) {
+    if (lightroom_running(scope)) return refuse("finish Lightroom catalog import before adding photos");
     std::vector<std::string> paths;
     if (member(params, "paths").is_array()) {
         paths = texts_of(member(params, "paths"));
-    } else if (app.services().pick_photos) {
+    } else if (scope.services.pick_photos) {
         // Where the platform has its own dialogs the import dialog chooses the sources.
-        app.state().dialog = state::Dialog(kinds::Import{});
+        scope.state.dialog = state::Dialog(kinds::Import{});
         return answer(json{{"dialog", "import"}});
     } else {
-        auto asked = ask_paths(app, "file.addPhotos", params, "paths",
-                               PickRequest::files(std::nullopt, std::string(i18n::tr("Photos")), photo_extensions()), {});
+        auto asked =
+            ask_paths(scope, "file.addPhotos", params, "paths",
+                      PickRequest::files(std::nullopt, std::string(i18n::tr("Photos")), photo_extensions()), {});
         if (!asked) return answer(nullptr);
         paths = std::move(*asked);
     }
-    return scan_for_import(app, params, std::move(paths));
+    return scan_for_import(scope, params, std::move(paths));
 }
 
 Outcome add_folder(ZorvaApp& app, const json& params) {
@@ -121,22 +122,23 @@ Outcome add_from_device(const TaskScope& scope, const json& params) {
     return scanned_for_import(scope, params, std::move(scanned));
 }
 
-Outcome import_lightroom(ZorvaApp& app, const json& params) {
-    const auto path = path_or_ask(app, "file.importLightroom", params, "path",
+Outcome import_lightroom(const TaskScope& scope, const json& params) {
+    const auto path = path_or_ask(scope, "file.importLightroom", params, "path",
                                   PickRequest::file(std::string(i18n::tr("Import Lightroom Catalog")),
                                                     std::string(i18n::tr("Lightroom Classic Catalog")), {"lrcat"}),
-                                  pick::fallback_of(app.services().pick_lightroom_catalog));
+                                  pick::fallback_of(scope.services.pick_lightroom_catalog));
     if (!path) return answer(nullptr);
-    return run_through(app, "library.importLightroom", json{{"path", *path}});
+    return run_through(scope, "library.importLightroom", json{{"path", *path}});
 }
 
-Outcome browse(ZorvaApp& app, const json& params) {
-    if (lightroom_running(app)) return refuse("finish Lightroom catalog import before browsing folders");
+Outcome browse(const TaskScope& scope, const json& params) {
+    if (lightroom_running(scope)) return refuse("finish Lightroom catalog import before browsing folders");
     const auto path = text_param(params, "path");
     // Without a folder the engine answers for the browsed one.
     if (!path) return std::nullopt;
     const json& subfolders = member(params, "subfolders");
-    return import::browse(app, *path, subfolders.is_boolean() ? std::optional<bool>(subfolders.get<bool>()) : std::nullopt);
+    return import::browse(scope, *path,
+                          subfolders.is_boolean() ? std::optional<bool>(subfolders.get<bool>()) : std::nullopt);
 }
 
 Outcome library_copy(const ViewScope& scope, bool backup) {
@@ -203,19 +205,19 @@ std::vector<std::string> photo_extensions() {
     return {engine::import::PHOTO_EXTENSIONS.begin(), engine::import::PHOTO_EXTENSIONS.end()};
 }
 
-std::optional<PathList> ask_paths(ZorvaApp& app, std::string_view id, const json& params, std::string_view key,
+std::optional<PathList> ask_paths(const TaskScope& scope, std::string_view id, const json& params, std::string_view key,
                                   PickRequest request, const pick::Fallback& fallback) {
-    auto asked = pick::ask(app, id, params, key, std::move(request), fallback);
+    auto asked = pick::ask(scope, id, params, key, std::move(request), fallback);
     if (asked.kind != pick::AskOutcome::Kind::answered || asked.paths.empty()) return std::nullopt;
     return std::move(asked.paths);
 }
 
-GivenOrAsked paths_or_ask(ZorvaApp& app, std::string_view id, const json& params, std::string_view key,
+GivenOrAsked paths_or_ask(const TaskScope& scope, std::string_view id, const json& params, std::string_view key,
                           PickRequest request, const pick::Fallback& fallback, NoChooser no_chooser) {
     const bool several = request.kind == PickRequest::Kind::files;
     if (const json& given = member(params, key); several ? given.is_array() : given.is_string())
         return several ? texts_of(given) : PathList{given.get<std::string>()};
-    auto asked = pick::ask(app, id, params, key, std::move(request), fallback);
+    auto asked = pick::ask(scope, id, params, key, std::move(request), fallback);
     switch (asked.kind) {
         case pick::AskOutcome::Kind::asked: return std::nullopt;
         case pick::AskOutcome::Kind::nothing:
@@ -227,9 +229,9 @@ GivenOrAsked paths_or_ask(ZorvaApp& app, std::string_view id, const json& params
     return std::move(asked.paths);
 }
 
-std::optional<std::string> path_or_ask(ZorvaApp& app, std::string_view id, const json& params, std::string_view key,
-                                       PickRequest request, const pick::Fallback& fallback) {
-    auto paths = paths_or_ask(app, id, params, key, std::move(request), fallback);
+std::optional<std::string> path_or_ask(const TaskScope& scope, std::string_view id, const json& params,
+                                       std::string_view key, PickRequest request, const pick::Fallback& fallback) {
+    auto paths = paths_or_ask(scope, id, params, key, std::move(request), fallback);
     if (!paths || !*paths || (*paths)->empty()) return std::nullopt;
     return std::move((*paths)->front());
 }
@@ -247,14 +249,18 @@ std::expected<json, base::ErrorCause> import_into_album(const TaskScope& scope, 
 }
 
 // Declined when the UI has nothing to add, so that the engine runs it.
-Outcome arm::library_browse(ZorvaApp& app, std::string_view, const json& params) { return browse(app, params); }
-Outcome arm::file_add_photos(ZorvaApp& app, std::string_view, const json& params) { return add_photos(app, params); }
+Outcome arm::library_browse(const TaskScope& scope, std::string_view, const json& params) {
+    return browse(scope, params);
+}
+Outcome arm::file_add_photos(const TaskScope& scope, std::string_view, const json& params) {
+    return add_photos(scope, params);
+}
 Outcome arm::file_add_folder(ZorvaApp& app, std::string_view, const json& params) { return add_folder(app, params); }
 Outcome arm::file_add_from_device(const TaskScope& scope, std::string_view, const json& params) {
     return add_from_device(scope, params);
 }
-Outcome arm::file_import_lightroom(ZorvaApp& app, std::string_view, const json& params) {
-    return import_lightroom(app, params);
+Outcome arm::file_import_lightroom(const TaskScope& scope, std::string_view, const json& params) {
+    return import_lightroom(scope, params);
 }
 Outcome arm::file_backup_library(const ViewScope& scope, std::string_view, const json&) {
     return library_copy(scope, true);

@@ -197,21 +197,22 @@ std::string display_item_label(const MenuNode& item) {
     return display_item_label(item.id, reads_params ? zorva::json::parse_text(*item.params) : nlohmann::json(), item.label);
 }
 
-std::expected<nlohmann::json, std::string> run_item(ZorvaApp& app, std::string_view id, nlohmann::json params) {
+std::expected<nlohmann::json, std::string> run_item(const ViewScope& scope, std::string_view id,
+                                                    nlohmann::json params) {
     if (params.is_null()) params = nlohmann::json::object();
     const bool marking = std::ranges::find(MARKING, id) != std::end(MARKING);
-    if (marking) panels::compare::target_active(app, params);
+    if (marking) panels::compare::target_active(scope, params);
     // Deleting and emptying Recently Deleted ask first.
-    if (id == "photo.delete" && menus::confirm_delete(app)) return nullptr;
+    if (id == "photo.delete" && menus::confirm_delete(scope)) return nullptr;
     if (id == "library.emptyRecentlyDeleted" && params.is_object() && !params.contains("deleteFiles")) {
-        if (const auto trash = engine::cmd::trash::summary(app.session()); trash.photos > 0)
-            app.state().dialog = state::Dialog(state::dialogs::EmptyTrash{trash.photos, trash.bytes, false});
+        if (const auto trash = engine::cmd::trash::summary(scope.session); trash.photos > 0)
+            scope.state.dialog = state::Dialog(state::dialogs::EmptyTrash{trash.photos, trash.bytes, false});
         return nullptr;
     }
     // Menu items are the user's choice: a failure shows.
-    auto result = app.run_for_user(id, std::move(params));
+    auto result = scope.commands.run_for_user(id, std::move(params));
     if (!result) return std::unexpected(std::move(result.error().message));
-    if (marking && app.state().auto_advance) panels::compare::advance(app);
+    if (marking && scope.state.auto_advance) panels::compare::advance(scope);
     return std::move(*result);
 }
 

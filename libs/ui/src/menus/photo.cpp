@@ -17,6 +17,7 @@
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::menus {
 
@@ -85,15 +86,15 @@ std::uint64_t count_at(const json& answer, std::initializer_list<const char*> pa
     return engine::cmd::whole_number(*at).value_or(0);
 }
 
-Outcome locate(ZorvaApp& app, const json& params) {
-    const auto active = app.session().active();
+Outcome locate(const TaskScope& scope, const json& params) {
+    const auto active = scope.session.active();
     if (!active) return refuse("no photo selected");
-    const auto path = path_or_ask(app, "photo.locate", params, "path",
+    const auto path = path_or_ask(scope, "photo.locate", params, "path",
                                   PickRequest::file(std::string(i18n::tr("Locate Missing File…")),
                                                     std::string(i18n::tr("Photos")), photo_extensions()),
-                                  pick::fallback_of(app.services().pick_photos));
+                                  pick::fallback_of(scope.services.pick_photos));
     if (!path) return answer(nullptr);
-    return run_through(app, "photo.relink", json{{"id", active->value}, {"path", *path}});
+    return run_through(scope, "photo.relink", json{{"id", active->value}, {"path", *path}});
 }
 
 Outcome set_reference(const ViewScope& scope, const json& params) {
@@ -103,26 +104,27 @@ Outcome set_reference(const ViewScope& scope, const json& params) {
     return answer(json{{"reference", reference ? json(reference->value) : json(nullptr)}});
 }
 
-Outcome tag_from_tracklog(ZorvaApp& app, const json& params) {
-    const auto path = path_or_ask(app, "photo.tagFromTracklog", params, "path",
+Outcome tag_from_tracklog(const TaskScope& scope, const json& params) {
+    const auto path = path_or_ask(scope, "photo.tagFromTracklog", params, "path",
                                   PickRequest::file(std::string(i18n::tr("Auto-Tag from Tracklog")),
                                                     std::string(i18n::tr("GPS Track Log")), {"gpx"}),
-                                  pick::fallback_of(app.services().pick_tracklog));
+                                  pick::fallback_of(scope.services.pick_tracklog));
     if (!path) return answer(nullptr);
     json tagging = params.is_object() ? params : json::object();
     tagging["path"] = *path;
     if (!member(params, "offset").is_string()) {
         // The camera's clock is asked for first; OK runs this command again with it.
-        panels::dialogs::prompt(app.state(), std::string(i18n::tr("Auto-Tag from Tracklog")),
+        panels::dialogs::prompt(scope.state, std::string(i18n::tr("Auto-Tag from Tracklog")),
                                 std::string(i18n::tr("Camera time zone, e.g. -07:00 (empty: UTC)")), "",
                                 "photo.tagFromTracklog", std::move(tagging), "offset");
         return answer(nullptr);
     }
-    auto tagged = app.run_typed("photo.autoTagTracklog", std::move(tagging));
+    auto tagged = scope.commands.run_typed("photo.autoTagTracklog", std::move(tagging));
     if (!tagged) return refuse(std::move(tagged.error()));
-    app.toast_for(tracklog_text(i18n::language(), count_at(*tagged, {"tagged"}), count_at(*tagged, {"skipped", "outside"}),
-                                count_at(*tagged, {"skipped", "hasGps"})),
-                  panels::toast::SHORT_SECONDS);
+    scope.commands.toast_for(
+        tracklog_text(i18n::language(), count_at(*tagged, {"tagged"}), count_at(*tagged, {"skipped", "outside"}),
+                      count_at(*tagged, {"skipped", "hasGps"})),
+        panels::toast::SHORT_SECONDS);
     return answer(std::move(*tagged));
 }
 
@@ -136,22 +138,26 @@ std::string tracklog_text(i18n::Locale language, std::uint64_t tagged, std::uint
     return text;
 }
 
-Outcome arm::photo_locate(ZorvaApp& app, std::string_view, const json& params) { return locate(app, params); }
+Outcome arm::photo_locate(const TaskScope& scope, std::string_view, const json& params) {
+    return locate(scope, params);
+}
 Outcome arm::photo_set_reference(const ViewScope& scope, std::string_view, const json& params) {
     return set_reference(scope, params);
 }
-Outcome arm::photo_tag_from_tracklog(ZorvaApp& app, std::string_view, const json& params) {
-    return tag_from_tracklog(app, params);
+Outcome arm::photo_tag_from_tracklog(const TaskScope& scope, std::string_view, const json& params) {
+    return tag_from_tracklog(scope, params);
 }
-Outcome arm::merge_hdr_last(ZorvaApp& app, std::string_view, const json&) { return merge::start_last(app, "merge.hdr"); }
-Outcome arm::merge_panorama_last(ZorvaApp& app, std::string_view, const json&) {
-    return merge::start_last(app, "merge.panorama");
+Outcome arm::merge_hdr_last(const TaskScope& scope, std::string_view, const json&) {
+    return merge::start_last(scope, "merge.hdr");
 }
-Outcome arm::merge_hdr_panorama_last(ZorvaApp& app, std::string_view, const json&) {
-    return merge::start_last(app, "merge.hdrPanorama");
+Outcome arm::merge_panorama_last(const TaskScope& scope, std::string_view, const json&) {
+    return merge::start_last(scope, "merge.panorama");
 }
-Outcome arm::merge_hdr_batch(ZorvaApp& app, std::string_view, const json& params) {
-    return merge::start_batch(app, params);
+Outcome arm::merge_hdr_panorama_last(const TaskScope& scope, std::string_view, const json&) {
+    return merge::start_last(scope, "merge.hdrPanorama");
+}
+Outcome arm::merge_hdr_batch(const TaskScope& scope, std::string_view, const json& params) {
+    return merge::start_batch(scope, params);
 }
 Outcome arm::library_select_only_active(const ViewScope& scope, std::string_view, const json&) {
     const auto active = scope.session.active();

@@ -30,21 +30,22 @@ Outcome start(const TaskScope& scope, const PdfJob& job, const json& params) {
     return answer(std::move(*started));
 }
 
-Outcome pdf_command(ZorvaApp& app, const PdfJob& job, const json& params) {
-    if (params.is_object() && params.contains("path")) return start(app, job, params);
-    auto asked = pick::ask(app, job.id, params, "path",
-                           PickRequest::save(std::string(i18n::tr(job.title)), std::string(job.file_name), "PDF",
-                                             {"pdf"}),
-                           {});
+Outcome pdf_command(const TaskScope& scope, const PdfJob& job, const json& params) {
+    if (params.is_object() && params.contains("path")) return start(scope, job, params);
+    auto asked =
+        pick::ask(scope, job.id, params, "path",
+                  PickRequest::save(std::string(i18n::tr(job.title)), std::string(job.file_name), "PDF", {"pdf"}), {});
     if (asked.kind == pick::AskOutcome::Kind::asked) return answer(nullptr);
     return refuse("no save dialog on this platform; supply path");
 }
 
 }  // namespace
 
-Outcome arm::app_print(ZorvaApp& app, std::string_view, const json& params) { return pdf_command(app, PRINT, params); }
-Outcome arm::app_contact_sheet(ZorvaApp& app, std::string_view, const json& params) {
-    return pdf_command(app, CONTACT_SHEET, params);
+Outcome arm::app_print(const TaskScope& scope, std::string_view, const json& params) {
+    return pdf_command(scope, PRINT, params);
+}
+Outcome arm::app_contact_sheet(const TaskScope& scope, std::string_view, const json& params) {
+    return pdf_command(scope, CONTACT_SHEET, params);
 }
 
 }  // namespace zorva::ui::menus

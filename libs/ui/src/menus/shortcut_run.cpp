@@ -182,10 +182,10 @@ Collected collect(const ViewScope& scope, const ShortcutState& keys, kit::Contex
 
 // Runs a rating, flag or label command on the compare view's target, then moves on when asked
 // for or when "autoAdvance" is on.
-bool run_on_target(ZorvaApp& app, std::string_view id, json params, bool advance) {
-    panels::compare::target_active(app, params);
-    const auto done = app.run_for_user(id, std::move(params));
-    if (done && (advance || app.state().auto_advance)) panels::compare::advance(app);
+bool run_on_target(const ViewScope& scope, std::string_view id, json params, bool advance) {
+    panels::compare::target_active(scope, params);
+    const auto done = scope.commands.run_for_user(id, std::move(params));
+    if (done && (advance || scope.state.auto_advance)) panels::compare::advance(scope);
     return done.has_value();
 }
 
@@ -228,30 +228,31 @@ std::string target_album_text(const json& result, std::size_t count) {
                  : filled(tr("Removed {} from {}"), "Removed {} from {}", photos, name);
 }
 
-void run_fixed(ZorvaApp& app, std::string_view id, json params) {
+void run_fixed(const ViewScope& scope, std::string_view id, json params) {
     if (id == "photo.flag" || id == "photo.rate" || id == "photo.label") {
         bool advance = false;
         if (params.is_object() && params.contains("advance")) {
             advance = params["advance"] == json(true);
             params.erase("advance");
         }
-        run_on_target(app, id, std::move(params), advance);
+        run_on_target(scope, id, std::move(params), advance);
         return;
     }
-    if (id == "view.zoomToggle" && app.state().slideshow) {
-        const auto done = app.run_for_user("slideshow.togglePause", json::object());
+    if (id == "view.zoomToggle" && scope.state.slideshow) {
+        const auto done = scope.commands.run_for_user("slideshow.togglePause", json::object());
         if (done) {
             const bool paused = done->is_object() && done->value("paused", false);
-            app.toast_for(std::string(paused ? tr("Slideshow paused") : tr("Slideshow resumed")), TOAST_SECONDS);
+            scope.commands.toast_for(std::string(paused ? tr("Slideshow paused") : tr("Slideshow resumed")),
+                                     TOAST_SECONDS);
         }
         return;
     }
-    const auto done = app.run_for_user(id, params.is_object() ? std::move(params) : json::object());
+    const auto done = scope.commands.run_for_user(id, params.is_object() ? std::move(params) : json::object());
     if (done && (id == "app.export" || id == "app.exportPrevious")) {
         if (done->is_string())
-            app.toast_for(done->get<std::string>(), TOAST_SECONDS);
+            scope.commands.toast_for(done->get<std::string>(), TOAST_SECONDS);
         else if (done->is_object() && done->contains("message") && (*done)["message"].is_string())
-            app.toast_for((*done)["message"].get<std::string>(), TOAST_SECONDS);
+            scope.commands.toast_for((*done)["message"].get<std::string>(), TOAST_SECONDS);
     }
 }
 

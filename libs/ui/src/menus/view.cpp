@@ -78,12 +78,12 @@ Outcome reference(const ViewScope& scope) {
     return answer({{"reference", ref->value}, {"active", photo_json(session.active())}});
 }
 
-Outcome set_compared(ZorvaApp& app, const json& params) {
+Outcome set_compared(const ViewScope& scope, const json& params) {
     const auto id = engine::cmd::whole_number(member(params, "id"));
     if (!id) return refuse("compare.set needs `id`");
     const json& side = member(params, "side");
     const auto chosen = side.is_string() ? std::optional<std::string_view>(side.get_ref<const std::string&>()) : std::nullopt;
-    return outcome_of(panels::compare::set_photo(app, PhotoId{*id}, chosen));
+    return outcome_of(panels::compare::set_photo(scope, PhotoId{*id}, chosen));
 }
 
 // Escape: the first step that applies.
@@ -207,17 +207,21 @@ Outcome arm::view_grid_toggle(const ViewScope& scope, std::string_view, const js
 Outcome arm::view_detail(const ViewScope& scope, std::string_view, const json&) {
     return set_view(scope, ViewMode::Detail);
 }
-Outcome arm::view_compare(ZorvaApp& app, std::string_view, const json&) {
-    return outcome_of(panels::compare::enter_compare(app));
+Outcome arm::view_compare(const ViewScope& scope, std::string_view, const json&) {
+    return outcome_of(panels::compare::enter_compare(scope));
 }
-Outcome arm::compare_set(ZorvaApp& app, std::string_view, const json& params) { return set_compared(app, params); }
-Outcome arm::compare_swap(ZorvaApp& app, std::string_view, const json&) { return outcome_of(panels::compare::swap(app)); }
-Outcome arm::compare_make_select(ZorvaApp& app, std::string_view, const json&) {
-    return outcome_of(panels::compare::make_select(app));
+Outcome arm::compare_set(const ViewScope& scope, std::string_view, const json& params) {
+    return set_compared(scope, params);
 }
-Outcome arm::view_survey(ZorvaApp& app, std::string_view, const json&) {
-    app.state().view = ViewMode::Survey;
-    return answer({{"photos", panels::compare::survey_photos(app).size()}});
+Outcome arm::compare_swap(const ViewScope& scope, std::string_view, const json&) {
+    return outcome_of(panels::compare::swap(scope));
+}
+Outcome arm::compare_make_select(const ViewScope& scope, std::string_view, const json&) {
+    return outcome_of(panels::compare::make_select(scope));
+}
+Outcome arm::view_survey(const ViewScope& scope, std::string_view, const json&) {
+    scope.state.view = ViewMode::Survey;
+    return answer({{"photos", panels::compare::survey_photos(scope).size()}});
 }
 Outcome arm::view_people(const ViewScope& scope, std::string_view, const json&) { return people(scope); }
 Outcome arm::view_person(const ViewScope& scope, std::string_view, const json& params) { return person(scope, params); }

@@ -17,6 +17,7 @@
 #include "zorva/ui/pick/pick.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::menus {
 
@@ -113,26 +114,26 @@ Outcome set_layout_image(const ViewScope& scope, std::string_view path) {
     return answer(layout_answer(scope.state));
 }
 
-Outcome choose_layout_image(ZorvaApp& app, const json& params) {
+Outcome choose_layout_image(const TaskScope& scope, const json& params) {
     if (const json& path = member(params, "path"); path.is_string()) {
         const auto trimmed = base::trim_white(path.get_ref<const std::string&>());
         if (trimmed.empty()) return refuse("view.chooseLayoutImage: path is empty");
-        return set_layout_image(app, trimmed);
+        return set_layout_image(scope, trimmed);
     }
-    auto asked = pick::ask(app, "view.chooseLayoutImage", params, "path",
+    auto asked = pick::ask(scope, "view.chooseLayoutImage", params, "path",
                            PickRequest::file(std::string(i18n::tr("Choose Layout Image…")), "PNG", {"png"}),
-                           pick::fallback_of(app.services().pick_photos));
+                           pick::fallback_of(scope.services.pick_photos));
     using Kind = pick::AskOutcome::Kind;
     if (asked.kind == Kind::asked) return answer(nullptr);
     if (asked.kind == Kind::nothing) {
         // Without any chooser the caller has to give the path; a cancel answers nothing.
-        if (!app.services().pick && !app.services().pick_photos)
+        if (!scope.services.pick && !scope.services.pick_photos)
             return refuse("no file dialog on this platform; supply path");
         return answer(nullptr);
     }
     const auto trimmed = base::trim_white(asked.paths.front());
     if (trimmed.empty()) return refuse("view.chooseLayoutImage: path is empty");
-    return set_layout_image(app, trimmed);
+    return set_layout_image(scope, trimmed);
 }
 
 Outcome show_layout_image(ZorvaApp& app, const json& params) {
@@ -163,8 +164,8 @@ Outcome arm::view_soft_proof(const ViewScope& scope, std::string_view, const jso
 Outcome arm::view_layout_image(ZorvaApp& app, std::string_view, const json& params) {
     return show_layout_image(app, params);
 }
-Outcome arm::view_choose_layout_image(ZorvaApp& app, std::string_view, const json& params) {
-    return choose_layout_image(app, params);
+Outcome arm::view_choose_layout_image(const TaskScope& scope, std::string_view, const json& params) {
+    return choose_layout_image(scope, params);
 }
 Outcome arm::view_layout_image_opacity(const ViewScope& scope, std::string_view id, const json& params) {
     return layout_amount(scope, id, params, "opacity", scope.state.layout_image.opacity);

@@ -63,10 +63,10 @@ void install_progress(kit::Ui& ui, const theme::Tokens& t, const json& records) 
 
 }  // namespace
 
-void settings_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    const json list = cached_model_list(app, ui.ctx(), "denoise-model-list", "denoise.models.list", app.panel_state().denoise.generation);
+void settings_tab(const panels::models::ModelScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
+    const json list = cached_model_list(scope.commands, ui.ctx(), "denoise-model-list", "denoise.models.list", scope.denoise.generation);
     settings::heading(ui, tokens, "AI Denoise");
-    model_setup::notice(app, ui, "denoise");
+    model_setup::notice(scope, ui, "denoise");
     const json* dir = member(list, "dir");
     if (!dir || dir->is_null()) {
         settings::hint(ui, tokens, "This build has nowhere to keep denoise models, so AI Denoise is not available. (The desktop app has.)");
@@ -77,26 +77,26 @@ void settings_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     // clang-format on
     const bool runtime = is_true(member(list, "runtime"));
     if (!runtime) settings::hint(ui, tokens, "This build cannot run denoise models.");
-    const json records = models::downloads(app, "denoise");
+    const json records = models::downloads(scope, "denoise");
     settings::heading(ui, tokens, "Models");
     ui.scope([&](kit::Ui& line) {
-        line.set_enabled(runtime && static_cast<bool>(app.services().pick_onnx_model));
-        if (models::button(line, "denoise:installFile", i18n::tr("Install from file…")).clicked()) install_from_file(app);
+        line.set_enabled(runtime && static_cast<bool>(scope.services.pick_onnx_model));
+        if (models::button(line, "denoise:installFile", i18n::tr("Install from file…")).clicked()) install_from_file(scope);
     });
-    if (const auto& error = app.panel_state().denoise.install_error) settings::hint(ui, tokens, *error);
+    if (const auto& error = scope.denoise.install_error) settings::hint(ui, tokens, *error);
     const json& entries = array_of(list, "models");
     if (entries.empty())
         settings::hint(ui, tokens, "Install your own ONNX model with denoise-model.json beside it. This build offers no model downloads.");
     install_progress(ui, tokens, records);
     bool installed = false, selected = false;
     for (const json& m : entries) {
-        model_row(app, ui, tokens, m, models::record_of(records, m), runtime);
+        model_row(scope, ui, tokens, m, models::record_of(records, m), runtime);
         installed = installed || is_true(member(m, "installed"));
         selected = selected || is_true(member(m, "selected"));
     }
     if (installed && !selected) settings::hint(ui, tokens, "AI Denoise is off: press Use on a model.");
     settings::hint(ui, tokens, "Works on raw files from cameras with a standard (Bayer) sensor. Other files keep their normal noise reduction.");
-    work_section(app, ui, tokens, list);
+    work_section(scope, ui, tokens, list);
 }
 
 }  // namespace zorva::ui::panels::denoise

@@ -130,7 +130,7 @@ json synonyms_of(std::string_view text) {
     return list;
 }
 
-Result keyword_tag(ZorvaApp& app, const kinds::KeywordTag& d) {
+Result keyword_tag(const ViewScope& scope, const kinds::KeywordTag& d) {
     json params{{"synonyms", synonyms_of(d.synonyms)},
                 {"includeOnExport", d.include_on_export},
                 {"exportContaining", d.export_containing},
@@ -139,18 +139,18 @@ Result keyword_tag(ZorvaApp& app, const kinds::KeywordTag& d) {
     if (d.editing) {
         params["keyword"] = *d.editing;
         params["name"] = d.name;
-        auto done = run(app, "keyword.edit", std::move(params));
-        if (done) keyword_list::follow(app, *d.editing, renamed_path(*d.editing, trimmed(d.name)));
+        auto done = run(scope, "keyword.edit", std::move(params));
+        if (done) keyword_list::follow(scope, *d.editing, renamed_path(*d.editing, trimmed(d.name)));
         return done;
     }
     params["name"] = d.name;
     params["parent"] = d.inside && d.parent ? json(*d.parent) : json(nullptr);
     params["addToSelected"] = d.add_to_selected;
-    auto done = run(app, "keyword.create", std::move(params));
+    auto done = run(scope, "keyword.create", std::move(params));
     // `seventh` is the reveal-afterwards box.
     if (done && d.seventh) {
         const auto it = done->is_object() ? done->find("keyword") : done->end();
-        auto& reveal = app.state().runtime.library.reveal_keyword;
+        auto& reveal = scope.state.runtime.library.reveal_keyword;
         reveal = it != done->end() && it->is_string() ? std::optional(it->get<std::string>()) : std::nullopt;
     }
     return done;
@@ -178,12 +178,12 @@ Result keyword_set(const ViewScope& scope, const kinds::KeywordSet& d) {
     return run(scope, "keyword.saveSet", std::move(params));
 }
 
-Result move_merge(ZorvaApp& app, const kinds::MergeKeyword& d) {
-    auto done = run(app, "keyword.move",
+Result move_merge(const ViewScope& scope, const kinds::MergeKeyword& d) {
+    auto done = run(scope, "keyword.move",
                     {{"keyword", d.keyword}, {"parent", d.target ? json(*d.target) : json(nullptr)}, {"merge", true}});
     if (done) {
         const std::string_view level = last_level(d.keyword);
-        keyword_list::follow(app, d.keyword, d.target ? fmt::format("{}|{}", *d.target, level) : std::string(level));
+        keyword_list::follow(scope, d.keyword, d.target ? fmt::format("{}|{}", *d.target, level) : std::string(level));
     }
     return done;
 }
@@ -227,14 +227,14 @@ json slideshow_settings(const engine::slideshow_export::ExportSettings& s) {
             {"container", s.container},       {"fullScreen", s.full_screen}, {"speed", s.speed}};
 }
 
-Result segment_model(ZorvaApp& app, const kinds::SamModel& d) {
-    const SamState s = sam_state(app.session());
+Result segment_model(const ViewScope& scope, const kinds::SamModel& d) {
+    const SamState s = sam_state(scope.session);
     if (!s.installed) {
-        auto done = run(app, "segment.model.download", {{"acknowledged", true}});
-        if (done) app.state().runtime.sam_download_started = true;
+        auto done = run(scope, "segment.model.download", {{"acknowledged", true}});
+        if (done) scope.state.runtime.sam_download_started = true;
         return done;
     }
-    if (d.request) return masking::begin_ai(app, d.request->first, d.request->second);
+    if (d.request) return masking::begin_ai(scope, d.request->first, d.request->second);
     return json(nullptr);
 }
 

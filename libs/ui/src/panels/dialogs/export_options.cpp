@@ -11,6 +11,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
 #include "zorva/ui/panels/dialogs/export_form.h"
 #include "zorva/ui/panels/dialogs/form.h"
 #include "zorva/ui/panels/dialogs/watermark.h"
@@ -229,10 +230,10 @@ void export_size(kit::Ui& ui, bool& full_size, ex::Resize& size, std::uint16_t& 
     if (const auto v = slide(ui, PPI, ppi)) ppi = static_cast<std::uint16_t>(std::clamp(std::lround(*v), 0L, 65535L));
 }
 
-void export_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::Export& d) {
+void export_body(const DialogScope& scope, kit::Ui& ui, state::dialogs::Export& d) {
     ex::ExportOptions& o = d.options;
-    ui.label(photo_count_text(app.session().selected().size()), theme::tokens(ui.ctx()).text_weak);
-    export_preset_row(app, ui, d);
+    ui.label(photo_count_text(scope.session.selected().size()), theme::tokens(ui.ctx()).text_weak);
+    export_preset_row(scope, ui, d);
     ui.add_space(4);
     format_rows(ui, o);
     bit_depth(ui, o);
@@ -246,12 +247,12 @@ void export_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::Export& d) {
         choices(ui, "Metadata", "exportMetadata", METADATA, o.metadata);
         if (o.metadata == ex::MetadataPolicy::All || o.metadata == ex::MetadataPolicy::AllExceptCamera)
             check(ui, "check:exportRemoveLocation", "Remove location info", o.remove_location);
-        watermark_rows(app, ui, d);
+        watermark_rows(scope, ui, d);
     }
     ui.add_space(4);
     if (o.format == F::Tiff) choices(ui, "Compression", "exportTiffCompression", TIFF_COMPRESSION, o.tiff_compression);
     if (o.format == F::Dng) choices(ui, "Compression", "exportDngCompression", DNG_COMPRESSION, o.dng_compression);
-    export_destination_rows(app, ui, d);
+    export_destination_rows(scope, ui, d);
 }
 
 }  // namespace zorva::ui::panels::dialogs

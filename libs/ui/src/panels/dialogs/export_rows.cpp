@@ -13,6 +13,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/panels/dialogs/export_form.h"
 #include "zorva/ui/panels/dialogs/form.h"
@@ -101,12 +102,12 @@ void export_preset_row(const ViewScope& scope, kit::Ui& ui, state::dialogs::Expo
     if (picked) apply_export_preset(scope, d, *picked);
 }
 
-std::function<void(kit::Ui&)> export_chooser(ZorvaApp& app, std::string_view key, bool folder, ExportPick apply) {
-    if (!file_dialogs::can_pick_folder(app)) return {};
-    return [&app, key, folder, apply](kit::Ui& at) {
+std::function<void(kit::Ui&)> export_chooser(const DialogScope& scope, std::string_view key, bool folder, ExportPick apply) {
+    if (!file_dialogs::can_pick_folder(scope)) return {};
+    return [scope, key, folder, apply](kit::Ui& at) {
         if (!widgets::text_button(at, key, "Choose…", false).clicked()) return;
         const FileDialogKind kind{folder ? FileDialogKind::Kind::folder : FileDialogKind::Kind::photo};
-        file_dialogs::choose(app, kind, [apply](ZorvaApp& a, kit::Context&, const PathList& paths) {
+        file_dialogs::choose(scope, kind, [apply](ZorvaApp& a, kit::Context&, const PathList& paths) {
             auto* open = a.state().dialog ? std::get_if<state::dialogs::Export>(&a.state().dialog->value) : nullptr;
             if (open && !paths.empty()) apply(*open, paths.front());
         });
@@ -122,7 +123,7 @@ void save_export_preset(const ViewScope& scope, state::dialogs::Export& d) {
     d.preset_name.clear();
 }
 
-void export_destination_rows(ZorvaApp& app, kit::Ui& ui, state::dialogs::Export& d) {
+void export_destination_rows(const DialogScope& scope, kit::Ui& ui, state::dialogs::Export& d) {
     ex::ExportOptions& o = d.options;
     bool tags_open = false;
     field(ui, "File name", [&](kit::Ui& row) {
@@ -142,7 +143,7 @@ void export_destination_rows(ZorvaApp& app, kit::Ui& ui, state::dialogs::Export&
         field(ui, "Folder", [&](kit::Ui& row) {
             button_at_right(
                 row, ROW_BUTTON_WIDTH,
-                export_chooser(app, "exportChooseFolder", true,
+                export_chooser(scope, "exportChooseFolder", true,
                                [](state::dialogs::Export& open, const std::string& path) { open.folder = path; }),
                 [&](kit::Ui& rest) {
                     text_field::TextField f{.key = "field:exportFolder", .text = &d.folder};
@@ -165,7 +166,7 @@ void export_destination_rows(ZorvaApp& app, kit::Ui& ui, state::dialogs::Export&
         button_at_right(
             row, ROW_BUTTON_WIDTH,
             [&](kit::Ui& at) {
-                if (widgets::text_button(at, "exportSavePreset", "Save", false).clicked()) save_export_preset(app, d);
+                if (widgets::text_button(at, "exportSavePreset", "Save", false).clicked()) save_export_preset(scope, d);
             },
             [&](kit::Ui& rest) {
                 text_field::TextField f{.key = "field:exportPresetName", .text = &d.preset_name};

@@ -28,11 +28,11 @@ constexpr std::size_t MERGE_SUGGESTIONS = 12;
 
 }  // namespace
 
-bool rename_keyword_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::RenameKeyword& d) {
+bool rename_keyword_body(const DialogScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::RenameKeyword& d) {
     const bool submitted = dialog_field(ui, "field:keywordName", d.name, i18n::tr("New name"));
     // Counted again only when the library changes.
-    const std::uint64_t photos = app.panel_state().caches.dialog_count(app.session().library.catalog, "renameKeyword\x1f" + d.keyword,
-                                                         [&] { return keyword_list::delete_dialog(app, d.keyword).photos; });
+    const std::uint64_t photos = scope.caches.dialog_count(scope.session.library.catalog, "renameKeyword\x1f" + d.keyword,
+                                                         [&] { return keyword_list::delete_dialog(scope, d.keyword).photos; });
     ui.label(rename_keyword_text(i18n::language(), d.keyword, photos), tokens.text_weak);
     return submitted;
 }

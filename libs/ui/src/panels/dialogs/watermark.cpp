@@ -1,6 +1,7 @@
 // The watermark rows write the mark into the export options as the user edits it; the
 // style last chosen lives in the toolkit's memory, so Graphic stays chosen before a file is.
 
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
 #include "zorva/ui/panels/dialogs/watermark.h"
 
 #include <cmath>
@@ -68,11 +69,11 @@ void text_row(kit::Ui& ui, std::string_view label, std::string_view key, std::st
     });
 }
 
-void image_row(ZorvaApp& app, kit::Ui& ui, ex::Watermark& w) {
+void image_row(const DialogScope& scope, kit::Ui& ui, ex::Watermark& w) {
     field(ui, "Graphic", [&](kit::Ui& row) {
         button_at_right(
             row, CHOOSE_WIDTH,
-            export_chooser(app, "exportWmChoose", false,
+            export_chooser(scope, "exportWmChoose", false,
                            [](state::dialogs::Export& open, const std::string& path) {
                                // Dropped when the mark was removed meanwhile.
                                if (open.options.watermark) open.options.watermark->image = path;
@@ -88,7 +89,7 @@ void image_row(ZorvaApp& app, kit::Ui& ui, ex::Watermark& w) {
 
 }  // namespace
 
-void watermark_rows(ZorvaApp& app, kit::Ui& ui, state::dialogs::Export& d) {
+void watermark_rows(const DialogScope& scope, kit::Ui& ui, state::dialogs::Export& d) {
     std::optional<ex::Watermark>& mark = d.options.watermark;
     const std::optional<ex::Watermark> before = mark;
     if (const auto wanted = widgets::check_box(ui, "check:exportWatermark", "Watermark", mark.has_value())) {
@@ -97,7 +98,7 @@ void watermark_rows(ZorvaApp& app, kit::Ui& ui, state::dialogs::Export& d) {
     }
     if (mark) {
         ex::Watermark& w = *mark;
-        watermark_preview(app, ui, w, d.full_size ? std::nullopt : std::optional(d.resize));
+        watermark_preview(scope, ui, w, d.full_size ? std::nullopt : std::optional(d.resize));
         const kit::Id style_id = kit::Id::of("export-wm-style");
         const bool* remembered = ui.ctx().get_temp<bool>(style_id);
         bool graphic = !w.image.empty() || (remembered && *remembered);
@@ -108,7 +109,7 @@ void watermark_rows(ZorvaApp& app, kit::Ui& ui, state::dialogs::Export& d) {
             if (!graphic) w.image.clear();
         }
         if (graphic) {
-            image_row(app, ui, w);
+            image_row(scope, ui, w);
         } else {
             choices(ui, "Text direction", "exportWmOrientation", DIRECTIONS, w.vertical);
             text_row(ui, "Text", "field:exportWmText", w.text, "© Your Name");

@@ -112,8 +112,8 @@ const json* first_detector(const json& models) {
 
 }  // namespace
 
-void settings_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    const json list = models(app, ui.ctx());
+void settings_tab(const panels::models::ModelScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
+    const json list = models(scope, ui.ctx());
     settings::heading(ui, tokens, "Face recognition");
     const json* dir = member(list, "dir");
     if (!dir || dir->is_null()) {
@@ -128,7 +128,7 @@ void settings_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
         const bool changeable = can_run || enabled;
         box.set_enabled(changeable);
         if (const auto want = widgets::check_box(box, "check:settings.facesEnabled", "Recognise faces (experimental)", enabled))
-            send_switch(app, "faces.enable", json{{"enabled", *want}});
+            send_switch(scope, "faces.enable", json{{"enabled", *want}});
         // A box that cannot be ticked says why (the box's own hover text is for enabled ones).
         if (!changeable)
             box.on_disabled_hover_text(box.interact(box.min_rect(), box.id().with("why"), kit::Sense::hover()),
@@ -142,30 +142,30 @@ void settings_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
             settings::hint(ui, tokens, "This build cannot run recognition models: they can be added and chosen, not used.");
     }
 
-    scan_line(app, ui, tokens, can_run && enabled);
-    const json records = models::downloads(app, "faces");
+    scan_line(scope, ui, tokens, can_run && enabled);
+    const json records = models::downloads(scope, "faces");
 
     settings::heading(ui, tokens, "Processor");
     const json* gpu = member(list, "gpu");
     if (const auto want = widgets::check_box(ui, "check:settings.facesCpuOnly", "Run face models on the CPU only",
                                              gpu ? is_true(member(*gpu, "cpuOnly")) : false))
-        send_switch(app, "faces.gpu", json{{"cpuOnly", *want}});
+        send_switch(scope, "faces.gpu", json{{"cpuOnly", *want}});
     device_line(ui, tokens, gpu, "detection", "Detection");
     device_line(ui, tokens, gpu, "recognition", "Recognition");
     settings::hint(ui, tokens, "A face model uses the GPU only when a check shows it gives the same results faster.");
 
     const json& entries = array_of(list, "models");
     settings::heading(ui, tokens, "Face detector");
-    rows_of(app, ui, tokens, entries, records, "detector", runtime);
+    rows_of(scope, ui, tokens, entries, records, "detector", runtime);
     if (!has_installed_detector(entries)) settings::hint(ui, tokens, "Detect Faces (Photo menu) needs it: a small one-time download.");
     settings::heading(ui, tokens, "Recognition models");
-    rows_of(app, ui, tokens, entries, records, "embedder", runtime);
+    rows_of(scope, ui, tokens, entries, records, "embedder", runtime);
 
     ui.add_space(6);
     ui.horizontal([&](kit::Ui& line) {
-        line.set_enabled(static_cast<bool>(app.services().pick) || static_cast<bool>(app.services().pick_face_model));
+        line.set_enabled(static_cast<bool>(scope.services.pick) || static_cast<bool>(scope.services.pick_face_model));
         if (models::button(line, "faces:addModel", i18n::tr("Add a model file…")).clicked())
-            (void)app.run_typed("dialog.faceModel", json::object());
+            (void)scope.commands.run_typed("dialog.faceModel", json::object());
         models::text(line, i18n::tr("or drop a .onnx file on the window"), tokens.text_weak, {.wrap = false});
     });
     if (const json* catalog = member(list, "catalog")) {

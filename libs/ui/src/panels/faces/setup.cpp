@@ -24,8 +24,8 @@ using nlohmann::json;
 using json_fields::is_true;
 using json_fields::member;
 
-json models(ZorvaApp& app, kit::Context& ctx) {
-    return cached_model_list(app, ctx, "faces-model-list", "faces.models.list", app.panel_state().faces.generation);
+json models(const panels::models::ModelScope& scope, kit::Context& ctx) {
+    return cached_model_list(scope.commands, ctx, "faces-model-list", "faces.models.list", scope.faces.generation);
 }
 
 Setup setup_of(const json& list) {
@@ -48,9 +48,9 @@ Setup setup_of(const json& list) {
     return Setup::NeedsModel;
 }
 
-Setup setup(ZorvaApp& app, kit::Context& ctx) {
-    if (app.panel_state().faces.reading.active) return Setup::Ready;
-    return setup_of(models(app, ctx));
+Setup setup(const panels::models::ModelScope& scope, kit::Context& ctx) {
+    if (scope.faces.reading.active) return Setup::Ready;
+    return setup_of(models(scope, ctx));
 }
 
 void take_step(const panels::models::ModelScope& scope, kit::Context&, Setup state) {
@@ -69,8 +69,8 @@ void take_step(const panels::models::ModelScope& scope, kit::Context&, Setup sta
     }
 }
 
-Setup setup_banner(ZorvaApp& app, kit::Ui& ui) {
-    const Setup state = setup(app, ui.ctx());
+Setup setup_banner(const panels::models::ModelScope& scope, kit::Ui& ui) {
+    const Setup state = setup(scope, ui.ctx());
     if (state != Setup::Off && state != Setup::NeedsModel) return state;
     // The banner speaks English in every language.
     const bool off = state == Setup::Off;
@@ -82,7 +82,7 @@ Setup setup_banner(ZorvaApp& app, kit::Ui& ui) {
     ui.frame({.margin = kit::Margin{12, 12, 6, 6}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
         f.horizontal_wrapped([&](kit::Ui& line) {
             models::text(line, text, tokens.text_weak, {.size = 12.5f, .min_height = models::button_height(button)});
-            if (models::button(line, "faces:setup", button).clicked()) take_step(app, line.ctx(), state);
+            if (models::button(line, "faces:setup", button).clicked()) take_step(scope, line.ctx(), state);
         });
     });
     return state;

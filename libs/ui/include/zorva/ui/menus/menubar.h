@@ -94,7 +94,7 @@ std::string display_item_label(const MenuNode& item);
 // shows as the error toast): its result or the error text. Rating, flag and label items aim
 // at the photo Compare or Survey shows and advance after it when asked; deleting and
 // emptying Recently Deleted ask first.
-std::expected<nlohmann::json, std::string> run_item(ZorvaApp& app, std::string_view id, nlohmann::json params);
+std::expected<nlohmann::json, std::string> run_item(const ViewScope& scope, std::string_view id, nlohmann::json params);
 
 // The in-window menu bar drawn in at most `width` points of `ui`: the six titles, or one
 // "Menu" button when they do not fit; runs the item chosen. The width it used.

@@ -15,7 +15,6 @@
 #include "zorva/ui/panels/detail/loupe_scope.h"
 
 namespace zorva::ui {
-class ZorvaApp;
 struct ViewScope;
 }
 namespace zorva::ui::kit {

@@ -10,9 +10,6 @@
 #include "zorva/ui/panels/dialogs/dialog_scope.h"
 #include "zorva/ui/theme/theme.h"
 
-namespace zorva::ui {
-class ZorvaApp;
-}
 namespace zorva::ui::state::dialogs {
 struct LightroomImport;
 struct LightroomCatalog;
@@ -61,7 +58,7 @@ bool keyword_tag_body(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& 
 bool keyword_set_body(kit::Ui& ui, state::dialogs::KeywordSet& d, bool opening);
 // The new name's field and what the rename does to how many photos (counted again only when
 // the library changes).
-bool rename_keyword_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::RenameKeyword& d);
+bool rename_keyword_body(const DialogScope& scope, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::RenameKeyword& d);
 // The question and how many photos lose the keyword.
 bool delete_keyword_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::DeleteKeyword& d);
 // A keyword moved onto one of the same name: whether the two merge.

@@ -22,9 +22,6 @@
 #include "zorva/ui/panels/models/model_scope.h"
 #include "zorva/ui/panels/people/people.h"
 
-namespace zorva::ui {
-class ZorvaApp;
-}
 namespace zorva::ui::kit {
 class Context;
 class Ui;
@@ -99,14 +96,14 @@ enum class Setup : std::uint8_t {
 
 // "faces.models.list" through the command runner, read again after 1.5 seconds or when the
 // generation moved; null when the command failed.
-nlohmann::json models(ZorvaApp& app, kit::Context& ctx);
+nlohmann::json models(const panels::models::ModelScope& scope, kit::Context& ctx);
 // The set-up state of a model list (the scan's activity aside).
 Setup setup_of(const nlohmann::json& list);
-Setup setup(ZorvaApp& app, kit::Context& ctx);
+Setup setup(const panels::models::ModelScope& scope, kit::Context& ctx);
 // The next step of a state: recognition turned on, or the settings opened on their faces tab.
 void take_step(const panels::models::ModelScope& scope, kit::Context& ctx, Setup state);
 // A line with the next step while recognition is off or has no model; the state.
-Setup setup_banner(ZorvaApp& app, kit::Ui& ui);
+Setup setup_banner(const panels::models::ModelScope& scope, kit::Ui& ui);
 // The download dialog of the first listed face detector that is not installed, if any.
 void offer_detector(const ViewScope& scope);
 // Asks "faces.models.inspect" about the model at `path` and opens the dialog that adds it

@@ -8,15 +8,12 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/ui/kit/ui.h"
+#include "zorva/ui/panels/models/model_scope.h"
 #include "zorva/ui/theme/theme.h"
-
-namespace zorva::ui {
-class ZorvaApp;
-}
 
 namespace zorva::ui::panels::faces {
 
-void settings_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
+void settings_tab(const panels::models::ModelScope& scope, kit::Ui& ui, const theme::Tokens& tokens);
 
 // A byte count in decimal units ("850 KB", "2.4 MB", "37 MB"); empty unless the value is a
 // non-negative integer.
