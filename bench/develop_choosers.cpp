@@ -150,14 +150,14 @@ int until_rendered(Column& column, ui::ZorvaApp& app, const std::function<void(u
     do {
         (void)column.frame(app, draw);
         ++frames;
-        (void)app.renderer().collect(app.kit(), app.session());
-    } while (!probe(app.renderer()).requested.empty() && wall_ms() < give_up);
+        (void)app.bridge().renderer().collect(app.kit(), app.session());
+    } while (!probe(app.bridge().renderer()).requested.empty() && wall_ms() < give_up);
     return frames;
 }
 
 std::size_t variant_requests(const ui::ZorvaApp& app) {
     std::size_t n = 0;
-    for (const auto& [slot, r] : probe(app.renderer()).requested)
+    for (const auto& [slot, r] : probe(app.bridge().renderer()).requested)
         if (slot.kind() == ui::render::Slot::Kind::Variant) ++n;
     return n;
 }

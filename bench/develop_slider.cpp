@@ -150,7 +150,7 @@ struct App {
     std::size_t sets = 0;
 
     App() {
-        app.renderer() = timed_renderer(jobs);
+        app.bridge().renderer() = timed_renderer(jobs);
         app.state().view = ui::state::ViewMode::Detail;
         app.state().filmstrip = false;
         app.state().navigator = false;
@@ -164,17 +164,17 @@ struct App {
         });
     }
     std::optional<ui::NamedRect> track() const {
-        for (const auto& w : app.widget_registry())
+        for (const auto& w : app.control_state().widget_registry)
             if (w.name == "slider:light.exposure") return w;
         return std::nullopt;
     }
     std::optional<std::uint64_t> shown_main() const {
-        const auto it = probe(app.renderer()).textures.find(Slot::main());
-        return it == probe(app.renderer()).textures.end() ? std::nullopt : std::optional(it->second.key);
+        const auto it = probe(app.bridge().renderer()).textures.find(Slot::main());
+        return it == probe(app.bridge().renderer()).textures.end() ? std::nullopt : std::optional(it->second.key);
     }
     std::optional<std::uint64_t> requested_main() const {
-        const auto it = probe(app.renderer()).requested.find(Slot::main());
-        return it == probe(app.renderer()).requested.end() ? std::nullopt : std::optional(it->second.key);
+        const auto it = probe(app.bridge().renderer()).requested.find(Slot::main());
+        return it == probe(app.bridge().renderer()).requested.end() ? std::nullopt : std::optional(it->second.key);
     }
 };
 
@@ -237,7 +237,7 @@ std::expected<Latency, std::string> latency(bool pinned, Loupe loupe) {
     const auto script = [&](ui::ZorvaApp& app, std::size_t frame, ui::testing::AppFrame& next) {
         frame_started = Clock::now();
         next.time = static_cast<double>(frame) / 60;
-        if (pinned) app.geometry().drag_scale.value = 1;
+        if (pinned) app.bridge().geometry().drag_scale.value = 1;
         if (ms_since(started, Clock::now()) > GIVE_UP_SECONDS * 1e3) {
             failed = fmt::format("step {}: its render did not come in time (asked {}, shown {}, sets {})",
                                  out.steps.size(), wanted.value_or(0), a.shown_main().value_or(0), a.sets);
@@ -247,7 +247,7 @@ std::expected<Latency, std::string> latency(bool pinned, Loupe loupe) {
             case Phase::Settle:
                 // The fonts, the first main render, the panel's slider.
                 next.paced = true;
-                if (frame < 5 || !a.shown_main() || !probe(app.renderer()).requested.empty() || !(track = a.track())) return true;
+                if (frame < 5 || !a.shown_main() || !probe(app.bridge().renderer()).requested.empty() || !(track = a.track())) return true;
                 x = track->x + track->width * 0.4f;
                 y = track->y + track->height / 2;
                 next.events = {ui::shell::PointerMoved{x, y}, ui::shell::PointerButton{x, y, ui::shell::Button::primary, true, {}}};
@@ -399,11 +399,11 @@ void BM_drag(benchmark::State& state) {
         bool settled = false, released = false;
         const auto script = [&](ui::ZorvaApp& app, std::size_t frame, ui::testing::AppFrame& next) {
             next.time = static_cast<double>(frame) / 60;
-            if (pinned) app.geometry().drag_scale.value = 1;
+            if (pinned) app.bridge().geometry().drag_scale.value = 1;
             const auto now = Clock::now();
             if (!settled) {
                 next.paced = true;
-                if (frame < 5 || !a.shown_main() || !probe(app.renderer()).requested.empty() || !(track = a.track())) return true;
+                if (frame < 5 || !a.shown_main() || !probe(app.bridge().renderer()).requested.empty() || !(track = a.track())) return true;
                 settled = true;
                 x = track->x + track->width * 0.4f;
                 y = track->y + track->height / 2;

@@ -60,7 +60,7 @@ public:
     explicit Frames(state::Dialog dialog, bool select_all) {
         app_ = std::make_unique<ZorvaApp>(library(), Services{});
         // Planning the six preview rows is the thread's, not the frame's.
-        app_->tasks().start_thread = [](std::string, std::move_only_function<void()>) {};
+        app_->app_tasks().tasks.start_thread = [](std::string, std::move_only_function<void()>) {};
         if (select_all)
             for (std::size_t i = 0; i < PHOTOS; ++i) app_->session().library.view.selection.push_back(PhotoId{i + 1});
         app_->state().dialog = std::move(dialog);

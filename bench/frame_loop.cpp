@@ -216,7 +216,7 @@ std::expected<Frames, std::string> grid_frames() {
         last_start = now;
         // llvmpipe's CPU time over the frames counted (the few font frames among them aside).
         if (frame == WARM) out.llvmpipe_cpu_ms = -llvmpipe_cpu_seconds() * 1e3;
-        for (const auto& [slot, tex] : probe(a.renderer()).textures)
+        for (const auto& [slot, tex] : probe(a.bridge().renderer()).textures)
             if (slot.kind() == Slot::Kind::Thumb && thumbed.insert(tex.photo.value).second) last_thumb_at = now;
         const bool given_up = now - t0 > GIVE_UP_SECONDS;
         if (thumbed.size() >= PHOTOS || given_up) {
@@ -231,13 +231,13 @@ std::expected<Frames, std::string> grid_frames() {
         font_builds = builds;
         // Down to the end, then back up, and again: the direction turns when the grid, having
         // moved this way, stops.
-        if (a.browse().grid_scroll != last_offset) {
+        if (a.panel_state().browse.grid_scroll != last_offset) {
             moved = true;
         } else if (moved) {
             direction = -direction;
             moved = false;
         }
-        last_offset = a.browse().grid_scroll;
+        last_offset = a.panel_state().browse.grid_scroll;
         next.time = static_cast<double>(frame) / 60;
         next.events.push_back(ui::shell::PointerMoved{WIDTH / 2.0f, HEIGHT / 2.0f});
         next.events.push_back(ui::shell::MouseWheel{0, direction * WHEEL_POINTS, {}, std::nullopt});
@@ -302,12 +302,12 @@ std::expected<Frames, std::string> empty_frames() {
         const std::uint64_t size = ui::panels::grid::requested_size(1, 160);
         for (int i = 1; i <= PHOTOS; ++i) {
             const zm::PhotoId id{static_cast<std::uint64_t>(i)};
-            if (auto job = zorva::engine::RenderJobs{app.session()}.thumb(id, size)) app.renderer().request(Slot::thumb(id), std::move(*job), 3);
+            if (auto job = zorva::engine::RenderJobs{app.session()}.thumb(id, size)) app.bridge().renderer().request(Slot::thumb(id), std::move(*job), 3);
         }
     };
     const std::function<std::size_t()> finished = [&] {
         std::size_t n = 0;
-        while (probe(app.renderer()).pool->done().try_recv()) ++n;
+        while (probe(app.bridge().renderer()).pool->done().try_recv()) ++n;
         return n;
     };
     ui::shell::WindowOptions window;

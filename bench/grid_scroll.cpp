@@ -112,7 +112,7 @@ ui::ZorvaApp& shared_app() {
 
 // The photo's thumbnail texture, made once, and a note saying it is current at `bucket`.
 void give_thumbnail(ui::ZorvaApp& app, zm::PhotoId id, const ui::softpaint::ImageRgba& pixels, std::uint64_t bucket) {
-    auto& renderer = app.renderer();
+    auto& renderer = app.bridge().renderer();
     const Slot slot = Slot::thumb(id);
     if (!probe(renderer).textures.contains(slot)) {
         ui::render::Tex tex{ui::kit::Texture(pixels)};
@@ -203,8 +203,8 @@ double drawn_triangles() {
 Times scroll(benchmark::State& state, Run& run, bool bare) {
     ui::ZorvaApp& app = run.app;
     // Each run has a context of its own: the textures of the last one died with it.
-    probe(app.renderer()).textures.clear();
-    probe(app.renderer()).thumbs.clear();
+    probe(app.bridge().renderer()).textures.clear();
+    probe(app.bridge().renderer()).thumbs.clear();
     Times times;
     double mark = 0, cpu_mark = 0;
     double offset = 0;
@@ -229,14 +229,14 @@ Times scroll(benchmark::State& state, Run& run, bool bare) {
         mark = seconds();
         cpu_mark = cpu_seconds();
         if (!bare) {
-            app.browse().grid_scroll = offset;
+            app.panel_state().browse.grid_scroll = offset;
             ui::leave_background_to_clear(ui.ctx(), ui::theme::tokens(ui.ctx()).panel);
             grid::show_inner(app, ui);
         } else {
             const auto [first, last] = grid::rows_in_band(*run.layout, offset, offset + view);
             for (std::size_t r = first; r < last; ++r)
                 for (std::size_t i = run.layout->rows[r].start; i < run.layout->rows[r].end; ++i) {
-                    const auto& tex = probe(app.renderer()).textures.at(Slot::thumb((*run.visible)[i]));
+                    const auto& tex = probe(app.bridge().renderer()).textures.at(Slot::thumb((*run.visible)[i]));
                     const grid::ScreenRect s = grid::on_screen(run.layout->cells[i], {0, 44}, offset);
                     ui.painter().image(tex.texture, {{s.x0, s.y0}, {s.x1, s.y1}});
                 }
@@ -254,7 +254,7 @@ void BM_grid_scroll(benchmark::State& state) {
     const float thumb = static_cast<float>(state.range(1));
     app.state().view = square ? ui::state::ViewMode::SquareGrid : ui::state::ViewMode::PhotoGrid;
     app.state().thumb_size = thumb;
-    app.browse().grid_cache = {};
+    app.panel_state().browse.grid_cache = {};
     for (auto _ : state) {
         Run grid_run{app, square, thumb, nullptr, nullptr};
         const Times grid_times = scroll(state, grid_run, false);
@@ -279,8 +279,8 @@ void BM_select_then_frame(benchmark::State& state) {
         double command_ms = 0, total_ms = 0;
         ui::kit::Context ctx;
         double start = 0;
-        probe(app.renderer()).textures.clear();
-        probe(app.renderer()).thumbs.clear();
+        probe(app.bridge().renderer()).textures.clear();
+        probe(app.bridge().renderer()).thumbs.clear();
         Run run{app, false, 160, nullptr, nullptr};
         ui::theme::FontInstaller fonts(zorva::fonts::QUARN_FONTS);
         const auto ran = ui::kit::testing::run(window_options(fonts), std::vector<ui::kit::testing::Step>(4), ctx,
@@ -328,8 +328,8 @@ Times film_scroll(benchmark::State& state, bool bare, double start) {
     ui::ZorvaApp& app = shared_app();
     app.state().view = ui::state::ViewMode::Detail;
     app.session().library.view.active.reset();  // nothing to follow
-    probe(app.renderer()).textures.clear();
-    probe(app.renderer()).thumbs.clear();
+    probe(app.bridge().renderer()).textures.clear();
+    probe(app.bridge().renderer()).thumbs.clear();
     const auto [stamp, list] = app.session().visible_shared();
     const ui::kit::Rect area{{0, 44}, {WIDTH, HEIGHT}};
     const ui::kit::Rect band =
@@ -348,12 +348,12 @@ Times film_scroll(benchmark::State& state, bool bare, double start) {
         for (std::size_t i = span.first; i < span.last; ++i) give_thumbnail(app, (*list)[i], pixels, engine::thumb_bucket(256));
         mark = seconds();
         if (!bare) {
-            app.browse().film_scroll = offset;
+            app.panel_state().browse.film_scroll = offset;
             ui::panels::detail::filmstrip(app, ui, band);
         } else {
             const auto near = film::cells_near(offset, view, list->size());
             for (std::size_t i = near.first; i < near.last; ++i) {
-                const auto& tex = probe(app.renderer()).textures.at(Slot::thumb((*list)[i]));
+                const auto& tex = probe(app.bridge().renderer()).textures.at(Slot::thumb((*list)[i]));
                 const float x = static_cast<float>(static_cast<double>(i) * film::CELL_WIDTH - offset);
                 ui.painter().image(tex.texture.id(), {{x + 10, band.min.y + 50}, {x + 110, band.max.y - 28}});
             }
@@ -372,7 +372,7 @@ void BM_film_scroll(benchmark::State& state) {
     for (auto _ : state) {
         const Times film_times = film_scroll(state, false, start);
         report(state, film_times, film_scroll(state, true, start));
-        state.counters["laid_out"] = static_cast<double>(shared_app().browse().film_laid_out);
+        state.counters["laid_out"] = static_cast<double>(shared_app().panel_state().browse.film_laid_out);
     }
 }
 BENCHMARK(BM_film_scroll)->Arg(0)->Arg(1)->ArgName("near_end")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

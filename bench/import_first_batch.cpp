@@ -98,7 +98,7 @@ void BM_ImportFirstBatch(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         if (!zorva::ui::import::start(app, dialog)) std::abort();
         double longest_frame = 0, frame_time = 0;
-        while (app.imports().task && app.imports().task->imported == 0) {
+        while (app.app_tasks().imports.task && app.app_tasks().imports.task->imported == 0) {
             zorva::ui::shell::Frame frame;
             frame.time = frame_time += 1.0 / 60;
             const auto f0 = std::chrono::steady_clock::now();

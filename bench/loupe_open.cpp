@@ -157,7 +157,7 @@ struct Open {
     }
     // Once a frame from the commands' own on is on screen: what it showed.
     void look(std::size_t frame) {
-        const auto& shown = app.loupe().loupe_shown;
+        const auto& shown = app.panel_state().loupe.loupe_shown;
         if (done || !t0 || frame < frame0 || !shown || shown->photo != PHOTO || shown->source == "none") return;
         const double ms = (seconds() - *t0) * 1e3;
         if (out.source.empty()) {
@@ -175,9 +175,9 @@ struct Open {
 void forget_loupe_pictures(ui::ZorvaApp& app) {
     for (const Slot& s : {Slot::main(), Slot::preview(), Slot::before(), Slot::region(), Slot::region_before(),
                           Slot::prefetch(0), Slot::prefetch(1)})
-        app.renderer().release(s);
-    app.loupe().loupe_shown.reset();
-    app.loupe().loupe_plan_hold.reset();
+        app.bridge().renderer().release(s);
+    app.panel_state().loupe.loupe_shown.reset();
+    app.panel_state().loupe.loupe_plan_hold.reset();
 }
 
 std::expected<Opened, std::string> open(Start start) {
@@ -199,7 +199,7 @@ std::expected<Opened, std::string> open(Start start) {
         switch (phase) {
             case Phase::Settle:
                 // The fonts are in after a few frames; the grid's thumbnail when it is there.
-                if (frame < 5 || (start == Start::ColdThumb && !a.renderer().thumb(PHOTO))) return true;
+                if (frame < 5 || (start == Start::ColdThumb && !a.bridge().renderer().thumb(PHOTO))) return true;
                 run.emplace(Open{a});
                 run->commands(frame);
                 phase = start == Start::Warm ? Phase::FirstOpen : Phase::Open;
@@ -216,7 +216,7 @@ std::expected<Opened, std::string> open(Start start) {
                 since = seconds();
                 return true;
             case Phase::Leave:
-                if (!probe(a.renderer()).requested.empty()) return true;
+                if (!probe(a.bridge().renderer()).requested.empty()) return true;
                 forget_loupe_pictures(a);
                 run.emplace(Open{a});
                 run->commands(frame);
@@ -240,8 +240,8 @@ std::expected<Opened, std::string> open(Start start) {
     if (!failed.empty()) return std::unexpected(failed);
     if (phase != Phase::Done) return std::unexpected(std::string("the window closed before the main render"));
     Opened out = run->out;
-    if (app.loupe().loupe_plan_hold)
-        if (auto quick = zorva::engine::RenderJobs{app.session()}.quick_view(PHOTO, std::max<std::uint64_t>(app.loupe().loupe_plan_hold->plan.render, 8), true);
+    if (app.panel_state().loupe.loupe_plan_hold)
+        if (auto quick = zorva::engine::RenderJobs{app.session()}.quick_view(PHOTO, std::max<std::uint64_t>(app.panel_state().loupe.loupe_plan_hold->plan.render, 8), true);
             quick && quick->embedded)
             out.quick_side = quick->embedded->size_hint;
     (void)app.shutdown(std::chrono::seconds(10));

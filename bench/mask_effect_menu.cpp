@@ -41,7 +41,7 @@ void effect_menu(benchmark::State& st) {
     ZorvaApp app(masked_library(mask, static_cast<std::size_t>(st.range(0))), Services{});
     app.kit().insert_temp(kit::Id::of(panels::mask_effects::MENU_STATE), panels::mask_effects::MenuState{5, "", true});
     bench::timed_frames(st, app, 320, 1000, [&](kit::Ui& ui) { panels::mask_effects::menu(app, ui, mask, std::nullopt); });
-    if (!app.loupe().hover_preview_next) st.SkipWithError("no preview was built");
+    if (!app.panel_state().loupe.hover_preview_next) st.SkipWithError("no preview was built");
 }
 
 void mask_components(benchmark::State& st) {

@@ -118,7 +118,7 @@ void preview_churn(benchmark::State& st) {
         auto alive = std::make_shared<std::atomic<int>>(0);
         auto peak = std::make_shared<std::atomic<int>>(0);
         int started = 0;
-        app.tasks().start_thread = [alive, peak, &started](std::string name, std::move_only_function<void()> body) {
+        app.app_tasks().tasks.start_thread = [alive, peak, &started](std::string name, std::move_only_function<void()> body) {
             ++started;
             std::thread([alive, peak, body = std::move(body)]() mutable {
                 const int now = ++*alive;

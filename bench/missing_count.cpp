@@ -66,7 +66,7 @@ struct Library {
             }
         }
         app = std::make_unique<ui::ZorvaApp>(std::move(session), ui::Services{});
-        app->tasks().start_thread = [this](std::string, std::move_only_function<void()> body) {
+        app->app_tasks().tasks.start_thread = [this](std::string, std::move_only_function<void()> body) {
             held.push_back(std::move(body));
         };
     }

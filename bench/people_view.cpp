@@ -50,7 +50,7 @@ std::unique_ptr<ui::ZorvaApp> make_app(std::size_t people, std::size_t more) {
         page->confirmed = {{{0.2, 0.2, 0.4, 0.5}, 1, 0, 0}};
         for (std::size_t k = 0; k < more; ++k)
             page->more.push_back({{0.2, 0.2, 0.4, 0.5}, 1 + k % people, 1 + k, 1.0f - static_cast<float>(k) / static_cast<float>(more)});
-        app->faces().people.page = ui::panels::person::PageCache{page->name, app->session().library.catalog.stamp(), 0, 0, page};
+        app->panel_state().faces.people.page = ui::panels::person::PageCache{page->name, app->session().library.catalog.stamp(), 0, 0, page};
         app->state().runtime.library.shown_person = page->name;
     }
     return app;

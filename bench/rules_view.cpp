@@ -89,7 +89,7 @@ void recount(benchmark::State& st) {
     for (auto _ : st) {
         rating = static_cast<std::uint8_t>((rating + 1) % 6);
         (void)catalog.apply(zo::SetRating{zm::PhotoId{3}, rating});
-        count = e.app.caches().rules_view(catalog, set, std::nullopt, std::nullopt, "2026-06-01T10:00:00")->count;
+        count = e.app.panel_state().caches.rules_view(catalog, set, std::nullopt, std::nullopt, "2026-06-01T10:00:00")->count;
     }
     st.counters["matching"] = static_cast<double>(count);
 }

@@ -107,7 +107,7 @@ void frames(benchmark::State& state, Job job) {
             }
             if (failed) return false;
             if (job == Job::none) return frame < WARM_FRAMES + IDLE_FRAMES;
-            if (started && frame > WARM_FRAMES + 1 && !a.exports().running()) {
+            if (started && frame > WARM_FRAMES + 1 && !a.app_tasks().exports.running()) {
                 job_seconds = wall() - job_started;
                 return false;
             }

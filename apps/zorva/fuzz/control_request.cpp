@@ -47,8 +47,8 @@ void run(const zorva::control_server::Request& read) {
         (void)value.dump();
     }
     // Queued input stays bounded: a request adds at most a capped number of events.
-    check(app().inbox().injected().size() <= 2100);
-    app().inbox().drop_injected();
+    check(app().control_state().inbox.injected().size() <= 2100);
+    app().control_state().inbox.drop_injected();
 }
 
 // The tasks a request started (a render on a thread of its own) end before the next input:
@@ -56,10 +56,10 @@ void run(const zorva::control_server::Request& read) {
 // dropped. Between inputs the leak check cannot see the memory oneTBB's allocator holds for a
 // task still running, and renders left running pile up.
 void settle() {
-    app().closing()->store(true);
-    check(app().tasks().gate.wait_idle(std::chrono::minutes(1)));
-    app().closing()->store(false);
-    app().tasks().tasks.clear();
+    app().bridge().closing()->store(true);
+    check(app().app_tasks().tasks.gate.wait_idle(std::chrono::minutes(1)));
+    app().bridge().closing()->store(false);
+    app().app_tasks().tasks.tasks.clear();
 }
 
 }  // namespace

@@ -196,7 +196,7 @@ void Chooser::draw(ui::ZorvaApp& app) {
     const auto record = [&app](std::string name) {
         if (!ImGui::IsItemVisible()) return;
         const ImVec2 min = ImGui::GetItemRectMin(), size = ImGui::GetItemRectSize();
-        app.widget_registry().push_back({std::move(name), min.x, min.y, size.x, size.y});
+        app.control_state().widget_registry.push_back({std::move(name), min.x, min.y, size.x, size.y});
     };
     auto& o = *open_;
     const Panel panel = o.request.panel;

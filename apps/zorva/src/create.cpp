@@ -79,14 +79,14 @@ std::unique_ptr<ui::shell::App> create_app(LaunchState launch) {
         std::move(session),
         services(launch.log_path, {spawn::find_program("zenity"), [] { ui::shell::request_repaint(); }, file_chooser}));
     if (launch.ui_state) app->state() = std::move(*launch.ui_state);
-    app->gpu_check() = true;
+    app->panel_state().gpu_check = true;
     ui::i18n::set_language(app->state().language);
 
-    if (launch.settings_notice) app->prompts().notices.push_back(*launch.settings_notice);
-    for (auto& notice : launch.launch_notices) app->prompts().notices.push_back(std::move(notice));
-    if (launch.window_notice) app->prompts().notices.push_back(*launch.window_notice);
+    if (launch.settings_notice) app->panel_state().prompts.notices.push_back(*launch.settings_notice);
+    for (auto& notice : launch.launch_notices) app->panel_state().prompts.notices.push_back(std::move(notice));
+    if (launch.window_notice) app->panel_state().prompts.notices.push_back(*launch.window_notice);
     if (launch.gpu_notice) {
-        app->prompts().notices.push_back(*launch.gpu_notice);
+        app->panel_state().prompts.notices.push_back(*launch.gpu_notice);
         app->state().settings.gpu = false;
     }
 
@@ -102,11 +102,11 @@ std::unique_ptr<ui::shell::App> create_app(LaunchState launch) {
         } else if (auto started = ui::import::start_paths(*app, launch.launch_paths); !started) {
             // On screen when the window opens, not only in the log.
             base::log::warn(PROGRAM_TARGET, "import at launch: " + started.error());
-            app->prompts().notices.push_back(std::move(started.error()));
+            app->panel_state().prompts.notices.push_back(std::move(started.error()));
         }
     } else {
         problem->pending_paths = std::move(launch.launch_paths);
-        app->library_problem() = std::move(problem);
+        app->panel_state().library_problem = std::move(problem);
     }
 
     if (launch.control_port)

@@ -31,7 +31,7 @@ constexpr std::chrono::seconds SHUTDOWN_LIMIT{2};
 }  // namespace
 
 std::optional<std::string> PrefsWriter::save(ui::ZorvaApp& app) {
-    if (app.library_problem() || blocked || !path) return std::nullopt;
+    if (app.panel_state().library_problem || blocked || !path) return std::nullopt;
     if (app.state().docking) {
         if (auto valid = app.state().docking->validate(); !valid) return valid.error();
     }
@@ -61,7 +61,7 @@ void PrefsWriter::autosave(ui::ZorvaApp& app, double now) {
     if (auto error = save(app)) {
         if (!failing) {
             base::log::warn(PROGRAM_TARGET, *error);
-            app.prompts().notices.push_back(*error + ". Kelvara Zorva keeps trying.");
+            app.panel_state().prompts.notices.push_back(*error + ". Kelvara Zorva keeps trying.");
         }
         failing = true;
         last_library = app.state().settings.library_path;

@@ -67,10 +67,10 @@ TEST(PrefsWriter, AutosaveTimingWithAFakeClock) {
     w.blocked = true;
     w.autosave(*app, t + 10);
     w.blocked = false;
-    app->library_problem() = ui::panels::library_problem::LibraryProblem::make("/x", "locked");
+    app->panel_state().library_problem = ui::panels::library_problem::LibraryProblem::make("/x", "locked");
     w.autosave(*app, t + 20);
     EXPECT_EQ(zorva_test::read_text(path), before);
-    app->library_problem().reset();
+    app->panel_state().library_problem.reset();
     w.autosave(*app, t + 30);
     EXPECT_EQ(zorva::json::parse_text(zorva_test::read_text(path))["language"], "de");
 }
@@ -91,9 +91,9 @@ TEST(PrefsWriter, ARunOfFailuresIsToldOnce) {
     base::log::Capture capture;
     app->state().language = ui::i18n::Locale::Czech;
     for (double t = 3; t < 30; t += 1) w.autosave(*app, t);
-    ASSERT_EQ(app->prompts().notices.size(), 1u);
-    EXPECT_THAT(app->prompts().notices[0], testing::StartsWith("saving the app settings failed: "));
-    EXPECT_THAT(app->prompts().notices[0], testing::EndsWith(". Kelvara Zorva keeps trying."));
+    ASSERT_EQ(app->panel_state().prompts.notices.size(), 1u);
+    EXPECT_THAT(app->panel_state().prompts.notices[0], testing::StartsWith("saving the app settings failed: "));
+    EXPECT_THAT(app->panel_state().prompts.notices[0], testing::EndsWith(". Kelvara Zorva keeps trying."));
     EXPECT_EQ(capture.lines().size(), 1u);
 
     // Writable again: written; a later failure is told again.
@@ -106,7 +106,7 @@ TEST(PrefsWriter, ARunOfFailuresIsToldOnce) {
     std::ofstream(folder) << "x";
     app->state().language = ui::i18n::Locale::Polish;
     w.autosave(*app, 50);
-    EXPECT_EQ(app->prompts().notices.size(), 2u);
+    EXPECT_EQ(app->panel_state().prompts.notices.size(), 2u);
 }
 
 TEST(PrefsWriter, PlacementSeenLongEnoughIsKeptAtQuit) {

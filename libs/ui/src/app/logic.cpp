@@ -241,7 +241,7 @@ void ZorvaApp::drain_control(double now_ms) {
 void ZorvaApp::push_engine_settings() {
     if (!pushed_gpu_ || *pushed_gpu_ != state().settings.gpu) {
         pushed_gpu_ = state().settings.gpu;
-        (void)session().execute("app.gpu()", json{{"enabled", state().settings.gpu}});
+        (void)session().execute("app.panel_state().gpu", json{{"enabled", state().settings.gpu}});
         // The device compiles its kernels ahead of the first render that wants it.
         if (state().settings.gpu) gpu::warm_up();
     }

@@ -79,7 +79,7 @@ struct RenderingRowCase {
 TEST(SystemInfo, TheGpuRenderingRowSaysWhatRenders) {
     const std::string skipped = "software adapter (llvmpipe) skipped: the CPU pipeline is faster";
     const std::vector<RenderingRowCase> cases{
-        {false, true, false, "disabled by the GPU rendering preference (app.gpu())", "off"},
+        {false, true, false, "disabled by the GPU rendering preference (app.panel_state().gpu)", "off"},
         {true, true, true, std::nullopt, "on"},
         {true, true, false, skipped, "off: " + skipped + " (the setting is on)"},
         {true, true, false, std::nullopt, "off: no GPU found (the setting is on)"},

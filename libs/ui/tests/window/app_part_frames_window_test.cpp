@@ -48,14 +48,14 @@ TEST(AppPartFrames, EachSceneDrawnInPartIsTheSceneDrawnWhole) {
     app.state().right = state::RightPanel::Edit;
     app.state().open_sections = {"light"};
     const auto slider = [&] {
-        for (const auto& w : app.widget_registry())
+        for (const auto& w : app.control_state().widget_registry)
             if (w.name == "slider:light.exposure") return std::optional(w);
         return std::optional<NamedRect>{};
     };
     float drag_x = 0, drag_y = 0;
     const std::vector<Scene> scenes = {
         {"a new picture of the same size", [](ZorvaApp& a) {
-             probe(a.renderer()).textures.at(Slot::main()).texture.replace(picture(1));
+             probe(a.bridge().renderer()).textures.at(Slot::main()).texture.replace(picture(1));
              return std::vector<shell::Event>{};
          }},
         {"the slider pressed and dragged", [&](ZorvaApp&) {
@@ -68,7 +68,7 @@ TEST(AppPartFrames, EachSceneDrawnInPartIsTheSceneDrawnWhole) {
                                               shell::PointerMoved{drag_x + 17, drag_y}};
          }},
         {"the drag's next picture", [&](ZorvaApp& a) {
-             probe(a.renderer()).textures.at(Slot::main()).texture.replace(picture(2));
+             probe(a.bridge().renderer()).textures.at(Slot::main()).texture.replace(picture(2));
              return std::vector<shell::Event>{shell::PointerMoved{drag_x + 29, drag_y},
                                               shell::PointerButton{drag_x + 29, drag_y, shell::Button::primary, false, {}}};
          }},
@@ -77,7 +77,7 @@ TEST(AppPartFrames, EachSceneDrawnInPartIsTheSceneDrawnWhole) {
              return std::vector<shell::Event>{};
          }},
         {"the pointer over the loupe", [](ZorvaApp& a) {
-             const auto& r = *a.geometry().image_rect;
+             const auto& r = *a.bridge().geometry().image_rect;
              return std::vector<shell::Event>{shell::PointerMoved{r.x + r.width / 3, r.y + r.height / 2}};
          }},
         {"another theme", [](ZorvaApp& a) {
@@ -85,7 +85,7 @@ TEST(AppPartFrames, EachSceneDrawnInPartIsTheSceneDrawnWhole) {
              return std::vector<shell::Event>{};
          }},
         {"a picture in the other theme", [](ZorvaApp& a) {
-             probe(a.renderer()).textures.at(Slot::main()).texture.replace(picture(3));
+             probe(a.bridge().renderer()).textures.at(Slot::main()).texture.replace(picture(3));
              return std::vector<shell::Event>{};
          }},
     };
@@ -100,8 +100,8 @@ TEST(AppPartFrames, EachSceneDrawnInPartIsTheSceneDrawnWhole) {
         if (phase == Phase::Change || phase == Phase::Settle) clock += 1.0 / 60;
         next.time = clock;
         if (frame == 0) {
-            probe(a.renderer()).textures.insert_or_assign(Slot::main(), solid(AFTER, PICTURE_WIDTH, PICTURE_HEIGHT));
-            probe(a.renderer()).textures.at(Slot::main()).texture.replace(picture(0));
+            probe(a.bridge().renderer()).textures.insert_or_assign(Slot::main(), solid(AFTER, PICTURE_WIDTH, PICTURE_HEIGHT));
+            probe(a.bridge().renderer()).textures.at(Slot::main()).texture.replace(picture(0));
         }
         if (frame < FIRST_FRAMES) return true;
         if (scene == scenes.size()) return false;

@@ -75,8 +75,8 @@ TEST(LoupeFrames, ThePictureOfEachBeforeAfterMode) {
                                                  : std::vector<shell::Event>{};
             },
             [&](Loupe& v) {
-                ASSERT_TRUE(v.app->loupe().loupe_shown) << c.name;
-                EXPECT_EQ(v.app->loupe().loupe_shown->source, "render") << c.name;
+                ASSERT_TRUE(v.app->panel_state().loupe.loupe_shown) << c.name;
+                EXPECT_EQ(v.app->panel_state().loupe.loupe_shown->source, "render") << c.name;
                 const auto shot = v.shot();
                 for (const auto& p : c.probes) {
                     const Color32 got = at(shot, p.point(v));
@@ -104,7 +104,7 @@ TEST(LoupeFrames, ReleasingBackslashShowsTheAfterPictureAgain) {
             if (frame == 1) return std::vector<shell::Event>{shell::Key{GLFW_KEY_BACKSLASH, true, false, {}}};
             if (frame == 3) {
                 held = at(l.shot(), l.image().center());
-                asked_before = probe(l.app->renderer()).requested.contains(Slot::before());
+                asked_before = probe(l.app->bridge().renderer()).requested.contains(Slot::before());
                 return std::vector<shell::Event>{shell::Key{GLFW_KEY_BACKSLASH, false, false, {}}};
             }
             return std::vector<shell::Event>{};
@@ -208,7 +208,7 @@ TEST(LoupeFrames, ClippingOutlinesTheGuideGridAndTheProofPaper) {
             [&](ZorvaApp& a) {
                 auto tex = solid(AFTER, 300, 200);
                 if (c.histogram) tex.histogram = clipped;
-                probe(a.renderer()).textures.insert_or_assign(Slot::main(), std::move(tex));
+                probe(a.bridge().renderer()).textures.insert_or_assign(Slot::main(), std::move(tex));
             },
             {}, [&](Loupe& v) { c.check(v, v.shot()); });
     }
@@ -341,17 +341,17 @@ TEST(LoupeFrames, TheThumbnailShowsOnTheFirstLoupeFrame) {
     Loupe l;
     bool looked = false;
     l.run(
-        8, [](ZorvaApp& a) { probe(a.renderer()).textures.insert_or_assign(Slot::thumb(PHOTO), solid(THUMB, 96, 64)); },
+        8, [](ZorvaApp& a) { probe(a.bridge().renderer()).textures.insert_or_assign(Slot::thumb(PHOTO), solid(THUMB, 96, 64)); },
         [&](std::size_t) {
             // The first frame the loupe drew.
-            if (!looked && l.app->loupe().loupe_shown) {
+            if (!looked && l.app->panel_state().loupe.loupe_shown) {
                 looked = true;
-                EXPECT_EQ(l.app->loupe().loupe_shown->source, "thumb");
-                EXPECT_EQ(l.app->loupe().loupe_shown->photo, PHOTO);
+                EXPECT_EQ(l.app->panel_state().loupe.loupe_shown->source, "thumb");
+                EXPECT_EQ(l.app->panel_state().loupe.loupe_shown->photo, PHOTO);
                 EXPECT_TRUE(near(at(l.shot(), l.image().center()), THUMB));
                 // The quick picture and the main render were asked for in that frame.
-                EXPECT_EQ(probe(l.app->renderer()).requested.at(Slot::preview()).priority, 110u);
-                EXPECT_EQ(probe(l.app->renderer()).requested.at(Slot::main()).priority, 100u);
+                EXPECT_EQ(probe(l.app->bridge().renderer()).requested.at(Slot::preview()).priority, 110u);
+                EXPECT_EQ(probe(l.app->bridge().renderer()).requested.at(Slot::main()).priority, 100u);
             }
             return std::vector<shell::Event>{};
         },

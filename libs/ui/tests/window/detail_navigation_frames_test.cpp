@@ -53,10 +53,10 @@ TEST(LoupeFrames, AFailedMainRenderOverASubstitute) {
     };
     for (const auto& c : cases) {
         Loupe l{one_photo(c.path)};
-        l.app->renderer() = render::Renderer(
+        l.app->bridge().renderer() = render::Renderer(
             2, {[](engine::RenderJob&& j) { return testing_support::failed(j, "decoder: no such file"); },
                 [h = l.held](engine::QuickJob&&) { return h->wait(); }});
-        probe(l.app->renderer()).keep_cpu_copies = true;
+        probe(l.app->bridge().renderer()).keep_cpu_copies = true;
         struct Seen {
             bool band = false, failed_pill = false, rendering_pill = false, titled = false;
         };
@@ -79,10 +79,10 @@ TEST(LoupeFrames, AFailedMainRenderOverASubstitute) {
             [](ZorvaApp& a) {
                 auto quick = solid(THUMB, 300, 200);
                 quick.quick = engine::FROM_CACHE;
-                probe(a.renderer()).textures.insert_or_assign(Slot::preview(), std::move(quick));
+                probe(a.bridge().renderer()).textures.insert_or_assign(Slot::preview(), std::move(quick));
             },
             [&](std::size_t frame) {
-                auto& r = l.app->renderer();
+                auto& r = l.app->bridge().renderer();
                 // The worker's answer, waited for here; the frame's poll takes it.
                 if (frame < 20 && probe(r).requested.contains(Slot::main()) && !probe(r).pool->held)
                     probe(r).pool->held = probe(r).pool->done().recv_for(std::chrono::seconds(5));
@@ -98,7 +98,7 @@ TEST(LoupeFrames, AFailedMainRenderOverASubstitute) {
                 }
                 return std::vector<shell::Event>{};
             },
-            [&](Loupe& v) { EXPECT_EQ(v.app->loupe().loupe_shown->source, "cached") << c.name; });
+            [&](Loupe& v) { EXPECT_EQ(v.app->panel_state().loupe.loupe_shown->source, "cached") << c.name; });
         EXPECT_TRUE(failed.band && failed.failed_pill && failed.titled && !failed.rendering_pill) << c.name;
         // While the same job is tried again: the pill stays (a retry is not rendering), the
         // band waits for the answer.
@@ -162,16 +162,16 @@ TEST(LoupeFrames, APreviewCacheHitComesThroughTheQuickJobWithoutADecodeAndTheRen
         next.time = static_cast<double>(frame) / 60;
         const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
         if (now - started > 60) return false;
-        auto& r = a.renderer();
+        auto& r = a.bridge().renderer();
         if (!quick_priority && probe(r).requested.contains(Slot::preview())) quick_priority = probe(r).requested.at(Slot::preview()).priority;
-        if (a.loupe().loupe_shown && first.empty()) first = a.loupe().loupe_shown->source;
+        if (a.panel_state().loupe.loupe_shown && first.empty()) first = a.panel_state().loupe.loupe_shown->source;
         if (arrived_with.empty() && probe(r).textures.contains(Slot::preview())) {
             // Taken in the last frame's logic: that frame drew it.
-            arrived_with = a.loupe().loupe_shown ? a.loupe().loupe_shown->source : "none";
+            arrived_with = a.panel_state().loupe.loupe_shown ? a.panel_state().loupe.loupe_shown->source : "none";
             EXPECT_EQ(probe(r).textures.at(Slot::preview()).quick, engine::FROM_CACHE);
             let_go();
         }
-        if (a.loupe().loupe_shown && a.loupe().loupe_shown->source == "render") {
+        if (a.panel_state().loupe.loupe_shown && a.panel_state().loupe.loupe_shown->source == "render") {
             replaced = true;
             return false;
         }
@@ -358,15 +358,15 @@ TEST(LoupeFrames, HoverPreviewPreviewOnlyNoticeFilterPillClickAndTheFocusPointIn
             5,
             [](ZorvaApp& a) {
                 after_and_before(a);
-                probe(a.renderer()).textures.insert_or_assign(Slot::hover(), solid(THUMB, 300, 200));
+                probe(a.bridge().renderer()).textures.insert_or_assign(Slot::hover(), solid(THUMB, 300, 200));
             },
             [&](std::size_t) {
-                l.app->loupe().hover_preview_next = HoverPreview::of({}, "Vivid");
+                l.app->panel_state().loupe.hover_preview_next = HoverPreview::of({}, "Vivid");
                 return std::vector<shell::Event>{};
             },
             [](Loupe& v) {
-                EXPECT_EQ(v.app->loupe().loupe_shown->source, "hover");
-                EXPECT_EQ(probe(v.app->renderer()).requested.at(Slot::hover()).priority, 105u);
+                EXPECT_EQ(v.app->panel_state().loupe.loupe_shown->source, "hover");
+                EXPECT_EQ(probe(v.app->bridge().renderer()).requested.at(Slot::hover()).priority, 105u);
             });
     }
     // A raw edited through its embedded preview says so over the canvas.

@@ -201,8 +201,8 @@ void expect_reference(const fs::path& card_file, const Shot& c) {
             const auto shot = a.headless_screenshot(true);
             EXPECT_TRUE(shot) << c.name << ": " << shot.error();
             // The loupe's canvas only: the bars around it are other views'.
-            if (shot && a.geometry().canvas_rect) {
-                const auto& c = *a.geometry().canvas_rect;
+            if (shot && a.bridge().geometry().canvas_rect) {
+                const auto& c = *a.bridge().geometry().canvas_rect;
                 const auto x0 = static_cast<std::size_t>(c.x), y0 = static_cast<std::size_t>(c.y);
                 const auto w = std::min(static_cast<std::size_t>(c.width), shot->width - x0);
                 const auto h = std::min(static_cast<std::size_t>(c.height), shot->height - y0);

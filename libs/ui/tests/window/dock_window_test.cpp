@@ -33,7 +33,7 @@ TEST(DockWindow, TheDefaultArrangementMatchesThePaintersReference) {
     app.state().left_panel = app.state().presets = true;
     app.state().docking.reset();
     // The sidebar's checks of the disk answer in the frame that asks, as in the reference.
-    app.tasks().start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
+    app.app_tasks().tasks.start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
     // The fonts come with the first frames; characters the atlas lacks follow a second later.
     constexpr std::array<double, 7> TIMES = {0, 0.05, 1.25, 2.45, 3.65, 3.7, 3.75};
     constexpr std::uint64_t SHOT = 29;

@@ -42,13 +42,13 @@ struct Panel {
     ZorvaApp& app() { return held.app; }
 
     std::optional<Rect> registered(std::string_view name) const {
-        for (const auto& w : held.app.widget_registry())
+        for (const auto& w : held.app.control_state().widget_registry)
             if (w.name == name) return Rect::from_min_size({w.x, w.y}, {w.width, w.height});
         return std::nullopt;
     }
     std::vector<Rect> registered_from(std::string_view prefix) const {
         std::vector<Rect> out;
-        for (const auto& w : held.app.widget_registry())
+        for (const auto& w : held.app.control_state().widget_registry)
             if (w.name.starts_with(prefix)) out.push_back(Rect::from_min_size({w.x, w.y}, {w.width, w.height}));
         return out;
     }

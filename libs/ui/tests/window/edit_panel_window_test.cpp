@@ -102,7 +102,7 @@ TEST(EditPanelWindow, ColorSectionAndHistogramAfterADragAndAClick) {
     tex.histogram = raster::Histogram::of_srgb8(raster::Rgba8Image(200, 100, raster::PixelVec<raster::Rgba8>(px.begin(), px.end())));
     tex.photo = zm::PhotoId{1};
     tex.key = 1;
-    probe(app.renderer()).textures.insert_or_assign(render::Slot::main(), std::move(tex));
+    probe(app.bridge().renderer()).textures.insert_or_assign(render::Slot::main(), std::move(tex));
 
     kit::testing::Options options;
     options.width = 270;

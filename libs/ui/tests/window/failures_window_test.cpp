@@ -83,8 +83,8 @@ void keep_a_shot(ZorvaApp& app, const std::string& name) {
 }
 
 const NamedRect* registered(const ZorvaApp& app, std::string_view name) {
-    const auto it = std::ranges::find_if(app.widget_registry(), [&](const NamedRect& w) { return w.name == name; });
-    return it == app.widget_registry().end() ? nullptr : &*it;
+    const auto it = std::ranges::find_if(app.control_state().widget_registry, [&](const NamedRect& w) { return w.name == name; });
+    return it == app.control_state().widget_registry.end() ? nullptr : &*it;
 }
 
 std::string toast(const ZorvaApp& app) { return app.state().runtime.toast ? app.state().runtime.toast->text : std::string(); }

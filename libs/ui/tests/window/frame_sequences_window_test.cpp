@@ -178,7 +178,7 @@ void check_sequence(const std::function<Made()>& make, const std::function<void(
 }
 
 std::optional<NamedRect> widget(const ZorvaApp& app, std::string_view name) {
-    for (const auto& w : app.widget_registry())
+    for (const auto& w : app.control_state().widget_registry)
         if (w.name == name) return w;
     return std::nullopt;
 }
@@ -186,7 +186,7 @@ std::optional<NamedRect> widget(const ZorvaApp& app, std::string_view name) {
 shell::Event moved(float x, float y) { return shell::PointerMoved{x, y}; }
 shell::Event button(float x, float y, bool pressed) { return shell::PointerButton{x, y, shell::Button::primary, pressed, {}}; }
 
-void new_picture(ZorvaApp& app, int variant) { probe(app.renderer()).textures.at(Slot::main()).texture.replace(picture(variant)); }
+void new_picture(ZorvaApp& app, int variant) { probe(app.bridge().renderer()).textures.at(Slot::main()).texture.replace(picture(variant)); }
 
 TEST(FrameSequences, TheLoupesFramesPresentedInPartAreTheFramesDrawnWhole) {
     const auto make = [] {
@@ -196,7 +196,7 @@ TEST(FrameSequences, TheLoupesFramesPresentedInPartAreTheFramesDrawnWhole) {
         return Made(loupe, loupe->app.get());
     };
     const auto setup = [](ZorvaApp& a) {
-        probe(a.renderer()).textures.insert_or_assign(Slot::main(), solid(AFTER, 420, 280));
+        probe(a.bridge().renderer()).textures.insert_or_assign(Slot::main(), solid(AFTER, 420, 280));
         new_picture(a, 0);
     };
     const auto steps = [](ZorvaApp&) {
@@ -236,7 +236,7 @@ TEST(FrameSequences, TheLoupesFramesPresentedInPartAreTheFramesDrawnWhole) {
              }},
             {"the pointer over the loupe", 6,
              [](ZorvaApp& a, int i) -> std::vector<shell::Event> {
-                 const auto& r = *a.geometry().image_rect;
+                 const auto& r = *a.bridge().geometry().image_rect;
                  return {moved(r.x + r.width * (0.2f + 0.1f * static_cast<float>(i)), r.y + r.height / 2)};
              }},
             {"the window resized and back", 12,

@@ -17,8 +17,8 @@ inline void give_thumbnail(ZorvaApp& app, catalog::model::PhotoId id, raster::Rg
     tex.texture = kit::Texture(image);
     tex.photo = id;
     tex.key = 1;
-    probe(app.renderer()).textures[render::Slot::thumb(id)] = std::move(tex);
-    probe(app.renderer()).thumbs[id] = render::ThumbNote{app.session().library.catalog.photo(id), engine::thumb_bucket(256), 1, false};
+    probe(app.bridge().renderer()).textures[render::Slot::thumb(id)] = std::move(tex);
+    probe(app.bridge().renderer()).thumbs[id] = render::ThumbNote{app.session().library.catalog.photo(id), engine::thumb_bucket(256), 1, false};
 }
 
 // A thumbnail of a ramp in a hue of the photo's own (portrait for every third id).

@@ -128,7 +128,7 @@ std::vector<Step> click(std::function<std::optional<kit::Pos2>(ZorvaApp&)> where
 std::vector<Step> click_named(std::string name) {
     return click(
         [name](ZorvaApp& a) -> std::optional<kit::Pos2> {
-            for (const auto& w : a.widget_registry())
+            for (const auto& w : a.control_state().widget_registry)
                 if (w.name == name) return kit::Pos2{w.x + w.width / 2, w.y + w.height / 2};
             return std::nullopt;
         },

@@ -69,9 +69,9 @@ struct Loupe {
     explicit Loupe(engine::Session session = one_photo()) {
         app = std::make_unique<ZorvaApp>(std::move(session), Services{});
         app->set_fonts(testing_support::app_fonts());
-        app->renderer() = render::Renderer(2, {[h = held](engine::RenderJob&&) { return h->wait(); },
+        app->bridge().renderer() = render::Renderer(2, {[h = held](engine::RenderJob&&) { return h->wait(); },
                                              [h = held](engine::QuickJob&&) { return h->wait(); }});
-        probe(app->renderer()).keep_cpu_copies = true;
+        probe(app->bridge().renderer()).keep_cpu_copies = true;
         app->state().view = state::ViewMode::Detail;
         app->state().filmstrip = false;
         app->state().navigator = false;
@@ -103,17 +103,17 @@ struct Loupe {
         ASSERT_TRUE(checked);
     }
 
-    void put(const Slot& slot, render::Tex tex) { probe(app->renderer()).textures.insert_or_assign(slot, std::move(tex)); }
+    void put(const Slot& slot, render::Tex tex) { probe(app->bridge().renderer()).textures.insert_or_assign(slot, std::move(tex)); }
     Rect image() const {
-        const auto& r = *app->geometry().image_rect;
+        const auto& r = *app->bridge().geometry().image_rect;
         return Rect::from_min_size({r.x, r.y}, {r.width, r.height});
     }
     Rect canvas() const {
-        const auto& r = *app->geometry().canvas_rect;
+        const auto& r = *app->bridge().geometry().canvas_rect;
         return Rect::from_min_size({r.x, r.y}, {r.width, r.height});
     }
     std::optional<Rect> registered(std::string_view name) const {
-        for (const auto& w : app->widget_registry())
+        for (const auto& w : app->control_state().widget_registry)
             if (w.name == name) return Rect::from_min_size({w.x, w.y}, {w.width, w.height});
         return std::nullopt;
     }

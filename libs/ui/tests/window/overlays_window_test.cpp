@@ -108,10 +108,10 @@ TEST(LoupeOverlaysWindow, ScreenshotsMatchTheirReferences) {
                                          {{0.6, 0.3, 0.72, 0.5}, meta::RegionKind::face(), "Bo", std::nullopt},
                                          {{0.1, 0.6, 0.25, 0.8}, meta::RegionKind::pet(), std::nullopt, std::nullopt}};
                          ASSERT_TRUE(a.session().apply_system(catalog::ops::SetMeta{PhotoId{1}, meta}));
-                         a.faces().reading.active = true;
+                         a.panel_state().faces.reading.active = true;
                          const auto hints = std::make_shared<const faces::Hints>(
                              faces::Hints{{0, faces::Hint{{{"Ann", 0.875f}, {"Carla", 0.41f}}, faces::Candidate{"Ann", 0.875f}}}});
-                         a.faces().hints = faces::HintsCache{PhotoId{1}, a.session().library.catalog.stamp(), 0, hints};
+                         a.panel_state().faces.hints = faces::HintsCache{PhotoId{1}, a.session().library.catalog.stamp(), 0, hints};
                          a.state().runtime.library.face_editor = state::FaceEditor{"Ann", 1, 0, true};
                      },
                      [](const CanvasMap& m) {

@@ -65,7 +65,7 @@ void write_sky(const fs::path& file) {
 }
 
 const NamedRect* registered(const ZorvaApp& app, std::string_view name) {
-    for (const auto& w : app.widget_registry())
+    for (const auto& w : app.control_state().widget_registry)
         if (w.name == name) return &w;
     return nullptr;
 }
@@ -83,8 +83,8 @@ TEST(RemoveTabWindow, FindDustSpotsHealsTheSpecksAndItsToastIsDrawn) {
     session.library.view.selection = {zm::PhotoId{1}};
     ZorvaApp app(std::move(session), Services{});
     app.set_fonts(testing_support::app_fonts());
-    app.renderer() = render::Renderer::with_worker_threads(2);
-    probe(app.renderer()).keep_cpu_copies = true;  // the headless picture shows the photo
+    app.bridge().renderer() = render::Renderer::with_worker_threads(2);
+    probe(app.bridge().renderer()).keep_cpu_copies = true;  // the headless picture shows the photo
     app.state().view = state::ViewMode::Detail;
     app.state().right = state::RightPanel::Remove;
 

@@ -49,8 +49,8 @@ TEST_F(DenoiseFrames, QueuedPhotosReachReadyFrameByFrame) {
     ASSERT_TRUE(engine().denoise.running) << "the frame started the first photo";
     gate->wait_for_holder();
     EXPECT_EQ(state(1), "running");
-    EXPECT_TRUE(app->denoise().reading.running);
-    EXPECT_EQ(app->denoise().reading.queued, 1u);
+    EXPECT_TRUE(app->panel_state().denoise.reading.running);
+    EXPECT_EQ(app->panel_state().denoise.reading.queued, 1u);
 
     finish();  // the job ends on its thread; the next due frame takes it in
     EXPECT_EQ(frame(10.05), std::nullopt) << "not due yet: nothing sent, nothing asked";
@@ -66,9 +66,9 @@ TEST_F(DenoiseFrames, QueuedPhotosReachReadyFrameByFrame) {
     }
     EXPECT_EQ(state(2), "ready");
     frame(t + 0.1);
-    EXPECT_FALSE(app->denoise().reading.running);
-    EXPECT_EQ(app->denoise().reading.queued, 0u);
-    EXPECT_TRUE(app->denoise().reading.active);
+    EXPECT_FALSE(app->panel_state().denoise.reading.running);
+    EXPECT_EQ(app->panel_state().denoise.reading.queued, 0u);
+    EXPECT_TRUE(app->panel_state().denoise.reading.active);
 }
 
 }  // namespace

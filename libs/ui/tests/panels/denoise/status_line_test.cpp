@@ -135,9 +135,9 @@ TEST_F(StatusLine, FollowsThePhotoFromWaitingThroughRunningToReady) {
 
 TEST_F(StatusLine, AnIdlePhotoIsTakenPromptlyOrOfferedWhenNotMadeOnItsOwn) {
     start({1});
-    app->denoise().next_run = 100;
+    app->panel_state().denoise.next_run = 100;
     EXPECT_EQ(line(1, tokens.text_weak), "Waiting to start…");
-    EXPECT_LE(app->denoise().next_run, app->input_time() + 0.05) << "the pump looks at it within 0.05 seconds";
+    EXPECT_LE(app->panel_state().denoise.next_run, app->input_time() + 0.05) << "the pump looks at it within 0.05 seconds";
 
     engine().denoise.settings.auto_make = false;
     EXPECT_EQ(acting(1, tokens.text_weak, "denoise:make"),

@@ -84,7 +84,7 @@ public:
         for (std::size_t i = 0; i < shots().size(); ++i) session.library.view.selection.push_back(PhotoId{i + 1});
         app = std::make_unique<ZorvaApp>(std::move(session), Services{});
         app->set_fonts(testing_support::app_fonts());
-        app->tasks().start_thread = [this](std::string name, std::move_only_function<void()> body) {
+        app->app_tasks().tasks.start_thread = [this](std::string name, std::move_only_function<void()> body) {
             names.push_back(std::move(name));
             if (hold) {
                 held.push_back(std::move(body));
@@ -227,7 +227,7 @@ TEST(RenamePreview, AFailedThreadLeavesTheDialogCheckingNames) {
     EXPECT_FALSE(rename_preview(*lib.app, "{name}", 1).rows);
     EXPECT_EQ(lib.names.size(), 1u);
 
-    lib.app->tasks().start_thread = [](std::string, std::move_only_function<void()>) {
+    lib.app->app_tasks().tasks.start_thread = [](std::string, std::move_only_function<void()>) {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     };
     EXPECT_FALSE(rename_preview(*lib.app, "{seq}", 1).rows) << "no thread could start";

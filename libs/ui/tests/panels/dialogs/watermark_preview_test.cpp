@@ -113,9 +113,9 @@ public:
     void make_app(engine::Session session) {
         app = std::make_unique<ZorvaApp>(std::move(session), Services{});
         app->set_fonts(testing_support::app_fonts());
-        app->tasks().context_known = true;
-        app->tasks().wake = [wakes = wakes] { ++*wakes; };
-        app->tasks().start_thread = [this](std::string name, std::move_only_function<void()> body) {
+        app->app_tasks().tasks.context_known = true;
+        app->app_tasks().tasks.wake = [wakes = wakes] { ++*wakes; };
+        app->app_tasks().tasks.start_thread = [this](std::string name, std::move_only_function<void()> body) {
             names.push_back(std::move(name));
             held.push_back(std::move(body));
         };
@@ -151,7 +151,7 @@ public:
     }
     std::size_t previews() const { return std::count(names.begin(), names.end(), std::string(WATERMARK_PREVIEW_THREAD)); }
     const NamedRect* find(std::string_view name) const {
-        for (const auto& rect : app->widget_registry())
+        for (const auto& rect : app->control_state().widget_registry)
             if (rect.name == name) return &rect;
         return nullptr;
     }

@@ -133,7 +133,7 @@ TEST(PickAsk, AnAnsweredPickRunsItsCommandWithThePathsAndKeepsTheOtherParameters
     ask(app, "test.waiting");
     pick::poll(app, app.kit());
     EXPECT_TRUE(ran->empty()) << "nothing answered yet";
-    ASSERT_EQ(app.picks().size(), 2u);
+    ASSERT_EQ(app.app_tasks().picks.size(), 2u);
 
     script->pick_answers[0].send({"/pictures/a.png", "/pictures/b.png"});
     pick::poll(app, app.kit());
@@ -144,8 +144,8 @@ TEST(PickAsk, AnAnsweredPickRunsItsCommandWithThePathsAndKeepsTheOtherParameters
     ASSERT_TRUE(app.state().runtime.toast);
     EXPECT_EQ(app.state().runtime.toast->text, "the picture could not be read");
     EXPECT_DOUBLE_EQ(app.state().runtime.toast->until, app.input_time() + 6.0);
-    ASSERT_EQ(app.picks().size(), 1u);
-    EXPECT_EQ(app.picks()[0].command, "test.waiting");
+    ASSERT_EQ(app.app_tasks().picks.size(), 1u);
+    EXPECT_EQ(app.app_tasks().picks[0].command, "test.waiting");
     // The command that was answered may ask again.
     EXPECT_EQ(ask(app, "test.answered").kind, pick::AskOutcome::Kind::asked);
     EXPECT_EQ(script->requests.size(), 3u);
@@ -160,7 +160,7 @@ TEST(PickAsk, ACancelledPickRunsNothingAndShowsNothing) {
     pick::poll(app, app.kit());
     EXPECT_TRUE(ran->empty());
     EXPECT_FALSE(app.state().runtime.toast);
-    EXPECT_TRUE(app.picks().empty());
+    EXPECT_TRUE(app.app_tasks().picks.empty());
 }
 
 TEST(PickAsk, APickerThatEndsWithoutAnAnswerIsDroppedWithAWarning) {
@@ -172,7 +172,7 @@ TEST(PickAsk, APickerThatEndsWithoutAnAnswerIsDroppedWithAWarning) {
     script->pick_answers.clear();  // the picker's thread ends unanswered
     pick::poll(app, app.kit());
     EXPECT_TRUE(ran->empty());
-    EXPECT_TRUE(app.picks().empty());
+    EXPECT_TRUE(app.app_tasks().picks.empty());
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], HasSubstr("WARN"));
@@ -188,7 +188,7 @@ TEST(PickAsk, WithoutABackgroundPickerTheFallbackAnswersAtOnce) {
     auto answered = ask(app, "test.now", json::object(), pick::fallback_of(app.services().pick_photos));
     EXPECT_EQ(answered.kind, pick::AskOutcome::Kind::answered);
     EXPECT_EQ(answered.paths, (PathList{"/one", "/two"}));
-    EXPECT_TRUE(app.picks().empty());
+    EXPECT_TRUE(app.app_tasks().picks.empty());
     // A folder chooser's one path is a one-element list; a save chooser gets its name.
     auto folder = ask(app, "test.folder", json::object(), pick::fallback_of(app.services().pick_library_folder));
     EXPECT_EQ(folder.paths, PathList{"/one"});
@@ -215,7 +215,7 @@ TEST(PickAsk, ABackgroundPickerThatFailsFallsBackWithAWarning) {
     auto answered = ask(app, "view.test", json::object(), pick::fallback_of(app.services().pick_photos));
     EXPECT_EQ(answered.kind, pick::AskOutcome::Kind::answered);
     EXPECT_EQ(answered.paths, PathList{"/here.png"});
-    EXPECT_TRUE(app.picks().empty());
+    EXPECT_TRUE(app.app_tasks().picks.empty());
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_THAT(log.lines()[0],
                 HasSubstr("view.test: no background file dialog (could not start the file dialog: Resource temporarily "
@@ -268,12 +268,12 @@ TEST(FileDialogs, OneDialogAtATimeAndItsAnswerReachesTheFollowUp) {
     EXPECT_EQ(script->kinds[0].kind, FileDialogKind::Kind::folder);
     file_dialogs::poll(app, app.kit());
     EXPECT_TRUE(got.empty());
-    EXPECT_EQ(app.file_dialogs().size(), 1u);
+    EXPECT_EQ(app.app_tasks().file_dialogs.size(), 1u);
 
     script->kind_answers[0].send({"/chosen"});
     file_dialogs::poll(app, app.kit());
     EXPECT_EQ(got, std::vector<PathList>{{"/chosen"}});
-    EXPECT_TRUE(app.file_dialogs().empty());
+    EXPECT_TRUE(app.app_tasks().file_dialogs.empty());
 
     // Cancelled, or a runner that ends without an answer: the follow-up is not called.
     file_dialogs::choose(app, kind_of(FileDialogKind::Kind::folder), follow);
@@ -283,7 +283,7 @@ TEST(FileDialogs, OneDialogAtATimeAndItsAnswerReachesTheFollowUp) {
     script->kind_answers.pop_back();
     file_dialogs::poll(app, app.kit());
     EXPECT_EQ(got.size(), 1u);
-    EXPECT_TRUE(app.file_dialogs().empty());
+    EXPECT_TRUE(app.app_tasks().file_dialogs.empty());
 }
 
 TEST(FileDialogs, WithoutARunnerTheImmediateChooserAnswersOnTheNextPoll) {

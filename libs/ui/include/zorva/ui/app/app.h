@@ -215,58 +215,6 @@ public:
     // and the status.
     void view_stand_in(kit::Ui& ui);
 
-    // ---- The views are moving off these onto the parts above; each forwards to its part. ----
-    const std::shared_ptr<base::CancelFlag>& closing() const { return bridge_.closing(); }
-    export_task::Exports& exports() { return tasks_.exports; }
-    const export_task::Exports& exports() const { return tasks_.exports; }
-    control::Inbox& inbox() { return control_.inbox; }
-    const control::Inbox& inbox() const { return control_.inbox; }
-    tasks::Tasks& tasks() { return tasks_.tasks; }
-    const tasks::Tasks& tasks() const { return tasks_.tasks; }
-    std::shared_ptr<sync::SyncSlots>& folder_sync() { return tasks_.folder_sync; }
-    const std::shared_ptr<sync::SyncSlots>& folder_sync() const { return tasks_.folder_sync; }
-    std::optional<std::vector<std::string>>& seen_cards() { return tasks_.seen_cards; }
-    const std::optional<std::vector<std::string>>& seen_cards() const { return tasks_.seen_cards; }
-    std::shared_ptr<merge::MergeState>& merge() { return tasks_.merge; }
-    const std::shared_ptr<merge::MergeState>& merge() const { return tasks_.merge; }
-    std::vector<pick::Pending>& picks() { return tasks_.picks; }
-    const std::vector<pick::Pending>& picks() const { return tasks_.picks; }
-    file_dialogs::PendingDialogs& file_dialogs() { return tasks_.file_dialogs; }
-    const file_dialogs::PendingDialogs& file_dialogs() const { return tasks_.file_dialogs; }
-    model_setup::Setup& model_setup() { return tasks_.model_setup; }
-    const model_setup::Setup& model_setup() const { return tasks_.model_setup; }
-    import::ImportFlows& imports() { return tasks_.imports; }
-    const import::ImportFlows& imports() const { return tasks_.imports; }
-    panels::detail::LoupeState& loupe() { return panels_.loupe; }
-    const panels::detail::LoupeState& loupe() const { return panels_.loupe; }
-    panels::grid::BrowseState& browse() { return panels_.browse; }
-    const panels::grid::BrowseState& browse() const { return panels_.browse; }
-    render::Renderer& renderer() { return bridge_.renderer(); }
-    const render::Renderer& renderer() const { return bridge_.renderer(); }
-    std::optional<panels::library_problem::LibraryProblem>& library_problem() { return panels_.library_problem; }
-    const std::optional<panels::library_problem::LibraryProblem>& library_problem() const {
-        return panels_.library_problem;
-    }
-    panels::notices::Prompts& prompts() { return panels_.prompts; }
-    const panels::notices::Prompts& prompts() const { return panels_.prompts; }
-    FrameGeometry& geometry() { return bridge_.geometry(); }
-    const FrameGeometry& geometry() const { return bridge_.geometry(); }
-    std::vector<NamedRect>& widget_registry() { return control_.widget_registry; }
-    const std::vector<NamedRect>& widget_registry() const { return control_.widget_registry; }
-    panels::faces::FaceState& faces() { return panels_.faces; }
-    const panels::faces::FaceState& faces() const { return panels_.faces; }
-    panels::denoise::DenoiseState& denoise() { return panels_.denoise; }
-    const panels::denoise::DenoiseState& denoise() const { return panels_.denoise; }
-    panels::Activity& activity() { return panels_.activity; }
-    std::optional<std::string>& last_copied() { return control_.last_copied; }
-    const std::optional<std::string>& last_copied() const { return control_.last_copied; }
-    bool& gpu_check() { return panels_.gpu_check; }
-    panels::notices::GpuProbe& gpu() { return panels_.gpu; }
-    bool& activity_expanded() { return panels_.activity_expanded; }
-    Caches& caches() { return panels_.caches; }
-    const Caches& caches() const { return panels_.caches; }
-    std::optional<std::uint64_t>& keyword_chips_expanded_for() { return panels_.keyword_chips_expanded_for; }
-
 private:
     // Declared last to first: members end in the order of the list below, session first.
     std::function<double()> wall_ms_;  // wall-clock milliseconds

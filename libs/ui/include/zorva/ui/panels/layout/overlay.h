@@ -27,6 +27,7 @@ namespace zorva::ui::state {
 struct UiState;
 }
 namespace zorva::ui::kit {
+class Context;
 class Painter;
 }
 
