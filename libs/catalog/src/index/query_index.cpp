@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "index/order_keys.h"
 #include "index/query_state.h"
 #include "index/searched_lines.h"
 #include "query/folded_search.h"
@@ -116,24 +117,6 @@ constexpr std::size_t kept_order(query::SortKey key) {
     std::size_t k = 0;
     while (KEPT_ORDERS[k] != key) ++k;
     return k;
-}
-
-// The slots in `order` sorted stably by their keys, a byte at a time over the bytes in which
-// some keys differ.
-std::vector<std::uint32_t> stably_by(std::vector<std::uint32_t> order, const std::vector<std::uint64_t>& key) {
-    std::uint64_t differ = 0;
-    for (const std::uint64_t k : key) differ |= k ^ key.front();
-    std::vector<std::uint32_t> to(order.size());
-    for (unsigned shift = 0; shift < 64; shift += 8) {
-        if (((differ >> shift) & 0xFF) == 0) continue;
-        std::array<std::size_t, 256> count{};
-        for (const std::uint32_t slot : order) ++count[(key[slot] >> shift) & 0xFF];
-        std::size_t sum = 0;
-        for (auto& c : count) sum += std::exchange(c, sum);
-        for (const std::uint32_t slot : order) to[count[(key[slot] >> shift) & 0xFF]++] = slot;
-        order.swap(to);
-    }
-    return order;
 }
 
 std::vector<std::uint32_t>::iterator place_in(State& s, std::size_t k, const model::Photo& photo) {
@@ -281,6 +264,8 @@ QueryIndex QueryIndex::build(const std::vector<std::pair<model::PhotoId, const m
     const std::size_t threads = std::clamp<std::size_t>(base::concurrency(), 1, 16);
     const std::size_t parts = threads * 2;
     std::vector<detail::SearchedLines> lines(parts);
+    // The keys the orders but the name's are sorted by, packed when they can be.
+    std::array<std::optional<std::vector<std::uint64_t>>, KEPT_ORDERS.size()> keys;
     base::par_for(parts + 1 + FIELD_GROUPS.size() + KEPT_ORDERS.size(), [&](std::size_t task) {
         if (task < parts) {
             auto& mine = lines[task];
@@ -314,26 +299,71 @@ QueryIndex QueryIndex::build(const std::vector<std::pair<model::PhotoId, const m
             return;
         }
         task -= FIELD_GROUPS.size();
-        const query::SortKey key = KEPT_ORDERS[task];
-        if (key == query::SortKey::Rating || key == query::SortKey::FileSize) return;  // made with the name's
-        auto& order = s.orders[task];
-        const auto at = kept_sort(task).arrangement(records);
-        order.resize(n);
-        for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(at[i]);
-        if (key != query::SortKey::FileName || n == 0) return;
-        // A rating or a file size ties are told by the name: the name's order sorted stably by them.
-        std::vector<std::uint64_t> ratings(n), sizes(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i + 16 < n) __builtin_prefetch(records[i + 16]);
-            ratings[i] = records[i]->rating;
-            sizes[i] = records[i]->file_size;
+        switch (KEPT_ORDERS[task]) {
+            case query::SortKey::FileName: {
+                const auto at = kept_sort(task).arrangement(records);
+                s.orders[task].assign(at.begin(), at.end());
+                return;
+            }
+            case query::SortKey::CaptureDate:
+            case query::SortKey::ImportDate:
+            case query::SortKey::EditDate: {
+                detail::TextKeys texts(n);
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (i + 16 < n) __builtin_prefetch(records[i + 16]);
+                    const model::Photo& p = *records[i];
+                    switch (KEPT_ORDERS[task]) {
+                        case query::SortKey::CaptureDate: texts.set(i, p.captured ? &*p.captured : nullptr); break;
+                        case query::SortKey::ImportDate: texts.set(i, &p.imported); break;
+                        default: texts.set(i, p.edited ? &*p.edited : nullptr); break;
+                    }
+                }
+                keys[task] = texts.packed();
+                return;
+            }
+            case query::SortKey::Rating: {
+                std::vector<std::uint64_t> ratings(n), sizes(n);
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (i + 16 < n) __builtin_prefetch(records[i + 16]);
+                    ratings[i] = records[i]->rating;
+                    sizes[i] = records[i]->file_size;
+                }
+                keys[task] = std::move(ratings);
+                keys[kept_order(query::SortKey::FileSize)] = std::move(sizes);
+                return;
+            }
+            default: return;  // made with the rating's
         }
-        s.orders[kept_order(query::SortKey::Rating)] = stably_by(order, ratings);
-        s.orders[kept_order(query::SortKey::FileSize)] = stably_by(order, sizes);
     });
-    // The runs' sets from the parts' lines, the runs shared out among the threads.
+    // Each order from the one whose ties it breaks by, sorted stably by its key; by its own
+    // keys where they did not pack.
+    const auto derive = [&](query::SortKey key, query::SortKey from) {
+        const std::size_t k = kept_order(key);
+        if (keys[k]) {
+            s.orders[k] = detail::stably_by(s.orders[kept_order(from)], *keys[k]);
+        } else {
+            const auto at = kept_sort(k).arrangement(records);
+            s.orders[k].assign(at.begin(), at.end());
+        }
+        keys[k].reset();
+    };
+    using query::SortKey;
+    // The runs' sets from the parts' lines, the runs shared out among the threads, beside the
+    // derived orders.
     std::vector<std::unordered_map<std::uint32_t, Set>> made(threads);
-    base::par_for(threads, [&](std::size_t part) { made[part] = detail::run_sets(lines, n, part, threads); });
+    base::par_for(threads + 3, [&](std::size_t part) {
+        if (part < threads) {
+            made[part] = detail::run_sets(lines, n, part, threads);
+        } else if (part == threads) {
+            derive(SortKey::ImportDate, SortKey::FileName);
+            derive(SortKey::CaptureDate, SortKey::ImportDate);
+        } else if (part == threads + 1) {
+            derive(SortKey::EditDate, SortKey::FileName);
+        } else {
+            derive(SortKey::Rating, SortKey::FileName);
+            derive(SortKey::FileSize, SortKey::FileName);
+        }
+    });
     std::vector<detail::SearchedLines>().swap(lines);
     std::size_t runs = 0;
     for (const auto& m : made) runs += m.size();
