@@ -343,7 +343,8 @@ TEST(QueryIndex, LargeLibrariesCheckedAndReadInStretchesAnswerAsTheWalk) {
 // Libraries large enough that, however the build splits them among threads, a text held by
 // most photos, one held by a scattered few, one held twice by a photo, a rare word in two
 // texts of a photo and names each held once all come in long runs, beside file sizes of
-// several bytes: the build must hold what adding the same photos one at a time does.
+// several bytes, and dates the orders cannot pack into a word: the build must hold what
+// adding the same photos one at a time does.
 TEST(QueryIndex, ABuildHoldsWhatAddingThePhotosOneAtATimeHolds) {
     struct Shape {
         const char* name;
@@ -373,6 +374,20 @@ TEST(QueryIndex, ABuildHoldsWhatAddingThePhotosOneAtATimeHolds) {
              p.meta.caption = p.meta.title;
              return p;
          }},
+        {"dates past the bytes kept or differing in more bits than a word, absent, empty or a NUL; names empty or the title",
+         [](Rng& rng, std::uint64_t id) {
+             static const std::vector<std::string> LONG_DATES{"2024-05-17T10:00:00.123456+02:00", "2024-05-17T10:00:00.123456+01:00",
+                                                              "2024-05-17T10:00:00", "2024-05-17", "2024-05-17T10:00:00.1",
+                                                              "2024-05-17 caf\u00e9", ""};
+             zm::Photo p = random_photo(rng, id);
+             p.captured = rng() % 5 ? std::optional<std::string>(pick(rng, LONG_DATES)) : std::nullopt;
+             p.imported.clear();
+             for (int i = 0; i < 20; ++i) p.imported += static_cast<char>(' ' + rng() % 95);
+             p.edited = rng() % 3 == 0 ? std::nullopt : std::optional<std::string>(rng() % 2 ? "" : std::string(1, '\0'));
+             if (id % 3 == 0) p.file_name.clear();
+             if (id % 3 == 1) p.meta.title = p.file_name;
+             return p;
+         }},
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
@@ -387,6 +402,29 @@ TEST(QueryIndex, ABuildHoldsWhatAddingThePhotosOneAtATimeHolds) {
         }
         EXPECT_TRUE(zorva::catalog::index::QueryIndex::build(listed).contents() == added.contents());
     }
+}
+
+// Texts changed over and over: the index's copies of them are packed again and again, and
+// each photo must still be found by what it holds now.
+TEST(QueryIndex, TextsChangedManyTimesOverAreSearchedAsTheWalkSearches) {
+    Rng rng(83);
+    Library lib = random_library(rng, 300);
+    lib.catalog.build_query_index();
+    for (int round = 0; round < 3000; ++round) {
+        const zm::PhotoId id = lib.some_photo(rng);
+        zm::Meta m = lib.catalog.find_photo(id)->meta;
+        m.title = pick(rng, TEXTS) + " " + std::string(100 + rng() % 200, static_cast<char>('a' + rng() % 26));
+        if (round % 7 == 0) m.title.clear();
+        lib.commit(zo::SetMeta{id, m});
+    }
+    const zc::Catalog walked = lib.catalog;
+    for (const std::string text : {"beach", "aaaa", "zzz", "e", "caf\u00e9", "img_00", "town qqq"}) {
+        zq::Filter f;
+        f.text = text;
+        SCOPED_TRACE(::testing::Message() << "text '" << text << "'");
+        EXPECT_EQ(lib.catalog.query(f, zq::Sort{}), walked.query(f, zq::Sort{}));
+    }
+    expect_as_built(lib.catalog);
 }
 
 TEST(QueryIndex, ACommitAnUndoAndARedoEachLeaveWhatAFreshBuildHolds) {

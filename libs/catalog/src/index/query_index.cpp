@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <span>
 #include <utility>
 
 #include <fmt/format.h>
@@ -162,7 +163,7 @@ std::uint32_t take_slot(State& s) {
     }
     s.photos.push_back(nullptr);
     s.ids.push_back(0);
-    s.texts.emplace_back();
+    s.texts.resize(s.texts.size() + 1);
     return static_cast<std::uint32_t>(s.photos.size() - 1);
 }
 
@@ -209,21 +210,25 @@ std::string folded(std::string_view text) {
     return out;
 }
 
-std::string searched_text(const model::Photo& p) {
+std::size_t append_searched(std::string& out, const model::Photo& p) {
     const auto& m = p.meta;
     const std::array<std::string_view, 7> fields{p.file_name, m.title, m.caption, m.camera, m.lens, m.location, p.format};
-    std::size_t size = 0;
-    for (const std::string_view text : fields) size += text.size() + 1;
-    for (const auto& k : m.keywords) size += k.size() + 1;
-    std::string out;
-    out.reserve(size);
     const auto add = [&](std::string_view text) {
         if (text.empty()) return;
         append_folded(out, text);
         out += '\n';
     };
-    for (const std::string_view text : fields) add(text);
+    const std::size_t from = out.size();
+    add(p.file_name);
+    const std::size_t own = out.size() == from ? 0 : out.size() - from - 1;
+    for (const std::string_view text : std::span(fields).subspan(1)) add(text);
     for (const auto& k : m.keywords) add(k);
+    return own;
+}
+
+std::string searched_text(const model::Photo& p) {
+    std::string out;
+    append_searched(out, p);
     return out;
 }
 
@@ -264,16 +269,32 @@ QueryIndex QueryIndex::build(const std::vector<std::pair<model::PhotoId, const m
     const std::size_t threads = std::clamp<std::size_t>(base::concurrency(), 1, 16);
     const std::size_t parts = threads * 2;
     std::vector<detail::SearchedLines> lines(parts);
+    std::mutex adopting;
     // The keys the orders but the name's are sorted by, packed when they can be.
     std::array<std::optional<std::vector<std::uint64_t>>, KEPT_ORDERS.size()> keys;
     base::par_for(parts + 1 + FIELD_GROUPS.size() + KEPT_ORDERS.size(), [&](std::size_t task) {
         if (task < parts) {
-            auto& mine = lines[task];
-            for (std::size_t i = n * task / parts; i < n * (task + 1) / parts; ++i) {
-                s.texts[i] = searched_text(*records[i]);
-                mine.add(s.texts[i], static_cast<std::uint32_t>(i));
+            // The part's texts folded into one block, then their lines gathered.
+            const std::size_t from = n * task / parts, to = n * (task + 1) / parts;
+            auto block = std::make_unique<std::string>();
+            block->reserve((to - from) * 128);
+            std::vector<std::uint32_t> ends(to - from), own(to - from);
+            for (std::size_t i = from; i < to; ++i) {
+                if (i + 8 < to) __builtin_prefetch(records[i + 8]);
+                own[i - from] = static_cast<std::uint32_t>(append_searched(*block, *records[i]));
+                ends[i - from] = static_cast<std::uint32_t>(block->size());
             }
-            mine.finish();
+            std::string_view texts = *block;
+            auto& mine = lines[task];
+            for (std::size_t i = from, at = 0; i < to; ++i) {
+                const std::size_t end = ends[i - from];
+                mine.add(texts.substr(at, end - at), static_cast<std::uint32_t>(i), own[i - from]);
+                at = end;
+            }
+            mine.finish();  // the last to read the lines' texts: the block may move
+            if (block->capacity() > block->size() + block->size() / 4) block->shrink_to_fit();
+            const std::lock_guard hold(adopting);
+            s.texts.adopt(static_cast<std::uint32_t>(from), std::move(block), ends);
             return;
         }
         task -= parts;
@@ -409,7 +430,7 @@ void QueryIndex::apply(const std::vector<Change>& changes) {
         std::string text = after ? searched_text(*after) : std::string();
         if (step.before) was = sets_of(s, *step.before, grams_of(step.before == after ? text : searched_text(*step.before)));
         if (after) is = sets_of(s, *after, grams_of(text));
-        s.texts[step.slot] = std::move(text);
+        s.texts.set(step.slot, text);
         std::vector<Set*> gone, come;
         std::set_difference(was.begin(), was.end(), is.begin(), is.end(), std::back_inserter(gone));
         std::set_difference(is.begin(), is.end(), was.begin(), was.end(), std::back_inserter(come));
@@ -470,8 +491,7 @@ std::size_t QueryIndex::size() const { return s_->live(); }
 std::size_t QueryIndex::memory_bytes() const {
     const State& s = *s_;
     std::size_t bytes = sizeof(State) + s.photos.capacity() * sizeof(void*) + s.ids.capacity() * 8 +
-                        s.free_slots.capacity() * 4 + s.texts.capacity() * sizeof(std::string);
-    for (const auto& t : s.texts) bytes += t.capacity() > 15 ? t.capacity() + 1 : 0;
+                        s.free_slots.capacity() * 4 + s.texts.memory_bytes();
     // A node of the id map: the pair, the hash and the next pointer; plus the bucket.
     bytes += s.slot_of.size() * (sizeof(std::pair<std::uint64_t, std::uint32_t>) + 16) + s.slot_of.bucket_count() * 8;
     const auto sets = [&](const auto& map, std::size_t node) {

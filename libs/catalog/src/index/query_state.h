@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "index/searched_texts.h"
 #include "index/slot_set.h"
 #include "zorva/catalog/index/query_index.h"
 #include "zorva/catalog/query/sort_key.h"
@@ -45,7 +46,7 @@ struct QueryIndex::State {
 
     std::vector<const model::Photo*> photos;  // by slot; null: free
     std::vector<std::uint64_t> ids;           // by slot, beside the records: answers read no record
-    std::vector<std::string> texts;           // by slot: the folded search texts (searched_text)
+    detail::SearchedTexts texts;              // by slot: the folded search texts (searched_text)
     std::vector<std::uint32_t> free_slots;
     std::unordered_map<std::uint64_t, std::uint32_t> slot_of;
 
@@ -69,6 +70,8 @@ struct QueryIndex::State {
 // The folded search texts of a photo, each ended by a line break. A searched word holds no
 // white space, so it occurs in this text exactly when it occurs in one of them.
 std::string searched_text(const model::Photo& photo);
+// The same put after `out`; the length of its first line when that is the file name's, else 0.
+std::size_t append_searched(std::string& out, const model::Photo& photo);
 // The distinct bytes and three-byte runs of a searched text, those with a line break left
 // out, ascending.
 std::vector<std::uint32_t> grams_of(std::string_view searched);
