@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -402,6 +403,47 @@ TEST(QueryIndex, ABuildHoldsWhatAddingThePhotosOneAtATimeHolds) {
         }
         EXPECT_TRUE(zorva::catalog::index::QueryIndex::build(listed).contents() == added.contents());
     }
+}
+
+// The index made in stretches, cut at every place into two and three, joined in order: it
+// holds what the build made whole holds. Parts that leave out records, or stand out of
+// order, are not joined.
+TEST(QueryIndex, ABuildMadeInStretchesHoldsWhatTheWholeBuildHolds) {
+    namespace zi = zorva::catalog::index;
+    Rng rng(97);
+    std::vector<zm::Photo> photos;
+    for (std::uint64_t id = 1; id <= 30; ++id) photos.push_back(random_photo(rng, id * 3));
+    photos[4].captured = "2024-05-17T10:00:00.123456+02:00";  // a date the orders cannot pack
+    std::vector<std::pair<zm::PhotoId, const zm::Photo*>> listed;
+    std::vector<const zm::Photo*> records;
+    for (const zm::Photo& p : photos) {
+        listed.emplace_back(p.id, &p);
+        records.push_back(&p);
+    }
+    const auto whole = zi::QueryIndex::build(listed).contents();
+    const std::span<const zm::Photo* const> all(records);
+    const auto joined = [&](std::vector<std::size_t> cuts) {
+        std::vector<zi::IndexPart> parts;
+        cuts.insert(cuts.begin(), 0);
+        cuts.push_back(records.size());
+        for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
+            parts.push_back(zi::QueryIndex::part(all.subspan(cuts[k], cuts[k + 1] - cuts[k]), cuts[k]));
+        return zi::QueryIndex::join(std::move(parts), listed);
+    };
+    for (std::size_t a = 0; a <= records.size(); ++a)
+        for (std::size_t b = a; b <= records.size(); ++b) {
+            SCOPED_TRACE(::testing::Message() << "cut at " << a << " and " << b);
+            const auto index = joined({a, b});
+            ASSERT_TRUE(index);
+            EXPECT_TRUE(index->contents() == whole);
+        }
+    std::vector<zi::IndexPart> gap;
+    gap.push_back(zi::QueryIndex::part(all.first(10), 0));
+    gap.push_back(zi::QueryIndex::part(all.subspan(11), 11));
+    EXPECT_FALSE(zi::QueryIndex::join(std::move(gap), listed));
+    std::vector<zi::IndexPart> short_of;
+    short_of.push_back(zi::QueryIndex::part(all.first(29), 0));
+    EXPECT_FALSE(zi::QueryIndex::join(std::move(short_of), listed));
 }
 
 // Texts changed over and over: the index's copies of them are packed again and again, and

@@ -72,12 +72,20 @@ void TextKeys::set(std::size_t slot, const std::string* text) {
     too_long_ |= text->size() > TEXT_BYTES ? 1 : 0;
 }
 
-std::optional<std::vector<std::uint64_t>> TextKeys::packed() const {
-    if (too_long_) return std::nullopt;
-    const std::size_t n = rows_.size() / WORDS;
+std::optional<std::vector<std::uint64_t>> TextKeys::packed() const { return packed({this}); }
+
+std::optional<std::vector<std::uint64_t>> TextKeys::packed(const std::vector<const TextKeys*>& parts) {
+    std::size_t n = 0;
+    const std::uint64_t* first = nullptr;
+    for (const TextKeys* part : parts) {
+        if (part->too_long_) return std::nullopt;
+        n += part->rows_.size() / WORDS;
+        if (!first && !part->rows_.empty()) first = part->rows_.data();
+    }
     std::array<std::uint64_t, WORDS> differ{};
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t c = 0; c < WORDS; ++c) differ[c] |= rows_[i * WORDS + c] ^ rows_[c];
+    for (const TextKeys* part : parts)
+        for (std::size_t i = 0; i < part->rows_.size(); i += WORDS)
+            for (std::size_t c = 0; c < WORDS; ++c) differ[c] |= part->rows_[i + c] ^ first[c];
     unsigned bits = 0;
     for (const std::uint64_t d : differ) bits += static_cast<unsigned>(std::popcount(d));
     if (bits > 64) return std::nullopt;
@@ -97,13 +105,16 @@ std::optional<std::vector<std::uint64_t>> TextKeys::packed() const {
             mask &= ~(low_bits(length) << low);
         }
     }
-    std::vector<std::uint64_t> out(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t* row = rows_.data() + i * WORDS;
-        std::uint64_t key = 0;
-        for (const Piece& p : pieces) key = (p.length >= 64 ? 0 : key << p.length) | ((row[p.column] >> p.low) & low_bits(p.length));
-        out[i] = key;
-    }
+    std::vector<std::uint64_t> out;
+    out.reserve(n);
+    for (const TextKeys* part : parts)
+        for (std::size_t i = 0; i < part->rows_.size(); i += WORDS) {
+            const std::uint64_t* row = part->rows_.data() + i;
+            std::uint64_t key = 0;
+            for (const Piece& p : pieces)
+                key = (p.length >= 64 ? 0 : key << p.length) | ((row[p.column] >> p.low) & low_bits(p.length));
+            out.push_back(key);
+        }
     return out;
 }
 

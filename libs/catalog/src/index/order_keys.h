@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ public:
     // when a text is longer than the bytes kept or the texts differ in more bits than a word
     // holds.
     std::optional<std::vector<std::uint64_t>> packed() const;
+    // The same over the slots of several, one after another.
+    static std::optional<std::vector<std::uint64_t>> packed(const std::vector<const TextKeys*>& parts);
 
 private:
     static constexpr std::size_t WORDS = 4;  // three words of bytes, then whether held and the length

@@ -8,7 +8,6 @@
 
 #include <fmt/format.h>
 
-#include "index/order_keys.h"
 #include "index/query_state.h"
 #include "index/searched_lines.h"
 #include "query/folded_search.h"
@@ -32,68 +31,6 @@ Place place_of(const model::Photo& p) {
     return p.local ? Place::BrowsedOnly : Place::Normal;
 }
 
-// The groups of fields whose sets a build makes side by side.
-enum class Fields : std::uint8_t { Marks, Numbers, Names, Keywords };
-constexpr std::array<Fields, 4> FIELD_GROUPS{Fields::Marks, Fields::Numbers, Fields::Names, Fields::Keywords};
-
-using NamedMap = std::map<std::string, Set, std::less<>>;
-
-// The sets of the names met lately, for a build: a library holds few cameras, formats and
-// keywords, so most names are found by their hash here rather than down the ordered map.
-class NamedSets {
-public:
-    Set& of(NamedMap& map, const std::string& key) {
-        Seen& seen = seen_[std::hash<std::string_view>{}(key) % SIZE];
-        if (seen.map == &map && *seen.key == key) return *seen.set;
-        auto it = map.find(key);
-        if (it == map.end()) it = map.emplace(key, Set{}).first;
-        seen = {&map, &it->first, &it->second};
-        return it->second;
-    }
-
-private:
-    static constexpr std::size_t SIZE = 256;
-    struct Seen {
-        const NamedMap* map = nullptr;
-        const std::string* key = nullptr;
-        Set* set = nullptr;
-    };
-    std::array<Seen, SIZE> seen_{};
-};
-
-// The sets of one group of fields that hold the photo, made when missing (one may come twice).
-void field_sets(State& s, const model::Photo& p, Fields group, std::vector<Set*>& out, NamedSets* names = nullptr) {
-    const auto named = [names](NamedMap& map, const std::string& key) -> Set& {
-        if (names) return names->of(map, key);
-        const auto it = map.find(key);
-        return it != map.end() ? it->second : map[key];
-    };
-    switch (group) {
-        case Fields::Marks:
-            out.push_back(&s.places[static_cast<std::size_t>(place_of(p))]);
-            out.push_back(&s.ratings[p.rating]);
-            out.push_back(&s.flags[static_cast<int>(p.flag)]);
-            out.push_back(&s.labels[p.label ? static_cast<int>(*p.label) : -1]);
-            out.push_back(&s.kinds[static_cast<int>(p.kind)]);
-            return;
-        case Fields::Numbers:
-            out.push_back(&s.isos[p.meta.iso ? static_cast<std::int64_t>(*p.meta.iso) : -1]);
-            out.push_back(&s.focals[p.meta.focal_mm]);
-            return;
-        case Fields::Names:
-            out.push_back(&named(s.cameras, p.meta.camera));
-            out.push_back(&named(s.formats, p.format));
-            return;
-        case Fields::Keywords:
-            for (const auto& k : p.meta.keywords) out.push_back(&named(s.keywords, k));
-            return;
-    }
-}
-
-void sort_unique(std::vector<Set*>& sets) {
-    std::sort(sets.begin(), sets.end());
-    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
-}
 
 // Every set that holds the photo, made when missing.
 std::vector<Set*> sets_of(State& s, const model::Photo& p, const std::vector<std::uint32_t>& grams) {
@@ -103,21 +40,6 @@ std::vector<Set*> sets_of(State& s, const model::Photo& p, const std::vector<std
     for (const std::uint32_t g : grams) out.push_back(&s.grams[g]);
     sort_unique(out);
     return out;
-}
-
-const query::Sort& kept_sort(std::size_t k) {
-    static const std::array<query::Sort, KEPT_ORDERS.size()> sorts = [] {
-        std::array<query::Sort, KEPT_ORDERS.size()> out;
-        for (std::size_t i = 0; i < KEPT_ORDERS.size(); ++i) out[i] = query::Sort{.key = KEPT_ORDERS[i], .ascending = true};
-        return out;
-    }();
-    return sorts[k];
-}
-
-constexpr std::size_t kept_order(query::SortKey key) {
-    std::size_t k = 0;
-    while (KEPT_ORDERS[k] != key) ++k;
-    return k;
 }
 
 std::vector<std::uint32_t>::iterator place_in(State& s, std::size_t k, const model::Photo& photo) {
@@ -168,6 +90,50 @@ std::uint32_t take_slot(State& s) {
 }
 
 }  // namespace
+
+// The sets of one group of fields that hold the photo, made when missing (one may come twice).
+void field_sets(State& s, const model::Photo& p, Fields group, std::vector<Set*>& out, NamedSets* names) {
+    const auto named = [names](NamedMap& map, const std::string& key) -> Set& {
+        if (names) return names->of(map, key);
+        const auto it = map.find(key);
+        return it != map.end() ? it->second : map[key];
+    };
+    switch (group) {
+        case Fields::Marks:
+            out.push_back(&s.places[static_cast<std::size_t>(place_of(p))]);
+            out.push_back(&s.ratings[p.rating]);
+            out.push_back(&s.flags[static_cast<int>(p.flag)]);
+            out.push_back(&s.labels[p.label ? static_cast<int>(*p.label) : -1]);
+            out.push_back(&s.kinds[static_cast<int>(p.kind)]);
+            return;
+        case Fields::Numbers:
+            out.push_back(&s.isos[p.meta.iso ? static_cast<std::int64_t>(*p.meta.iso) : -1]);
+            out.push_back(&s.focals[p.meta.focal_mm]);
+            return;
+        case Fields::Names:
+            out.push_back(&named(s.cameras, p.meta.camera));
+            out.push_back(&named(s.formats, p.format));
+            return;
+        case Fields::Keywords:
+            for (const auto& k : p.meta.keywords) out.push_back(&named(s.keywords, k));
+            return;
+    }
+}
+
+void sort_unique(std::vector<Set*>& sets) {
+    std::sort(sets.begin(), sets.end());
+    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+}
+
+const query::Sort& kept_sort(std::size_t k) {
+    static const std::array<query::Sort, KEPT_ORDERS.size()> sorts = [] {
+        std::array<query::Sort, KEPT_ORDERS.size()> out;
+        for (std::size_t i = 0; i < KEPT_ORDERS.size(); ++i) out[i] = query::Sort{.key = KEPT_ORDERS[i], .ascending = true};
+        return out;
+    }();
+    return sorts[k];
+}
+
 
 model::Photo indexed_part(const model::Photo& p) {
     model::Photo out;
@@ -251,148 +217,6 @@ QueryIndex::QueryIndex() : s_(std::make_unique<State>()) {}
 QueryIndex::~QueryIndex() = default;
 QueryIndex::QueryIndex(QueryIndex&&) noexcept = default;
 QueryIndex& QueryIndex::operator=(QueryIndex&&) noexcept = default;
-
-QueryIndex QueryIndex::build(const std::vector<std::pair<model::PhotoId, const model::Photo*>>& photos) {
-    QueryIndex index;
-    State& s = *index.s_;
-    const std::size_t n = photos.size();
-    s.photos.resize(n);
-    s.ids.resize(n);
-    s.texts.resize(n);
-    s.slot_of.reserve(n);
-    std::vector<const model::Photo*> records(n);
-    for (std::size_t i = 0; i < n; ++i) records[i] = photos[i].second;
-    // One pass side by side: parts of the slots folding their texts and gathering their lines
-    // (the folding is most of the work, so there are more parts than threads), the id
-    // map, each group of fields' sets and each kept order. Every list is built by appending,
-    // in slot order.
-    const std::size_t threads = std::clamp<std::size_t>(base::concurrency(), 1, 16);
-    const std::size_t parts = threads * 2;
-    std::vector<detail::SearchedLines> lines(parts);
-    std::mutex adopting;
-    // The keys the orders but the name's are sorted by, packed when they can be.
-    std::array<std::optional<std::vector<std::uint64_t>>, KEPT_ORDERS.size()> keys;
-    base::par_for(parts + 1 + FIELD_GROUPS.size() + KEPT_ORDERS.size(), [&](std::size_t task) {
-        if (task < parts) {
-            // The part's texts folded into one block, then their lines gathered.
-            const std::size_t from = n * task / parts, to = n * (task + 1) / parts;
-            auto block = std::make_unique<std::string>();
-            block->reserve((to - from) * 128);
-            std::vector<std::uint32_t> ends(to - from), own(to - from);
-            for (std::size_t i = from; i < to; ++i) {
-                if (i + 8 < to) __builtin_prefetch(records[i + 8]);
-                own[i - from] = static_cast<std::uint32_t>(append_searched(*block, *records[i]));
-                ends[i - from] = static_cast<std::uint32_t>(block->size());
-            }
-            std::string_view texts = *block;
-            auto& mine = lines[task];
-            for (std::size_t i = from, at = 0; i < to; ++i) {
-                const std::size_t end = ends[i - from];
-                mine.add(texts.substr(at, end - at), static_cast<std::uint32_t>(i), own[i - from]);
-                at = end;
-            }
-            mine.finish();  // the last to read the lines' texts: the block may move
-            if (block->capacity() > block->size() + block->size() / 4) block->shrink_to_fit();
-            const std::lock_guard hold(adopting);
-            s.texts.adopt(static_cast<std::uint32_t>(from), std::move(block), ends);
-            return;
-        }
-        task -= parts;
-        if (task == 0) {
-            for (std::size_t i = 0; i < n; ++i) {
-                s.photos[i] = records[i];
-                s.ids[i] = photos[i].first.value;
-                s.slot_of.emplace(photos[i].first.value, static_cast<std::uint32_t>(i));
-            }
-            return;
-        }
-        task -= 1;
-        if (task < FIELD_GROUPS.size()) {
-            const Fields group = FIELD_GROUPS[task];
-            std::vector<Set*> sets;
-            NamedSets names;
-            for (std::size_t i = 0; i < n; ++i) {
-                sets.clear();
-                field_sets(s, *records[i], group, sets, &names);
-                if (group == Fields::Keywords) sort_unique(sets);
-                for (Set* set : sets) set->append(static_cast<std::uint32_t>(i));
-            }
-            return;
-        }
-        task -= FIELD_GROUPS.size();
-        switch (KEPT_ORDERS[task]) {
-            case query::SortKey::FileName: {
-                const auto at = kept_sort(task).arrangement(records);
-                s.orders[task].assign(at.begin(), at.end());
-                return;
-            }
-            case query::SortKey::CaptureDate:
-            case query::SortKey::ImportDate:
-            case query::SortKey::EditDate: {
-                detail::TextKeys texts(n);
-                for (std::size_t i = 0; i < n; ++i) {
-                    if (i + 16 < n) __builtin_prefetch(records[i + 16]);
-                    const model::Photo& p = *records[i];
-                    switch (KEPT_ORDERS[task]) {
-                        case query::SortKey::CaptureDate: texts.set(i, p.captured ? &*p.captured : nullptr); break;
-                        case query::SortKey::ImportDate: texts.set(i, &p.imported); break;
-                        default: texts.set(i, p.edited ? &*p.edited : nullptr); break;
-                    }
-                }
-                keys[task] = texts.packed();
-                return;
-            }
-            case query::SortKey::Rating: {
-                std::vector<std::uint64_t> ratings(n), sizes(n);
-                for (std::size_t i = 0; i < n; ++i) {
-                    if (i + 16 < n) __builtin_prefetch(records[i + 16]);
-                    ratings[i] = records[i]->rating;
-                    sizes[i] = records[i]->file_size;
-                }
-                keys[task] = std::move(ratings);
-                keys[kept_order(query::SortKey::FileSize)] = std::move(sizes);
-                return;
-            }
-            default: return;  // made with the rating's
-        }
-    });
-    // Each order from the one whose ties it breaks by, sorted stably by its key; by its own
-    // keys where they did not pack.
-    const auto derive = [&](query::SortKey key, query::SortKey from) {
-        const std::size_t k = kept_order(key);
-        if (keys[k]) {
-            s.orders[k] = detail::stably_by(s.orders[kept_order(from)], *keys[k]);
-        } else {
-            const auto at = kept_sort(k).arrangement(records);
-            s.orders[k].assign(at.begin(), at.end());
-        }
-        keys[k].reset();
-    };
-    using query::SortKey;
-    // The runs' sets from the parts' lines, the runs shared out among the threads, beside the
-    // derived orders.
-    std::vector<std::unordered_map<std::uint32_t, Set>> made(threads);
-    base::par_for(threads + 3, [&](std::size_t part) {
-        if (part < threads) {
-            made[part] = detail::run_sets(lines, n, part, threads);
-        } else if (part == threads) {
-            derive(SortKey::ImportDate, SortKey::FileName);
-            derive(SortKey::CaptureDate, SortKey::ImportDate);
-        } else if (part == threads + 1) {
-            derive(SortKey::EditDate, SortKey::FileName);
-        } else {
-            derive(SortKey::Rating, SortKey::FileName);
-            derive(SortKey::FileSize, SortKey::FileName);
-        }
-    });
-    std::vector<detail::SearchedLines>().swap(lines);
-    std::size_t runs = 0;
-    for (const auto& m : made) runs += m.size();
-    s.grams.reserve(runs);
-    for (auto& m : made)
-        for (auto& [g, set] : m) s.grams.emplace(g, std::move(set));
-    return index;
-}
 
 void QueryIndex::add(const model::Photo& photo) { apply({{nullptr, &photo}}); }
 void QueryIndex::remove(const model::Photo& before) { apply({{&before, nullptr}}); }
@@ -540,7 +364,10 @@ QueryIndex::Contents QueryIndex::contents() const {
     for (const auto& [k, set] : s.keywords) put("keyword " + k, set);
     for (const auto& [k, set] : s.grams) put("gram " + std::to_string(k), set);
     std::vector<std::uint64_t> all;
-    for (const auto& [id, slot] : s.slot_of) all.push_back(id);
+    for (const auto& [id, slot] : s.slot_of) {
+        all.push_back(id);
+        out.texts.emplace(id, std::string(s.texts[slot]));
+    }
     std::sort(all.begin(), all.end());
     out.sets.emplace("photos", std::move(all));
     for (const auto& order : s.orders) {

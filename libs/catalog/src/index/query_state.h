@@ -5,6 +5,7 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,6 +17,14 @@
 #include "index/slot_set.h"
 #include "zorva/catalog/index/query_index.h"
 #include "zorva/catalog/query/sort_key.h"
+
+namespace zorva::catalog::model {
+struct Photo;
+}  // namespace zorva::catalog::model
+
+namespace zorva::catalog::query {
+struct Sort;
+}  // namespace zorva::catalog::query
 
 namespace zorva::catalog::index {
 
@@ -66,6 +75,49 @@ struct QueryIndex::State {
         return it == grams.end() ? nullptr : &it->second;
     }
 };
+
+// The groups of fields whose sets a build makes side by side.
+enum class Fields : std::uint8_t { Marks, Numbers, Names, Keywords };
+inline constexpr std::array<Fields, 4> FIELD_GROUPS{Fields::Marks, Fields::Numbers, Fields::Names, Fields::Keywords};
+
+using NamedMap = std::map<std::string, detail::SlotSet, std::less<>>;
+
+// The sets of the names met lately, for a build: a library holds few cameras, formats and
+// keywords, so most names are found by their hash here rather than down the ordered map.
+class NamedSets {
+public:
+    detail::SlotSet& of(NamedMap& map, const std::string& key) {
+        Seen& seen = seen_[std::hash<std::string_view>{}(key) % SIZE];
+        if (seen.map == &map && *seen.key == key) return *seen.set;
+        auto it = map.find(key);
+        if (it == map.end()) it = map.emplace(key, detail::SlotSet{}).first;
+        seen = {&map, &it->first, &it->second};
+        return it->second;
+    }
+
+private:
+    static constexpr std::size_t SIZE = 256;
+    struct Seen {
+        const NamedMap* map = nullptr;
+        const std::string* key = nullptr;
+        detail::SlotSet* set = nullptr;
+    };
+    std::array<Seen, SIZE> seen_{};
+};
+
+// The sets of one group of fields that hold the photo, made when missing (one may come twice).
+void field_sets(QueryIndex::State& s, const model::Photo& p, Fields group, std::vector<detail::SlotSet*>& out,
+                NamedSets* names = nullptr);
+// Each set once.
+void sort_unique(std::vector<detail::SlotSet*>& sets);
+
+// The kept order's sort (ascending) and where a key's order is kept.
+const query::Sort& kept_sort(std::size_t k);
+constexpr std::size_t kept_order(query::SortKey key) {
+    std::size_t k = 0;
+    while (KEPT_ORDERS[k] != key) ++k;
+    return k;
+}
 
 // The folded search texts of a photo, each ended by a line break. A searched word holds no
 // white space, so it occurs in this text exactly when it occurs in one of them.
