@@ -9,6 +9,9 @@
 #include "index/order_keys.h"
 #include "index/query_state.h"
 #include "index/searched_lines.h"
+#include "model/ascii.h"
+#include "query/folded_search.h"
+#include "query/lowered.h"
 #include "zorva/base/parallel.h"
 #include "zorva/catalog/index/query_index.h"
 #include "zorva/catalog/model/photo.h"
@@ -26,7 +29,7 @@ struct IndexPart::Data {
     std::vector<std::uint32_t> ends;     // where each ends in `texts`
     detail::SearchedLines lines;         // by slot
     State fields;                        // the fields' sets, slots counted from `first`
-    detail::TextKeys captured{0}, imported{0}, edited{0};
+    detail::TextKeys names{0}, captured{0}, imported{0}, edited{0};
     std::vector<std::uint64_t> ratings, sizes;
 };
 
@@ -91,6 +94,7 @@ IndexPart QueryIndex::part(std::span<const model::Photo* const> records, std::si
     d.lines.finish();  // the last to read the lines' texts: the block may move
     if (d.texts->capacity() > d.texts->size() + d.texts->size() / 4) d.texts->shrink_to_fit();
     // The fields' sets and the orders' keys.
+    d.names = detail::TextKeys(n);
     d.captured = detail::TextKeys(n);
     d.imported = detail::TextKeys(n);
     d.edited = detail::TextKeys(n);
@@ -98,6 +102,7 @@ IndexPart QueryIndex::part(std::span<const model::Photo* const> records, std::si
     d.sizes.resize(n);
     std::vector<Set*> sets;
     NamedSets names;
+    std::string lowered;
     for (std::size_t i = 0; i < n; ++i) {
         if (i + 8 < n) __builtin_prefetch(records[i + 8]);
         const model::Photo& p = *records[i];
@@ -105,6 +110,14 @@ IndexPart QueryIndex::part(std::span<const model::Photo* const> records, std::si
         for (const Fields group : FIELD_GROUPS) field_sets(d.fields, p, group, sets, &names);
         sort_unique(sets);
         for (Set* set : sets) set->append(static_cast<std::uint32_t>(i));
+        // The name as the sort compares it: lowered character by character.
+        if (query::detail::is_ascii(p.file_name)) {
+            lowered.assign(p.file_name);
+            for (char& c : lowered) c = model::detail::ascii_lower(c);
+        } else {
+            lowered = query::detail::lowered_by_character(p.file_name);
+        }
+        d.names.set(i, &lowered);
         d.captured.set(i, p.captured ? &*p.captured : nullptr);
         d.imported.set(i, &p.imported);
         d.edited.set(i, p.edited ? &*p.edited : nullptr);
@@ -145,8 +158,9 @@ std::optional<QueryIndex> QueryIndex::join(std::vector<IndexPart> parts,
     std::vector<std::unordered_map<std::uint32_t, Set>> made(threads);
     std::array<std::optional<std::vector<std::uint64_t>>, KEPT_ORDERS.size()> keys;
     using query::SortKey;
-    constexpr std::array<SortKey, 3> DATES{SortKey::CaptureDate, SortKey::ImportDate, SortKey::EditDate};
-    base::par_for(threads + 1 + FIELD_GROUPS.size() + 1 + DATES.size(), [&](std::size_t task) {
+    // The name's key, then the dates'.
+    constexpr std::array<SortKey, 4> PACKED{SortKey::FileName, SortKey::CaptureDate, SortKey::ImportDate, SortKey::EditDate};
+    base::par_for(threads + 1 + FIELD_GROUPS.size() + PACKED.size(), [&](std::size_t task) {
         if (task < threads) {
             made[task] = detail::run_sets(lines, n, task, threads);
             return;
@@ -167,19 +181,28 @@ std::optional<QueryIndex> QueryIndex::join(std::vector<IndexPart> parts,
             return;
         }
         task -= FIELD_GROUPS.size();
-        if (task == 0) {
-            const std::size_t k = kept_order(SortKey::FileName);
-            const auto order = kept_sort(k).arrangement(records);
-            s.orders[k].assign(order.begin(), order.end());
-            return;
-        }
-        const SortKey date = DATES[task - 1];
+        const SortKey key = PACKED[task];
         std::vector<const detail::TextKeys*> texts;
         for (const IndexPart& part : parts) {
             const IndexPart::Data& d = *part.d_;
-            texts.push_back(date == SortKey::CaptureDate ? &d.captured : date == SortKey::ImportDate ? &d.imported : &d.edited);
+            texts.push_back(key == SortKey::FileName      ? &d.names
+                            : key == SortKey::CaptureDate ? &d.captured
+                            : key == SortKey::ImportDate  ? &d.imported
+                                                          : &d.edited);
         }
-        keys[kept_order(date)] = detail::TextKeys::packed(texts);
+        keys[kept_order(key)] = detail::TextKeys::packed(texts);
+        if (key != SortKey::FileName) return;
+        // The name's order breaks ties by the id, which is the slots' order.
+        const std::size_t k = kept_order(key);
+        if (keys[k]) {
+            std::vector<std::uint32_t> slots(n);
+            for (std::size_t i = 0; i < n; ++i) slots[i] = static_cast<std::uint32_t>(i);
+            s.orders[k] = detail::stably_by(slots, *keys[k]);
+        } else {
+            const auto order = kept_sort(k).arrangement(records);
+            s.orders[k].assign(order.begin(), order.end());
+        }
+        keys[k].reset();
     });
     std::vector<detail::SearchedLines>().swap(lines);
     for (const SortKey key : {SortKey::Rating, SortKey::FileSize}) {

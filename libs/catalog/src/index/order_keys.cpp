@@ -10,7 +10,6 @@ namespace zorva::catalog::index::detail {
 namespace {
 
 constexpr std::size_t TEXT_BYTES = 24;
-constexpr std::uint64_t HELD = std::uint64_t{1} << 32;
 
 std::uint64_t low_bits(unsigned n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
 
@@ -63,12 +62,13 @@ void TextKeys::set(std::size_t slot, const std::string* text) {
     std::memcpy(bytes.data(), text->data(), n);
     // Big-endian words, zero-padded: padding puts a prefix before its extensions, and the
     // length tells a text from the same text followed by NUL bytes.
-    for (std::size_t w = 0; w + 1 < WORDS; ++w) {
+    row[0] = 1;
+    for (std::size_t w = 0; w < 3; ++w) {
         std::uint64_t v = 0;
         std::memcpy(&v, bytes.data() + 8 * w, sizeof v);
-        row[w] = std::endian::native == std::endian::little ? std::byteswap(v) : v;
+        row[1 + w] = std::endian::native == std::endian::little ? std::byteswap(v) : v;
     }
-    row[WORDS - 1] = HELD | text->size();
+    row[4] = text->size();
     too_long_ |= text->size() > TEXT_BYTES ? 1 : 0;
 }
 
@@ -76,16 +76,24 @@ std::optional<std::vector<std::uint64_t>> TextKeys::packed() const { return pack
 
 std::optional<std::vector<std::uint64_t>> TextKeys::packed(const std::vector<const TextKeys*>& parts) {
     std::size_t n = 0;
-    const std::uint64_t* first = nullptr;
+    const std::uint64_t* first = nullptr;  // a held text's row
     for (const TextKeys* part : parts) {
         if (part->too_long_) return std::nullopt;
         n += part->rows_.size() / WORDS;
-        if (!first && !part->rows_.empty()) first = part->rows_.data();
+        for (std::size_t i = 0; !first && i < part->rows_.size(); i += WORDS)
+            if (part->rows_[i] != 0) first = part->rows_.data() + i;
     }
+    // The bits in which held texts differ; a missing one is below them all whatever its bytes,
+    // so it differs in whether held alone.
     std::array<std::uint64_t, WORDS> differ{};
     for (const TextKeys* part : parts)
-        for (std::size_t i = 0; i < part->rows_.size(); i += WORDS)
-            for (std::size_t c = 0; c < WORDS; ++c) differ[c] |= part->rows_[i + c] ^ first[c];
+        for (std::size_t i = 0; i < part->rows_.size(); i += WORDS) {
+            if (part->rows_[i] == 0) {
+                differ[0] |= first ? 1 : 0;
+                continue;
+            }
+            for (std::size_t c = 1; c < WORDS; ++c) differ[c] |= part->rows_[i + c] ^ first[c];
+        }
     unsigned bits = 0;
     for (const std::uint64_t d : differ) bits += static_cast<unsigned>(std::popcount(d));
     if (bits > 64) return std::nullopt;
@@ -111,6 +119,10 @@ std::optional<std::vector<std::uint64_t>> TextKeys::packed(const std::vector<con
         for (std::size_t i = 0; i < part->rows_.size(); i += WORDS) {
             const std::uint64_t* row = part->rows_.data() + i;
             std::uint64_t key = 0;
+            if (row[0] == 0) {  // none: the least
+                out.push_back(0);
+                continue;
+            }
             for (const Piece& p : pieces)
                 key = (p.length >= 64 ? 0 : key << p.length) | ((row[p.column] >> p.low) & low_bits(p.length));
             out.push_back(key);

@@ -32,7 +32,8 @@ public:
     static std::optional<std::vector<std::uint64_t>> packed(const std::vector<const TextKeys*>& parts);
 
 private:
-    static constexpr std::size_t WORDS = 4;  // three words of bytes, then whether held and the length
+    // Whether held, three words of bytes, the length; all 0 when none.
+    static constexpr std::size_t WORDS = 5;
     std::vector<std::uint64_t> rows_;
     std::uint64_t too_long_ = 0;
 };

@@ -320,7 +320,7 @@ struct Streamed {
     std::vector<const model::Photo*> indexed;
 };
 
-// Records are indexed in parts of about this many, side by side.
+// Records are indexed in parts of about this many, side by side, beside the next stretch's scan.
 constexpr std::size_t INDEX_PART = 8192;
 
 // The index's parts of the records read but not yet indexed.
@@ -328,7 +328,9 @@ void index_records(Streamed& out) {
     const std::size_t from = out.indexed.size(), to = out.photos.size();
     if (from == to) return;
     for (std::size_t i = from; i < to; ++i) out.indexed.push_back(out.photos[i].get());
-    const std::size_t count = (to - from + INDEX_PART - 1) / INDEX_PART;
+    // The last stretch's records are indexed alone: in parts enough for every thread.
+    const std::size_t count = std::max({(to - from + INDEX_PART - 1) / INDEX_PART,
+                                        std::min(base::concurrency(), (to - from) / 1024), std::size_t{1}});
     const std::span<const model::Photo* const> records(out.indexed);
     std::vector<index::IndexPart> parts(count);
     base::par_for(count, [&](std::size_t k) {
