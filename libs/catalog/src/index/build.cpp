@@ -106,9 +106,16 @@ IndexPart QueryIndex::part(std::span<const model::Photo* const> records, std::si
     for (std::size_t i = 0; i < n; ++i) {
         if (i + 8 < n) __builtin_prefetch(records[i + 8]);
         const model::Photo& p = *records[i];
+        // Each group's sets are of a map of its own: only a keyword may come twice.
         sets.clear();
-        for (const Fields group : FIELD_GROUPS) field_sets(d.fields, p, group, sets, &names);
-        sort_unique(sets);
+        for (const Fields group : FIELD_GROUPS) {
+            const std::size_t from = sets.size();
+            field_sets(d.fields, p, group, sets, &names);
+            if (group == Fields::Keywords && sets.size() - from > 1) {
+                std::sort(sets.begin() + static_cast<std::ptrdiff_t>(from), sets.end());
+                sets.erase(std::unique(sets.begin() + static_cast<std::ptrdiff_t>(from), sets.end()), sets.end());
+            }
+        }
         for (Set* set : sets) set->append(static_cast<std::uint32_t>(i));
         // The name as the sort compares it: lowered character by character.
         if (query::detail::is_ascii(p.file_name)) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <compare>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -83,11 +84,12 @@ inline constexpr std::array<Fields, 4> FIELD_GROUPS{Fields::Marks, Fields::Numbe
 using NamedMap = std::map<std::string, detail::SlotSet, std::less<>>;
 
 // The sets of the names met lately, for a build: a library holds few cameras, formats and
-// keywords, so most names are found by their hash here rather than down the ordered map.
+// keywords, so most names are found here rather than down the ordered map, by a hash of their
+// length and their first and last bytes (the name is compared whole).
 class NamedSets {
 public:
     detail::SlotSet& of(NamedMap& map, const std::string& key) {
-        Seen& seen = seen_[std::hash<std::string_view>{}(key) % SIZE];
+        Seen& seen = seen_[quick_hash(key) % SIZE];
         if (seen.map == &map && *seen.key == key) return *seen.set;
         auto it = map.find(key);
         if (it == map.end()) it = map.emplace(key, detail::SlotSet{}).first;
@@ -96,6 +98,19 @@ public:
     }
 
 private:
+    static std::uint64_t quick_hash(std::string_view key) {
+        std::uint64_t a = 0, b = 0;
+        const std::size_t n = key.size();
+        if (n >= 8) {
+            std::memcpy(&a, key.data(), 8);
+            std::memcpy(&b, key.data() + n - 8, 8);
+        } else {
+            std::memcpy(&a, key.data(), n);
+        }
+        const std::uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b + n) * 0xC2B2AE3D27D4EB4Full;
+        return h ^ (h >> 29);
+    }
+
     static constexpr std::size_t SIZE = 256;
     struct Seen {
         const NamedMap* map = nullptr;
