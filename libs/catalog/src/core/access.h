@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <expected>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/index/query_index.h"
@@ -28,6 +30,10 @@ struct CatalogAccess {
             return index ? index->find(id) : catalog.find_photo(id);
         };
     }
+
+    // Takes up the index joined from parts made of these records, when they are the catalog's
+    // records, in id order; false (the catalog left as it was) otherwise (query_index_hooks.cpp).
+    bool adopt_query_index(std::vector<index::IndexPart> parts, std::span<const model::Photo* const> records);
 
     // Photo operations (apply_photos.cpp).
     Applied on(ops::AddPhoto& op);

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "core/access.h"
 #include "core/live_index.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/photo.h"
@@ -51,19 +52,20 @@ std::move_only_function<Catalog::IndexBuilt()> Catalog::query_index_job() {
 
 void Catalog::start_query_index(IndexBuildRunner run) {
     live_index_->runner = std::move(run);
+    // An index already made (at the open) or taken up is kept: the runner serves later builds.
     if (live_index_->live.load(std::memory_order_relaxed)) return;
     // One that cannot start leaves the catalog walking, as it does before any build.
     if (!live_index_->runner(query_index_job())) live_index_->build.reset();
 }
 
-bool Catalog::adopt_query_index(std::vector<index::IndexPart> parts, std::span<const model::Photo* const> records) {
-    if (records.size() != photos_.size()) return false;
+bool CatalogAccess::adopt_query_index(std::vector<index::IndexPart> parts, std::span<const model::Photo* const> records) {
+    if (records.size() != c.photos_.size()) return false;
     std::size_t i = 0;
-    for (const auto& [id, p] : photos_)
+    for (const auto& [id, p] : c.photos_)
         if (p.get() != records[i++]) return false;
-    auto joined = index::QueryIndex::join(std::move(parts), listed(photos_));
+    auto joined = index::QueryIndex::join(std::move(parts), listed(c.photos_));
     if (!joined) return false;
-    auto& h = *live_index_;
+    auto& h = *c.live_index_;
     h.build.reset();
     h.pending.clear();
     h.index = std::move(*joined);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/access.h"
 #include "journal/pending.h"
 #include "zorva/base/log.h"
 #include "zorva/base/unicode.h"
@@ -211,7 +212,8 @@ std::expected<Opened, CatalogError> Journal::open(std::unique_ptr<store::Store> 
         report.repairs = catalog.repair();
         for (const auto& message : report.repairs) log::warn(LOG_TARGET, fmt::format("{}: {}", SNAP_FILE, message));
         // The index made as the records came in, when the repair left them as they were read.
-        if (!loaded->index_parts.empty()) catalog.adopt_query_index(std::move(loaded->index_parts), loaded->indexed);
+        if (!loaded->index_parts.empty())
+            CatalogAccess{catalog}.adopt_query_index(std::move(loaded->index_parts), loaded->indexed);
     }
     snap->reset();
 

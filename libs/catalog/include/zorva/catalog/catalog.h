@@ -45,7 +45,6 @@
 
 namespace zorva::catalog::index {
 class QueryIndex;
-class IndexPart;
 struct LiveIndex;
 }  // namespace zorva::catalog::index
 
@@ -198,11 +197,7 @@ public:
     // Starts a build through `run`, and a fresh one through it whenever a finished build can
     // no longer be brought up to date (the catalog walks meanwhile). Without a runner such a
     // build is made again on the catalog's thread.
-    // An index already made or taken up is kept: the runner serves later builds.
     void start_query_index(IndexBuildRunner run);
-    // Takes up the index joined from parts made of these records, when they are the catalog's
-    // records, in id order; false (the catalog left as it was) otherwise.
-    bool adopt_query_index(std::vector<index::IndexPart> parts, std::span<const model::Photo* const> records);
     bool query_index_ready() const;
     // The index once ready (its size, its memory, its contents), else null.
     const index::QueryIndex* query_index() const;
