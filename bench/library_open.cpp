@@ -12,11 +12,10 @@
 // warm, so each ratio compares runs made under the same load; the warm open's processor
 // time (all threads) is beside it. Peak memory is the process's peak resident size during
 // the open; memory per photo is the resident growth the opened catalog keeps, over the
-// photos. A streamed open indexes the records as they come in; where the catalog comes out
-// of the open without its query index, the warm open is followed by the index's build, as a
-// session starts it: the "indexed" counters give the open with its index ready (its time, its
-// ratio to the warm read, the peak and the memory kept with the index), index_build_ms the
-// build after the open (0 when the open made the index).
+// photos. The warm open is then followed by the query index's build, the catalog's own job as a
+// session starts it once the catalog is open (a streamed open indexes the records as they come
+// in, and the job joins those parts): the "indexed" counters give the open with it (its time,
+// its ratio to the warm read, the peak and the memory kept with the index).
 //
 // The libraries are built in a child process, so that building leaves nothing resident
 // here. Files go to ./bench-library-files (the current folder's disk).
@@ -274,7 +273,7 @@ void BM_OpenLibrary(benchmark::State& state) {
             if (!cold) state.SetIterationTime(ms / 1000);
             if (!cold) {
                 const auto i0 = Clock::now();
-                if (!opened->catalog.query_index_ready()) opened->catalog.build_query_index();
+                opened->catalog.query_index_job()();
                 const double index_ms = ms_since(i0);
                 if (!opened->catalog.query_index_ready()) {
                     state.SkipWithError("the query index was not built");

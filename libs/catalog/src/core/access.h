@@ -31,9 +31,10 @@ struct CatalogAccess {
         };
     }
 
-    // Takes up the index joined from parts made of these records, when they are the catalog's
-    // records, in id order; false (the catalog left as it was) otherwise (query_index_hooks.cpp).
-    bool adopt_query_index(std::vector<index::IndexPart> parts, std::span<const model::Photo* const> records);
+    // Keeps the query index's parts made of these records, when they are the catalog's records
+    // in id order, for the next build to join instead of building anew; false (nothing kept)
+    // otherwise (query_index_hooks.cpp).
+    bool keep_index_parts(std::vector<index::IndexPart> parts, std::span<const model::Photo* const> records);
 
     // Photo operations (apply_photos.cpp).
     Applied on(ops::AddPhoto& op);

@@ -211,9 +211,10 @@ std::expected<Opened, CatalogError> Journal::open(std::unique_ptr<store::Store> 
         catalog = std::move(loaded->catalog);
         report.repairs = catalog.repair();
         for (const auto& message : report.repairs) log::warn(LOG_TARGET, fmt::format("{}: {}", SNAP_FILE, message));
-        // The index made as the records came in, when the repair left them as they were read.
+        // The index's parts made as the records came in, when the repair left them as they were
+        // read: the index's build joins them, with what the log changes after.
         if (!loaded->index_parts.empty())
-            CatalogAccess{catalog}.adopt_query_index(std::move(loaded->index_parts), loaded->indexed);
+            CatalogAccess{catalog}.keep_index_parts(std::move(loaded->index_parts), loaded->indexed);
     }
     snap->reset();
 
