@@ -252,9 +252,16 @@ void QueryIndex::apply(const std::vector<Change>& changes) {
         // The sets.
         std::vector<Set*> was, is;
         std::string text = after ? searched_text(*after) : std::string();
-        if (step.before) was = sets_of(s, *step.before, grams_of(step.before == after ? text : searched_text(*step.before)));
-        if (after) is = sets_of(s, *after, grams_of(text));
-        s.texts.set(step.slot, text);
+        // The index's copy is the text indexed: where it is unchanged (a rating, a flag), so
+        // are the runs' sets, and neither text is cut into runs.
+        if (step.before && after && text == s.texts[step.slot]) {
+            was = sets_of(s, *step.before, {});
+            is = sets_of(s, *after, {});
+        } else {
+            if (step.before) was = sets_of(s, *step.before, grams_of(step.before == after ? text : searched_text(*step.before)));
+            if (after) is = sets_of(s, *after, grams_of(text));
+            s.texts.set(step.slot, text);
+        }
         std::vector<Set*> gone, come;
         std::set_difference(was.begin(), was.end(), is.begin(), is.end(), std::back_inserter(gone));
         std::set_difference(is.begin(), is.end(), was.begin(), was.end(), std::back_inserter(come));
