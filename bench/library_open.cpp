@@ -12,10 +12,9 @@
 // warm, so each ratio compares runs made under the same load; the warm open's processor
 // time (all threads) is beside it. Peak memory is the process's peak resident size during
 // the open; memory per photo is the resident growth the opened catalog keeps, over the
-// photos. The warm open is then followed by the query index's build, the catalog's own job as a
-// session starts it once the catalog is open (a streamed open indexes the records as they come
-// in, and the job joins those parts): the "indexed" counters give the open with it (its time,
-// its ratio to the warm read, the peak and the memory kept with the index).
+// photos. The warm open is then followed by the query index's build, as a session starts it
+// once the catalog is open: the "indexed" counters give the open with it (its time, its
+// ratio to the warm read, the peak and the memory kept with the index).
 //
 // The libraries are built in a child process, so that building leaves nothing resident
 // here. Files go to ./bench-library-files (the current folder's disk).
@@ -273,7 +272,7 @@ void BM_OpenLibrary(benchmark::State& state) {
             if (!cold) state.SetIterationTime(ms / 1000);
             if (!cold) {
                 const auto i0 = Clock::now();
-                opened->catalog.query_index_job()();
+                opened->catalog.build_query_index();
                 const double index_ms = ms_since(i0);
                 if (!opened->catalog.query_index_ready()) {
                     state.SkipWithError("the query index was not built");

@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 
 #include "journal_samples.h"
-#include "zorva/catalog/index/query_index.h"
 #include "zorva/catalog/journal/snapshot.h"
 
 namespace {
@@ -407,38 +406,6 @@ TEST(JournalOpen, RecoveryStepsThatFailStopTheOpening) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), "catalog storage: injected write failure on catalog.log.damaged-0.tmp");
     EXPECT_EQ(damaged->durable_files().at("catalog.log"), "junk\n" + log_of(1));
-}
-
-}  // namespace
-
-namespace {
-
-// A snapshot large enough to be streamed: the open indexes its records as they come in, and
-// the index's build joins those parts, brought up to date with what the log changed after
-// the snapshot (photos rated, retitled, added, removed). It holds what a fresh build holds.
-TEST(JournalOpen, TheIndexMadeAsAStreamedSnapshotIsReadTakesInTheLog) {
-    constexpr std::uint64_t PHOTOS = 20000;
-    zc::Catalog c;
-    for (std::uint64_t id = 1; id <= PHOTOS; ++id) ASSERT_TRUE(c.apply(add_photo(id)));
-    auto disk = std::make_shared<Disk>();
-    disk->put("catalog.snap", snapshot_of(0, c));
-    std::string log;
-    std::uint64_t seq = 0;
-    for (std::uint64_t i = 1; i <= 200; ++i)
-        log += zjn::encode_record(++seq, rate(i * 37 % PHOTOS + 1, static_cast<std::uint8_t>(i % 6))) + "\n";
-    zmo::Meta retitled;
-    retitled.title = "Beach at dusk";
-    log += zjn::encode_record(++seq, zop::SetMeta{zmo::PhotoId{9}, retitled}) + "\n";
-    for (std::uint64_t i = 1; i <= 5; ++i) log += zjn::encode_record(++seq, add_photo(PHOTOS + i)) + "\n";
-    log += zjn::encode_record(++seq, zop::RemovePhoto{zmo::PhotoId{5}}) + "\n";
-    disk->put("catalog.log", log);
-    auto opened = open_ok(disk);
-    ASSERT_EQ(opened.report.replayed, seq);
-    opened.catalog.query_index_job()();
-    ASSERT_TRUE(opened.catalog.query_index_ready());
-    zc::Catalog fresh = opened.catalog;
-    fresh.build_query_index();
-    EXPECT_TRUE(opened.catalog.query_index()->contents() == fresh.query_index()->contents());
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <expected>
 #include <limits>
-#include <span>
-#include <vector>
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/index/query_index.h"
@@ -30,11 +28,6 @@ struct CatalogAccess {
             return index ? index->find(id) : catalog.find_photo(id);
         };
     }
-
-    // Keeps the query index's parts made of these records, when they are the catalog's records
-    // in id order, for the next build to join instead of building anew; false (nothing kept)
-    // otherwise (query_index_hooks.cpp).
-    bool keep_index_parts(std::vector<index::IndexPart> parts, std::span<const model::Photo* const> records);
 
     // Photo operations (apply_photos.cpp).
     Applied on(ops::AddPhoto& op);

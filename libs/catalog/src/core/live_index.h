@@ -34,10 +34,6 @@ struct LiveIndex {
     std::shared_ptr<IndexBuild> build;
     // Where builds run; none: a build that cannot catch up is made again in place.
     Catalog::IndexBuildRunner runner;
-    // Parts of the index made as an open read the records, and those records (in id order), for
-    // the next build to join.
-    std::vector<IndexPart> parts;
-    std::vector<std::pair<PhotoId, PhotoPtr>> parts_records;
     // What was indexed of each photo the operation being applied changed; none: it comes in.
     std::map<PhotoId, std::optional<model::Photo>> pending;
 };

@@ -1,7 +1,5 @@
 #include <algorithm>
-#include <optional>
 
-#include "core/access.h"
 #include "core/live_index.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/photo.h"
@@ -20,43 +18,12 @@ std::vector<std::pair<PhotoId, const model::Photo*>> listed(const std::map<Photo
     return out;
 }
 
-using Records = std::vector<std::pair<PhotoId, PhotoPtr>>;
-
-// The index joined from parts made of the records `was`, brought to the records `now` (both in
-// id order); none when there are no parts or they do not make up `was`.
-std::optional<index::QueryIndex> joined(std::vector<index::IndexPart> parts, const Records& was, const Records& now) {
-    if (parts.empty()) return std::nullopt;
-    std::vector<std::pair<PhotoId, const model::Photo*>> list;
-    list.reserve(was.size());
-    for (const auto& [id, p] : was) list.emplace_back(id, p.get());
-    auto index = index::QueryIndex::join(std::move(parts), list);
-    if (!index) return std::nullopt;
-    std::vector<std::pair<const model::Photo*, const model::Photo*>> changes;
-    auto a = was.begin();
-    auto b = now.begin();
-    while (a != was.end() || b != now.end()) {
-        if (b == now.end() || (a != was.end() && a->first < b->first)) {
-            changes.emplace_back(a++->second.get(), nullptr);
-        } else if (a == was.end() || b->first < a->first) {
-            changes.emplace_back(nullptr, b++->second.get());
-        } else {
-            if (a->second != b->second) changes.emplace_back(a->second.get(), b->second.get());
-            ++a;
-            ++b;
-        }
-    }
-    if (!changes.empty()) index->apply(changes);
-    return index;
-}
-
 }  // namespace
 
 void Catalog::build_query_index() {
     auto& h = *live_index_;
     h.build.reset();
     h.pending.clear();
-    h.parts.clear();
-    h.parts_records.clear();
     h.index = index::QueryIndex::build(listed(photos_));
     h.live.store(true, std::memory_order_release);
 }
@@ -70,18 +37,12 @@ std::move_only_function<Catalog::IndexBuilt()> Catalog::query_index_job() {
     build->stamp = stamp();
     build->records.assign(photos_.begin(), photos_.end());
     h.build = build;
-    // Parts kept from the open are joined, then told what changed since they were made.
-    auto parts = std::make_shared<std::vector<index::IndexPart>>(std::move(h.parts));
-    auto parts_records = std::make_shared<std::vector<std::pair<PhotoId, PhotoPtr>>>(std::move(h.parts_records));
-    h.parts.clear();
-    h.parts_records.clear();
-    return [build = std::move(build), parts = std::move(parts), parts_records = std::move(parts_records)] {
+    return [build = std::move(build)] {
         std::vector<std::pair<PhotoId, const model::Photo*>> list;
         list.reserve(build->records.size());
         for (const auto& [id, p] : build->records) list.emplace_back(id, p.get());
-        auto built = joined(std::move(*parts), *parts_records, build->records);
-        if (!built) built = index::QueryIndex::build(list);
-        const IndexBuilt told{built->size(), built->memory_bytes()};
+        auto built = index::QueryIndex::build(list);
+        const IndexBuilt told{built.size(), built.memory_bytes()};
         const std::lock_guard lock(build->mutex);
         build->built = std::move(built);
         return told;
@@ -92,17 +53,6 @@ void Catalog::start_query_index(IndexBuildRunner run) {
     live_index_->runner = std::move(run);
     // One that cannot start leaves the catalog walking, as it does before any build.
     if (!live_index_->runner(query_index_job())) live_index_->build.reset();
-}
-
-bool CatalogAccess::keep_index_parts(std::vector<index::IndexPart> parts, std::span<const model::Photo* const> records) {
-    if (records.size() != c.photos_.size()) return false;
-    std::size_t i = 0;
-    for (const auto& [id, p] : c.photos_)
-        if (p.get() != records[i++]) return false;
-    auto& h = *c.live_index_;
-    h.parts = std::move(parts);
-    h.parts_records.assign(c.photos_.begin(), c.photos_.end());
-    return true;
 }
 
 bool Catalog::query_index_ready() const { return ready_index() != nullptr; }

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "core/access.h"
 #include "journal/pending.h"
 #include "zorva/base/log.h"
 #include "zorva/base/unicode.h"
@@ -211,10 +210,6 @@ std::expected<Opened, CatalogError> Journal::open(std::unique_ptr<store::Store> 
         catalog = std::move(loaded->catalog);
         report.repairs = catalog.repair();
         for (const auto& message : report.repairs) log::warn(LOG_TARGET, fmt::format("{}: {}", SNAP_FILE, message));
-        // The index's parts made as the records came in, when the repair left them as they were
-        // read: the index's build joins them, with what the log changes after.
-        if (!loaded->index_parts.empty())
-            CatalogAccess{catalog}.keep_index_parts(std::move(loaded->index_parts), loaded->indexed);
     }
     snap->reset();
 

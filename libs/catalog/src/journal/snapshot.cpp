@@ -315,30 +315,7 @@ private:
 struct Streamed {
     json::Outline outline;
     std::vector<PhotoPtr> photos;
-    // The query index's parts of the records read, made as the next stretch was scanned.
-    std::vector<index::IndexPart> parts;
-    std::vector<const model::Photo*> indexed;
 };
-
-// Records are indexed in parts of about this many, side by side, beside the next stretch's scan.
-constexpr std::size_t INDEX_PART = 8192;
-
-// The index's parts of the records read but not yet indexed.
-void index_records(Streamed& out) {
-    const std::size_t from = out.indexed.size(), to = out.photos.size();
-    if (from == to) return;
-    for (std::size_t i = from; i < to; ++i) out.indexed.push_back(out.photos[i].get());
-    // The last stretch's records are indexed alone: in parts enough for every thread.
-    const std::size_t count = std::max({(to - from + INDEX_PART - 1) / INDEX_PART,
-                                        std::min(base::concurrency(), (to - from) / 1024), std::size_t{1}});
-    const std::span<const model::Photo* const> records(out.indexed);
-    std::vector<index::IndexPart> parts(count);
-    base::par_for(count, [&](std::size_t k) {
-        const std::size_t begin = from + (to - from) * k / count, end = from + (to - from) * (k + 1) / count;
-        parts[k] = index::QueryIndex::part(records.subspan(begin, end - begin), begin);
-    });
-    for (auto& part : parts) out.parts.push_back(std::move(part));
-}
 
 std::expected<std::optional<Streamed>, CatalogError> stream_outline(Stretch& stretch, std::size_t window,
                                                                      std::size_t threads) {
@@ -355,9 +332,7 @@ std::expected<std::optional<Streamed>, CatalogError> stream_outline(Stretch& str
         const std::string_view text = stretch.text();
         EarlyPhotos early(RECORD_DEPTH);
         stretch.read_ahead(want);
-        // The records of the stretches before are indexed while this one is scanned.
-        json::MemberRun run;
-        base::par_invoke([&] { run = json::scan_members_from(text, at, threads, &early); }, [&] { index_records(out); });
+        const auto run = json::scan_members_from(text, at, threads, &early);
         if (!early.add_in_order(run, out.photos)) return std::optional<Streamed>{};
         std::size_t copied = at;
         for (const auto& [begin, end] : run.values) {
@@ -386,7 +361,6 @@ std::expected<std::optional<Streamed>, CatalogError> stream_outline(Stretch& str
         if (auto r = stretch.refill(run.resume, want); !r) return std::unexpected(io(r.error()));
         at = 0;
     }
-    index_records(out);
     // Every record was read while its stretch was at hand: the workers never need its text.
     out.outline.values.assign(out.outline.holes.size(), std::string_view());
     return std::optional<Streamed>(std::move(out));
@@ -427,12 +401,7 @@ std::expected<LoadedSnapshot, CatalogError> read_snapshot(store::InStream& in, s
         return whole();
     }
     if (auto problem = header_problem(read.header)) return std::unexpected(std::move(*problem));
-    auto done = loaded(read.header.version, read.body);
-    if (done) {
-        done->index_parts = std::move(streamed->parts);
-        done->indexed = std::move(streamed->indexed);
-    }
-    return done;
+    return loaded(read.header.version, read.body);
 }
 
 std::expected<LoadedSnapshot, CatalogError> read_snapshot(std::string bytes, SnapshotReading how) {

@@ -43,8 +43,8 @@ namespace zorva::catalog::index {
 
 class QueryIndex;
 
-// The index of a stretch of records, made on any thread as the records come in; the stretches
-// joined in order make the whole index.
+// The index of a stretch of records, made on any thread; the stretches joined in order make
+// the whole index.
 class IndexPart {
 public:
     IndexPart();

@@ -8,11 +8,9 @@
 #include <expected>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/catalog_error.h"
-#include "zorva/catalog/index/query_index.h"
 #include "zorva/catalog/store/held_bytes.h"
 #include "zorva/catalog/store/out_stream.h"
 #include "zorva/catalog/store/store.h"
@@ -51,10 +49,6 @@ struct LoadedSnapshot {
     std::uint32_t version = 0;
     std::uint64_t seq = 0;
     Catalog catalog;
-    // A streamed read indexes the records as they come in: the parts of the query index, in
-    // order, and the records they were made of (empty when the read made none).
-    std::vector<index::IndexPart> index_parts;
-    std::vector<const model::Photo*> indexed;
 };
 // How a snapshot is read: the photo records on up to `threads` threads in all (0: as many
 // as this process may run at once), from `min_parallel` records on.
