@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -343,7 +344,8 @@ TEST(QueryIndex, LargeLibrariesCheckedAndReadInStretchesAnswerAsTheWalk) {
 // Libraries large enough that, however the build splits them among threads, a text held by
 // most photos, one held by a scattered few, one held twice by a photo, a rare word in two
 // texts of a photo and names each held once all come in long runs, beside file sizes of
-// several bytes: the build must hold what adding the same photos one at a time does.
+// several bytes, and dates the orders cannot pack into a word: the build must hold what
+// adding the same photos one at a time does.
 TEST(QueryIndex, ABuildHoldsWhatAddingThePhotosOneAtATimeHolds) {
     struct Shape {
         const char* name;
@@ -373,6 +375,20 @@ TEST(QueryIndex, ABuildHoldsWhatAddingThePhotosOneAtATimeHolds) {
              p.meta.caption = p.meta.title;
              return p;
          }},
+        {"dates past the bytes kept or differing in more bits than a word, absent, empty or a NUL; names empty or the title",
+         [](Rng& rng, std::uint64_t id) {
+             static const std::vector<std::string> LONG_DATES{"2024-05-17T10:00:00.123456+02:00", "2024-05-17T10:00:00.123456+01:00",
+                                                              "2024-05-17T10:00:00", "2024-05-17", "2024-05-17T10:00:00.1",
+                                                              "2024-05-17 caf\u00e9", ""};
+             zm::Photo p = random_photo(rng, id);
+             p.captured = rng() % 5 ? std::optional<std::string>(pick(rng, LONG_DATES)) : std::nullopt;
+             p.imported.clear();
+             for (int i = 0; i < 20; ++i) p.imported += static_cast<char>(' ' + rng() % 95);
+             p.edited = rng() % 3 == 0 ? std::nullopt : std::optional<std::string>(rng() % 2 ? "" : std::string(1, '\0'));
+             if (id % 3 == 0) p.file_name.clear();
+             if (id % 3 == 1) p.meta.title = p.file_name;
+             return p;
+         }},
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
@@ -387,6 +403,70 @@ TEST(QueryIndex, ABuildHoldsWhatAddingThePhotosOneAtATimeHolds) {
         }
         EXPECT_TRUE(zorva::catalog::index::QueryIndex::build(listed).contents() == added.contents());
     }
+}
+
+// The index made in stretches, cut at every place into two and three, joined in order: it
+// holds what the build made whole holds. Parts that leave out records, or stand out of
+// order, are not joined.
+TEST(QueryIndex, ABuildMadeInStretchesHoldsWhatTheWholeBuildHolds) {
+    namespace zi = zorva::catalog::index;
+    Rng rng(97);
+    std::vector<zm::Photo> photos;
+    for (std::uint64_t id = 1; id <= 30; ++id) photos.push_back(random_photo(rng, id * 3));
+    photos[4].captured = "2024-05-17T10:00:00.123456+02:00";  // a date the orders cannot pack
+    std::vector<std::pair<zm::PhotoId, const zm::Photo*>> listed;
+    std::vector<const zm::Photo*> records;
+    for (const zm::Photo& p : photos) {
+        listed.emplace_back(p.id, &p);
+        records.push_back(&p);
+    }
+    const auto whole = zi::QueryIndex::build(listed).contents();
+    const std::span<const zm::Photo* const> all(records);
+    const auto joined = [&](std::vector<std::size_t> cuts) {
+        std::vector<zi::IndexPart> parts;
+        cuts.insert(cuts.begin(), 0);
+        cuts.push_back(records.size());
+        for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
+            parts.push_back(zi::QueryIndex::part(all.subspan(cuts[k], cuts[k + 1] - cuts[k]), cuts[k]));
+        return zi::QueryIndex::join(std::move(parts), listed);
+    };
+    for (std::size_t a = 0; a <= records.size(); ++a)
+        for (std::size_t b = a; b <= records.size(); ++b) {
+            SCOPED_TRACE(::testing::Message() << "cut at " << a << " and " << b);
+            const auto index = joined({a, b});
+            ASSERT_TRUE(index);
+            EXPECT_TRUE(index->contents() == whole);
+        }
+    std::vector<zi::IndexPart> gap;
+    gap.push_back(zi::QueryIndex::part(all.first(10), 0));
+    gap.push_back(zi::QueryIndex::part(all.subspan(11), 11));
+    EXPECT_FALSE(zi::QueryIndex::join(std::move(gap), listed));
+    std::vector<zi::IndexPart> short_of;
+    short_of.push_back(zi::QueryIndex::part(all.first(29), 0));
+    EXPECT_FALSE(zi::QueryIndex::join(std::move(short_of), listed));
+}
+
+// Texts changed over and over: the index's copies of them are packed again and again, and
+// each photo must still be found by what it holds now.
+TEST(QueryIndex, TextsChangedManyTimesOverAreSearchedAsTheWalkSearches) {
+    Rng rng(83);
+    Library lib = random_library(rng, 300);
+    lib.catalog.build_query_index();
+    for (int round = 0; round < 3000; ++round) {
+        const zm::PhotoId id = lib.some_photo(rng);
+        zm::Meta m = lib.catalog.find_photo(id)->meta;
+        m.title = pick(rng, TEXTS) + " " + std::string(100 + rng() % 200, static_cast<char>('a' + rng() % 26));
+        if (round % 7 == 0) m.title.clear();
+        lib.commit(zo::SetMeta{id, m});
+    }
+    const zc::Catalog walked = lib.catalog;
+    for (const std::string text : {"beach", "aaaa", "zzz", "e", "caf\u00e9", "img_00", "town qqq"}) {
+        zq::Filter f;
+        f.text = text;
+        SCOPED_TRACE(::testing::Message() << "text '" << text << "'");
+        EXPECT_EQ(lib.catalog.query(f, zq::Sort{}), walked.query(f, zq::Sort{}));
+    }
+    expect_as_built(lib.catalog);
 }
 
 TEST(QueryIndex, ACommitAnUndoAndARedoEachLeaveWhatAFreshBuildHolds) {

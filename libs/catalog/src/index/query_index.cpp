@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <span>
 #include <utility>
 
 #include <fmt/format.h>
@@ -30,68 +31,6 @@ Place place_of(const model::Photo& p) {
     return p.local ? Place::BrowsedOnly : Place::Normal;
 }
 
-// The groups of fields whose sets a build makes side by side.
-enum class Fields : std::uint8_t { Marks, Numbers, Names, Keywords };
-constexpr std::array<Fields, 4> FIELD_GROUPS{Fields::Marks, Fields::Numbers, Fields::Names, Fields::Keywords};
-
-using NamedMap = std::map<std::string, Set, std::less<>>;
-
-// The sets of the names met lately, for a build: a library holds few cameras, formats and
-// keywords, so most names are found by their hash here rather than down the ordered map.
-class NamedSets {
-public:
-    Set& of(NamedMap& map, const std::string& key) {
-        Seen& seen = seen_[std::hash<std::string_view>{}(key) % SIZE];
-        if (seen.map == &map && *seen.key == key) return *seen.set;
-        auto it = map.find(key);
-        if (it == map.end()) it = map.emplace(key, Set{}).first;
-        seen = {&map, &it->first, &it->second};
-        return it->second;
-    }
-
-private:
-    static constexpr std::size_t SIZE = 256;
-    struct Seen {
-        const NamedMap* map = nullptr;
-        const std::string* key = nullptr;
-        Set* set = nullptr;
-    };
-    std::array<Seen, SIZE> seen_{};
-};
-
-// The sets of one group of fields that hold the photo, made when missing (one may come twice).
-void field_sets(State& s, const model::Photo& p, Fields group, std::vector<Set*>& out, NamedSets* names = nullptr) {
-    const auto named = [names](NamedMap& map, const std::string& key) -> Set& {
-        if (names) return names->of(map, key);
-        const auto it = map.find(key);
-        return it != map.end() ? it->second : map[key];
-    };
-    switch (group) {
-        case Fields::Marks:
-            out.push_back(&s.places[static_cast<std::size_t>(place_of(p))]);
-            out.push_back(&s.ratings[p.rating]);
-            out.push_back(&s.flags[static_cast<int>(p.flag)]);
-            out.push_back(&s.labels[p.label ? static_cast<int>(*p.label) : -1]);
-            out.push_back(&s.kinds[static_cast<int>(p.kind)]);
-            return;
-        case Fields::Numbers:
-            out.push_back(&s.isos[p.meta.iso ? static_cast<std::int64_t>(*p.meta.iso) : -1]);
-            out.push_back(&s.focals[p.meta.focal_mm]);
-            return;
-        case Fields::Names:
-            out.push_back(&named(s.cameras, p.meta.camera));
-            out.push_back(&named(s.formats, p.format));
-            return;
-        case Fields::Keywords:
-            for (const auto& k : p.meta.keywords) out.push_back(&named(s.keywords, k));
-            return;
-    }
-}
-
-void sort_unique(std::vector<Set*>& sets) {
-    std::sort(sets.begin(), sets.end());
-    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
-}
 
 // Every set that holds the photo, made when missing.
 std::vector<Set*> sets_of(State& s, const model::Photo& p, const std::vector<std::uint32_t>& grams) {
@@ -101,39 +40,6 @@ std::vector<Set*> sets_of(State& s, const model::Photo& p, const std::vector<std
     for (const std::uint32_t g : grams) out.push_back(&s.grams[g]);
     sort_unique(out);
     return out;
-}
-
-const query::Sort& kept_sort(std::size_t k) {
-    static const std::array<query::Sort, KEPT_ORDERS.size()> sorts = [] {
-        std::array<query::Sort, KEPT_ORDERS.size()> out;
-        for (std::size_t i = 0; i < KEPT_ORDERS.size(); ++i) out[i] = query::Sort{.key = KEPT_ORDERS[i], .ascending = true};
-        return out;
-    }();
-    return sorts[k];
-}
-
-constexpr std::size_t kept_order(query::SortKey key) {
-    std::size_t k = 0;
-    while (KEPT_ORDERS[k] != key) ++k;
-    return k;
-}
-
-// The slots in `order` sorted stably by their keys, a byte at a time over the bytes in which
-// some keys differ.
-std::vector<std::uint32_t> stably_by(std::vector<std::uint32_t> order, const std::vector<std::uint64_t>& key) {
-    std::uint64_t differ = 0;
-    for (const std::uint64_t k : key) differ |= k ^ key.front();
-    std::vector<std::uint32_t> to(order.size());
-    for (unsigned shift = 0; shift < 64; shift += 8) {
-        if (((differ >> shift) & 0xFF) == 0) continue;
-        std::array<std::size_t, 256> count{};
-        for (const std::uint32_t slot : order) ++count[(key[slot] >> shift) & 0xFF];
-        std::size_t sum = 0;
-        for (auto& c : count) sum += std::exchange(c, sum);
-        for (const std::uint32_t slot : order) to[count[(key[slot] >> shift) & 0xFF]++] = slot;
-        order.swap(to);
-    }
-    return order;
 }
 
 std::vector<std::uint32_t>::iterator place_in(State& s, std::size_t k, const model::Photo& photo) {
@@ -179,11 +85,55 @@ std::uint32_t take_slot(State& s) {
     }
     s.photos.push_back(nullptr);
     s.ids.push_back(0);
-    s.texts.emplace_back();
+    s.texts.resize(s.texts.size() + 1);
     return static_cast<std::uint32_t>(s.photos.size() - 1);
 }
 
 }  // namespace
+
+// The sets of one group of fields that hold the photo, made when missing (one may come twice).
+void field_sets(State& s, const model::Photo& p, Fields group, std::vector<Set*>& out, NamedSets* names) {
+    const auto named = [names](NamedMap& map, const std::string& key) -> Set& {
+        if (names) return names->of(map, key);
+        const auto it = map.find(key);
+        return it != map.end() ? it->second : map[key];
+    };
+    switch (group) {
+        case Fields::Marks:
+            out.push_back(&s.places[static_cast<std::size_t>(place_of(p))]);
+            out.push_back(&s.ratings[p.rating]);
+            out.push_back(&s.flags[static_cast<int>(p.flag)]);
+            out.push_back(&s.labels[p.label ? static_cast<int>(*p.label) : -1]);
+            out.push_back(&s.kinds[static_cast<int>(p.kind)]);
+            return;
+        case Fields::Numbers:
+            out.push_back(&s.isos[p.meta.iso ? static_cast<std::int64_t>(*p.meta.iso) : -1]);
+            out.push_back(&s.focals[p.meta.focal_mm]);
+            return;
+        case Fields::Names:
+            out.push_back(&named(s.cameras, p.meta.camera));
+            out.push_back(&named(s.formats, p.format));
+            return;
+        case Fields::Keywords:
+            for (const auto& k : p.meta.keywords) out.push_back(&named(s.keywords, k));
+            return;
+    }
+}
+
+void sort_unique(std::vector<Set*>& sets) {
+    std::sort(sets.begin(), sets.end());
+    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+}
+
+const query::Sort& kept_sort(std::size_t k) {
+    static const std::array<query::Sort, KEPT_ORDERS.size()> sorts = [] {
+        std::array<query::Sort, KEPT_ORDERS.size()> out;
+        for (std::size_t i = 0; i < KEPT_ORDERS.size(); ++i) out[i] = query::Sort{.key = KEPT_ORDERS[i], .ascending = true};
+        return out;
+    }();
+    return sorts[k];
+}
+
 
 model::Photo indexed_part(const model::Photo& p) {
     model::Photo out;
@@ -226,21 +176,25 @@ std::string folded(std::string_view text) {
     return out;
 }
 
-std::string searched_text(const model::Photo& p) {
+std::size_t append_searched(std::string& out, const model::Photo& p) {
     const auto& m = p.meta;
     const std::array<std::string_view, 7> fields{p.file_name, m.title, m.caption, m.camera, m.lens, m.location, p.format};
-    std::size_t size = 0;
-    for (const std::string_view text : fields) size += text.size() + 1;
-    for (const auto& k : m.keywords) size += k.size() + 1;
-    std::string out;
-    out.reserve(size);
     const auto add = [&](std::string_view text) {
         if (text.empty()) return;
         append_folded(out, text);
         out += '\n';
     };
-    for (const std::string_view text : fields) add(text);
+    const std::size_t from = out.size();
+    add(p.file_name);
+    const std::size_t own = out.size() == from ? 0 : out.size() - from - 1;
+    for (const std::string_view text : std::span(fields).subspan(1)) add(text);
     for (const auto& k : m.keywords) add(k);
+    return own;
+}
+
+std::string searched_text(const model::Photo& p) {
+    std::string out;
+    append_searched(out, p);
     return out;
 }
 
@@ -263,85 +217,6 @@ QueryIndex::QueryIndex() : s_(std::make_unique<State>()) {}
 QueryIndex::~QueryIndex() = default;
 QueryIndex::QueryIndex(QueryIndex&&) noexcept = default;
 QueryIndex& QueryIndex::operator=(QueryIndex&&) noexcept = default;
-
-QueryIndex QueryIndex::build(const std::vector<std::pair<model::PhotoId, const model::Photo*>>& photos) {
-    QueryIndex index;
-    State& s = *index.s_;
-    const std::size_t n = photos.size();
-    s.photos.resize(n);
-    s.ids.resize(n);
-    s.texts.resize(n);
-    s.slot_of.reserve(n);
-    std::vector<const model::Photo*> records(n);
-    for (std::size_t i = 0; i < n; ++i) records[i] = photos[i].second;
-    // One pass side by side: parts of the slots folding their texts and gathering their lines
-    // (the folding is most of the work, so there are more parts than threads), the id
-    // map, each group of fields' sets and each kept order. Every list is built by appending,
-    // in slot order.
-    const std::size_t threads = std::clamp<std::size_t>(base::concurrency(), 1, 16);
-    const std::size_t parts = threads * 2;
-    std::vector<detail::SearchedLines> lines(parts);
-    base::par_for(parts + 1 + FIELD_GROUPS.size() + KEPT_ORDERS.size(), [&](std::size_t task) {
-        if (task < parts) {
-            auto& mine = lines[task];
-            for (std::size_t i = n * task / parts; i < n * (task + 1) / parts; ++i) {
-                s.texts[i] = searched_text(*records[i]);
-                mine.add(s.texts[i], static_cast<std::uint32_t>(i));
-            }
-            mine.finish();
-            return;
-        }
-        task -= parts;
-        if (task == 0) {
-            for (std::size_t i = 0; i < n; ++i) {
-                s.photos[i] = records[i];
-                s.ids[i] = photos[i].first.value;
-                s.slot_of.emplace(photos[i].first.value, static_cast<std::uint32_t>(i));
-            }
-            return;
-        }
-        task -= 1;
-        if (task < FIELD_GROUPS.size()) {
-            const Fields group = FIELD_GROUPS[task];
-            std::vector<Set*> sets;
-            NamedSets names;
-            for (std::size_t i = 0; i < n; ++i) {
-                sets.clear();
-                field_sets(s, *records[i], group, sets, &names);
-                if (group == Fields::Keywords) sort_unique(sets);
-                for (Set* set : sets) set->append(static_cast<std::uint32_t>(i));
-            }
-            return;
-        }
-        task -= FIELD_GROUPS.size();
-        const query::SortKey key = KEPT_ORDERS[task];
-        if (key == query::SortKey::Rating || key == query::SortKey::FileSize) return;  // made with the name's
-        auto& order = s.orders[task];
-        const auto at = kept_sort(task).arrangement(records);
-        order.resize(n);
-        for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(at[i]);
-        if (key != query::SortKey::FileName || n == 0) return;
-        // A rating or a file size ties are told by the name: the name's order sorted stably by them.
-        std::vector<std::uint64_t> ratings(n), sizes(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i + 16 < n) __builtin_prefetch(records[i + 16]);
-            ratings[i] = records[i]->rating;
-            sizes[i] = records[i]->file_size;
-        }
-        s.orders[kept_order(query::SortKey::Rating)] = stably_by(order, ratings);
-        s.orders[kept_order(query::SortKey::FileSize)] = stably_by(order, sizes);
-    });
-    // The runs' sets from the parts' lines, the runs shared out among the threads.
-    std::vector<std::unordered_map<std::uint32_t, Set>> made(threads);
-    base::par_for(threads, [&](std::size_t part) { made[part] = detail::run_sets(lines, n, part, threads); });
-    std::vector<detail::SearchedLines>().swap(lines);
-    std::size_t runs = 0;
-    for (const auto& m : made) runs += m.size();
-    s.grams.reserve(runs);
-    for (auto& m : made)
-        for (auto& [g, set] : m) s.grams.emplace(g, std::move(set));
-    return index;
-}
 
 void QueryIndex::add(const model::Photo& photo) { apply({{nullptr, &photo}}); }
 void QueryIndex::remove(const model::Photo& before) { apply({{&before, nullptr}}); }
@@ -377,9 +252,16 @@ void QueryIndex::apply(const std::vector<Change>& changes) {
         // The sets.
         std::vector<Set*> was, is;
         std::string text = after ? searched_text(*after) : std::string();
-        if (step.before) was = sets_of(s, *step.before, grams_of(step.before == after ? text : searched_text(*step.before)));
-        if (after) is = sets_of(s, *after, grams_of(text));
-        s.texts[step.slot] = std::move(text);
+        // The index's copy is the text indexed: where it is unchanged (a rating, a flag), so
+        // are the runs' sets, and neither text is cut into runs.
+        if (step.before && after && text == s.texts[step.slot]) {
+            was = sets_of(s, *step.before, {});
+            is = sets_of(s, *after, {});
+        } else {
+            if (step.before) was = sets_of(s, *step.before, grams_of(step.before == after ? text : searched_text(*step.before)));
+            if (after) is = sets_of(s, *after, grams_of(text));
+            s.texts.set(step.slot, text);
+        }
         std::vector<Set*> gone, come;
         std::set_difference(was.begin(), was.end(), is.begin(), is.end(), std::back_inserter(gone));
         std::set_difference(is.begin(), is.end(), was.begin(), was.end(), std::back_inserter(come));
@@ -440,8 +322,7 @@ std::size_t QueryIndex::size() const { return s_->live(); }
 std::size_t QueryIndex::memory_bytes() const {
     const State& s = *s_;
     std::size_t bytes = sizeof(State) + s.photos.capacity() * sizeof(void*) + s.ids.capacity() * 8 +
-                        s.free_slots.capacity() * 4 + s.texts.capacity() * sizeof(std::string);
-    for (const auto& t : s.texts) bytes += t.capacity() > 15 ? t.capacity() + 1 : 0;
+                        s.free_slots.capacity() * 4 + s.texts.memory_bytes();
     // A node of the id map: the pair, the hash and the next pointer; plus the bucket.
     bytes += s.slot_of.size() * (sizeof(std::pair<std::uint64_t, std::uint32_t>) + 16) + s.slot_of.bucket_count() * 8;
     const auto sets = [&](const auto& map, std::size_t node) {
@@ -490,7 +371,10 @@ QueryIndex::Contents QueryIndex::contents() const {
     for (const auto& [k, set] : s.keywords) put("keyword " + k, set);
     for (const auto& [k, set] : s.grams) put("gram " + std::to_string(k), set);
     std::vector<std::uint64_t> all;
-    for (const auto& [id, slot] : s.slot_of) all.push_back(id);
+    for (const auto& [id, slot] : s.slot_of) {
+        all.push_back(id);
+        out.texts.emplace(id, std::string(s.texts[slot]));
+    }
     std::sort(all.begin(), all.end());
     out.sets.emplace("photos", std::move(all));
     for (const auto& order : s.orders) {

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <compare>
+#include <cstring>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,9 +14,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "index/searched_texts.h"
 #include "index/slot_set.h"
 #include "zorva/catalog/index/query_index.h"
 #include "zorva/catalog/query/sort_key.h"
+
+namespace zorva::catalog::model {
+struct Photo;
+}  // namespace zorva::catalog::model
+
+namespace zorva::catalog::query {
+struct Sort;
+}  // namespace zorva::catalog::query
 
 namespace zorva::catalog::index {
 
@@ -45,7 +56,7 @@ struct QueryIndex::State {
 
     std::vector<const model::Photo*> photos;  // by slot; null: free
     std::vector<std::uint64_t> ids;           // by slot, beside the records: answers read no record
-    std::vector<std::string> texts;           // by slot: the folded search texts (searched_text)
+    detail::SearchedTexts texts;              // by slot: the folded search texts (searched_text)
     std::vector<std::uint32_t> free_slots;
     std::unordered_map<std::uint64_t, std::uint32_t> slot_of;
 
@@ -66,9 +77,68 @@ struct QueryIndex::State {
     }
 };
 
+// The groups of fields whose sets a build makes side by side.
+enum class Fields : std::uint8_t { Marks, Numbers, Names, Keywords };
+inline constexpr std::array<Fields, 4> FIELD_GROUPS{Fields::Marks, Fields::Numbers, Fields::Names, Fields::Keywords};
+
+using NamedMap = std::map<std::string, detail::SlotSet, std::less<>>;
+
+// The sets of the names met lately, for a build: a library holds few cameras, formats and
+// keywords, so most names are found here rather than down the ordered map, by a hash of their
+// length and their first and last bytes (the name is compared whole).
+class NamedSets {
+public:
+    detail::SlotSet& of(NamedMap& map, const std::string& key) {
+        Seen& seen = seen_[quick_hash(key) % SIZE];
+        if (seen.map == &map && *seen.key == key) return *seen.set;
+        auto it = map.find(key);
+        if (it == map.end()) it = map.emplace(key, detail::SlotSet{}).first;
+        seen = {&map, &it->first, &it->second};
+        return it->second;
+    }
+
+private:
+    static std::uint64_t quick_hash(std::string_view key) {
+        std::uint64_t a = 0, b = 0;
+        const std::size_t n = key.size();
+        if (n >= 8) {
+            std::memcpy(&a, key.data(), 8);
+            std::memcpy(&b, key.data() + n - 8, 8);
+        } else {
+            std::memcpy(&a, key.data(), n);
+        }
+        const std::uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b + n) * 0xC2B2AE3D27D4EB4Full;
+        return h ^ (h >> 29);
+    }
+
+    static constexpr std::size_t SIZE = 256;
+    struct Seen {
+        const NamedMap* map = nullptr;
+        const std::string* key = nullptr;
+        detail::SlotSet* set = nullptr;
+    };
+    std::array<Seen, SIZE> seen_{};
+};
+
+// The sets of one group of fields that hold the photo, made when missing (one may come twice).
+void field_sets(QueryIndex::State& s, const model::Photo& p, Fields group, std::vector<detail::SlotSet*>& out,
+                NamedSets* names = nullptr);
+// Each set once.
+void sort_unique(std::vector<detail::SlotSet*>& sets);
+
+// The kept order's sort (ascending) and where a key's order is kept.
+const query::Sort& kept_sort(std::size_t k);
+constexpr std::size_t kept_order(query::SortKey key) {
+    std::size_t k = 0;
+    while (KEPT_ORDERS[k] != key) ++k;
+    return k;
+}
+
 // The folded search texts of a photo, each ended by a line break. A searched word holds no
 // white space, so it occurs in this text exactly when it occurs in one of them.
 std::string searched_text(const model::Photo& photo);
+// The same put after `out`; the length of its first line when that is the file name's, else 0.
+std::size_t append_searched(std::string& out, const model::Photo& photo);
 // The distinct bytes and three-byte runs of a searched text, those with a line break left
 // out, ascending.
 std::vector<std::uint32_t> grams_of(std::string_view searched);

@@ -40,8 +40,13 @@ void SearchedLines::grow_lines() {
     }
 }
 
-void SearchedLines::add(std::string_view text, std::uint32_t slot) {
-    for (std::size_t from = 0; from < text.size();) {
+void SearchedLines::add(std::string_view text, std::uint32_t slot, std::size_t own) {
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < own; ++i) {
+        own_.add(gram1(b[i]), slot);
+        if (i + 2 < own) own_.add(gram3(b[i], b[i + 1], b[i + 2]), slot);
+    }
+    for (std::size_t from = own == 0 ? 0 : own + 1; from < text.size();) {
         std::size_t to = text.find('\n', from);
         if (to == std::string_view::npos) to = text.size();
         if (to > from) met_.emplace_back(line_of(text.substr(from, to - from)), slot);
@@ -49,33 +54,40 @@ void SearchedLines::add(std::string_view text, std::uint32_t slot) {
     }
 }
 
-std::size_t SearchedLines::run_spot(std::uint32_t gram) const {
-    const std::size_t mask = run_keys_.size() - 1;
+std::size_t RunTable::spot(std::uint32_t gram) const {
+    const std::size_t mask = keys_.size() - 1;
     std::size_t at = (gram * 2654435761u) & mask;
-    while (run_keys_[at] != NO_RUN && run_keys_[at] != gram) at = (at + 1) & mask;
+    while (keys_[at] != NO_RUN && keys_[at] != gram) at = (at + 1) & mask;
     return at;
 }
 
-void SearchedLines::grow_runs() {
-    run_keys_.assign(std::max<std::size_t>(1024, run_keys_.size() * 2), NO_RUN);
-    run_at_.assign(run_keys_.size(), 0);
+void RunTable::grow() {
+    keys_.assign(std::max<std::size_t>(1024, keys_.size() * 2), NO_RUN);
+    at_.assign(keys_.size(), 0);
     for (std::size_t i = 0; i < runs_.size(); ++i) {
-        const std::size_t at = run_spot(runs_[i].first);
-        run_keys_[at] = runs_[i].first;
-        run_at_[at] = static_cast<std::uint32_t>(i);
+        const std::size_t at = spot(runs_[i].first);
+        keys_[at] = runs_[i].first;
+        at_[at] = static_cast<std::uint32_t>(i);
     }
 }
 
-void SearchedLines::add_run(std::uint32_t gram, std::uint32_t line) {
-    if ((runs_.size() + 1) * 2 > run_keys_.size()) grow_runs();
-    const std::size_t at = run_spot(gram);
-    if (run_keys_[at] == NO_RUN) {
-        run_keys_[at] = gram;
-        run_at_[at] = static_cast<std::uint32_t>(runs_.size());
+void RunTable::add(std::uint32_t gram, std::uint32_t number) {
+    if ((runs_.size() + 1) * 2 > keys_.size()) grow();
+    const std::size_t at = spot(gram);
+    if (keys_[at] == NO_RUN) {
+        keys_[at] = gram;
+        at_[at] = static_cast<std::uint32_t>(runs_.size());
         runs_.push_back({gram, {}});
     }
-    auto& lines = runs_[run_at_[at]].second;
-    if (lines.empty() || lines.back() != line) lines.push_back(line);
+    auto& numbers = runs_[at_[at]].second;
+    if (numbers.empty() || numbers.back() != number) numbers.push_back(number);
+}
+
+std::span<const std::uint32_t> RunTable::of(std::uint32_t gram) const {
+    if (keys_.empty()) return {};
+    const std::size_t at = spot(gram);
+    if (keys_[at] == NO_RUN) return {};
+    return runs_[at_[at]].second;
 }
 
 void SearchedLines::finish() {
@@ -106,10 +118,14 @@ void SearchedLines::finish() {
         const auto* b = reinterpret_cast<const unsigned char*>(t.data());
         const auto l = static_cast<std::uint32_t>(line);
         for (std::size_t i = 0; i < t.size(); ++i) {
-            add_run(gram1(b[i]), l);
-            if (i + 2 < t.size()) add_run(gram3(b[i], b[i + 1], b[i + 2]), l);
+            runs_.add(gram1(b[i]), l);
+            if (i + 2 < t.size()) runs_.add(gram3(b[i], b[i + 1], b[i + 2]), l);
         }
     }
+    // The texts are not read again (they may move once this returns), nor looked up.
+    std::vector<std::string_view>().swap(texts_);
+    std::vector<std::uint64_t>().swap(hashes_);
+    std::vector<std::uint32_t>().swap(table_);
 }
 
 std::span<const std::uint32_t> SearchedLines::slots(std::uint32_t line) const {
@@ -120,19 +136,15 @@ const SearchedLines::Bits* SearchedLines::bits(std::uint32_t line) const {
     return bits_of_.empty() || bits_of_[line] == NO_BITS ? nullptr : &bits_[bits_of_[line]];
 }
 
-std::span<const std::uint32_t> SearchedLines::lines_of(std::uint32_t gram) const {
-    if (run_keys_.empty()) return {};
-    const std::size_t at = run_spot(gram);
-    if (run_keys_[at] == NO_RUN) return {};
-    return runs_[run_at_[at]].second;
-}
+std::span<const std::uint32_t> SearchedLines::lines_of(std::uint32_t gram) const { return runs_.of(gram); }
 
 std::unordered_map<std::uint32_t, SlotSet> run_sets(std::span<const SearchedLines> stretches, std::size_t slots,
                                                     std::size_t way, std::size_t ways) {
     std::vector<std::uint32_t> grams;
     for (const auto& stretch : stretches)
-        for (const auto& [gram, lines] : stretch.runs())
-            if (gram % ways == way) grams.push_back(gram);
+        for (const auto* table : {&stretch.own().all(), &stretch.runs()})
+            for (const auto& [gram, held] : *table)
+                if (gram % ways == way) grams.push_back(gram);
     std::sort(grams.begin(), grams.end());
     grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
 
@@ -143,7 +155,9 @@ std::unordered_map<std::uint32_t, SlotSet> run_sets(std::span<const SearchedLine
     for (const std::uint32_t gram : grams) {
         met.clear();
         std::size_t low = bits.size(), high = 0;  // the words of `bits` set
-        for (const auto& stretch : stretches)
+        for (const auto& stretch : stretches) {
+            const auto own = stretch.own().of(gram);
+            met.insert(met.end(), own.begin(), own.end());
             for (const std::uint32_t line : stretch.lines_of(gram)) {
                 if (const auto* b = stretch.bits(line)) {
                     for (std::size_t w = 0; w < b->words.size(); ++w) bits[b->first_word + w] |= b->words[w];
@@ -154,6 +168,7 @@ std::unordered_map<std::uint32_t, SlotSet> run_sets(std::span<const SearchedLine
                 const auto held = stretch.slots(line);
                 met.insert(met.end(), held.begin(), held.end());
             }
+        }
         SlotSet& set = out[gram];
         if (low > high) {
             // Lines each held by one photo (file names), in the order they came, are ascending already.

@@ -14,13 +14,33 @@
 
 namespace zorva::catalog::index::detail {
 
+// Runs (bytes and three-byte runs), each with the numbers added under it, ascending and
+// each once, in an open table.
+class RunTable {
+public:
+    // Numbers come in ascending order.
+    void add(std::uint32_t gram, std::uint32_t number);
+    // The numbers of a run; empty when none.
+    std::span<const std::uint32_t> of(std::uint32_t gram) const;
+    const std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& all() const { return runs_; }
+
+private:
+    std::size_t spot(std::uint32_t gram) const;
+    void grow();
+
+    std::vector<std::uint32_t> keys_, at_;
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> runs_;
+};
+
 // The distinct lines of the searched texts of one stretch of slots, each with its slots, and
-// for each run the lines that hold it.
+// for each run the lines that hold it. A photo's file name is nearly always its own: its runs
+// are kept with the photo's slot straight away instead.
 class SearchedLines {
 public:
-    // The lines of a searched text (each ended by a line break), held by `slot`. Slots come in
-    // ascending order; the text stays alive and unchanged as long as this does.
-    void add(std::string_view text, std::uint32_t slot);
+    // The lines of a searched text (each ended by a line break), held by `slot`, the first
+    // `own` bytes being a line of the photo's own (0: none). Slots come in ascending order;
+    // the text stays alive and unchanged as long as this does.
+    void add(std::string_view text, std::uint32_t slot, std::size_t own);
     // Ends the adding: each line's slots laid side by side, its runs listed.
     void finish();
 
@@ -36,14 +56,13 @@ public:
     // The lines holding a run, ascending; empty when none does.
     std::span<const std::uint32_t> lines_of(std::uint32_t gram) const;
     // Every run some line holds, with its lines.
-    const std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& runs() const { return runs_; }
+    const std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& runs() const { return runs_.all(); }
+    // Every run of the photos' own lines, with its slots.
+    const RunTable& own() const { return own_; }
 
 private:
     std::uint32_t line_of(std::string_view line);
     void grow_lines();
-    std::size_t run_spot(std::uint32_t gram) const;
-    void add_run(std::uint32_t gram, std::uint32_t line);
-    void grow_runs();
 
     std::vector<std::string_view> texts_;  // by line
     std::vector<std::uint64_t> hashes_;    // by line
@@ -52,9 +71,8 @@ private:
     std::vector<std::uint32_t> starts_, slots_;  // each line's slots side by side
     std::vector<Bits> bits_;
     std::vector<std::uint32_t> bits_of_;  // by line: where its bits stand in `bits_`, or none
-    // An open table from a run to where it stands in `runs_`.
-    std::vector<std::uint32_t> run_keys_, run_at_;
-    std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> runs_;
+    RunTable runs_;  // of the lines
+    RunTable own_;   // of the slots' own lines
 };
 
 // The sets of the runs with `gram % ways == way`, from every stretch's lines, for slots

@@ -53,17 +53,32 @@ void SlotSet::append_all(std::span<const std::uint32_t> slots) {
         return;
     }
     // Many at once: straight into the bits, made room for once.
-    if (!dense_) {
-        if (list_.empty()) {
-            dense_ = true;
-        } else {
-            to_bits();
-        }
-    }
+    make_dense();
     const std::size_t w = slots.back() / 64;
     if (w >= bits_.size()) bits_.resize(w + 1 + w / 8, 0);
     for (const std::uint32_t s : slots) bits_[s / 64] |= std::uint64_t{1} << (s % 64);
     count_ += slots.size();
+}
+
+void SlotSet::append_shifted(const SlotSet& other, std::uint32_t offset) {
+    if (other.empty()) return;
+    if (!other.dense_) {
+        std::vector<std::uint32_t> slots(other.list_);
+        for (auto& slot : slots) slot += offset;
+        append_all(slots);
+        return;
+    }
+    make_dense();
+    const std::size_t at = offset / 64, shift = offset % 64;
+    const std::size_t words = at + other.bits_.size() + 1;
+    if (bits_.size() < words) bits_.resize(words + words / 8, 0);
+    for (std::size_t w = 0; w < other.bits_.size(); ++w) {
+        const std::uint64_t word = other.bits_[w];
+        bits_[at + w] |= word << shift;
+        if (shift != 0) bits_[at + w + 1] |= word >> (64 - shift);
+    }
+    count_ += other.count_;
+    if (worth_list(count_, bits_.size() * 64)) to_list();
 }
 
 void SlotSet::assign_bits(std::span<const std::uint64_t> words) {
@@ -120,6 +135,15 @@ void SlotSet::mark(std::vector<std::uint64_t>& bits) const {
 
 std::size_t SlotSet::memory_bytes() const {
     return list_.capacity() * sizeof(std::uint32_t) + bits_.capacity() * sizeof(std::uint64_t);
+}
+
+void SlotSet::make_dense() {
+    if (dense_) return;
+    if (list_.empty()) {
+        dense_ = true;
+    } else {
+        to_bits();
+    }
 }
 
 void SlotSet::to_bits() {

@@ -18,6 +18,8 @@ public:
     void append(std::uint32_t slot);
     // append() for each of these slots, ascending and above every member.
     void append_all(std::span<const std::uint32_t> slots);
+    // append_all() for the members of `other`, each `offset` higher.
+    void append_shifted(const SlotSet& other, std::uint32_t offset);
     // Makes the members the slots of these bits (one word per 64 slots), in place of any held.
     void assign_bits(std::span<const std::uint64_t> words);
     void erase(std::uint32_t slot);
@@ -46,6 +48,7 @@ public:
     std::size_t memory_bytes() const;
 
 private:
+    void make_dense();
     void to_bits();
     void to_list();
 

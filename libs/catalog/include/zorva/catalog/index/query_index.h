@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -40,6 +41,24 @@ class CatalogContext;
 
 namespace zorva::catalog::index {
 
+class QueryIndex;
+
+// The index of a stretch of records, made on any thread; the stretches joined in order make
+// the whole index.
+class IndexPart {
+public:
+    IndexPart();
+    ~IndexPart();
+    IndexPart(IndexPart&&) noexcept;
+    IndexPart& operator=(IndexPart&&) noexcept;
+
+    struct Data;
+
+private:
+    std::unique_ptr<Data> d_;
+    friend class QueryIndex;
+};
+
 class QueryIndex {
 public:
     QueryIndex();
@@ -50,6 +69,12 @@ public:
     // The index of these records, in ascending id order; they must outlive it or be
     // replaced through repoint(). The work is spread over the shared pool.
     static QueryIndex build(const std::vector<std::pair<model::PhotoId, const model::Photo*>>& photos);
+    // The same in stretches: the part of the records that follow the stretches before (`first`
+    // of them), in ascending id order; then the parts, in order, joined over all the records
+    // (null when the parts do not make up the records). The records outlive the parts.
+    static IndexPart part(std::span<const model::Photo* const> records, std::size_t first);
+    static std::optional<QueryIndex> join(std::vector<IndexPart> parts,
+                                          const std::vector<std::pair<model::PhotoId, const model::Photo*>>& photos);
 
     // A photo that came in, one that went (as it was indexed) and one that changed: `before`
     // holds what was indexed of it, `after` is the record now kept under its id.
@@ -81,11 +106,13 @@ public:
     // The bytes the index takes beyond the records.
     std::size_t memory_bytes() const;
 
-    // Everything held, by photo id: each set under a name for its key, each order as ids.
+    // Everything held, by photo id: each set under a name for its key, each order as ids,
+    // each photo's searched text.
     // Two indexes of the same records hold the same contents however they were made.
     struct Contents {
         std::map<std::string, std::vector<std::uint64_t>> sets;
         std::vector<std::vector<std::uint64_t>> orders;
+        std::map<std::uint64_t, std::string> texts;
         friend bool operator==(const Contents&, const Contents&) = default;
     };
     Contents contents() const;

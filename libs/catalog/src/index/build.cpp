@@ -1,0 +1,275 @@
+// The query index's build: parts made side by side over stretches of the records (their texts
+// folded and their lines gathered, their fields' sets, their orders' keys), then joined.
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <utility>
+
+#include "index/order_keys.h"
+#include "index/query_state.h"
+#include "index/searched_lines.h"
+#include "model/ascii.h"
+#include "query/folded_search.h"
+#include "query/lowered.h"
+#include "zorva/base/parallel.h"
+#include "zorva/catalog/index/query_index.h"
+#include "zorva/catalog/model/photo.h"
+#include "zorva/catalog/query/sort.h"
+
+namespace zorva::catalog::index {
+
+using State = QueryIndex::State;
+using Set = detail::SlotSet;
+
+struct IndexPart::Data {
+    std::size_t first = 0;  // the slot of the first record
+    std::size_t count = 0;
+    std::unique_ptr<std::string> texts;  // the searched texts, one after another
+    std::vector<std::uint32_t> ends;     // where each ends in `texts`
+    detail::SearchedLines lines;         // by slot
+    State fields;                        // the fields' sets, slots counted from `first`
+    detail::TextKeys names{0}, captured{0}, imported{0}, edited{0};
+    std::vector<std::uint64_t> ratings, sizes;
+};
+
+IndexPart::IndexPart() = default;
+IndexPart::~IndexPart() = default;
+IndexPart::IndexPart(IndexPart&&) noexcept = default;
+IndexPart& IndexPart::operator=(IndexPart&&) noexcept = default;
+
+namespace {
+
+// The sets of a part's group of fields, after those of the parts before.
+void join_fields(State& s, const State& part, Fields group, std::uint32_t offset) {
+    const auto each = [offset](auto& into, const auto& from) {
+        for (const auto& [key, set] : from) into[key].append_shifted(set, offset);
+    };
+    switch (group) {
+        case Fields::Marks:
+            for (std::size_t i = 0; i < s.places.size(); ++i) s.places[i].append_shifted(part.places[i], offset);
+            for (std::size_t i = 0; i < s.ratings.size(); ++i) s.ratings[i].append_shifted(part.ratings[i], offset);
+            each(s.flags, part.flags);
+            each(s.labels, part.labels);
+            each(s.kinds, part.kinds);
+            return;
+        case Fields::Numbers:
+            each(s.isos, part.isos);
+            each(s.focals, part.focals);
+            return;
+        case Fields::Names:
+            for (const auto& [key, set] : part.cameras) s.cameras.try_emplace(key).first->second.append_shifted(set, offset);
+            for (const auto& [key, set] : part.formats) s.formats.try_emplace(key).first->second.append_shifted(set, offset);
+            return;
+        case Fields::Keywords:
+            for (const auto& [key, set] : part.keywords) s.keywords.try_emplace(key).first->second.append_shifted(set, offset);
+            return;
+    }
+}
+
+}  // namespace
+
+IndexPart QueryIndex::part(std::span<const model::Photo* const> records, std::size_t first) {
+    IndexPart out;
+    out.d_ = std::make_unique<IndexPart::Data>();
+    IndexPart::Data& d = *out.d_;
+    const std::size_t n = records.size();
+    d.first = first;
+    d.count = n;
+    // The texts folded into one block, then their lines gathered.
+    d.texts = std::make_unique<std::string>();
+    d.texts->reserve(n * 128);
+    d.ends.resize(n);
+    std::vector<std::uint32_t> own(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 8 < n) __builtin_prefetch(records[i + 8]);
+        own[i] = static_cast<std::uint32_t>(append_searched(*d.texts, *records[i]));
+        d.ends[i] = static_cast<std::uint32_t>(d.texts->size());
+    }
+    const std::string_view texts = *d.texts;
+    for (std::size_t i = 0, at = 0; i < n; ++i) {
+        d.lines.add(texts.substr(at, d.ends[i] - at), static_cast<std::uint32_t>(first + i), own[i]);
+        at = d.ends[i];
+    }
+    d.lines.finish();  // the last to read the lines' texts: the block may move
+    if (d.texts->capacity() > d.texts->size() + d.texts->size() / 4) d.texts->shrink_to_fit();
+    // The fields' sets and the orders' keys.
+    d.names = detail::TextKeys(n);
+    d.captured = detail::TextKeys(n);
+    d.imported = detail::TextKeys(n);
+    d.edited = detail::TextKeys(n);
+    d.ratings.resize(n);
+    d.sizes.resize(n);
+    std::vector<Set*> sets;
+    NamedSets names;
+    std::string lowered;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 8 < n) __builtin_prefetch(records[i + 8]);
+        const model::Photo& p = *records[i];
+        // Each group's sets are of a map of its own: only a keyword may come twice.
+        sets.clear();
+        for (const Fields group : FIELD_GROUPS) {
+            const std::size_t from = sets.size();
+            field_sets(d.fields, p, group, sets, &names);
+            if (group == Fields::Keywords && sets.size() - from > 1) {
+                std::sort(sets.begin() + static_cast<std::ptrdiff_t>(from), sets.end());
+                sets.erase(std::unique(sets.begin() + static_cast<std::ptrdiff_t>(from), sets.end()), sets.end());
+            }
+        }
+        for (Set* set : sets) set->append(static_cast<std::uint32_t>(i));
+        // The name as the sort compares it: lowered character by character.
+        if (query::detail::is_ascii(p.file_name)) {
+            lowered.assign(p.file_name);
+            for (char& c : lowered) c = model::detail::ascii_lower(c);
+        } else {
+            lowered = query::detail::lowered_by_character(p.file_name);
+        }
+        d.names.set(i, &lowered);
+        d.captured.set(i, p.captured ? &*p.captured : nullptr);
+        d.imported.set(i, &p.imported);
+        d.edited.set(i, p.edited ? &*p.edited : nullptr);
+        d.ratings[i] = p.rating;
+        d.sizes[i] = p.file_size;
+    }
+    return out;
+}
+
+std::optional<QueryIndex> QueryIndex::join(std::vector<IndexPart> parts,
+                                           const std::vector<std::pair<model::PhotoId, const model::Photo*>>& photos) {
+    const std::size_t n = photos.size();
+    std::size_t at = 0;
+    for (const IndexPart& part : parts) {
+        if (!part.d_ || part.d_->first != at) return std::nullopt;
+        at += part.d_->count;
+    }
+    if (at != n) return std::nullopt;
+    QueryIndex index;
+    State& s = *index.s_;
+    s.photos.resize(n);
+    s.ids.resize(n);
+    s.texts.resize(n);
+    s.slot_of.reserve(n);
+    std::vector<const model::Photo*> records(n);
+    for (std::size_t i = 0; i < n; ++i) records[i] = photos[i].second;
+    std::vector<detail::SearchedLines> lines;
+    lines.reserve(parts.size());
+    for (IndexPart& part : parts) {
+        IndexPart::Data& d = *part.d_;
+        s.texts.adopt(static_cast<std::uint32_t>(d.first), std::move(d.texts), d.ends);
+        std::vector<std::uint32_t>().swap(d.ends);
+        lines.push_back(std::move(d.lines));
+    }
+    // Side by side: the runs' sets from the parts' lines, the runs shared out among the
+    // threads; the id map; each group of fields' sets; the name's order; the dates packed.
+    const std::size_t threads = std::clamp<std::size_t>(base::concurrency(), 1, 16);
+    std::vector<std::unordered_map<std::uint32_t, Set>> made(threads);
+    std::array<std::optional<std::vector<std::uint64_t>>, KEPT_ORDERS.size()> keys;
+    using query::SortKey;
+    // The name's key, then the dates'.
+    constexpr std::array<SortKey, 4> PACKED{SortKey::FileName, SortKey::CaptureDate, SortKey::ImportDate, SortKey::EditDate};
+    base::par_for(threads + 1 + FIELD_GROUPS.size() + PACKED.size(), [&](std::size_t task) {
+        if (task < threads) {
+            made[task] = detail::run_sets(lines, n, task, threads);
+            return;
+        }
+        task -= threads;
+        if (task == 0) {
+            for (std::size_t i = 0; i < n; ++i) {
+                s.photos[i] = records[i];
+                s.ids[i] = photos[i].first.value;
+                s.slot_of.emplace(photos[i].first.value, static_cast<std::uint32_t>(i));
+            }
+            return;
+        }
+        task -= 1;
+        if (task < FIELD_GROUPS.size()) {
+            for (const IndexPart& part : parts)
+                join_fields(s, part.d_->fields, FIELD_GROUPS[task], static_cast<std::uint32_t>(part.d_->first));
+            return;
+        }
+        task -= FIELD_GROUPS.size();
+        const SortKey key = PACKED[task];
+        std::vector<const detail::TextKeys*> texts;
+        for (const IndexPart& part : parts) {
+            const IndexPart::Data& d = *part.d_;
+            texts.push_back(key == SortKey::FileName      ? &d.names
+                            : key == SortKey::CaptureDate ? &d.captured
+                            : key == SortKey::ImportDate  ? &d.imported
+                                                          : &d.edited);
+        }
+        keys[kept_order(key)] = detail::TextKeys::packed(texts);
+        if (key != SortKey::FileName) return;
+        // The name's order breaks ties by the id, which is the slots' order.
+        const std::size_t k = kept_order(key);
+        if (keys[k]) {
+            std::vector<std::uint32_t> slots(n);
+            for (std::size_t i = 0; i < n; ++i) slots[i] = static_cast<std::uint32_t>(i);
+            s.orders[k] = detail::stably_by(slots, *keys[k]);
+        } else {
+            const auto order = kept_sort(k).arrangement(records);
+            s.orders[k].assign(order.begin(), order.end());
+        }
+        keys[k].reset();
+    });
+    std::vector<detail::SearchedLines>().swap(lines);
+    for (const SortKey key : {SortKey::Rating, SortKey::FileSize}) {
+        auto& v = keys[kept_order(key)].emplace();
+        v.reserve(n);
+        for (const IndexPart& part : parts) {
+            const auto& from = key == SortKey::Rating ? part.d_->ratings : part.d_->sizes;
+            v.insert(v.end(), from.begin(), from.end());
+        }
+    }
+    parts.clear();
+    // Each order from the one whose ties it breaks by, sorted stably by its key; by its own
+    // keys where they did not pack.
+    const auto derive = [&](SortKey key, SortKey from) {
+        const std::size_t k = kept_order(key);
+        if (keys[k]) {
+            s.orders[k] = detail::stably_by(s.orders[kept_order(from)], *keys[k]);
+        } else {
+            const auto order = kept_sort(k).arrangement(records);
+            s.orders[k].assign(order.begin(), order.end());
+        }
+        keys[k].reset();
+    };
+    base::par_for(3 + 1, [&](std::size_t task) {
+        switch (task) {
+            case 0:
+                derive(SortKey::ImportDate, SortKey::FileName);
+                derive(SortKey::CaptureDate, SortKey::ImportDate);
+                return;
+            case 1: derive(SortKey::EditDate, SortKey::FileName); return;
+            case 2:
+                derive(SortKey::Rating, SortKey::FileName);
+                derive(SortKey::FileSize, SortKey::FileName);
+                return;
+            default: {
+                std::size_t runs = 0;
+                for (const auto& m : made) runs += m.size();
+                s.grams.reserve(runs);
+                for (auto& m : made)
+                    for (auto& [g, set] : m) s.grams.emplace(g, std::move(set));
+                return;
+            }
+        }
+    });
+    return index;
+}
+
+QueryIndex QueryIndex::build(const std::vector<std::pair<model::PhotoId, const model::Photo*>>& photos) {
+    const std::size_t n = photos.size();
+    std::vector<const model::Photo*> records(n);
+    for (std::size_t i = 0; i < n; ++i) records[i] = photos[i].second;
+    // More parts than threads: the parts differ in their texts' lengths.
+    const std::size_t threads = std::clamp<std::size_t>(base::concurrency(), 1, 16);
+    const std::size_t count = n < 4096 ? 1 : threads * 2;
+    std::vector<IndexPart> parts(count);
+    base::par_for(count, [&](std::size_t k) {
+        const std::size_t from = n * k / count, to = n * (k + 1) / count;
+        parts[k] = part(std::span(records).subspan(from, to - from), from);
+    });
+    return *join(std::move(parts), photos);
+}
+
+}  // namespace zorva::catalog::index
