@@ -59,7 +59,9 @@ struct TileGeometry {
     std::size_t ww, wh;  // window size: output size + 2 margins
 };
 
-ALWAYS_INLINE void fill_row(const Mosaic& m, const TileGeometry& t, Scratch& sc, std::size_t j) {
+// `colours`: each pattern row's colours over the whole width, copied from for windows inside it.
+ALWAYS_INLINE void fill_row(const Mosaic& m, const std::uint8_t* colours, const TileGeometry& t, Scratch& sc,
+                            std::size_t j) {
     const std::size_t pw = m.cfa.width, ph = m.cfa.height;
     const auto left = static_cast<std::ptrdiff_t>(t.x0) - static_cast<std::ptrdiff_t>(MARGIN);
     const bool inside = left >= 0 && t.x0 + t.tw + MARGIN <= m.width;
@@ -71,10 +73,7 @@ ALWAYS_INLINE void fill_row(const Mosaic& m, const TileGeometry& t, Scratch& sc,
     if (inside) {
         const auto x = static_cast<std::size_t>(left);
         std::memcpy(s, m.samples.data() + my * m.width + x, t.ww * sizeof(float));
-        for (std::size_t i = 0, p = x % pw; i < t.ww; ++i) {
-            c[i] = prow[p];
-            if (++p == pw) p = 0;
-        }
+        std::memcpy(c, colours + (my % ph) * m.width + x, t.ww);
     } else {
         for (std::size_t i = 0; i < t.ww; ++i) {
             const std::size_t mx = mirror(left + static_cast<std::ptrdiff_t>(i), m.width);
@@ -272,9 +271,10 @@ ALWAYS_INLINE void select_into(const TileGeometry& t, Scratch& sc, Rgb* out, std
 }
 
 // Each step over the rows of the window it makes.
-ALWAYS_INLINE void tile(const Mosaic& m, const TileGeometry& t, Scratch& sc, Rgb* band, std::size_t stride) {
+ALWAYS_INLINE void tile(const Mosaic& m, const std::uint8_t* colours, const TileGeometry& t, Scratch& sc, Rgb* band,
+                        std::size_t stride) {
     const std::size_t wh = t.wh;
-    for (std::size_t k = 0; k < wh; ++k) fill_row(m, t, sc, k);
+    for (std::size_t k = 0; k < wh; ++k) fill_row(m, colours, t, sc, k);
     for (std::size_t k = 3; k + 3 < wh; ++k) green_row(t, sc, k);
     for (std::size_t k = 4; k + 4 < wh; ++k) colour_and_lab_row(t, sc, 0, k);
     for (std::size_t k = 4; k + 4 < wh; ++k) colour_and_lab_row(t, sc, 1, k);
@@ -291,6 +291,9 @@ Image<Rgb> ahd(const Mosaic& m) {
 
     PixelVec<Rgb> out(w * h);
     const std::size_t tiles = (w + TILE - 1) / TILE;
+    std::vector<std::uint8_t> colours(m.cfa.height * w);
+    for (std::size_t r = 0; r < m.cfa.height; ++r)
+        for (std::size_t x = 0; x < w; ++x) colours[r * w + x] = m.cfa.pattern[r * m.cfa.width + x % m.cfa.width];
     oneapi::tbb::enumerable_thread_specific<Scratch> scratch;
     // Bands of TILE rows in parallel, and the tiles of a band in parallel; each tile writes only
     // its own columns of its band.
@@ -300,7 +303,7 @@ Image<Rgb> ahd(const Mosaic& m) {
             const std::size_t x0 = ti * TILE, tw = std::min(TILE, w - x0);
             const TileGeometry t{x0, y0, tw, th, tw + 2 * MARGIN, th + 2 * MARGIN};
             // Built for the widest registers too: the same pixels, in about half the time.
-            base::widest([&] { tile(m, t, scratch.local(), band.data(), w); });
+            base::widest([&] { tile(m, colours.data(), t, scratch.local(), band.data(), w); });
         });
     }, m.cancel);
     return Image<Rgb>(w, h, std::move(out));
