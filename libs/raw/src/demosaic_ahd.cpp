@@ -1,6 +1,7 @@
 #include "zorva/raw/demosaic_ahd.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -11,6 +12,7 @@
 #include <oneapi/tbb/enumerable_thread_specific.h>
 
 #include "demosaic_detail.h"
+#include "zorva/base/discard_pages.h"
 #include "zorva/base/simd.h"
 #include "zorva/raw/demosaic_xtrans.h"
 
@@ -295,6 +297,17 @@ Image<Rgb> ahd(const Mosaic& m) {
     for (std::size_t r = 0; r < m.cfa.height; ++r)
         for (std::size_t x = 0; x < w; ++x) colours[r * w + x] = m.cfa.pattern[r * m.cfa.width + x % m.cfa.width];
     oneapi::tbb::enumerable_thread_specific<Scratch> scratch;
+    // A band's windows read the samples of its own rows and of the bands next to it (MARGIN is
+    // less than a band, mirrored rows included): once those three are made, its samples may go.
+    const std::size_t bands = (h + TILE - 1) / TILE;
+    std::vector<std::atomic<bool>> made(bands);
+    const auto spend_once_read = [&](std::size_t b) {
+        for (std::size_t k = b > 0 ? b - 1 : 0; k <= b + 1 && k < bands; ++k) {
+            if ((k > 0 && !made[k - 1]) || !made[k] || (k + 1 < bands && !made[k + 1])) continue;
+            const std::size_t first = k * TILE, rows = std::min(TILE, h - first);
+            base::discard_pages(const_cast<float*>(m.samples.data()) + first * w, rows * w * sizeof(float));
+        }
+    };
     // Bands of TILE rows in parallel, and the tiles of a band in parallel; each tile writes only
     // its own columns of its band.
     raster::par_rows(out, w * TILE, [&](std::size_t b, std::span<Rgb> band) {
@@ -305,6 +318,9 @@ Image<Rgb> ahd(const Mosaic& m) {
             // Built for the widest registers too: the same pixels, in about half the time.
             base::widest([&] { tile(m, colours.data(), t, scratch.local(), band.data(), w); });
         });
+        if (!m.spend) return;
+        made[b] = true;
+        spend_once_read(b);
     }, m.cancel);
     return Image<Rgb>(w, h, std::move(out));
 }

@@ -91,7 +91,7 @@ std::expected<raster::Image<raster::Rgb>, RawError> developed(const RawImage& ra
             auto n = raw.normalized(cancel);
             if (release) *release = RawData{};
             if (!n) return std::unexpected(n.error());
-            return demosaic::demosaic(*n, quality, cancel);
+            return demosaic::demosaic_spending(std::move(*n), quality, cancel);
         }();
         if (!image) return image;
         if (base::is_cancelled(cancel)) return std::unexpected(RawError::cancelled());
