@@ -27,10 +27,10 @@ namespace {
 // Every step of a tile is inlined into the copies of it base::widest builds for wider registers.
 #define ALWAYS_INLINE [[gnu::always_inline]] inline
 
-constexpr std::size_t TILE = 128;
+constexpr std::size_t TILE = 128;  // rows of a band and of its tiles
+constexpr std::size_t TILE_COLUMNS = 256;
 constexpr std::size_t MARGIN = 6;
-constexpr std::size_t WINDOW = TILE + 2 * MARGIN;
-constexpr std::size_t CELLS = WINDOW * WINDOW;
+constexpr std::size_t CELLS = (TILE_COLUMNS + 2 * MARGIN) * (TILE + 2 * MARGIN);
 
 // The working planes of one tile window, stride = window width. A thread keeps one set for all
 // the tiles it computes: every step reads only cells that an earlier step of the same tile wrote,
@@ -46,7 +46,8 @@ struct Scratch {
     std::vector<std::int8_t> lead = std::vector<std::int8_t>(CELLS);
     std::vector<std::int8_t> lead3 = std::vector<std::int8_t>(CELLS);
     // One output row, channel by channel.
-    std::vector<float> picked[3] = {std::vector<float>(TILE), std::vector<float>(TILE), std::vector<float>(TILE)};
+    std::vector<float> picked[3] = {std::vector<float>(TILE_COLUMNS), std::vector<float>(TILE_COLUMNS),
+                                    std::vector<float>(TILE_COLUMNS)};
     Scratch() {
         for (auto& d : rgb)
             for (auto& p : d) p.assign(CELLS, 0.0f);
@@ -292,28 +293,35 @@ Image<Rgb> ahd(const Mosaic& m) {
     if (!detail::greens_on_diagonal(m.cfa)) return xtrans::generic(m);
 
     PixelVec<Rgb> out(w * h);
-    const std::size_t tiles = (w + TILE - 1) / TILE;
+    const std::size_t tiles = (w + TILE_COLUMNS - 1) / TILE_COLUMNS;
     std::vector<std::uint8_t> colours(m.cfa.height * w);
     for (std::size_t r = 0; r < m.cfa.height; ++r)
         for (std::size_t x = 0; x < w; ++x) colours[r * w + x] = m.cfa.pattern[r * m.cfa.width + x % m.cfa.width];
     oneapi::tbb::enumerable_thread_specific<Scratch> scratch;
-    // A band's windows read the samples of its own rows and of the bands next to it (MARGIN is
-    // less than a band, mirrored rows included): once those three are made, its samples may go.
+    // A band's windows read the samples of its own rows and MARGIN rows into the bands beside
+    // it (mirrored rows too: less than a band, they fall in the band or the one above it). So a
+    // made band's samples may go but for its first and last MARGIN rows, which go once the band
+    // above (below) is made as well.
     const std::size_t bands = (h + TILE - 1) / TILE;
     std::vector<std::atomic<bool>> made(bands);
+    const auto spend = [&](std::size_t y0, std::size_t y1) {
+        if (y1 > y0) base::discard_pages(const_cast<float*>(m.samples.data()) + y0 * w, (y1 - y0) * w * sizeof(float));
+    };
     const auto spend_once_read = [&](std::size_t b) {
-        for (std::size_t k = b > 0 ? b - 1 : 0; k <= b + 1 && k < bands; ++k) {
-            if ((k > 0 && !made[k - 1]) || !made[k] || (k + 1 < bands && !made[k + 1])) continue;
-            const std::size_t first = k * TILE, rows = std::min(TILE, h - first);
-            base::discard_pages(const_cast<float*>(m.samples.data()) + first * w, rows * w * sizeof(float));
-        }
+        const std::size_t first = b * TILE, end = std::min(h, first + TILE);
+        const std::size_t inner0 = std::min(end, first + MARGIN), inner1 = std::max(inner0, end > MARGIN ? end - MARGIN : 0);
+        spend(inner0, inner1);
+        if (b == 0 || made[b - 1]) spend(first, inner0);
+        if (b + 1 == bands || made[b + 1]) spend(inner1, end);
+        if (b > 0 && made[b - 1]) spend(first > MARGIN ? first - MARGIN : 0, first);
+        if (b + 1 < bands && made[b + 1]) spend(end, std::min(h, end + MARGIN));
     };
     // Bands of TILE rows in parallel, and the tiles of a band in parallel; each tile writes only
     // its own columns of its band.
     raster::par_rows(out, w * TILE, [&](std::size_t b, std::span<Rgb> band) {
         const std::size_t y0 = b * TILE, th = band.size() / w;
         base::par_for(tiles, [&](std::size_t ti) {
-            const std::size_t x0 = ti * TILE, tw = std::min(TILE, w - x0);
+            const std::size_t x0 = ti * TILE_COLUMNS, tw = std::min(TILE_COLUMNS, w - x0);
             const TileGeometry t{x0, y0, tw, th, tw + 2 * MARGIN, th + 2 * MARGIN};
             // Built for the widest registers too: the same pixels, in about half the time.
             base::widest([&] { tile(m, colours.data(), t, scratch.local(), band.data(), w); });

@@ -191,7 +191,7 @@ TEST(DemosaicAhd, NarrowLastTileAndSmallImages) {
 // band, a part band at the end, mirrored rows from the band before), and gives back the pages
 // of every band once made.
 TEST(DemosaicAhd, SpendingTheSamplesGivesTheSamePicture) {
-    for (auto [w, h] : {std::pair<std::size_t, std::size_t>{1100, 130}, {1100, 517}, {1100, 257}, {9, 7}}) {
+    for (auto [w, h] : {std::pair<std::size_t, std::size_t>{1100, 130}, {1100, 517}, {1100, 257}, {1100, 262}, {9, 7}}) {
         const Normalized kept = mosaic_fn(w, h, Cfa::bayer_static("GRBG"), noise);
         Normalized spent = kept;
         demosaic::Mosaic m = view(spent);
