@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
     req.height = preview ? preview : source->image.height();
     req.kind = preview ? pl::OutputKind::Rgba8 : pl::OutputKind::Deep16;
     req.exact = !preview;
+    req.picture = false;  // the TIFF is written from the deep samples
     const auto settings = std::make_shared<const zorva::develop::settings::DevelopSettings>(
         zorva::develop::settings::DevelopSettings::for_raw(source->info.as_shot_temp, source->info.as_shot_tint));
     // A one-off develop, as an export renders: the source is handed over (worked on in place

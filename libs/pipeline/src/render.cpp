@@ -256,8 +256,8 @@ std::optional<Rendered> render_stages(bool cached, const RgbImage& image, const 
         nr.reset();
         sampled.reset();
         own.reset();
-        raster::Rgba8Image picture = deep.to_rgba8();
-        Histogram histogram = Histogram::of_srgb8(picture);
+        raster::Rgba8Image picture = request.picture ? deep.to_rgba8() : raster::Rgba8Image{};
+        Histogram histogram = request.picture ? Histogram::of_srgb8(picture) : deep.histogram();
         watch.lap("finish (deep)");
         if (cancelled()) return std::nullopt;
         return Rendered{std::move(histogram), std::move(deep), std::move(picture)};

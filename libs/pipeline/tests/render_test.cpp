@@ -215,6 +215,16 @@ TEST(Render, DeepRendersDrawNoOverlayAndKeepTheWindow) {
     EXPECT_EQ(a.image, b.image);
     EXPECT_EQ(a.histogram.r, Histogram::of_srgb8(a.image).r);
     EXPECT_EQ(a.image, a.deep->to_rgba8());
+    // Without the 8-bit copy: the same samples and histogram, no picture.
+    RenderRequest bare = plain;
+    bare.picture = false;
+    const Rendered c = render(*src, SourceInfo{}, d, bare);
+    ASSERT_TRUE(c.deep);
+    EXPECT_TRUE(c.deep->samples == a.deep->samples);
+    EXPECT_TRUE(c.image.get().empty());
+    for (const auto bins : {&Histogram::r, &Histogram::g, &Histogram::b, &Histogram::luma})
+        EXPECT_EQ(c.histogram.*bins, a.histogram.*bins);
+    EXPECT_EQ(c.histogram.total, a.histogram.total);
     RenderRequest windowed = plain;
     windowed.window = PixelWindow{50, 40, 30, 30};  // clamped to 14 × 8
     const Rendered w = render(*src, SourceInfo{}, d, windowed);

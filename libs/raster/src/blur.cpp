@@ -340,10 +340,14 @@ std::size_t band_ceil(std::size_t y, std::size_t height) {
 }
 
 // Output bands of rows made per tile. Each tile is one parallel loop, whose last pieces leave
-// threads idle, so the planes blurred together take tall tiles (a 24 MP photo takes eight);
-// one plane's blur runs where a render holds the most, so its tiles hold fewer rows.
+// threads idle, so tiles are not made short; but the planes blurred together hold two tiles of
+// three values a pixel, so theirs are some times the blur's reach, within these bands (a 24 MP
+// photo's colour noise blur takes 32 tiles); one plane's blur runs where a render holds the
+// most, so its tiles hold fewer rows.
 constexpr std::size_t TILE_BANDS = 16;
 constexpr std::size_t PLANE_TILE_BANDS = 8;
+constexpr std::size_t REACHES_PER_TILE = 4;
+constexpr std::size_t FEWEST_TILE_BANDS = 4;
 // Values of a row that one vertical task takes: its columns of every level stay in the
 // processor's own cache from one pass to the next.
 constexpr std::size_t COLUMN_VALUES = 240;
@@ -514,7 +518,13 @@ void rows_in_tiles(std::size_t w, std::size_t h, float sigma,
 template <std::size_t N>
 void gaussian_rows_banded(std::size_t w, std::size_t h, float sigma,
                           const std::function<void(std::size_t, std::span<float>)>& fill, const BlurredRowsFn& take) {
-    rows_in_tiles<N>(w, h, sigma, fill, take, TILE_BANDS);
+    // The rows a tile holds beside its own (its reach above and below) stay a small part of
+    // them; the ring of a 6000 px wide photo's rows takes 24 MiB instead of 76 at the most bands.
+    std::size_t reach = 0;
+    if (const auto radii = radii_for(w, h, sigma))
+        for (std::size_t r : *radii) reach += r + 1;
+    const std::size_t bands = (REACHES_PER_TILE * reach + BLUR_BAND_ROWS - 1) / BLUR_BAND_ROWS;
+    rows_in_tiles<N>(w, h, sigma, fill, take, std::clamp(bands, FEWEST_TILE_BANDS, TILE_BANDS));
 }
 
 namespace {

@@ -15,14 +15,18 @@ Histogram Histogram::empty(std::optional<HdrBins> hdr) {
     return h;
 }
 
-Histogram Histogram::of_srgb8(const Image<Rgba8>& img) {
+namespace {
+
+// The histogram of a w x ht picture whose row y is row_of(y, buffer), a buffer of `buffered`
+// pixels (none when the rows are held elsewhere).
+template <class RowOf>
+Histogram sampled_rows(std::size_t w, std::size_t ht, std::size_t buffered, const RowOf& row_of) {
+    using Bins = Histogram::Bins;
     Histogram h;
-    const std::size_t w = img.width(), ht = img.height();
-    if (img.empty()) return h;
+    if (w == 0 || ht == 0) return h;
     const double n = static_cast<double>(w) * static_cast<double>(ht);
     const double step_d = std::ceil(std::sqrt(n / 1000000.0));
     const std::size_t step = step_d < 1.0 ? 1 : static_cast<std::size_t>(step_d);
-    const Rgba8* px = img.pixels().data();
 
     // Bands of sampled rows counted in parallel, each into bins of its own. Within a band
     // neighbouring pixels go to two sets of bins, so that runs of one colour do not wait on
@@ -34,8 +38,9 @@ Histogram Histogram::of_srgb8(const Image<Rgba8>& img) {
     base::par_chunks(rows, BAND, [&](std::size_t first, std::size_t last) {
         Sets& s = bands[first / BAND];
         s = {};
+        std::vector<Rgba8> buffer(buffered);
         for (std::size_t k = first; k < last; ++k) {
-            const Rgba8* row = px + k * step * w;
+            const Rgba8* row = row_of(k * step, std::span<Rgba8>(buffer));
             std::size_t x = 0;
             for (; x + step < w; x += 2 * step) {
                 const Rgba8 p = row[x];
@@ -64,6 +69,19 @@ Histogram Histogram::of_srgb8(const Image<Rgba8>& img) {
             for (std::size_t i = 0; i < 256; ++i) (*out[c])[i] += s[c][i] + s[c + 4][i];
     h.total = static_cast<std::uint32_t>(rows * ((w + step - 1) / step));
     return h;
+}
+
+}  // namespace
+
+Histogram Histogram::of_srgb8(const Image<Rgba8>& img) {
+    const Rgba8* px = img.pixels().data();
+    const std::size_t w = img.width();
+    return sampled_rows(w, img.height(), 0, [&](std::size_t y, std::span<Rgba8>) { return px + y * w; });
+}
+
+Histogram Histogram::of_srgb8_rows(std::size_t width, std::size_t height,
+                                   const std::function<const Rgba8*(std::size_t, std::span<Rgba8>)>& row) {
+    return sampled_rows(width, height, width, row);
 }
 
 std::size_t hdr_bin(float v, float d) noexcept {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "zorva/base/zeroed_vector.h"
 #include "zorva/raster/par_rows.h"
 #include "zorva/raw/raw_image.h"
 
@@ -242,8 +243,10 @@ std::expected<std::optional<RawImage::Masked>, RawError> RawImage::bin(std::size
     const std::vector<Phase> phases = block_phases(pattern, f);
 
     const std::size_t J = region.width / f, K = region.height / f;
-    raster::PixelVec<raster::Rgb> pixels(J * K, raster::Rgb{0, 0, 0});
-    std::vector<std::uint8_t> flags(J * K, 0);
+    // Every pixel and flag is written by its row below, which also touches the pixels' pages
+    // first, in parallel; the flags' are touched from the worker pool.
+    raster::PixelVec<raster::Rgb> pixels(J * K);
+    std::vector<std::uint8_t> flags = base::zeroed_vector<std::uint8_t>(J * K);
     const ScaledRows rows{n ? &*n : nullptr, std::get_if<std::vector<std::uint16_t>>(&data), std::get_if<std::vector<float>>(&data),
                           black, uniform, level, scale, width, aw, ax, ay, region, J, f,
                           std::max<std::size_t>(black.repeat_cols, 1), std::max<std::size_t>(black.repeat_rows, 1)};

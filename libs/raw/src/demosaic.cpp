@@ -52,14 +52,16 @@ Method choose(const Cfa& cfa, std::size_t width, std::size_t height, std::uint8_
     return quality == 0 ? Method::Bilinear : Method::Generic;
 }
 
-Image<Rgb> demosaic(const Normalized& in, std::uint8_t quality, const base::CancelFlag* cancel) {
+namespace {
+
+Image<Rgb> demosaic_of(const Normalized& in, std::uint8_t quality, const base::CancelFlag* cancel, bool spend) {
     const std::size_t w = in.width, h = in.height, channels = in.samples_per_pixel;
     if (w == 0 || h == 0 || channels == 0) return black(w, h);
 
     if (channels == 1 && in.cfa) {
         std::size_t n = 0;
         if (!valid_pattern(*in.cfa) || __builtin_mul_overflow(w, h, &n) || in.samples.size() < n) return black(w, h);
-        const Mosaic mosaic{std::span<const float>(in.samples.data(), n), *in.cfa, w, h, cancel};
+        const Mosaic mosaic{std::span<const float>(in.samples.data(), n), *in.cfa, w, h, cancel, spend};
         switch (choose(*in.cfa, w, h, quality)) {
             case Method::Bilinear: return bilinear::bilinear(mosaic);
             case Method::Ppg: return ppg::ppg(mosaic);
@@ -70,6 +72,16 @@ Image<Rgb> demosaic(const Normalized& in, std::uint8_t quality, const base::Canc
     if (channels == 1) return from_groups(in, 1, cancel, [](const float* g) { return Rgb{g[0], g[0], g[0]}; });
     if (channels == 2) return from_groups(in, 2, cancel, [](const float* g) { return Rgb{g[0], g[1], g[1]}; });
     return from_groups(in, channels, cancel, [](const float* g) { return Rgb{g[0], g[1], g[2]}; });
+}
+
+}  // namespace
+
+Image<Rgb> demosaic(const Normalized& in, std::uint8_t quality, const base::CancelFlag* cancel) {
+    return demosaic_of(in, quality, cancel, false);
+}
+
+Image<Rgb> demosaic_spending(Normalized in, std::uint8_t quality, const base::CancelFlag* cancel) {
+    return demosaic_of(in, quality, cancel, true);
 }
 
 }  // namespace zorva::raw::demosaic

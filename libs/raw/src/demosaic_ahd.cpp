@@ -1,6 +1,7 @@
 #include "zorva/raw/demosaic_ahd.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -11,6 +12,7 @@
 #include <oneapi/tbb/enumerable_thread_specific.h>
 
 #include "demosaic_detail.h"
+#include "zorva/base/discard_pages.h"
 #include "zorva/base/simd.h"
 #include "zorva/raw/demosaic_xtrans.h"
 
@@ -25,10 +27,10 @@ namespace {
 // Every step of a tile is inlined into the copies of it base::widest builds for wider registers.
 #define ALWAYS_INLINE [[gnu::always_inline]] inline
 
-constexpr std::size_t TILE = 128;
+constexpr std::size_t TILE = 128;  // rows of a band and of its tiles
+constexpr std::size_t TILE_COLUMNS = 256;
 constexpr std::size_t MARGIN = 6;
-constexpr std::size_t WINDOW = TILE + 2 * MARGIN;
-constexpr std::size_t CELLS = WINDOW * WINDOW;
+constexpr std::size_t CELLS = (TILE_COLUMNS + 2 * MARGIN) * (TILE + 2 * MARGIN);
 
 // The working planes of one tile window, stride = window width. A thread keeps one set for all
 // the tiles it computes: every step reads only cells that an earlier step of the same tile wrote,
@@ -44,7 +46,8 @@ struct Scratch {
     std::vector<std::int8_t> lead = std::vector<std::int8_t>(CELLS);
     std::vector<std::int8_t> lead3 = std::vector<std::int8_t>(CELLS);
     // One output row, channel by channel.
-    std::vector<float> picked[3] = {std::vector<float>(TILE), std::vector<float>(TILE), std::vector<float>(TILE)};
+    std::vector<float> picked[3] = {std::vector<float>(TILE_COLUMNS), std::vector<float>(TILE_COLUMNS),
+                                    std::vector<float>(TILE_COLUMNS)};
     Scratch() {
         for (auto& d : rgb)
             for (auto& p : d) p.assign(CELLS, 0.0f);
@@ -59,51 +62,61 @@ struct TileGeometry {
     std::size_t ww, wh;  // window size: output size + 2 margins
 };
 
-ALWAYS_INLINE void fill_window(const Mosaic& m, const TileGeometry& t, Scratch& sc) {
+// `colours`: each pattern row's colours over the whole width, copied from for windows inside it.
+ALWAYS_INLINE void fill_row(const Mosaic& m, const std::uint8_t* colours, const TileGeometry& t, Scratch& sc,
+                            std::size_t j) {
     const std::size_t pw = m.cfa.width, ph = m.cfa.height;
     const auto left = static_cast<std::ptrdiff_t>(t.x0) - static_cast<std::ptrdiff_t>(MARGIN);
     const bool inside = left >= 0 && t.x0 + t.tw + MARGIN <= m.width;
-    for (std::size_t j = 0; j < t.wh; ++j) {
-        const auto iy = static_cast<std::ptrdiff_t>(t.y0 + j) - static_cast<std::ptrdiff_t>(MARGIN);
-        const std::size_t my = mirror(iy, m.height);
-        const std::uint8_t* prow = m.cfa.pattern.data() + (my % ph) * pw;
-        float* s = sc.s.data() + j * t.ww;
-        std::uint8_t* c = sc.colour.data() + j * t.ww;
-        if (inside) {
-            const auto x = static_cast<std::size_t>(left);
-            std::memcpy(s, m.samples.data() + my * m.width + x, t.ww * sizeof(float));
-            for (std::size_t i = 0, p = x % pw; i < t.ww; ++i) {
-                c[i] = prow[p];
-                if (++p == pw) p = 0;
-            }
-        } else {
-            for (std::size_t i = 0; i < t.ww; ++i) {
-                const std::size_t mx = mirror(left + static_cast<std::ptrdiff_t>(i), m.width);
-                s[i] = m.samples[my * m.width + mx];
-                c[i] = prow[mx % pw];
-            }
+    const auto iy = static_cast<std::ptrdiff_t>(t.y0 + j) - static_cast<std::ptrdiff_t>(MARGIN);
+    const std::size_t my = mirror(iy, m.height);
+    const std::uint8_t* prow = m.cfa.pattern.data() + (my % ph) * pw;
+    float* s = sc.s.data() + j * t.ww;
+    std::uint8_t* c = sc.colour.data() + j * t.ww;
+    if (inside) {
+        const auto x = static_cast<std::size_t>(left);
+        std::memcpy(s, m.samples.data() + my * m.width + x, t.ww * sizeof(float));
+        std::memcpy(c, colours + (my % ph) * m.width + x, t.ww);
+    } else {
+        for (std::size_t i = 0; i < t.ww; ++i) {
+            const std::size_t mx = mirror(left + static_cast<std::ptrdiff_t>(i), m.width);
+            s[i] = m.samples[my * m.width + mx];
+            c[i] = prow[mx % pw];
         }
     }
 }
 
-ALWAYS_INLINE void directional_green(const TileGeometry& t, Scratch& sc) {
-    const std::size_t w = t.ww;
-    for (std::size_t j = 3; j + 3 < t.wh; ++j) {
-        const float* s = sc.s.data() + j * w;
-        const std::uint8_t* c = sc.colour.data() + j * w;
-        float* gh = sc.green[0].data() + j * w;
-        float* gv = sc.green[1].data() + j * w;
-        for (std::size_t i = 3; i + 3 < w; ++i) {
-            const float v = s[i];
-            const float l = s[i - 1], r = s[i + 1];
-            const float h = (l + r) * 0.5f + ((2.0f * v - s[i - 2]) - s[i + 2]) * 0.25f;
-            const float u = s[i - w], d = s[i + w];
-            const float e = (u + d) * 0.5f + ((2.0f * v - s[i - 2 * w]) - s[i + 2 * w]) * 0.25f;
-            const bool green = c[i] == 1;
-            gh[i] = green ? v : std::clamp(h, std::min(l, r), std::max(l, r));
-            gv[i] = green ? v : std::clamp(e, std::min(u, d), std::max(u, d));
-        }
+// a where `take_a` is all ones, else b: a select made of bit operations, so that row loops
+// vectorise.
+ALWAYS_INLINE float choose(std::uint32_t take_a, float a, float b) {
+    return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & take_a) | (std::bit_cast<std::uint32_t>(b) & ~take_a));
+}
+
+// std::clamp(v, lo, hi), as a select.
+ALWAYS_INLINE float clamped(float v, float lo, float hi) {
+    return choose(0u - std::uint32_t(v < lo), lo, choose(0u - std::uint32_t(hi < v), hi, v));
+}
+
+// The horizontal and vertical green estimates of n pixels from `s` on (stride w), with their
+// colours `c`: the photosite where it is green, else the gradient-corrected mean of its two
+// neighbours, held between them.
+ALWAYS_INLINE void green_of(const float* __restrict s, const std::uint8_t* __restrict c, float* __restrict gh,
+                            float* __restrict gv, std::size_t n, std::size_t w) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const float v = s[i];
+        const float l = s[i - 1], r = s[i + 1];
+        const float h = (l + r) * 0.5f + ((2.0f * v - s[i - 2]) - s[i + 2]) * 0.25f;
+        const float u = s[i - w], d = s[i + w];
+        const float e = (u + d) * 0.5f + ((2.0f * v - s[i - 2 * w]) - s[i + 2 * w]) * 0.25f;
+        const std::uint32_t green = 0u - std::uint32_t(c[i] == 1);
+        gh[i] = choose(green, v, clamped(h, std::min(l, r), std::max(l, r)));
+        gv[i] = choose(green, v, clamped(e, std::min(u, d), std::max(u, d)));
     }
+}
+
+ALWAYS_INLINE void green_row(const TileGeometry& t, Scratch& sc, std::size_t j) {
+    const std::size_t w = t.ww, p = j * w + 3;
+    green_of(sc.s.data() + p, sc.colour.data() + p, sc.green[0].data() + p, sc.green[1].data() + p, w - 6, w);
 }
 
 // The cube root rounded correctly to single precision (no difference from the rounded
@@ -139,39 +152,44 @@ ALWAYS_INLINE void lab_row(const float* __restrict r, const float* __restrict g,
     }
 }
 
-ALWAYS_INLINE void colour_and_lab(const TileGeometry& t, Scratch& sc, int d) {
-    const std::size_t w = t.ww;
-    const float* g = sc.green[d].data();
-    const float* s = sc.s.data();
+// The R, G, B of n pixels from `s` on (stride w) with their colours `c` and one direction's
+// greens `g`. A green photosite takes its horizontal neighbours' colour from the mean of their
+// differences to green, its vertical neighbours' from theirs (the third channel 0, the vertical
+// one written last); a red or blue one the other of the two from the mean of its diagonal
+// differences. Every estimate is made and the right ones picked, so that the row vectorises.
+ALWAYS_INLINE void colour_of(const float* __restrict s, const std::uint8_t* __restrict c, const float* __restrict g,
+                             float* __restrict R, float* __restrict G, float* __restrict B, std::size_t n,
+                             std::size_t w) {
+    const auto is = [](bool b) { return 0u - std::uint32_t(b); };
+    // Colour 0 is red, 1 green and any other blue.
+    const auto channel = [](std::uint8_t colour) { return colour > 2 ? std::uint8_t{2} : colour; };
+    for (std::size_t p = 0; p < n; ++p) {
+        const std::uint8_t k = c[p], across = channel(c[p + 1]), down = channel(c[p + w]);
+        // Written out rather than through a helper, which would hide from the compiler that the
+        // rows do not overlap.
+        const float across_v = s[p] + ((s[p - 1] - g[p - 1]) + (s[p + 1] - g[p + 1])) * 0.5f;
+        const float down_v = s[p] + ((s[p - w] - g[p - w]) + (s[p + w] - g[p + w])) * 0.5f;
+        const float diag = g[p] + ((((s[p - w - 1] - g[p - w - 1]) + (s[p - w + 1] - g[p - w + 1])) +
+                                    (s[p + w - 1] - g[p + w - 1])) +
+                                   (s[p + w + 1] - g[p + w + 1])) *
+                                      0.25f;
+        const auto at_green = [&](std::uint8_t ch, float otherwise) {
+            return choose(is(down == ch), down_v, choose(is(across == ch), across_v, otherwise));
+        };
+        const std::uint32_t green = is(k == 1), red = is(k == 0);
+        R[p] = choose(green, at_green(0, 0.0f), choose(red, s[p], diag));
+        G[p] = choose(green, at_green(1, s[p]), g[p]);
+        B[p] = choose(green, at_green(2, 0.0f), choose(red, diag, s[p]));
+    }
+}
+
+ALWAYS_INLINE void colour_and_lab_row(const TileGeometry& t, Scratch& sc, int d, std::size_t j) {
+    const std::size_t w = t.ww, p = j * w + 4, n = w - 8;
     float* R = sc.rgb[d][0].data();
     float* G = sc.rgb[d][1].data();
     float* B = sc.rgb[d][2].data();
-    float* L = sc.lab[d][0].data();
-    float* A = sc.lab[d][1].data();
-    float* Bb = sc.lab[d][2].data();
-    auto diff = [&](std::size_t n) { return s[n] - g[n]; };
-    for (std::size_t j = 4; j + 4 < t.wh; ++j) {
-        const std::size_t row = j * w;
-        for (std::size_t p = row + 4; p + 4 < row + w; ++p) {
-            const std::uint8_t k = sc.colour[p];
-            Rgb px{0.0f, 0.0f, 0.0f};
-            if (k == 1) {
-                px.g = s[p];
-                detail::channel(px, sc.colour[p + 1]) = s[p] + (diff(p - 1) + diff(p + 1)) * 0.5f;
-                detail::channel(px, sc.colour[p + w]) = s[p] + (diff(p - w) + diff(p + w)) * 0.5f;
-            } else {
-                px.g = g[p];
-                const float diag = g[p] + (((diff(p - w - 1) + diff(p - w + 1)) + diff(p + w - 1)) + diff(p + w + 1)) * 0.25f;
-                px.r = k == 0 ? s[p] : diag;
-                px.b = k == 0 ? diag : s[p];
-            }
-            R[p] = px.r;
-            G[p] = px.g;
-            B[p] = px.b;
-        }
-        const std::size_t p = row + 4, n = w - 8;
-        lab_row(R + p, G + p, B + p, L + p, A + p, Bb + p, n);
-    }
+    colour_of(sc.s.data() + p, sc.colour.data() + p, sc.green[d].data() + p, R + p, G + p, B + p, n, w);
+    lab_row(R + p, G + p, B + p, sc.lab[d][0].data() + p, sc.lab[d][1].data() + p, sc.lab[d][2].data() + p, n);
 }
 
 // Per pixel, how many of its four neighbours lie within the thresholds, for the horizontal
@@ -203,21 +221,17 @@ ALWAYS_INLINE void lead_row(const float* __restrict lh, const float* __restrict 
     }
 }
 
-// The lead of every pixel, then summed over three columns.
-ALWAYS_INLINE void homogeneity(const TileGeometry& t, Scratch& sc) {
+// The lead of row j's pixels, then summed over three columns.
+ALWAYS_INLINE void homogeneity_row(const TileGeometry& t, Scratch& sc, std::size_t j) {
     const std::size_t w = t.ww;
-    for (std::size_t j = 5; j + 5 < t.wh; ++j) {
-        const std::size_t p = j * w + 5;
-        lead_row(sc.lab[0][0].data() + p, sc.lab[0][1].data() + p, sc.lab[0][2].data() + p, sc.lab[1][0].data() + p,
-                 sc.lab[1][1].data() + p, sc.lab[1][2].data() + p, sc.lead.data() + p, w - 10, w);
-    }
+    const std::size_t p = j * w + 5;
+    lead_row(sc.lab[0][0].data() + p, sc.lab[0][1].data() + p, sc.lab[0][2].data() + p, sc.lab[1][0].data() + p,
+             sc.lab[1][1].data() + p, sc.lab[1][2].data() + p, sc.lead.data() + p, w - 10, w);
     const std::int8_t* lead = sc.lead.data();
     std::int8_t* lead3 = sc.lead3.data();
-    for (std::size_t j = 5; j + 5 < t.wh; ++j) {
-        const std::size_t row = j * w;
-        for (std::size_t p = row + MARGIN; p + MARGIN < row + w; ++p) {
-            lead3[p] = static_cast<std::int8_t>(lead[p - 1] + lead[p] + lead[p + 1]);
-        }
+    const std::size_t row = j * w;
+    for (std::size_t q = row + MARGIN; q + MARGIN < row + w; ++q) {
+        lead3[q] = static_cast<std::int8_t>(lead[q - 1] + lead[q] + lead[q + 1]);
     }
 }
 
@@ -246,28 +260,29 @@ ALWAYS_INLINE void select_row(const std::int8_t* __restrict lead3, const float* 
     }
 }
 
-// Writes the tile's pixels into the image rows (stride = image width).
-ALWAYS_INLINE void select(const TileGeometry& t, Scratch& sc, Rgb* out, std::size_t stride) {
+// Writes window row j's pixels into their image row (stride = image width).
+ALWAYS_INLINE void select_into(const TileGeometry& t, Scratch& sc, Rgb* out, std::size_t stride, std::size_t j) {
     const std::size_t w = t.ww;
     float* r = sc.picked[0].data();
     float* g = sc.picked[1].data();
     float* b = sc.picked[2].data();
-    for (std::size_t j = MARGIN; j < MARGIN + t.th; ++j) {
-        const std::size_t p = j * w + MARGIN;
-        select_row(sc.lead3.data() + p, sc.rgb[0][0].data() + p, sc.rgb[0][1].data() + p, sc.rgb[0][2].data() + p,
-                   sc.rgb[1][0].data() + p, sc.rgb[1][1].data() + p, sc.rgb[1][2].data() + p, r, g, b, t.tw, w);
-        Rgb* row = out + (j - MARGIN) * stride + t.x0;
-        for (std::size_t i = 0; i < t.tw; ++i) row[i] = Rgb{r[i], g[i], b[i]};
-    }
+    const std::size_t p = j * w + MARGIN;
+    select_row(sc.lead3.data() + p, sc.rgb[0][0].data() + p, sc.rgb[0][1].data() + p, sc.rgb[0][2].data() + p,
+               sc.rgb[1][0].data() + p, sc.rgb[1][1].data() + p, sc.rgb[1][2].data() + p, r, g, b, t.tw, w);
+    Rgb* row = out + (j - MARGIN) * stride + t.x0;
+    for (std::size_t i = 0; i < t.tw; ++i) row[i] = Rgb{r[i], g[i], b[i]};
 }
 
-ALWAYS_INLINE void tile(const Mosaic& m, const TileGeometry& t, Scratch& sc, Rgb* band, std::size_t stride) {
-    fill_window(m, t, sc);
-    directional_green(t, sc);
-    colour_and_lab(t, sc, 0);
-    colour_and_lab(t, sc, 1);
-    homogeneity(t, sc);
-    select(t, sc, band, stride);
+// Each step over the rows of the window it makes.
+ALWAYS_INLINE void tile(const Mosaic& m, const std::uint8_t* colours, const TileGeometry& t, Scratch& sc, Rgb* band,
+                        std::size_t stride) {
+    const std::size_t wh = t.wh;
+    for (std::size_t k = 0; k < wh; ++k) fill_row(m, colours, t, sc, k);
+    for (std::size_t k = 3; k + 3 < wh; ++k) green_row(t, sc, k);
+    for (std::size_t k = 4; k + 4 < wh; ++k) colour_and_lab_row(t, sc, 0, k);
+    for (std::size_t k = 4; k + 4 < wh; ++k) colour_and_lab_row(t, sc, 1, k);
+    for (std::size_t k = 5; k + 5 < wh; ++k) homogeneity_row(t, sc, k);
+    for (std::size_t k = MARGIN; k < MARGIN + t.th; ++k) select_into(t, sc, band, stride, k);
 }
 
 }  // namespace
@@ -278,18 +293,42 @@ Image<Rgb> ahd(const Mosaic& m) {
     if (!detail::greens_on_diagonal(m.cfa)) return xtrans::generic(m);
 
     PixelVec<Rgb> out(w * h);
-    const std::size_t tiles = (w + TILE - 1) / TILE;
+    const std::size_t tiles = (w + TILE_COLUMNS - 1) / TILE_COLUMNS;
+    std::vector<std::uint8_t> colours(m.cfa.height * w);
+    for (std::size_t r = 0; r < m.cfa.height; ++r)
+        for (std::size_t x = 0; x < w; ++x) colours[r * w + x] = m.cfa.pattern[r * m.cfa.width + x % m.cfa.width];
     oneapi::tbb::enumerable_thread_specific<Scratch> scratch;
+    // A band's windows read the samples of its own rows and MARGIN rows into the bands beside
+    // it (mirrored rows too: less than a band, they fall in the band or the one above it). So a
+    // made band's samples may go but for its first and last MARGIN rows, which go once the band
+    // above (below) is made as well.
+    const std::size_t bands = (h + TILE - 1) / TILE;
+    std::vector<std::atomic<bool>> made(bands);
+    const auto spend = [&](std::size_t y0, std::size_t y1) {
+        if (y1 > y0) base::discard_pages(const_cast<float*>(m.samples.data()) + y0 * w, (y1 - y0) * w * sizeof(float));
+    };
+    const auto spend_once_read = [&](std::size_t b) {
+        const std::size_t first = b * TILE, end = std::min(h, first + TILE);
+        const std::size_t inner0 = std::min(end, first + MARGIN), inner1 = std::max(inner0, end > MARGIN ? end - MARGIN : 0);
+        spend(inner0, inner1);
+        if (b == 0 || made[b - 1]) spend(first, inner0);
+        if (b + 1 == bands || made[b + 1]) spend(inner1, end);
+        if (b > 0 && made[b - 1]) spend(first > MARGIN ? first - MARGIN : 0, first);
+        if (b + 1 < bands && made[b + 1]) spend(end, std::min(h, end + MARGIN));
+    };
     // Bands of TILE rows in parallel, and the tiles of a band in parallel; each tile writes only
     // its own columns of its band.
     raster::par_rows(out, w * TILE, [&](std::size_t b, std::span<Rgb> band) {
         const std::size_t y0 = b * TILE, th = band.size() / w;
         base::par_for(tiles, [&](std::size_t ti) {
-            const std::size_t x0 = ti * TILE, tw = std::min(TILE, w - x0);
+            const std::size_t x0 = ti * TILE_COLUMNS, tw = std::min(TILE_COLUMNS, w - x0);
             const TileGeometry t{x0, y0, tw, th, tw + 2 * MARGIN, th + 2 * MARGIN};
             // Built for the widest registers too: the same pixels, in about half the time.
-            base::widest([&] { tile(m, t, scratch.local(), band.data(), w); });
+            base::widest([&] { tile(m, colours.data(), t, scratch.local(), band.data(), w); });
         });
+        if (!m.spend) return;
+        made[b] = true;
+        spend_once_read(b);
     }, m.cancel);
     return Image<Rgb>(w, h, std::move(out));
 }

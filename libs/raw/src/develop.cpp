@@ -1,6 +1,7 @@
 // Normalisation and development of a raw image: black and white levels, opcode lists,
 // demosaicing, crop and pixel aspect.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "guard.h"
@@ -36,15 +37,39 @@ std::expected<Normalized, RawError> RawImage::normalized(const base::CancelFlag*
         n.height = a.height;
         n.samples_per_pixel = spp;
         n.samples = base::zeroed_vector<float>(a.width * a.height * spp);
+        // Without column deltas a row's blacks repeat every repeat_cols pixels: they are laid out
+        // once per row over a span of whole repeats, and the row goes through it span by span
+        // (the same sums as BlackLevel::at: the row delta added to the repeat's value).
+        const std::size_t period = std::max<std::size_t>(black.repeat_cols, 1) * spp;
+        constexpr std::size_t SPAN = 64;
+        const bool repeating = black.delta_h.empty() && period <= SPAN;
+        const std::size_t span = repeating ? SPAN / period * period : 0;
         const auto fill = [&](const auto& src) {
             return raster::par_rows(n.samples, a.width * spp, [&](std::size_t r, std::span<float> row) {
-                const std::size_t base = ((a.y + r) * width + a.x) * spp;
-                for (std::size_t c = 0; c < a.width; ++c)
-                    for (std::size_t p = 0; p < spp; ++p) {
-                        const float v = static_cast<float>(src[base + c * spp + p]);
-                        const float s = (v - black.at(c, r, p, spp)) * scale[p];
-                        row[c * spp + p] = std::isfinite(s) ? s : 0.0f;
+                const auto* in = src.data() + ((a.y + r) * width + a.x) * spp;
+                if (!repeating) {
+                    for (std::size_t c = 0; c < a.width; ++c)
+                        for (std::size_t p = 0; p < spp; ++p) {
+                            const float v = static_cast<float>(in[c * spp + p]);
+                            const float s = (v - black.at(c, r, p, spp)) * scale[p];
+                            row[c * spp + p] = std::isfinite(s) ? s : 0.0f;
+                        }
+                    return;
+                }
+                std::array<float, SPAN> blacks, scales;
+                for (std::size_t i = 0; i < span; ++i) {
+                    blacks[i] = black.at(i / spp, r, i % spp, spp);
+                    scales[i] = scale[i % spp];
+                }
+                const std::size_t count = row.size();
+                for (std::size_t i0 = 0; i0 < count; i0 += span) {
+                    const std::size_t m = std::min(span, count - i0);
+                    float* out = row.data() + i0;
+                    for (std::size_t i = 0; i < m; ++i) {
+                        const float s = (static_cast<float>(in[i0 + i]) - blacks[i]) * scales[i];
+                        out[i] = std::isfinite(s) ? s : 0.0f;
                     }
+                }
             }, cancel);
         };
         const raster::Completion filled = !staged.empty() ? fill(staged) : std::visit(fill, data);
@@ -66,7 +91,7 @@ std::expected<raster::Image<raster::Rgb>, RawError> developed(const RawImage& ra
             auto n = raw.normalized(cancel);
             if (release) *release = RawData{};
             if (!n) return std::unexpected(n.error());
-            return demosaic::demosaic(*n, quality, cancel);
+            return demosaic::demosaic_spending(std::move(*n), quality, cancel);
         }();
         if (!image) return image;
         if (base::is_cancelled(cancel)) return std::unexpected(RawError::cancelled());

@@ -11,6 +11,7 @@
 #include "tiffraw_support.h"
 #include "zorva/base/guard.h"
 #include "zorva/base/parallel.h"
+#include "zorva/base/zeroed_vector.h"
 #include "zorva/raw/jxl.h"
 #include "zorva/ljpeg/ljpeg.h"
 #include "zorva/raw/tiffraw.h"
@@ -128,10 +129,12 @@ std::expected<RawData, RawError> read_image(std::span<const std::uint8_t> bytes,
 
     RawData out;
     try {
+        // Pages first touched from the worker pool: a fresh 24 MP mosaic faulted in and cleared
+        // by this thread alone took as long as decoding its tiles on all of them.
         if (flt)
-            out = std::vector<float>(*total, 0.0f);
+            out = base::zeroed_vector<float>(*total);
         else
-            out = std::vector<std::uint16_t>(*total, 0);
+            out = base::zeroed_vector<std::uint16_t>(*total);
     } catch (const std::bad_alloc&) {
         return std::unexpected(RawError::limit(fmt::format("cannot allocate {} bytes for the decoded image", need)));
     }

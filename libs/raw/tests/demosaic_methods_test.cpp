@@ -187,6 +187,27 @@ TEST(DemosaicAhd, NarrowLastTileAndSmallImages) {
     EXPECT_EQ(ahd::ahd(view(mosaic_fn(0, 7, Cfa::bayer_static("RGGB"), noise))).height(), 7u);
 }
 
+// Spending the samples as the bands are made gives the same picture at every height (one
+// band, a part band at the end, mirrored rows from the band before), and gives back the pages
+// of every band once made.
+TEST(DemosaicAhd, SpendingTheSamplesGivesTheSamePicture) {
+    for (auto [w, h] : {std::pair<std::size_t, std::size_t>{1100, 130}, {1100, 517}, {1100, 257}, {1100, 262}, {9, 7}}) {
+        const Normalized kept = mosaic_fn(w, h, Cfa::bayer_static("GRBG"), noise);
+        Normalized spent = kept;
+        demosaic::Mosaic m = view(spent);
+        m.spend = true;
+        EXPECT_EQ(ahd::ahd(m), ahd::ahd(view(kept))) << w << "x" << h;
+#if defined(__linux__)
+        // The whole pages of the middle of each band read as zeros now.
+        for (std::size_t y = 64; y < h; y += 128)
+            EXPECT_EQ(spent.samples[y * w + w / 2], 0.0f) << w << "x" << h << " row " << y;
+#endif
+    }
+    Normalized whole = mosaic_fn(1100, 517, Cfa::bayer_static("RGGB"), noise);
+    const Image<Rgb> expected = ahd::ahd(view(whole));
+    EXPECT_EQ(demosaic::demosaic_spending(std::move(whole), 2), expected);
+}
+
 // A sharp edge may give estimates outside 0..1: nothing is clamped.
 TEST(DemosaicAhd, EstimatesAreNotClamped) {
     const Normalized n = mosaic_fn(16, 16, Cfa::bayer_static("RGGB"), [](auto x, auto y) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "zorva/raw/binned.h"
@@ -53,6 +54,63 @@ TEST(Normalize, LevelsAndPhase) {
     RawImage broken = bayer(2, 2);
     broken.width = 3;
     EXPECT_EQ(broken.normalized().error(), RawError::corrupt("data length mismatch"));
+}
+
+// Every sample is its value less BlackLevel::at of its place, scaled, over rows longer than the
+// spans a row is normalised in and for each kind of black: repeats wider than one pixel, row and
+// column deltas, several samples per pixel, a repeat wider than a span; float data with samples
+// that scale to no number become 0.
+TEST(Normalize, EachSampleLessTheBlackOfItsPlace) {
+    struct Case {
+        const char* name;
+        std::size_t spp;
+        BlackLevel black;
+        bool floats;
+    };
+    std::vector<float> wide_values(40 * 3);
+    for (std::size_t i = 0; i < wide_values.size(); ++i) wide_values[i] = 100.0f + static_cast<float>(i);
+    std::vector<float> rows(5), cols(150);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = 0.25f * static_cast<float>(i);
+    for (std::size_t i = 0; i < cols.size(); ++i) cols[i] = 0.5f * static_cast<float>(i % 7);
+    const Case cases[] = {
+        {"one black", 1, BlackLevel::uniform(64.0f), false},
+        {"2 x 2 repeat with row deltas", 1, BlackLevel{{10, 20, 30, 40}, {}, rows, 2, 2}, false},
+        {"3-column repeat", 1, BlackLevel{{10, 20, 30}, {}, {}, 1, 3}, false},
+        {"column deltas", 1, BlackLevel{{10, 20, 30, 40}, cols, rows, 2, 2}, false},
+        {"three samples per pixel", 3, BlackLevel{{1, 2, 3, 4, 5, 6}, {}, rows, 1, 2}, false},
+        {"a repeat wider than a span", 3, BlackLevel{wide_values, {}, {}, 1, 40}, false},
+        {"float samples", 1, BlackLevel{{10, 20, 30, 40}, {}, rows, 2, 2}, true},
+    };
+    const std::size_t w = 150, h = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawImage img = bayer(w, h);
+        if (c.spp != 1) img.cfa.reset();
+        img.samples_per_pixel = c.spp;
+        img.black = c.black;
+        std::vector<std::uint16_t> s(w * h * c.spp);
+        for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::uint16_t>((i * 37) % 4096);
+        if (c.floats) {
+            std::vector<float> f(s.begin(), s.end());
+            f[3] = std::numeric_limits<float>::infinity();
+            f[w + 1] = std::numeric_limits<float>::quiet_NaN();
+            img.data = f;
+        } else {
+            img.data = s;
+        }
+        const auto n = img.normalized();
+        ASSERT_TRUE(n) << n.error().message();
+        ASSERT_EQ(n->samples.size(), s.size());
+        const float scale = 1.0f / (4095.0f - c.black.mean());
+        for (std::size_t r = 0; r < h; ++r)
+            for (std::size_t x = 0; x < w; ++x)
+                for (std::size_t p = 0; p < c.spp; ++p) {
+                    const std::size_t i = (r * w + x) * c.spp + p;
+                    const bool broken = c.floats && (i == 3 || i == w + 1);
+                    const float want = broken ? 0.0f : (static_cast<float>(s[i]) - c.black.at(x, r, p, c.spp)) * scale;
+                    ASSERT_EQ(n->samples[i], want) << "row " << r << " column " << x << " plane " << p;
+                }
+    }
 }
 
 TEST(Develop, CropAndPixelAspect) {

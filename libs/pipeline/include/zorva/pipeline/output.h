@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "zorva/color/matrix.h"
+#include "zorva/raster/histogram.h"
 #include "zorva/raster/image.h"
 
 namespace zorva::pipeline::output {
@@ -80,6 +81,8 @@ struct DeepImage {
 
     // An 8-bit copy (alpha 255); pixels the samples do not reach stay (0, 0, 0, 0).
     raster::Rgba8Image to_rgba8() const;
+    // Histogram::of_srgb8 of that copy, made a sampled row at a time.
+    raster::Histogram histogram() const;
 };
 
 }  // namespace zorva::pipeline::output

@@ -26,8 +26,9 @@ struct SourceInfo;
 struct Rendered {
     raster::Histogram histogram;  // of the picture (of the requested window when grown)
     std::optional<output::DeepImage> deep;  // the deep kinds only
-    // For deep kinds, the deep picture converted to RGBA8. Shared with the preview cache that
-    // keeps it or gave it: copies of a result share its pixels.
+    // For deep kinds, the deep picture converted to RGBA8 (empty when the request asked for no
+    // picture). Shared with the preview cache that keeps it or gave it: copies of a result share
+    // its pixels.
     raster::SharedPicture image;
 };
 

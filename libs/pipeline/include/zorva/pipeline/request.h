@@ -49,6 +49,9 @@ struct RenderRequest {
     bool exact = false;
     bool crop = true;  // false shows the whole uncropped frame
     OutputKind kind = OutputKind::Rgba8;
+    // For the deep kinds, whether the result carries the 8-bit copy as well (the histogram is
+    // the same either way): a caller that reads only the deep samples is spared its memory.
+    bool picture = true;
     output::OutputSpace space = output::OutputSpace::Srgb;
     // Whether the render job stores the finished picture in the preview cache; carried for
     // the job so that it hands this record over unchanged. The pipeline never reads it.

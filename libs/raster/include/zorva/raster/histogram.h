@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,10 @@ struct Histogram {
     // Ordinary histogram of an 8-bit RGBA image, sampling about one million pixels at most
     // (a grid of step ceil(sqrt(n / 1e6))); luma bin (54R + 183G + 19B) >> 8.
     static Histogram of_srgb8(const Image<Rgba8>& img);
+    // The same of a width x height picture given row by row: row(y, buffer) returns row y's
+    // pixels, made in `buffer` (width pixels) or held elsewhere. Only the sampled rows are asked for.
+    static Histogram of_srgb8_rows(std::size_t width, std::size_t height,
+                                   const std::function<const Rgba8*(std::size_t, std::span<Rgba8>)>& row);
 
     // HDR histogram of linear RGB pixels: bins 0..127 SDR in display encoding, 128..255 up to
     // `stops` stops above white; hdr = {128, stops}.

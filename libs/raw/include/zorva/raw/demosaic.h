@@ -40,6 +40,10 @@ struct Mosaic {
     std::size_t height;
     // Read before each row (band) of a method: once set, the rest is left black.
     const base::CancelFlag* cancel = nullptr;
+    // Set by the owner of the samples when nothing reads them after the demosaic: a method may
+    // give their pages back to the system once no row it has still to make reads them (they
+    // then read as zeros).
+    bool spend = false;
 
     // The pattern cell of the mirrored position.
     std::uint8_t color(std::ptrdiff_t x, std::ptrdiff_t y) const noexcept {
@@ -59,6 +63,11 @@ struct Mosaic {
 // Once `cancel` is set the rows not yet made stay black (the caller reads the flag).
 raster::Image<raster::Rgb> demosaic(const Normalized& image, std::uint8_t quality,
                                     const base::CancelFlag* cancel = nullptr);
+
+// The same, for a caller done with the samples: their pages may go back to the system as the
+// picture is made, so that the two are never both held whole.
+raster::Image<raster::Rgb> demosaic_spending(Normalized image, std::uint8_t quality,
+                                             const base::CancelFlag* cancel = nullptr);
 
 // Which method demosaic() picks for a mosaic of this pattern and size.
 enum class Method : std::uint8_t { Bilinear, Ppg, Ahd, Generic };
