@@ -230,12 +230,50 @@ struct BlockRow {
 // each alternate two colours, as with Bayer: the block row's f mosaic rows are scaled into
 // `rows` first and each block is then summed whole, its colours adding their samples in the
 // same order as BlockRow's. Rows [k0, k1) of blocks.
+// A row of 2 x 2 Bayer blocks whose cells have colours C00, C01 (upper row) and C10, C11: the
+// same sums in the same order, with the colours known to the compiler.
+template <int C00, int C01, int C10, int C11>
+void bayer_blocks(const float* upper, const float* lower, std::size_t J, const Phase& ph, float clip,
+                  bool keep_clipped_maximum, raster::Rgb* out, std::uint8_t* flags) {
+    for (std::size_t q = 0; q < J; ++q) {
+        std::array<float, 3> s{0, 0, 0};
+        std::array<float, 3> m;
+        m.fill(std::numeric_limits<float>::lowest());
+        const auto add = [&](int c, float v) {
+            s[c] += v;
+            if (v > m[c]) m[c] = v;
+        };
+        add(C00, upper[2 * q]), add(C01, upper[2 * q + 1]), add(C10, lower[2 * q]), add(C11, lower[2 * q + 1]);
+        flags[q] = block_value(s, m, ph.weight, clip, keep_clipped_maximum, out[q]);
+    }
+}
+
+using BayerBlocks = void (*)(const float*, const float*, std::size_t, const Phase&, float, bool, raster::Rgb*,
+                             std::uint8_t*);
+
+// The kernel for a 2 x 2 block of one of the four Bayer layouts; null for any other.
+BayerBlocks bayer_blocks_for(const Phase& ph) {
+    const auto& c = ph.layout.colours;
+    if (c.size() != 4) return nullptr;
+    const auto is = [&](int a, int b, int d, int e) { return c[0] == a && c[1] == b && c[2] == d && c[3] == e; };
+    if (is(0, 1, 1, 2)) return bayer_blocks<0, 1, 1, 2>;
+    if (is(1, 0, 2, 1)) return bayer_blocks<1, 0, 2, 1>;
+    if (is(1, 2, 0, 1)) return bayer_blocks<1, 2, 0, 1>;
+    if (is(2, 1, 1, 0)) return bayer_blocks<2, 1, 1, 0>;
+    return nullptr;
+}
+
 void bin_one_phase(const ScaledRows& mosaic, const Phase& ph, std::size_t k0, std::size_t k1, float clip,
                    bool keep_clipped_maximum, raster::Rgb* pixels, std::uint8_t* flags) {
     const std::size_t J = mosaic.J, f = mosaic.f, width = J * f;
     std::vector<float> rows(f * width);
+    const BayerBlocks bayer = bayer_blocks_for(ph);
     for (std::size_t k = k0; k < k1; ++k) {
         for (std::size_t a = 0; a < f; ++a) mosaic.row(mosaic.region.y + k * f + a, rows.data() + a * width);
+        if (bayer) {
+            bayer(rows.data(), rows.data() + width, J, ph, clip, keep_clipped_maximum, pixels + k * J, flags + k * J);
+            continue;
+        }
         for (std::size_t q = 0; q < J; ++q) {
             std::array<float, 3> s{0, 0, 0};
             std::array<float, 3> m;
