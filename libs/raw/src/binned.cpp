@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "zorva/base/parallel.h"
+#include "zorva/base/zeroed_vector.h"
 #include "zorva/raster/par_rows.h"
 #include "zorva/raw/raw_image.h"
 
@@ -315,10 +316,11 @@ std::expected<std::optional<RawImage::Masked>, RawError> RawImage::bin(std::size
     const std::vector<Phase> phases = block_phases(pattern, f);
 
     const std::size_t J = region.width / f, K = region.height / f;
-    // Every pixel and flag is written below, by the rows in parallel, which so also take the
-    // buffer's page faults (a serial fill here cost more than the binning).
+    // Every pixel is written below, by the rows in parallel, which so also take the buffer's
+    // page faults (a serial fill here cost more than the binning); the flags' pages are touched
+    // in parallel too.
     raster::PixelVec<raster::Rgb> pixels(J * K);
-    std::vector<std::uint8_t> flags(J * K, 0);
+    std::vector<std::uint8_t> flags = base::zeroed_vector<std::uint8_t>(J * K);
     const ScaledRows rows{n ? &*n : nullptr, std::get_if<std::vector<std::uint16_t>>(&data), std::get_if<std::vector<float>>(&data),
                           black, uniform, level, scale, width, aw, ax, ay, region, J, f,
                           std::max<std::size_t>(black.repeat_cols, 1), std::max<std::size_t>(black.repeat_rows, 1)};

@@ -10,8 +10,8 @@
 
 #include "tiffraw_support.h"
 #include "zorva/base/guard.h"
-#include "zorva/base/large_pages.h"
 #include "zorva/base/parallel.h"
+#include "zorva/base/zeroed_vector.h"
 #include "zorva/raw/jxl.h"
 #include "zorva/ljpeg/ljpeg.h"
 #include "zorva/raw/tiffraw.h"
@@ -127,20 +127,14 @@ std::expected<RawData, RawError> read_image(std::span<const std::uint8_t> bytes,
                 fmt::format("a chunk of {} samples needs more than the {} bytes allowed", samples, max_bytes)));
     }
 
-    // The zeros are written into memory offered huge pages first: on small pages, faulting in a
-    // 24 MP mosaic one 4 KiB page at a time took most of its decoding time.
-    const auto zeroed = [&]<class T>(std::vector<T> v) {
-        v.reserve(*total);
-        base::advise_huge_pages(v.data(), *total * sizeof(T));
-        v.resize(*total, T{0});
-        return v;
-    };
+    // On small pages first touched by this one thread, faulting a 24 MP mosaic in took most of
+    // its decoding time.
     RawData out;
     try {
         if (flt)
-            out = zeroed(std::vector<float>{});
+            out = base::zeroed_vector<float>(*total);
         else
-            out = zeroed(std::vector<std::uint16_t>{});
+            out = base::zeroed_vector<std::uint16_t>(*total);
     } catch (const std::bad_alloc&) {
         return std::unexpected(RawError::limit(fmt::format("cannot allocate {} bytes for the decoded image", need)));
     }
