@@ -11,7 +11,6 @@
 #include "zorva/base/guard.h"
 #include "zorva/base/parallel.h"
 #include "zorva/codecs/jpeg_par.h"
-#include "zorva/raster/par_rows.h"
 
 namespace zorva::codecs::jpeg_par {
 
@@ -143,38 +142,40 @@ struct Source {
     std::size_t f;  // 2 where chroma is halved both ways
 };
 
-// Planes by rows. A grey picture's blocks are taken from its bytes, which hold the plane
-// already but for the level shift.
-std::vector<Plane> colour_planes(const Source& src) {
+// The colour planes of luma rows [y0, y1) and the chroma rows under them, for one stripe:
+// made where its blocks are taken, so they are read while in cache. A grey picture's blocks
+// are taken from its bytes, which hold the plane already but for the level shift.
+std::vector<Plane> colour_band(const Source& src, std::size_t y0, std::size_t y1) {
     const auto [pixels, width, height, channels, grey, f] = src;
     std::vector<Plane> planes;
-    if (!grey) {
-        const std::size_t cw = f == 2 ? (width + 1) / 2 : width, ch = f == 2 ? (height + 1) / 2 : height;
-        planes.push_back(Plane::sized(width, height));
-        planes.push_back(Plane::sized(cw, ch));
-        planes.push_back(Plane::sized(cw, ch));
-        const bool full_chroma = f == 1;
-        raster::par_rows(std::span<float>(planes[0].data.data(), width * height), width, [&](std::size_t y, std::span<float> row) {
-            convert_row(pixels.data() + y * width * channels, width, channels, row.data(),
-                        full_chroma ? &planes[1].data[y * width] : nullptr, full_chroma ? &planes[2].data[y * width] : nullptr);
-        });
+    if (grey) return planes;
+    const std::size_t cw = f == 2 ? (width + 1) / 2 : width;
+    const std::size_t c0 = y0 / f, c1 = f == 2 ? (y1 + 1) / 2 : y1;
+    planes.push_back(Plane::sized(width, y1 - y0));
+    planes.push_back(Plane::sized(cw, c1 - c0));
+    planes.push_back(Plane::sized(cw, c1 - c0));
+    const bool full_chroma = f == 1;
+    for (std::size_t y = y0; y < y1; ++y) {
+        const std::size_t at = (y - y0) * width;
+        convert_row(pixels.data() + y * width * channels, width, channels, &planes[0].data[at],
+                    full_chroma ? &planes[1].data[at] : nullptr, full_chroma ? &planes[2].data[at] : nullptr);
     }
-    if (!grey && f == 2) {
-        const std::size_t cw = planes[1].width;
-        raster::par_rows(std::span<float>(planes[1].data.data(), cw * planes[1].height), cw,
-                         [&](std::size_t j, std::span<float> row) {
-                             subsample_row(pixels, width, height, channels, j, cw, row.data(), &planes[2].data[j * cw]);
-                         });
-    }
+    if (f == 2)
+        for (std::size_t j = c0; j < c1; ++j)
+            subsample_row(pixels, width, height, channels, j, cw, &planes[1].data[(j - c0) * cw],
+                          &planes[2].data[(j - c0) * cw]);
     return planes;
 }
 
 // The tokens and statistics of stripe `s`'s MCU rows.
-void tokenize_stripe(const Source& src, const std::vector<Plane>& planes, const Geometry& g, const Divisors& luma_div,
-                     const Divisors& chroma_div, std::size_t s, Stripe& st) {
+void tokenize_stripe(const Source& src, const Geometry& g, const Divisors& luma_div, const Divisors& chroma_div,
+                     std::size_t s, Stripe& st) {
     const auto [pixels, width, height, channels, grey, f] = src;
     const std::size_t luma_cols = (width + 7) / 8, luma_rows = (height + 7) / 8;
     const std::size_t first = s * g.rows_per_stripe, last = std::min(first + g.rows_per_stripe, g.mcu_rows);
+    // Block rows of the band from the stripe's first.
+    const std::size_t luma_by0 = first * f;
+    const std::vector<Plane> planes = colour_band(src, 8 * luma_by0, std::min(8 * f * last, height));
     std::int32_t pred[3] = {0, 0, 0};
     // A flat block (much of a gain map, a smooth sky's chroma) needs no transform.
     const auto code = [&](const Block& block, const Divisors& div, std::int32_t& predictor, bool chroma) {
@@ -193,7 +194,7 @@ void tokenize_stripe(const Source& src, const std::vector<Plane>& planes, const 
                         const float sample = static_cast<float>(pixels[8 * (by * width + bx)]) - 128.0f;
                         tokenize_dc_only(flat_dc(sample, luma_div), pred[0], false, st.tokens, st.stats);
                     } else if (bx < luma_cols && by < luma_rows) {
-                        code(grey ? detail::grey_block(pixels.data(), width, height, bx, by) : planes[0].block(bx, by),
+                        code(grey ? detail::grey_block(pixels.data(), width, height, bx, by) : planes[0].block(bx, by - luma_by0),
                              luma_div, pred[0], false);
                     } else {
                         // A luma block wholly past the picture, there only to fill the MCU, is
@@ -204,8 +205,8 @@ void tokenize_stripe(const Source& src, const std::vector<Plane>& planes, const 
                 }
             }
             if (!grey) {
-                code(planes[1].block(j, i), chroma_div, pred[1], true);
-                code(planes[2].block(j, i), chroma_div, pred[2], true);
+                code(planes[1].block(j, i - first), chroma_div, pred[1], true);
+                code(planes[2].block(j, i - first), chroma_div, pred[2], true);
             }
         }
     }
@@ -279,7 +280,6 @@ detail::Scan scan_unguarded(std::span<const std::uint8_t> pixels, std::size_t wi
     const bool grey = channels == 1;
     const std::size_t f = subsample != 0 && !grey ? 2 : 1;
     const Source src{pixels, width, height, channels, grey, f};
-    std::vector<Plane> planes = colour_planes(src);
 
     const auto tables = quant_tables(quality);
     const Divisors luma_div = divisors(tables[0]), chroma_div = divisors(tables[1]);
@@ -295,8 +295,7 @@ detail::Scan scan_unguarded(std::span<const std::uint8_t> pixels, std::size_t wi
     std::vector<Stripe> stripes;
     stripes.reserve(g.stripes);
     for (std::size_t s = 0; s < g.stripes; ++s) stripes.emplace_back(pool);
-    base::par_for(g.stripes, [&](std::size_t s) { tokenize_stripe(src, planes, g, luma_div, chroma_div, s, stripes[s]); });
-    planes.clear();
+    base::par_for(g.stripes, [&](std::size_t s) { tokenize_stripe(src, g, luma_div, chroma_div, s, stripes[s]); });
 
     detail::Scan out;
     out.width = width;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "zorva/base/parallel.h"
 #include "zorva/base/zeroed_vector.h"
 #include "zorva/raster/par_rows.h"
 #include "zorva/raw/raw_image.h"
@@ -111,6 +112,38 @@ struct ScaledRows {
     }
 };
 
+// One row of a block whose f samples alternate colours ce and co, into their sums and maxima.
+[[gnu::always_inline]] inline void add_alternating(const float* v, std::size_t f, std::uint8_t ce, std::uint8_t co,
+                                                   std::array<float, 3>& s, std::array<float, 3>& m) {
+    float se = s[ce], so = s[co], me = m[ce], mo = m[co];
+    for (std::size_t b = 0; b < f; b += 2) {
+        se += v[b];
+        if (v[b] > me) me = v[b];
+        so += v[b + 1];
+        if (v[b + 1] > mo) mo = v[b + 1];
+    }
+    s[ce] = se, s[co] = so, m[ce] = me, m[co] = mo;
+}
+
+// A block's mean, or its maxima where they reached `clip` and those are kept; its clipped
+// colours as flags.
+[[gnu::always_inline]] inline std::uint8_t block_value(const std::array<float, 3>& sum, const std::array<float, 3>& max,
+                                                       const std::array<float, 3>& weight, float clip,
+                                                       bool keep_clipped_maximum, raster::Rgb& out) {
+    std::array<float, 3> value{};
+    std::uint8_t flag = 0;
+    for (int c = 0; c < 3; ++c) {
+        if (max[c] >= clip) {
+            flag |= static_cast<std::uint8_t>(1u << c);
+            value[c] = keep_clipped_maximum ? max[c] : sum[c] * weight[c];
+        } else {
+            value[c] = sum[c] * weight[c];
+        }
+    }
+    out = raster::Rgb{value[0], value[1], value[2]};
+    return flag;
+}
+
 // One output row's blocks: their sums and maxima gather mosaic row by mosaic row, so every
 // colour adds its samples in the same order as over the whole block, and one mosaic row is
 // held at a time.
@@ -138,14 +171,7 @@ struct BlockRow {
         auto& s = sum[q];
         auto& m = max[q];
         if (const auto [ce, co] = ph.alternating[a]; ce != 255) {
-            float se = s[ce], so = s[co], me = m[ce], mo = m[co];
-            for (std::size_t b = 0; b < f; b += 2) {
-                se += v[b];
-                if (v[b] > me) me = v[b];
-                so += v[b + 1];
-                if (v[b + 1] > mo) mo = v[b + 1];
-            }
-            s[ce] = se, s[co] = so, m[ce] = me, m[co] = mo;
+            add_alternating(v, f, ce, co, s, m);
             return;
         }
         for (std::size_t b = 0; b < f; ++b) {
@@ -194,26 +220,73 @@ struct BlockRow {
         for (; q < J; ++q) one(q, a);
     }
 
-    // The blocks' means, or their maxima where they reached `clip` and those are kept, with
-    // each block's clipped colours as flags.
+    // The blocks' values and their clipped colours' flags.
     void put(std::span<raster::Rgb> out, std::uint8_t* flags, float clip, bool keep_clipped_maximum) const {
-        for (std::size_t q = 0; q < J; ++q) {
-            const Phase& ph = *phase_of[q];
-            std::array<float, 3> value{};
-            std::uint8_t flag = 0;
-            for (int c = 0; c < 3; ++c) {
-                if (max[q][c] >= clip) {
-                    flag |= static_cast<std::uint8_t>(1u << c);
-                    value[c] = keep_clipped_maximum ? max[q][c] : sum[q][c] * ph.weight[c];
-                } else {
-                    value[c] = sum[q][c] * ph.weight[c];
-                }
-            }
-            out[q] = raster::Rgb{value[0], value[1], value[2]};
-            flags[q] = flag;
-        }
+        for (std::size_t q = 0; q < J; ++q)
+            flags[q] = block_value(sum[q], max[q], phase_of[q]->weight, clip, keep_clipped_maximum, out[q]);
     }
 };
+
+// Where every block has one phase (the factor a multiple of the pattern's repeat) whose rows
+// each alternate two colours, as with Bayer: the block row's f mosaic rows are scaled into
+// `rows` first and each block is then summed whole, its colours adding their samples in the
+// same order as BlockRow's. Rows [k0, k1) of blocks.
+// A row of 2 x 2 Bayer blocks whose cells have colours C00, C01 (upper row) and C10, C11: the
+// same sums in the same order, with the colours known to the compiler.
+template <int C00, int C01, int C10, int C11>
+void bayer_blocks(const float* upper, const float* lower, std::size_t J, const Phase& ph, float clip,
+                  bool keep_clipped_maximum, raster::Rgb* out, std::uint8_t* flags) {
+    for (std::size_t q = 0; q < J; ++q) {
+        std::array<float, 3> s{0, 0, 0};
+        std::array<float, 3> m;
+        m.fill(std::numeric_limits<float>::lowest());
+        const auto add = [&](int c, float v) {
+            s[c] += v;
+            if (v > m[c]) m[c] = v;
+        };
+        add(C00, upper[2 * q]), add(C01, upper[2 * q + 1]), add(C10, lower[2 * q]), add(C11, lower[2 * q + 1]);
+        flags[q] = block_value(s, m, ph.weight, clip, keep_clipped_maximum, out[q]);
+    }
+}
+
+using BayerBlocks = void (*)(const float*, const float*, std::size_t, const Phase&, float, bool, raster::Rgb*,
+                             std::uint8_t*);
+
+// The kernel for a 2 x 2 block of one of the four Bayer layouts; null for any other.
+BayerBlocks bayer_blocks_for(const Phase& ph) {
+    const auto& c = ph.layout.colours;
+    if (c.size() != 4) return nullptr;
+    const auto is = [&](int a, int b, int d, int e) { return c[0] == a && c[1] == b && c[2] == d && c[3] == e; };
+    if (is(0, 1, 1, 2)) return bayer_blocks<0, 1, 1, 2>;
+    if (is(1, 0, 2, 1)) return bayer_blocks<1, 0, 2, 1>;
+    if (is(1, 2, 0, 1)) return bayer_blocks<1, 2, 0, 1>;
+    if (is(2, 1, 1, 0)) return bayer_blocks<2, 1, 1, 0>;
+    return nullptr;
+}
+
+void bin_one_phase(const ScaledRows& mosaic, const Phase& ph, std::size_t k0, std::size_t k1, float clip,
+                   bool keep_clipped_maximum, raster::Rgb* pixels, std::uint8_t* flags) {
+    const std::size_t J = mosaic.J, f = mosaic.f, width = J * f;
+    std::vector<float> rows(f * width);
+    const BayerBlocks bayer = bayer_blocks_for(ph);
+    for (std::size_t k = k0; k < k1; ++k) {
+        for (std::size_t a = 0; a < f; ++a) mosaic.row(mosaic.region.y + k * f + a, rows.data() + a * width);
+        if (bayer) {
+            bayer(rows.data(), rows.data() + width, J, ph, clip, keep_clipped_maximum, pixels + k * J, flags + k * J);
+            continue;
+        }
+        for (std::size_t q = 0; q < J; ++q) {
+            std::array<float, 3> s{0, 0, 0};
+            std::array<float, 3> m;
+            m.fill(std::numeric_limits<float>::lowest());
+            for (std::size_t a = 0; a < f; ++a) {
+                const auto [ce, co] = ph.alternating[a];
+                add_alternating(rows.data() + a * width + q * f, f, ce, co, s, m);
+            }
+            flags[k * J + q] = block_value(s, m, ph.weight, clip, keep_clipped_maximum, pixels[k * J + q]);
+        }
+    }
+}
 
 }  // namespace
 
@@ -250,6 +323,15 @@ std::expected<std::optional<RawImage::Masked>, RawError> RawImage::bin(std::size
     const ScaledRows rows{n ? &*n : nullptr, std::get_if<std::vector<std::uint16_t>>(&data), std::get_if<std::vector<float>>(&data),
                           black, uniform, level, scale, width, aw, ax, ay, region, J, f,
                           std::max<std::size_t>(black.repeat_cols, 1), std::max<std::size_t>(black.repeat_rows, 1)};
+    if (f % pattern.width == 0 && f % pattern.height == 0) {
+        const Phase& ph = phases[region.x % pattern.width + pattern.width * (region.y % pattern.height)];
+        if (std::ranges::all_of(ph.alternating, [](const auto& a) { return a[0] != 255; })) {
+            base::par_chunks(K, 8, [&](std::size_t k0, std::size_t k1) {
+                bin_one_phase(rows, ph, k0, k1, clip, keep_clipped_maximum, pixels.data(), flags.data());
+            });
+            return std::optional<Masked>{Masked{raster::Image<raster::Rgb>(J, K, std::move(pixels)), std::move(flags)}};
+        }
+    }
     raster::par_rows(std::span(pixels), J, [&](std::size_t k, std::span<raster::Rgb> out) {
         BlockRow blocks(phases, pattern, region, J, f, k);
         for (std::size_t a = 0; a < f; ++a) {

@@ -208,6 +208,9 @@ TEST(Binning, EachPixelIsItsBlocksMeanPerColour) {
     };
     const Case cases[] = {
         {"Bayer by 2", Cfa::bayer_static("GRBG"), 2, false},
+        {"Bayer RGGB by 2", Cfa::bayer_static("RGGB"), 2, false},
+        {"Bayer GBRG by 2, black per cell", Cfa::bayer_static("GBRG"), 2, true},
+        {"Bayer BGGR by 2", Cfa::bayer_static("BGGR"), 2, false},
         {"Bayer by 4, black per cell", Cfa::bayer_static("RGGB"), 4, true},
         {"Bayer by 8", Cfa::bayer_static("BGGR"), 8, false},
         {"X-Trans by 3", Cfa::xtrans(), 3, false},
