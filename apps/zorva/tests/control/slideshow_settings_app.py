@@ -128,8 +128,14 @@ def titles(client, shots, scratch, rect):
     click(client, "check:settings.slideshowIntro")
     click(client, "button:settingsSlideshowIntroContent-1")
     shown(client, "field:slideshowIntroText")
-    words = read(shots, client, scratch, "titles", rect)
-    if "Titles" not in words or "Intro screen" not in words:
+    # Read again while the just ticked box may still be settling: tesseract once read its mark
+    # and the "I" beside it as "Y intro".
+    for _ in range(4):
+        words = read(shots, client, scratch, "titles", rect)
+        if "Titles" in words and "Intro screen" in words:
+            break
+        frames(client)
+    else:
         fail(f"tesseract reads no titles section: {words!r}")
     # Off again, so that the show starts on the photo.
     click(client, "check:settings.slideshowIntro")
