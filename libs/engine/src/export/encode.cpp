@@ -126,6 +126,13 @@ std::expected<Bytes, base::ErrorCause> done(std::expected<Bytes, codecs::Error> 
     return std::move(*r);
 }
 
+
+// Sharpening or a watermark changes the pixels; otherwise the render is encoded as it is (a
+// copy of a 24 MP deep render is 144 MB).
+bool draws_on(const ExportOptions& o) { return o.sharpen != SharpenFor::None || o.watermark.has_value(); }
+
+}  // namespace
+
 bool deep_wanted(const ExportOptions& o) {
     const auto depth = o.bit_depth;
     switch (o.format) {
@@ -138,12 +145,6 @@ bool deep_wanted(const ExportOptions& o) {
         default: return false;
     }
 }
-
-// Sharpening or a watermark changes the pixels; otherwise the render is encoded as it is (a
-// copy of a 24 MP deep render is 144 MB).
-bool draws_on(const ExportOptions& o) { return o.sharpen != SharpenFor::None || o.watermark.has_value(); }
-
-}  // namespace
 
 OutputSpace effective_output_space(const ExportOptions& o) {
     switch (o.format) {

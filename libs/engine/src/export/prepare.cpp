@@ -290,6 +290,9 @@ std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session
         if (!job) return std::unexpected(base::ErrorCause::of(job.error()));
         hdr = std::move(*job);
     }
+    // A file encoded from the high-precision samples alone spares the render its 8-bit copy
+    // (92 MiB at 24 MP) and the pass that makes it. The gain-map JPEG reads the copy.
+    if (!hdr && target.kind != OutputKind::Rgba8 && deep_wanted(options)) main->options.picture = false;
     const bool undenoised = without_denoise(photo, *main);
     auto refused = watch_denoise_step(*main);
     auto work = std::make_unique<RenderWork>(RenderWork{std::move(*main), std::move(hdr), std::move(metadata),
@@ -345,8 +348,8 @@ std::expected<Exported, base::ErrorCause> run_render(RenderWork work) {
     base::release_large_buffers();
     if (!main.rendered) return std::unexpected(std::move(main.rendered.error()));
     const pipeline::Rendered& rendered = *main.rendered;
-    const std::uint64_t w = rendered.image.width();
-    const std::uint64_t h = rendered.image.height();
+    const std::uint64_t w = rendered.deep ? rendered.deep->width : rendered.image.width();
+    const std::uint64_t h = rendered.deep ? rendered.deep->height : rendered.image.height();
     if (!work.hdr) {
         auto bytes = encode_rendered(rendered, work.options, work.metadata);
         if (!bytes) return std::unexpected(std::move(bytes.error()));

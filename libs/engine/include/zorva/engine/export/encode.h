@@ -30,6 +30,8 @@ using Bytes = std::vector<std::uint8_t>;
 // XL and for lossy JPEG XL in Adobe RGB or ProPhoto, and sRGB for AVIF without HDR.
 OutputSpace effective_output_space(const ExportOptions& options);
 
+// Whether the file is encoded from the render's high-precision samples (else its 8-bit picture).
+bool deep_wanted(const ExportOptions& options);
 // Chooses the 8-bit or the high-precision path by format, bit depth and HDR.
 std::expected<Bytes, base::ErrorCause> encode_rendered(const pipeline::Rendered& rendered, const ExportOptions& options,
                                                   const std::optional<meta::Metadata>& metadata);
