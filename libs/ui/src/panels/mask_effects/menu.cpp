@@ -144,7 +144,7 @@ void bottom_entries(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std:
         }
     }
     if (entry(ui, "maskEffectMenu:manage", std::string(i18n::tr("Manage Presets…")), width, true)) {
-        open_manage(app);
+        open_manage(app, ui.ctx());
         close();
     }
     if (entry(ui, "maskEffectMenu:import", std::string(i18n::tr("Import Presets…")), width,

@@ -74,7 +74,7 @@ void add_component(ZorvaApp& app, std::string_view op, std::string_view kind) {
     const auto added = scope.commands.run_for_user("mask.addComponent", {{"op", op}, {"kind", kind}});
     if (!added) return;
     if (kind == "linear" || kind == "radial") scope.state.tool = std::string(kind);
-    detail::mark_fresh_gradient(app);
+    detail::mark_fresh_gradient(app, app.panel_state().loupe);
 }
 
 // In the order of Locale::ALL: Duplicate "{name}", Delete "{name}", Delete "{name}" (and the mask).

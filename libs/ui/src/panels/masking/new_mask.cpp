@@ -133,7 +133,7 @@ void new_mask(ZorvaApp& app, kit::Context& ctx, std::string_view kind) {
     } else if (kind == "linear" || kind == "radial") {
         // The tool first: the loupe shows the gradient's handles even when the mask fails.
         scope.state.tool = std::string(kind);
-        if (scope.commands.run_for_user("mask.add", {{"kind", kind}})) detail::mark_fresh_gradient(app);
+        if (scope.commands.run_for_user("mask.add", {{"kind", kind}})) detail::mark_fresh_gradient(app, app.panel_state().loupe);
     } else if (kind == "colorRange") {
         (void)scope.commands.run_for_user("mask.add", {{"kind", kind}});
         scope.state.tool = std::string(kind);
