@@ -227,7 +227,7 @@ Outcome arm::dialog_save_mask_effect(const ViewScope& scope, std::string_view, c
     return answer(nullptr);
 }
 Outcome arm::dialog_manage_mask_effects(ZorvaApp& app, std::string_view, const json&) {
-    panels::mask_effects::open_manage(app);
+    panels::mask_effects::open_manage(app, app.kit());
     return answer(nullptr);
 }
 Outcome arm::dialog_delete_preset(const ViewScope& scope, std::string_view, const json& params) {

@@ -69,7 +69,7 @@ Outcome gradient(ZorvaApp& app, std::string_view name) {
     start_on(app, RightPanel::Masking, name);
     auto added = app.session().execute("mask.add", json{{"kind", std::string(name)}});
     if (!added) return refuse(CommandError::from_engine(added.error()));
-    panels::detail::mark_fresh_gradient(app);
+    panels::detail::mark_fresh_gradient(app, app.panel_state().loupe);
     return answer(std::move(*added));
 }
 

@@ -145,7 +145,7 @@ TEST(MaskTools, TheFreshGradientIsTheSelectedMasksLastGradient) {
     ASSERT_TRUE(engine::DevelopEdits{app.session()}.set_develop(*active, settings, "Masks"));
 
     app.session().library.active_mask = 7;
-    panels::detail::mark_fresh_gradient(app);
+    panels::detail::mark_fresh_gradient(app, app.panel_state().loupe);
     ASSERT_TRUE(app.panel_state().loupe.fresh_gradient);
     EXPECT_EQ(app.panel_state().loupe.fresh_gradient->mask, 7u);
     EXPECT_EQ(app.panel_state().loupe.fresh_gradient->component, 1u);
@@ -154,11 +154,11 @@ TEST(MaskTools, TheFreshGradientIsTheSelectedMasksLastGradient) {
     // A mask ending in a brush, or no mask selected: none.
     settings.masks.back().components = {linear, brush};
     ASSERT_TRUE(engine::DevelopEdits{app.session()}.set_develop(*active, settings, "Masks"));
-    panels::detail::mark_fresh_gradient(app);
+    panels::detail::mark_fresh_gradient(app, app.panel_state().loupe);
     EXPECT_FALSE(app.panel_state().loupe.fresh_gradient);
     app.panel_state().loupe.fresh_gradient = FreshGradient{};
     app.session().library.active_mask.reset();
-    panels::detail::mark_fresh_gradient(app);
+    panels::detail::mark_fresh_gradient(app, app.panel_state().loupe);
     EXPECT_FALSE(app.panel_state().loupe.fresh_gradient);
 }
 

@@ -36,13 +36,14 @@ void one_box(const FaceBoxTools& tools, kit::Ui& ui, kit::Painter& painter, cons
 
 }  // namespace
 
-FaceBoxTools face_box_tools(ZorvaApp& app, catalog::model::PhotoId photo) {
-    return {app.state().runtime.library.face_editor,
-            [&app, photo] { return faces::hints_for(app, photo); },
-            [&app] { return app.panel_state().caches.person_names(app.session().library.catalog); },
-            [&app](kit::Context& ctx) { return faces::setup(app, ctx); },
-            [&app](kit::Context& ctx, faces::Setup state) { faces::take_step(app, ctx, state); },
-            [&app](std::string_view id, json params) { (void)app.run_for_user(id, std::move(params)); }};
+FaceBoxTools face_box_tools(const LoupeScope& scope, catalog::model::PhotoId photo) {
+    // The tools outlive the call: they hold the scope's references, not the scope.
+    return {scope.state.runtime.library.face_editor,
+            [scope, photo] { return faces::hints_for(scope, scope.faces, photo); },
+            [scope] { return scope.caches.person_names(scope.session.library.catalog); },
+            [scope](kit::Context& ctx) { return faces::setup(scope, scope.faces, ctx); },
+            [scope](kit::Context& ctx, faces::Setup state) { faces::take_step(scope, scope.faces, ctx, state); },
+            [scope](std::string_view id, json params) { (void)scope.commands.run_for_user(id, std::move(params)); }};
 }
 
 void face_boxes(const FaceBoxTools& tools, kit::Ui& ui, kit::Painter& painter, const CanvasMap& map,

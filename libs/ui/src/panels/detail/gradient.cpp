@@ -5,14 +5,13 @@
 
 #include "zorva/engine/session.h"
 #include "zorva/engine/develop/edits.h"
-#include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/detail/detail.h"
-#include "zorva/ui/panels/detail/loupe_scope.h"
+#include "zorva/ui/panels/detail/loupe_state.h"
 
 namespace zorva::ui::panels::detail {
 
-void mark_fresh_gradient(const LoupeScope& scope) {
-    scope.loupe.fresh_gradient.reset();
+void mark_fresh_gradient(const ViewScope& scope, LoupeState& loupe) {
+    loupe.fresh_gradient.reset();
     const auto active = scope.session.active();
     if (!active || !scope.session.library.active_mask) return;
     const auto settings = engine::DevelopReads{scope.session}.develop_of(*active);
@@ -22,7 +21,7 @@ void mark_fresh_gradient(const LoupeScope& scope) {
         const auto& shape = mask.components.back().shape;
         if (std::holds_alternative<develop::settings::MaskShape::Linear>(shape.value) ||
             std::holds_alternative<develop::settings::MaskShape::Radial>(shape.value))
-            scope.loupe.fresh_gradient = FreshGradient{mask.components.size() - 1, mask.id, shape};
+            loupe.fresh_gradient = FreshGradient{mask.components.size() - 1, mask.id, shape};
         return;
     }
 }

@@ -3,8 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/ui/kit/context.h"
-#include "zorva/ui/app/app.h"
-#include "zorva/ui/panels/detail/loupe_scope.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
 
@@ -19,10 +18,10 @@ void open_save(const ViewScope& scope) {
     scope.state.dialog = state::Dialog(std::move(preset));
 }
 
-void open_manage(const panels::detail::LoupeScope& scope) {
+void open_manage(const ViewScope& scope, kit::Context& kit) {
     scope.state.dialog = state::Dialog(kinds::ManageEffectPresets{});
     // A question left showing by the last opening is not asked again.
-    scope.kit.remove_temp(manage_confirm_id());
+    kit.remove_temp(manage_confirm_id());
 }
 
 }  // namespace zorva::ui::panels::mask_effects

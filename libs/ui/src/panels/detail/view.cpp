@@ -23,7 +23,8 @@
 namespace zorva::ui::panels::detail {
 
 LoupeScope::LoupeScope(ZorvaApp& app)
-    : LoupeScope(ViewScope(app), app.panel_state().loupe, app.kit(), app.panel_state().caches, app.perf()) {}
+    : LoupeScope(ViewScope(app), app.panel_state().loupe, app.kit(), app.panel_state().caches,
+                 app.panel_state().faces, app.perf()) {}
 
 namespace {
 

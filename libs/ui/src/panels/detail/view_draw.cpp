@@ -319,10 +319,10 @@ void draw_marks(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const LoupePl
     if (input.pill) filter_pill(ui, plan.canvas(), *input.pill, *input.pill_response);
 }
 
-void draw_overlays(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const LoupePlan& plan, const CanvasMap& map,
+void draw_overlays(const LoupeScope& scope, kit::Ui& ui, kit::Painter& painter, const LoupePlan& plan, const CanvasMap& map,
                    const catalog::model::Photo& photo) {
-    const auto& st = app.state();
-    if (st.face_boxes) face_boxes(face_box_tools(app, photo.id), ui, painter, map, photo);
+    const auto& st = scope.state;
+    if (st.face_boxes) face_boxes(face_box_tools(scope, photo.id), ui, painter, map, photo);
     if (st.settings.focus_point && !plan.crop_mode) {
         kit::Painter visible = painter.with_clip_rect(plan.drawn);
         draw_focus_point(ui.ctx(), visible, plan.drawn, photo, "canvas:focusPoint");

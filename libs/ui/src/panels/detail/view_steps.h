@@ -63,7 +63,7 @@ PictureShown draw_picture(const LoupeScope& scope, kit::Painter& painter, const 
 void draw_marks(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const LoupePlan& plan, const LoupeInput& input,
                 const catalog::model::Photo& photo);
 // Then the face boxes, the focus point and a geometry drag's guide grid.
-void draw_overlays(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const LoupePlan& plan, const CanvasMap& map,
+void draw_overlays(const LoupeScope& scope, kit::Ui& ui, kit::Painter& painter, const LoupePlan& plan, const CanvasMap& map,
                    const catalog::model::Photo& photo);
 // The navigator's picture and viewport; its background, for the pills to keep clear of.
 std::optional<Rect> draw_navigator(const ViewScope& scope, kit::Ui& ui, kit::Painter& painter, const LoupeInput& input,

@@ -50,11 +50,11 @@ Hints read_hints(const json& answer) {
     return hints;
 }
 
-SharedHints hints_for(const panels::models::ModelScope& scope, catalog::model::PhotoId photo) {
-    const PumpReading& reading = scope.faces.reading;
+SharedHints hints_for(const ViewScope& scope, FaceState& faces, catalog::model::PhotoId photo) {
+    const PumpReading& reading = faces.reading;
     if (!reading.active) return nullptr;
     const catalog::ViewStamp stamp = scope.session.library.catalog.stamp();
-    auto& cache = scope.faces.hints;
+    auto& cache = faces.hints;
     if (cache && cache->photo == photo && cache->stamp == stamp && cache->indexed_faces == reading.indexed_faces)
         return cache->hints;
     // A budget of 0: only faces already indexed, no recognition work on this thread.

@@ -113,7 +113,7 @@ const json* first_detector(const json& models) {
 }  // namespace
 
 void settings_tab(const panels::models::ModelScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
-    const json list = models(scope, ui.ctx());
+    const json list = models(scope, scope.faces, ui.ctx());
     settings::heading(ui, tokens, "Face recognition");
     const json* dir = member(list, "dir");
     if (!dir || dir->is_null()) {

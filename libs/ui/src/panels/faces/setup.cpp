@@ -24,8 +24,8 @@ using nlohmann::json;
 using json_fields::is_true;
 using json_fields::member;
 
-json models(const panels::models::ModelScope& scope, kit::Context& ctx) {
-    return cached_model_list(scope.commands, ctx, "faces-model-list", "faces.models.list", scope.faces.generation);
+json models(const ViewScope& scope, const FaceState& faces, kit::Context& ctx) {
+    return cached_model_list(scope.commands, ctx, "faces-model-list", "faces.models.list", faces.generation);
 }
 
 Setup setup_of(const json& list) {
@@ -48,16 +48,16 @@ Setup setup_of(const json& list) {
     return Setup::NeedsModel;
 }
 
-Setup setup(const panels::models::ModelScope& scope, kit::Context& ctx) {
-    if (scope.faces.reading.active) return Setup::Ready;
-    return setup_of(models(scope, ctx));
+Setup setup(const ViewScope& scope, const FaceState& faces, kit::Context& ctx) {
+    if (faces.reading.active) return Setup::Ready;
+    return setup_of(models(scope, faces, ctx));
 }
 
-void take_step(const panels::models::ModelScope& scope, kit::Context&, Setup state) {
+void take_step(const ViewScope& scope, FaceState& faces, kit::Context&, Setup state) {
     switch (state) {
         case Setup::Off:
             if (scope.commands.run_for_user("faces.enable", json{{"enabled", true}})) {
-                ++scope.faces.generation;
+                ++faces.generation;
                 const std::string text(i18n::tr("Face recognition is on"));
                 scope.state.runtime.status = text;
                 scope.commands.toast_for(text, panels::toast::SHORT_SECONDS);
@@ -70,7 +70,7 @@ void take_step(const panels::models::ModelScope& scope, kit::Context&, Setup sta
 }
 
 Setup setup_banner(const panels::models::ModelScope& scope, kit::Ui& ui) {
-    const Setup state = setup(scope, ui.ctx());
+    const Setup state = setup(scope, scope.faces, ui.ctx());
     if (state != Setup::Off && state != Setup::NeedsModel) return state;
     // The banner speaks English in every language.
     const bool off = state == Setup::Off;
@@ -82,7 +82,7 @@ Setup setup_banner(const panels::models::ModelScope& scope, kit::Ui& ui) {
     ui.frame({.margin = kit::Margin{12, 12, 6, 6}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
         f.horizontal_wrapped([&](kit::Ui& line) {
             models::text(line, text, tokens.text_weak, {.size = 12.5f, .min_height = models::button_height(button)});
-            if (models::button(line, "faces:setup", button).clicked()) take_step(scope, line.ctx(), state);
+            if (models::button(line, "faces:setup", button).clicked()) take_step(scope, scope.faces, line.ctx(), state);
         });
     });
     return state;

@@ -18,7 +18,9 @@
 #include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/develop/edits.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/app/services.h"
+#include "zorva/ui/panels/detail/loupe_state.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/kit/layer.h"
@@ -120,9 +122,8 @@ bool entry(kit::Ui& ui, std::string_view widget, const std::string& label, float
     return clicked;
 }
 
-void bottom_entries(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<std::string>& current,
+void bottom_entries(const ViewScope& scope, kit::Ui& ui, const ds::Mask& mask, const std::optional<std::string>& current,
                     float width) {
-    const ViewScope scope(app);
     widgets::menu_separator(ui);
     const auto close = [] { kit::close_current_menu(); };
     if (entry(ui, "maskEffectMenu:reset", std::string(i18n::tr("Reset Sliders")), width, true)) {
@@ -133,7 +134,7 @@ void bottom_entries(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std:
         close();
     }
     if (entry(ui, "maskEffectMenu:save", std::string(i18n::tr("Save Current Settings as New Preset…")), width, true)) {
-        open_save(app);
+        open_save(scope);
         close();
     }
     if (const MaskEffect* found = remembered_effect(scope, mask)) {
@@ -144,7 +145,7 @@ void bottom_entries(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std:
         }
     }
     if (entry(ui, "maskEffectMenu:manage", std::string(i18n::tr("Manage Presets…")), width, true)) {
-        open_manage(app);
+        open_manage(scope, ui.ctx());
         close();
     }
     if (entry(ui, "maskEffectMenu:import", std::string(i18n::tr("Import Presets…")), width,
@@ -351,8 +352,7 @@ RowsOutcome draw_rows(const ViewScope& scope, kit::Ui& ui, const ds::Mask& mask,
 
 }  // namespace
 
-void menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<std::string>& current) {
-    const panels::ToolsScope scope(app);
+void menu(const panels::ToolsScope& scope, kit::Ui& ui, const ds::Mask& mask, const std::optional<std::string>& current) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     const float width = std::clamp(ui.available_width(), MIN_WIDTH, MAX_WIDTH);
@@ -397,7 +397,7 @@ void menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<
         kit::close_current_menu();
         return;
     }
-    bottom_entries(app, ui, mask, current, width);
+    bottom_entries(scope, ui, mask, current, width);
 }
 
 void apply(const ViewScope& scope, kit::Context&, std::string_view name, json params) {

@@ -11,7 +11,7 @@
 #include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/develop/edits.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/layer.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
@@ -21,6 +21,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
 #include "zorva/ui/app/view_scope.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::ui::panels::mask_effects {
 namespace {
@@ -77,8 +78,7 @@ std::size_t masks_of_active(const ViewScope& scope) {
 
 }  // namespace
 
-void effect_row(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask) {
-    const ViewScope scope(app);
+void effect_row(const panels::ToolsScope& scope, kit::Ui& ui, const ds::Mask& mask) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     const std::optional<std::string> current = fx::matching_effect(scope.session, mask.adjust);
@@ -107,7 +107,7 @@ void effect_row(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask) {
             kit::Response anchor = drop;
             const float shift = std::min(0.0f, screen.max.x - (drop.rect.min.x + MENU_EXTENT.x));
             anchor.rect = {{drop.rect.min.x + shift, drop.rect.min.y}, {drop.rect.max.x + shift, drop.rect.max.y}};
-            const auto body = [&](kit::Ui& b) { menu(app, b, mask, current); };
+            const auto body = [&](kit::Ui& b) { menu(scope, b, mask, current); };
             if (drop.rect.max.y + MENU_EXTENT.y > screen.max.y && drop.rect.min.y - MENU_EXTENT.y >= screen.min.y) {
                 row.popup_above(popup, anchor, body);
             } else {

@@ -16,7 +16,7 @@
 #include "zorva/develop/mask.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/write.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/panels/edit/tool_sliders.h"
@@ -27,6 +27,7 @@
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
 #include "zorva/ui/app/view_scope.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::ui::panels::masking {
 namespace {
@@ -105,9 +106,8 @@ void rename_field(const ViewScope& scope, kit::Ui& row, std::uint32_t id, std::s
         (void)scope.commands.run_for_user("mask.component", {{"id", id}, {"component", i}, {"action", "rename"}, {"name", name}});
 }
 
-void component_row(ZorvaApp& app, kit::Ui& ui, std::uint32_t id, std::size_t i, std::size_t count,
+void component_row(const panels::ToolsScope& scope, kit::Ui& ui, std::uint32_t id, std::size_t i, std::size_t count,
                    const ds::MaskComponent& c, kit::Color32 icon_colour) {
-    const ViewScope scope(app);
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     const auto& renaming = scope.state.renaming_component;
@@ -132,12 +132,12 @@ void component_row(ZorvaApp& app, kit::Ui& ui, std::uint32_t id, std::size_t i, 
             scope.state.renaming_component = state::RenamingComponent{id, i, name};
             scope.state.runtime.library.renaming_component_photo = scope.session.active().transform([](auto p) { return p.value; });
         }
-        row.context_menu(r, [&](kit::Ui& menu) { component_row_menu(app, menu, id, i, name, count); });
+        row.context_menu(r, [&](kit::Ui& menu) { component_row_menu(scope, menu, id, i, name, count); });
         const kit::Response more = widgets::text_button(row, fmt::format("componentMenu{}", i), "…", false);
         row.on_hover_text(more, i18n::tr("Component options"));
         const kit::Id popup = more.id.with("options");
         if (more.clicked()) kit::Ui::toggle_popup(ctx, popup);
-        row.popup_below(popup, more, [&](kit::Ui& menu) { component_row_menu(app, menu, id, i, name, count); });
+        row.popup_below(popup, more, [&](kit::Ui& menu) { component_row_menu(scope, menu, id, i, name, count); });
     });
 }
 
@@ -214,8 +214,7 @@ void edge_controls(const ViewScope& scope, kit::Ui& ui, std::size_t i, const ds:
     muted_label(ui, i18n::tr("− harder border · + softer border"), 11, t.text_weak);
 }
 
-void button_row(ZorvaApp& app, kit::Ui& ui, bool invert) {
-    const ViewScope scope(app);
+void button_row(const panels::ToolsScope& scope, kit::Ui& ui, bool invert) {
     kit::Context& ctx = ui.ctx();
     ui.set_spacing({ui.spacing().x, 6});
     ui.horizontal_wrapped([&](kit::Ui& row) {
@@ -223,7 +222,7 @@ void button_row(ZorvaApp& app, kit::Ui& ui, bool invert) {
             const kit::Response r = widgets::text_button(row, key, label, false);
             const kit::Id popup = r.id.with("components");
             if (r.clicked()) kit::Ui::toggle_popup(ctx, popup);
-            row.popup_below(popup, r, [&](kit::Ui& menu) { component_menu(app, menu, op); });
+            row.popup_below(popup, r, [&](kit::Ui& menu) { component_menu(scope, menu, op); });
         };
         combine("maskAddComp", "Add", "add");
         combine("maskSubComp", "Subtract", "subtract");
@@ -277,9 +276,8 @@ void switch_luminance_map(state::UiState& s, bool on) {
     saved.reset();
 }
 
-void components(ZorvaApp& app, kit::Ui& ui, std::uint32_t id, bool invert, std::span<const ds::MaskComponent> list,
+void components(const panels::ToolsScope& scope, kit::Ui& ui, std::uint32_t id, bool invert, std::span<const ds::MaskComponent> list,
                 kit::Color32 icon_colour) {
-    const ViewScope scope(app);
     // A rename read at start, or begun on another photo, would land on the wrong component.
     auto& renaming = scope.state.renaming_component;
     const auto photo = scope.session.active().transform([](auto p) { return p.value; });
@@ -287,7 +285,7 @@ void components(ZorvaApp& app, kit::Ui& ui, std::uint32_t id, bool invert, std::
     for (std::size_t i = 0; i < list.size(); ++i) {
         const ds::MaskComponent& c = list[i];
         ui.push_id(fmt::format("component{}", i), [&](kit::Ui& body) {
-            component_row(app, body, id, i, list.size(), c, icon_colour);
+            component_row(scope, body, id, i, list.size(), c, icon_colour);
             if (const auto* range = std::get_if<ds::ColorRangeShape>(&c.shape.value)) {
                 color_range_controls(scope, body, i, *range);
             } else if (const auto* lum = std::get_if<ds::LuminanceRangeShape>(&c.shape.value)) {
@@ -298,7 +296,7 @@ void components(ZorvaApp& app, kit::Ui& ui, std::uint32_t id, bool invert, std::
         });
     }
     ui.add_space(6);
-    button_row(app, ui, invert);
+    button_row(scope, ui, invert);
 }
 
 }  // namespace zorva::ui::panels::masking

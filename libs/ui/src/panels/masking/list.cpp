@@ -14,7 +14,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/develop/document.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/i18n/platform_words.h"
 #include "zorva/ui/icons/icons.h"
@@ -26,6 +26,7 @@
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
 #include "zorva/ui/app/view_scope.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::ui::panels::masking {
 namespace {
@@ -142,7 +143,7 @@ void mask_row(const ViewScope& scope, kit::Ui& ui, kit::Id photo_id, const Mask&
 }
 
 // "+" and "−" under the selected row, each opening the component kinds for its operation.
-void combine_buttons(ZorvaApp& app, kit::Ui& ui, std::uint32_t id) {
+void combine_buttons(const panels::ToolsScope& scope, kit::Ui& ui, std::uint32_t id) {
     kit::Context& ctx = ui.ctx();
     ui.horizontal([&](kit::Ui& row) {
         row.add_space(30);
@@ -151,7 +152,7 @@ void combine_buttons(ZorvaApp& app, kit::Ui& ui, std::uint32_t id) {
             row.on_hover_text(r, hover);
             const kit::Id popup = r.id.with("components");
             if (r.clicked()) kit::Ui::toggle_popup(ctx, popup);
-            row.popup_below(popup, r, [&](kit::Ui& menu) { component_menu(app, menu, op); });
+            row.popup_below(popup, r, [&](kit::Ui& menu) { component_menu(scope, menu, op); });
         };
         button("maskPlus", "+", i18n::tr("Add to this mask"), "add");
         button("maskMinus", "−", i18n::tr("Subtract from this mask"), "subtract");
@@ -174,8 +175,7 @@ Icon kind_icon(std::string_view kind) {
     return Icon::Person;  // subject, background, object, prompt, people
 }
 
-void mask_list(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, const develop::settings::DevelopSettings& doc) {
-    const ViewScope scope(app);
+void mask_list(const panels::ToolsScope& scope, kit::Ui& ui, catalog::model::PhotoId photo, const develop::settings::DevelopSettings& doc) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     header(scope, ui, !doc.masks.empty());
     auto& renaming = scope.state.runtime.library.renaming_mask;
@@ -195,7 +195,7 @@ void mask_list(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, const 
             mask_row(scope, ui, photo_id, mask, i, doc.masks.size(), selected == mask.id);
         }
         if (selected != mask.id) continue;
-        combine_buttons(app, ui, mask.id);
+        combine_buttons(scope, ui, mask.id);
         describe_field(scope, ui, false);
     }
     ui.add_space(6);

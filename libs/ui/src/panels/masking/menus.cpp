@@ -11,7 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/panels/detail/loupe_state.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/layer.h"
 #include "zorva/ui/panels/detail/detail.h"
@@ -19,6 +20,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/widgets.h"
 #include "zorva/ui/app/view_scope.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::ui::panels::masking {
 namespace {
@@ -69,12 +71,11 @@ constexpr std::array<ComponentKind, 8> COMPONENT_KINDS{{
     {COMPONENT_LABELS[7], "luminanceRange"},
 }};
 
-void add_component(ZorvaApp& app, std::string_view op, std::string_view kind) {
-    const ViewScope scope(app);
+void add_component(const panels::ToolsScope& scope, std::string_view op, std::string_view kind) {
     const auto added = scope.commands.run_for_user("mask.addComponent", {{"op", op}, {"kind", kind}});
     if (!added) return;
     if (kind == "linear" || kind == "radial") scope.state.tool = std::string(kind);
-    detail::mark_fresh_gradient(app);
+    detail::mark_fresh_gradient(scope, scope.loupe);
 }
 
 // In the order of Locale::ALL: Duplicate "{name}", Delete "{name}", Delete "{name}" (and the mask).
@@ -145,8 +146,7 @@ void mask_menu(const ViewScope& scope, kit::Ui& menu, std::uint32_t id, std::str
     if (entry(menu, remove_all, width, true, "maskMenu:deleteAll")) run_and_close(scope, "mask.deleteAll", json::object());
 }
 
-void component_menu(ZorvaApp& app, kit::Ui& menu, std::string_view op) {
-    const ViewScope scope(app);
+void component_menu(const panels::ToolsScope& scope, kit::Ui& menu, std::string_view op) {
     std::vector<std::string> labels;
     for (const auto& k : COMPONENT_KINDS) labels.emplace_back(i18n::tr(k.label));
     const float width = entries_width(labels);
@@ -162,15 +162,14 @@ void component_menu(ZorvaApp& app, kit::Ui& menu, std::string_view op) {
         } else if (k.kind == "brush") {
             (void)scope.commands.run_for_user("tool.brush", {{"op", op}});
         } else {
-            add_component(app, op, k.kind);
+            add_component(scope, op, k.kind);
         }
         kit::close_current_menu();
     }
 }
 
-void component_row_menu(ZorvaApp& app, kit::Ui& menu, std::uint32_t id, std::size_t index, std::string_view name,
+void component_row_menu(const panels::ToolsScope& scope, kit::Ui& menu, std::uint32_t id, std::size_t index, std::string_view name,
                         std::size_t count) {
-    const ViewScope scope(app);
     const json target{{"id", id}, {"component", index}};
     const auto action = [&](std::string_view what) {
         json params = target;
@@ -201,8 +200,8 @@ void component_row_menu(ZorvaApp& app, kit::Ui& menu, std::uint32_t id, std::siz
                 }
         });
     }
-    widgets::menu_button(menu, i18n::tr("Intersect with"), [&](kit::Ui& sub) { component_menu(app, sub, "intersect"); });
-    widgets::menu_button(menu, i18n::tr("Subtract"), [&](kit::Ui& sub) { component_menu(app, sub, "subtract"); });
+    widgets::menu_button(menu, i18n::tr("Intersect with"), [&](kit::Ui& sub) { component_menu(scope, sub, "intersect"); });
+    widgets::menu_button(menu, i18n::tr("Subtract"), [&](kit::Ui& sub) { component_menu(scope, sub, "subtract"); });
     widgets::menu_separator(menu);
     if (entry(menu, rename, width)) {
         scope.state.renaming_component = state::RenamingComponent{id, index, std::string(name)};

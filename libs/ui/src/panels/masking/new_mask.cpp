@@ -11,7 +11,8 @@
 
 #include "panels/masking/sections.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
+#include "zorva/ui/panels/detail/loupe_state.h"
 #include "zorva/ui/app/helpers.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/detail/detail.h"
@@ -22,6 +23,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
 #include "zorva/ui/app/view_scope.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::ui::panels::masking {
 
@@ -57,7 +59,7 @@ constexpr double STATUS_REPAINT_SECONDS = 0.25;
 
 kit::TextLayout tile_font(float size) { return {.size = size, .family = theme::PROPORTIONAL}; }
 
-void tile(ZorvaApp& app, kit::Ui& ui, const MaskType& type, const TileGrid& grid, const theme::Tokens& t) {
+void tile(const panels::ToolsScope& scope, kit::Ui& ui, const MaskType& type, const TileGrid& grid, const theme::Tokens& t) {
     kit::Context& ctx = ui.ctx();
     const std::string_view label = i18n::tr(type.label);
     const auto [rect, r] = ui.allocate_exact_size({grid.tile_width, TILE_HEIGHT}, kit::Sense::click_only());
@@ -72,10 +74,10 @@ void tile(ZorvaApp& app, kit::Ui& ui, const MaskType& type, const TileGrid& grid
     p.galley(at, g, t.text_weak);
     widgets::register_widget(ctx, "maskNewLabel:", type.kind, kit::Rect{at, {at.x + g.size().x, at.y + g.size().y}});
     if (g.elided()) ui.on_hover_text(r, label);
-    if (r.clicked()) new_mask(app, ctx, type.kind);
+    if (r.clicked()) new_mask(scope, ctx, type.kind);
 }
 
-void tile_grid(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t) {
+void tile_grid(const panels::ToolsScope& scope, kit::Ui& ui, const theme::Tokens& t) {
     const auto widest = [](float size) {
         float w = 0;
         for (const MaskType& type : MASK_TYPES)
@@ -87,7 +89,7 @@ void tile_grid(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t) {
         area.set_spacing({TILE_GAP, TILE_GAP});
         area.grid("mask-tiles", grid.columns, false, {}, [&](kit::Grid& cells) {
             for (std::size_t i = 0; i < MASK_TYPES.size(); ++i) {
-                cells.cell([&](kit::Ui& cell) { tile(app, cell, MASK_TYPES[i], grid, t); });
+                cells.cell([&](kit::Ui& cell) { tile(scope, cell, MASK_TYPES[i], grid, t); });
                 if ((i + 1) % grid.columns == 0) cells.end_row();
             }
         });
@@ -121,8 +123,7 @@ TileGrid fit_tiles(float width, const std::function<float(float size)>& widest) 
     return {2, std::max(std::floor((width - TILE_GAP) / 2), 24.0f), TILE_FONTS.back()};
 }
 
-void new_mask(ZorvaApp& app, kit::Context& ctx, std::string_view kind) {
-    const ViewScope scope(app);
+void new_mask(const panels::ToolsScope& scope, kit::Context& ctx, std::string_view kind) {
     using nlohmann::json;
     if (kind == "brush") {
         (void)scope.commands.run_for_user("tool.brush", {{"new", true}});
@@ -133,7 +134,7 @@ void new_mask(ZorvaApp& app, kit::Context& ctx, std::string_view kind) {
     } else if (kind == "linear" || kind == "radial") {
         // The tool first: the loupe shows the gradient's handles even when the mask fails.
         scope.state.tool = std::string(kind);
-        if (scope.commands.run_for_user("mask.add", {{"kind", kind}})) detail::mark_fresh_gradient(app);
+        if (scope.commands.run_for_user("mask.add", {{"kind", kind}})) detail::mark_fresh_gradient(scope, scope.loupe);
     } else if (kind == "colorRange") {
         (void)scope.commands.run_for_user("mask.add", {{"kind", kind}});
         scope.state.tool = std::string(kind);
@@ -176,11 +177,10 @@ std::string download_text(const ModelDownload& download) {
 }
 
 // The section's body inside its frame.
-void new_mask_section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t) {
-    const ViewScope scope(app);
+void new_mask_section(const panels::ToolsScope& scope, kit::Ui& ui, const theme::Tokens& t) {
     ui.label(i18n::tr("Create New Mask"), t.text_weak);
     ui.add_space(6);
-    tile_grid(app, ui, t);
+    tile_grid(scope, ui, t);
     describe_field(scope, ui, true);
     if (const auto status = ai_status_text(ai_activity(scope))) {
         ui.add_space(4);

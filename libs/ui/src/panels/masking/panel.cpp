@@ -9,7 +9,6 @@
 #include "zorva/develop/document.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/develop/edits.h"
-#include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/panels/edit/tool_sliders.h"
 #include "zorva/ui/panels/mask_effects/menu.h"
@@ -20,6 +19,7 @@
 #include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/widgets.h"
 #include "zorva/ui/app/view_scope.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::ui::panels::masking {
 
@@ -103,8 +103,7 @@ void adjustment_sliders(const ViewScope& scope, kit::Ui& ui, const ds::Mask& mas
 
 }  // namespace
 
-void show(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo) {
-    const ViewScope scope(app);
+void show(const panels::ToolsScope& scope, kit::Ui& ui, catalog::model::PhotoId photo) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     // A photo the catalog no longer knows draws as one without masks. The document is shared
     // and immutable: it is held for the frame, the selected mask's strokes are never copied.
@@ -115,21 +114,21 @@ void show(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo) {
         doc = std::make_shared<const ds::DevelopSettings>();
     }
     right::header(ui, "Masking");
-    plain_frame(ui, {24, 22, 0, 10}, [&](kit::Ui& body) { new_mask_section(app, body, t); });
+    plain_frame(ui, {24, 22, 0, 10}, [&](kit::Ui& body) { new_mask_section(scope, body, t); });
     widgets::divider(ui);
     plain_frame(ui, {16, 16, 8, 8}, [&](kit::Ui& body) {
         body.set_spacing({body.spacing().x, 4});
-        mask_list(app, body, photo, *doc);
+        mask_list(scope, body, photo, *doc);
     });
     const auto selected = scope.session.library.active_mask;
     const auto found = std::ranges::find_if(doc->masks, [&](const ds::Mask& m) { return selected == m.id; });
     if (found == doc->masks.end()) return;
     const ds::Mask& mask = *found;
     widgets::divider(ui);
-    plain_frame(ui, {24, 22, 8, 8}, [&](kit::Ui& body) { components(app, body, mask.id, mask.invert, mask.components, t.icon); });
+    plain_frame(ui, {24, 22, 8, 8}, [&](kit::Ui& body) { components(scope, body, mask.id, mask.invert, mask.components, t.icon); });
     if (scope.state.tool == "brush") brush_section(scope, ui);
     widgets::divider(ui);
-    mask_effects::effect_row(app, ui, mask);
+    mask_effects::effect_row(scope, ui, mask);
     adjustment_sliders(scope, ui, mask);
     ui.add_space(30);
 }

@@ -64,7 +64,7 @@ struct Note {
 
 Note note_of(ZorvaApp& app, kit::Context& ctx, const PersonPage& page, std::size_t shown, std::string_view name) {
     if (!app.panel_state().faces.reading.active && !page.ready) {
-        const faces::Setup state = faces::setup(app, ctx);
+        const faces::Setup state = faces::setup(app, app.panel_state().faces, ctx);
         if (state == faces::Setup::Off)
             return {fmt::format("Face recognition is off. Turn it on to find more photos of {}.", name), state};
         return {fmt::format("Face recognition needs a model, in Settings, to find more photos of {}.", name), state};
@@ -226,7 +226,7 @@ void show(ZorvaApp& app, kit::Ui& ui, std::string_view name) {
             const Rect at{{all.min.x + 350, all.min.y + M + 8}, {all.min.x + 470, all.min.y + M + 32}};
             if (b.show_at(body, at).clicked()) {
                 if (turn_on)
-                    faces::take_step(app, ctx, *note.step);
+                    faces::take_step(app, app.panel_state().faces, ctx, *note.step);
                 else
                     (void)app.run_typed("app.settings", json{{"tab", "faces"}});
             }

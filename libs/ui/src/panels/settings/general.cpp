@@ -7,6 +7,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/settings/rows.h"
+#include "zorva/ui/panels/settings/settings_scope.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/button.h"
 #include "zorva/ui/widgets/text_field.h"
@@ -79,7 +80,7 @@ void culling_rows(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& toke
 
 // A program's location, typed by the user only: input the control channel put into this
 // frame (or the one before, where a menu's action lands) never reaches the setting.
-void program_field(ZorvaApp& app, kit::Ui& ui, std::string_view key, std::string_view setting, std::string& value,
+void program_field(const SettingsScope& scope, kit::Ui& ui, std::string_view key, std::string_view setting, std::string& value,
                    std::string_view placeholder) {
     std::string edited = value;
     text_field::TextField field{.key = key, .text = &edited};
@@ -87,27 +88,27 @@ void program_field(ZorvaApp& app, kit::Ui& ui, std::string_view key, std::string
     field.desired_width = 220;
     const auto shown = field.show(ui);
     if (edited == value) return;
-    if (app.input_injected_lately()) {
+    if (scope.inbox.injected_lately()) {
         ui.ctx().surrender_focus(text_field::field_id(key));
-        app.toast_error(fmt::format("`settings.{}` can only be changed in the settings window", setting));
+        scope.commands.toast_error(fmt::format("`settings.{}` can only be changed in the settings window", setting));
         return;
     }
     (void)shown;
     value = std::move(edited);
 }
 
-void editor_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    auto& settings = app.state().settings;
+void editor_rows(const SettingsScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
+    auto& settings = scope.state.settings;
     heading(ui, tokens, "External Editing");
     row(ui, tokens, "Ostrel", [&](kit::Ui& line) {
-        program_field(app, line, "field:ostrelPath", "ostrelPath", settings.ostrel_path, "Found automatically");
+        program_field(scope, line, "field:ostrelPath", "ostrelPath", settings.ostrel_path, "Found automatically");
     });
     edit_file_rows(ui, tokens, "ostrelFile", settings.ostrel_file);
     // One literal each: the platform's words replace them whole.
     hint(ui, tokens,
          "Photo ▸ Edit In ▸ Edit in Ostrel (⇧⌘E, or right-click a photo) renders a copy with your edits, stacks it with the original and opens it in Ostrel. Save there and the copy updates here. As PSD, Ostrel saves straight back to it. Leave the location empty unless you use a portable copy.");
     row(ui, tokens, "Other editor", [&](kit::Ui& line) {
-        program_field(app, line, "field:externalEditor", "externalEditor", settings.external_editor, "System default");
+        program_field(scope, line, "field:externalEditor", "externalEditor", settings.external_editor, "System default");
     });
     edit_file_rows(ui, tokens, "externalFile", settings.external_file);
     hint(ui, tokens,
@@ -118,11 +119,11 @@ void editor_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
 
 }  // namespace
 
-void general_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    language_row(app, ui, tokens);
-    library_rows(app, ui, tokens);
-    culling_rows(app, ui, tokens);
-    editor_rows(app, ui, tokens);
+void general_tab(const SettingsScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
+    language_row(scope, ui, tokens);
+    library_rows(scope, ui, tokens);
+    culling_rows(scope, ui, tokens);
+    editor_rows(scope, ui, tokens);
 }
 
 }  // namespace zorva::ui::panels::settings

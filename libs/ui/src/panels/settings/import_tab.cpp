@@ -18,6 +18,7 @@
 #include "zorva/ui/panels/settings/rows.h"
 #include "zorva/ui/pick/file_dialogs.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/tasks/task_scope.h"
 #include "zorva/ui/widgets/button.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
@@ -187,7 +188,7 @@ struct AlbumEdit {
     std::string text;
 };
 
-void auto_import_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const ImportDefaults& defaults) {
+void auto_import_rows(const TaskScope& scope, kit::Ui& ui, const theme::Tokens& tokens, const ImportDefaults& defaults) {
     heading(ui, tokens, "Auto Import");
     hint(ui, tokens, "Photos that arrive in this folder (tethering, a scanner, a sync app) are added as soon as they're complete.");
     const bool folder_set = defaults.auto_folder.has_value();
@@ -197,10 +198,10 @@ void auto_import_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, c
         button::Button choose;
         choose.widget("button:settingsAutoFolder");
         choose.label = "Choose…";
-        choose.enabled = file_dialogs::can_pick_folder(app);
+        choose.enabled = file_dialogs::can_pick_folder(scope);
         choose.size = button::ButtonSize::Small;
         if (choose.show(line).clicked()) {
-            file_dialogs::choose(app, FileDialogKind{FileDialogKind::Kind::folder, {}}, [](ZorvaApp& a, kit::Context&, const PathList& paths) {
+            file_dialogs::choose(scope, FileDialogKind{FileDialogKind::Kind::folder, {}}, [](ZorvaApp& a, kit::Context&, const PathList& paths) {
                 auto sent = a.run_typed("library.autoImport", json{{"folder", paths.front()}});
                 if (!sent) a.toast_for(sent.error().message, 1.4);
             });
@@ -209,19 +210,19 @@ void auto_import_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, c
             button::Button off;
             off.label = "Turn Off";
             off.size = button::ButtonSize::Small;
-            if (off.show(line).clicked()) send(app, "library.autoImport", json{{"folder", nullptr}});
+            if (off.show(line).clicked()) send(scope, "library.autoImport", json{{"folder", nullptr}});
         }
     });
     if (!folder_set) return;
     row(ui, tokens, "", [&](kit::Ui& line) {
         bool copy = defaults.auto_copy;
         const auto wanted = widgets::check_box(line, "settingsAutoCopy", COPY_LABEL[0], copy);
-        if (wanted && *wanted != copy) send(app, "library.autoImport", json{{"copy", *wanted}});
+        if (wanted && *wanted != copy) send(scope, "library.autoImport", json{{"copy", *wanted}});
     });
     row(ui, tokens, "Album", [&](kit::Ui& line) {
         kit::Context& ctx = line.ctx();
         const kit::Id memo = kit::Id::of("settingsAutoAlbum");
-        const std::uint64_t generation = app.session().library_generation();
+        const std::uint64_t generation = scope.session.library_generation();
         const AlbumEdit* kept = ctx.get_temp<AlbumEdit>(memo);
         AlbumEdit edit = kept && kept->generation == generation ? *kept : AlbumEdit{generation, defaults.auto_album.value_or("")};
         text_field::TextField field{.key = "settingsAutoAlbum", .text = &edit.text};
@@ -229,7 +230,7 @@ void auto_import_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, c
         field.desired_width = 180;
         const auto shown = field.show(line);
         if (shown.outcome == text_field::FieldOutcome::Left || shown.outcome == text_field::FieldOutcome::Submitted)
-            send(app, "library.autoImport", json{{"album", std::string(base::trim(edit.text))}});
+            send(scope, "library.autoImport", json{{"album", std::string(base::trim(edit.text))}});
         ctx.insert_temp(memo, std::move(edit));
     });
 }
@@ -306,23 +307,23 @@ std::optional<PresetPick> preset_combo(const ViewScope& scope, kit::Ui& ui, std:
     return pick;
 }
 
-void import_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
+void import_tab(const TaskScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
     // A copy: a command sent below changes the session's record.
-    const ImportDefaults defaults = app.session().library.prefs.import_defaults;
-    raw_defaults(app, ui, tokens, defaults);
+    const ImportDefaults defaults = scope.session.library.prefs.import_defaults;
+    raw_defaults(scope, ui, tokens, defaults);
     heading(ui, tokens, "Other images (JPEG, PNG, TIFF, HEIC…)");
     row(ui, tokens, "Non-raw photos", [&](kit::Ui& line) {
-        if (auto pick = preset_combo(app, line, "settingsOtherPreset", defaults.other_preset, "None"))
-            send_import(app, "otherPreset", id_or_null(pick->id));
+        if (auto pick = preset_combo(scope, line, "settingsOtherPreset", defaults.other_preset, "None"))
+            send_import(scope, "otherPreset", id_or_null(pick->id));
     });
-    metadata_rows(app, ui, tokens, defaults);
-    sidecar_rows(app, ui, tokens);
+    metadata_rows(scope, ui, tokens, defaults);
+    sidecar_rows(scope, ui, tokens);
     heading(ui, tokens, "Cameras and Cards");
     bool on_card = defaults.show_on_card;
     if (check(ui, "settings.importOnCard", on_card, "Show the import review when a camera or card is connected"))
-        send_import(app, "showOnCard", on_card);
-    auto_import_rows(app, ui, tokens, defaults);
-    const auto& storage = app.session().library.storage;
+        send_import(scope, "showOnCard", on_card);
+    auto_import_rows(scope, ui, tokens, defaults);
+    const auto& storage = scope.session.library.storage;
     if (!storage || !storage->persistent) hint(ui, tokens, "In-memory session: these settings last until Kelvara Zorva quits.");
 }
 

@@ -6,6 +6,7 @@
 
 #include "zorva/engine/render/display.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/panels/settings/appearance.h"
@@ -67,8 +68,8 @@ void profile_buttons(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& t
 
 }  // namespace
 
-void display_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    const auto& display = app.bridge().renderer().display();
+void display_tab(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
+    const auto& display = scope.bridge.renderer().display();
     const bool from_screen = display && display->path == "screen";
     const json described = display ? engine::display::describe(*display) : json();
     heading(ui, tokens, "Monitor profile");
@@ -78,8 +79,8 @@ void display_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
         row_text(line, shown, tokens.text);
         if (from_screen) row_text(line, i18n::tr("this screen's profile"), tokens.text_weak, 11);
     });
-    profile_buttons(app, ui, tokens);
-    if (const auto& failed = app.display_profile_error()) note(ui, *failed, tokens.danger);
+    profile_buttons(scope, ui, tokens);
+    if (const auto& failed = scope.bridge.profile().error) note(ui, *failed, tokens.danger);
     if (display) {
         if (!from_screen)
             row(ui, tokens, "File", [&](kit::Ui& line) {

@@ -15,9 +15,11 @@
 #include "zorva/ui/panels/grid/empty_views.h"
 #include "zorva/ui/panels/notices/library_problem.h"
 #include "zorva/ui/panels/settings/settings.h"
+#include "zorva/ui/panels/settings/settings_scope.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::panels::settings {
 
@@ -47,59 +49,59 @@ std::optional<fs::path> open_folder(const ViewScope& scope) {
 }
 
 // Ids start at 1 in every catalog: what the views kept of the library left goes whole.
-void forget_library_state(ZorvaApp& app) {
-    lightroom_import::forget(app);
-    if (app.state().dialog && app.state().dialog->as<state::dialogs::LightroomImport>()) app.state().dialog.reset();
-    app.bridge().renderer().forget_all();
-    app.panel_state().loupe = {};
-    app.panel_state().browse = {};
-    app.state().runtime.library = {};
+void forget_library_state(const LibraryScope& scope) {
+    lightroom_import::forget(scope);
+    if (scope.state.dialog && scope.state.dialog->as<state::dialogs::LightroomImport>()) scope.state.dialog.reset();
+    scope.bridge.renderer().forget_all();
+    scope.panels.loupe = {};
+    scope.panels.browse = {};
+    scope.state.runtime.library = {};
 }
 
 }  // namespace
 
-std::optional<std::string> can_switch_library(ZorvaApp& app) {
-    if (app.app_tasks().imports.task) return std::string("wait for the import to finish before switching libraries");
-    if (lightroom_import::running(app.app_tasks()))
+std::optional<std::string> can_switch_library(const TaskScope& scope) {
+    if (scope.tasks.imports.task) return std::string("wait for the import to finish before switching libraries");
+    if (lightroom_import::running(scope.tasks))
         return std::string("wait for Lightroom catalog import to finish before switching libraries");
     return std::nullopt;
 }
 
-std::expected<json, CommandError> switch_library(ZorvaApp& app, std::string_view given) {
-    auto checked = engine::LibraryStatus{app.session()}.check_library(fs::path(given));
+std::expected<json, CommandError> switch_library(const LibraryScope& scope, std::string_view given) {
+    auto checked = engine::LibraryStatus{scope.session}.check_library(fs::path(given));
     if (!checked)
-        return not_switched(app, about(given, checked.error()));
+        return not_switched(scope, about(given, checked.error()));
     // "/p/Lib/" and "/p/Lib" are one library, in the recent list too.
     fs::path resolved = checked->lexically_normal();
     if (!resolved.has_filename() && resolved.has_relative_path()) resolved = resolved.parent_path();
     const std::string folder = base::to_valid_utf8(resolved.string());
-    const std::optional<fs::path> previous = open_folder(app);
-    if (auto closed = engine::LibraryFiles{app.session()}.close_library(); !closed)
-        return not_switched(app, CommandError::from_engine(closed.error()));
-    auto opened = engine::LibraryFiles{app.session()}.open_library(fs::path(folder), false);
-    forget_library_state(app);
+    const std::optional<fs::path> previous = open_folder(scope);
+    if (auto closed = engine::LibraryFiles{scope.session}.close_library(); !closed)
+        return not_switched(scope, CommandError::from_engine(closed.error()));
+    auto opened = engine::LibraryFiles{scope.session}.open_library(fs::path(folder), false);
+    forget_library_state(scope);
     if (opened) {
-        auto& settings = app.state().settings;
+        auto& settings = scope.state.settings;
         settings.library_path = folder;
         if (previous && previous->string() != folder &&
             std::ranges::find(settings.recent_libraries, previous->string()) == settings.recent_libraries.end())
             remember_library(settings.recent_libraries, previous->string());
         remember_library(settings.recent_libraries, folder);
-        empty_library::open_on_empty_library(app.session(), app.state());
-        const std::size_t photos = app.session().library.catalog.photos().size();
+        empty_library::open_on_empty_library(scope.session, scope.state);
+        const std::size_t photos = scope.session.library.catalog.photos().size();
         base::log::info("zorva_ui", fmt::format("library {}: {} photos", folder, photos));
         return json{{"path", folder}, {"name", library_name(folder)}, {"photos", photos}};
     }
     CommandError first = about(folder, opened.error());
-    if (!previous) return not_switched(app, std::move(first));
-    if (auto again = engine::LibraryFiles{app.session()}.open_library(*previous, false); !again) {
+    if (!previous) return not_switched(scope, std::move(first));
+    if (auto again = engine::LibraryFiles{scope.session}.open_library(*previous, false); !again) {
         first.message = fmt::format("{}; reopening the previous library {} failed too: {}", first.message,
                                     previous->string(), again.error().message());
         // Neither library opened: the problem screen offers the ways on.
-        if (!app.session().library.storage && !app.panel_state().library_problem)
-            app.panel_state().library_problem = library_problem::LibraryProblem::make(previous->string(), first.message);
+        if (!scope.session.library.storage && !scope.panels.library_problem)
+            scope.panels.library_problem = library_problem::LibraryProblem::make(previous->string(), first.message);
     }
-    return not_switched(app, std::move(first));
+    return not_switched(scope, std::move(first));
 }
 
 std::expected<json, std::string> recent_libraries(const ViewScope& scope, const json& params) {

@@ -17,9 +17,11 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/panels/settings/settings.h"
+#include "zorva/ui/panels/settings/settings_scope.h"
 #include "zorva/ui/pick/pick.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui::panels::settings {
 
@@ -80,14 +82,14 @@ std::optional<std::string> target_refusal(const fs::path& target) {
     return std::nullopt;
 }
 
-std::expected<json, CommandError> make_and_switch(ZorvaApp& app, const fs::path& target) {
+std::expected<json, CommandError> make_and_switch(const LibraryScope& scope, const fs::path& target) {
     if (auto refused = target_refusal(target)) return std::unexpected(CommandError(std::move(*refused)));
     // A place no library may go (the settings folder, inside another library) is refused
     // before a folder is made there.
-    if (auto checked = engine::LibraryStatus{app.session()}.check_library(target); !checked) {
+    if (auto checked = engine::LibraryStatus{scope.session}.check_library(target); !checked) {
         CommandError why = CommandError::from_engine(checked.error());
         if (!why.message.starts_with(target.string())) why.message = target.string() + ": " + why.message;
-        app.toast_error(why.message);
+        scope.commands.toast_error(why.message);
         return std::unexpected(std::move(why));
     }
     std::error_code ec;
@@ -96,29 +98,29 @@ std::expected<json, CommandError> make_and_switch(ZorvaApp& app, const fs::path&
         return std::unexpected(CommandError(
             fmt::format("{}: can't create the library folder: {}", target.string(), ec.message()),
             base::ErrorKind::Io));
-    return switch_library(app, base::to_valid_utf8(target.string()));
+    return switch_library(scope, base::to_valid_utf8(target.string()));
 }
 
 // A folder holding a Lightroom Classic catalog is never opened as a library: the question
 // offers its import, unless the problem screen shows (no library to import into).
-std::optional<std::expected<json, CommandError>> lightroom_answer(ZorvaApp& app, const std::string& folder) {
+std::optional<std::expected<json, CommandError>> lightroom_answer(const LibraryScope& scope, const std::string& folder) {
     const auto at = engine::lightroom_folder::lightroom_catalog_at(fs::path(folder));
     if (!at.is_catalog) return std::nullopt;
     const std::optional<std::string> file = at.file ? std::optional(at.file->string()) : std::nullopt;
-    if (app.panel_state().library_problem) {
+    if (scope.panels.library_problem) {
         std::string text = folder +
                            " is a Lightroom Classic catalog, not a Kelvara Zorva library; import it into a Kelvara "
                            "Zorva library with File \u25b8 Import Lightroom Catalog\u2026";
         if (file) text += " (" + *file + ")";
         return std::unexpected(CommandError(std::move(text)));
     }
-    app.state().dialog = state::Dialog(state::dialogs::LightroomCatalog{folder, file});
+    scope.state.dialog = state::Dialog(state::dialogs::LightroomCatalog{folder, file});
     return json{{"opened", false}, {"lightroomCatalog", file ? json(*file) : json(nullptr)}, {"path", folder}};
 }
 
-std::expected<json, CommandError> open_folder_at(ZorvaApp& app, const std::string& folder) {
-    if (auto lightroom = lightroom_answer(app, folder)) return std::move(*lightroom);
-    auto& recent = app.state().settings.recent_libraries;
+std::expected<json, CommandError> open_folder_at(const LibraryScope& scope, const std::string& folder) {
+    if (auto lightroom = lightroom_answer(scope, folder)) return std::move(*lightroom);
+    auto& recent = scope.state.settings.recent_libraries;
     std::error_code ec;
     (void)fs::status(folder, ec);
     if (ec && std::ranges::find(recent, folder) != recent.end()) {
@@ -128,7 +130,7 @@ std::expected<json, CommandError> open_folder_at(ZorvaApp& app, const std::strin
                      "Recent Library",
             base::ErrorKind::NotFound));
     }
-    return switch_library(app, folder);
+    return switch_library(scope, folder);
 }
 
 // What the picker's ask came to: the chosen folder, or the command's answer now.
@@ -137,43 +139,43 @@ struct Picked {
     std::expected<json, CommandError> answer = json(nullptr);
 };
 
-Picked picked_folder(ZorvaApp& app, std::string_view command, const json& params, std::string_view title) {
-    auto asked = pick::ask(app, command, params, "path", PickRequest::folder(std::string(i18n::tr(title))),
-                           pick::fallback_of(app.services().pick_library_folder));
+Picked picked_folder(const TaskScope& scope, std::string_view command, const json& params, std::string_view title) {
+    auto asked = pick::ask(scope, command, params, "path", PickRequest::folder(std::string(i18n::tr(title))),
+                           pick::fallback_of(scope.services.pick_library_folder));
     if (asked.kind == pick::AskOutcome::Kind::asked) return {};
     if (asked.kind == pick::AskOutcome::Kind::answered && !asked.paths.empty()) return {asked.paths.front()};
     // A chooser that was there and cancelled changes nothing.
-    if (has_picker(app)) return {};
+    if (has_picker(scope)) return {};
     return {std::nullopt, std::unexpected(CommandError("no folder dialog on this platform"))};
 }
 
 }  // namespace
 
-std::expected<json, CommandError> open_library(ZorvaApp& app, const json& params) {
-    if (auto refused = can_switch_library(app)) {
-        app.toast_error(*refused);
+std::expected<json, CommandError> open_library(const LibraryScope& scope, const json& params) {
+    if (auto refused = can_switch_library(scope)) {
+        scope.commands.toast_error(*refused);
         return std::unexpected(CommandError(std::move(*refused)));
     }
     const auto& path = library_param(params, "path");
-    if (path.is_string()) return open_folder_at(app, path.get<std::string>());
+    if (path.is_string()) return open_folder_at(scope, path.get<std::string>());
     if (!path.is_null()) return std::unexpected(CommandError("app.openLibrary: path must be a string"));
-    auto picked = picked_folder(app, "app.openLibrary", params, "Open Library");
+    auto picked = picked_folder(scope, "app.openLibrary", params, "Open Library");
     if (!picked.folder) return std::move(picked.answer);
-    return open_folder_at(app, *picked.folder);
+    return open_folder_at(scope, *picked.folder);
 }
 
-std::expected<json, CommandError> new_library(ZorvaApp& app, const json& params) {
-    if (auto refused = can_switch_library(app)) {
-        app.toast_error(*refused);
+std::expected<json, CommandError> new_library(const LibraryScope& scope, const json& params) {
+    if (auto refused = can_switch_library(scope)) {
+        scope.commands.toast_error(*refused);
         return std::unexpected(CommandError(std::move(*refused)));
     }
     const auto& name = library_param(params, "name");
     const auto& path = library_param(params, "path");
     std::optional<std::string> folder_name;
     if (name.is_null()) {
-        if (path.is_null() && has_picker(app)) {
+        if (path.is_null() && has_picker(scope)) {
             // The name first; confirming it runs the command again with "name".
-            dialogs::prompt(app.state(), "New Library", "Library name", std::string(DEFAULT_LIBRARY_NAME),
+            dialogs::prompt(scope.state, "New Library", "Library name", std::string(DEFAULT_LIBRARY_NAME),
                             "app.newLibrary", params.is_object() ? params : json::object(), "name");
             return json(nullptr);
         }
@@ -186,13 +188,13 @@ std::expected<json, CommandError> new_library(ZorvaApp& app, const json& params)
     }
     if (path.is_string()) {
         const fs::path at(path.get<std::string>());
-        return make_and_switch(app, folder_name ? at / *folder_name : at);
+        return make_and_switch(scope, folder_name ? at / *folder_name : at);
     }
     if (!path.is_null()) return std::unexpected(CommandError("app.newLibrary: path must be a string"));
-    auto picked = picked_folder(app, "app.newLibrary", params, "New Library: Choose Where to Put It");
+    auto picked = picked_folder(scope, "app.newLibrary", params, "New Library: Choose Where to Put It");
     if (!picked.folder) return std::move(picked.answer);
     const fs::path parent(*picked.folder);
-    return make_and_switch(app, folder_name ? parent / *folder_name : free_name(parent));
+    return make_and_switch(scope, folder_name ? parent / *folder_name : free_name(parent));
 }
 
 }  // namespace zorva::ui::panels::settings

@@ -18,6 +18,7 @@
 #include "zorva/ui/panels/settings/rows.h"
 #include "zorva/ui/pick/file_dialogs.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/tasks/task_scope.h"
 #include "zorva/ui/widgets/button.h"
 #include "zorva/ui/widgets/widgets.h"
 
@@ -123,9 +124,9 @@ T member_or(const json& info, std::string_view key, T fallback) {
     }
 }
 
-void smart_previews(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
+void smart_previews(const TaskScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
     kit::Context& ctx = ui.ctx();
-    const auto info = location_info(app, ctx);
+    const auto info = location_info(scope, ctx);
     if (!info) return;
     const bool available = member_or(*info, "available", true), custom = member_or(*info, "custom", false);
     const std::uint64_t count = member_or<std::uint64_t>(*info, "count", 0), bytes = member_or<std::uint64_t>(*info, "bytes", 0);
@@ -150,13 +151,13 @@ void smart_previews(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     }
     const std::string mode(existing_mode(existing));
     row(ui, tokens, "", [&](kit::Ui& line) {
-        if (file_dialogs::can_pick_folder(app)) {
+        if (file_dialogs::can_pick_folder(scope)) {
             button::Button choose;
             choose.widget("button:settingsSmartChoose");
             choose.label = "Choose Folder…";
             choose.size = button::ButtonSize::Small;
             if (choose.show(line).clicked()) {
-                file_dialogs::choose(app, FileDialogKind{FileDialogKind::Kind::folder, {}},
+                file_dialogs::choose(scope, FileDialogKind{FileDialogKind::Kind::folder, {}},
                                      [mode](ZorvaApp& a, kit::Context& c, const PathList& paths) {
                                          auto sent = a.run_typed("library.smartPreviewsLocation",
                                                                  json{{"path", paths.front()}, {"existing", mode}});
@@ -171,8 +172,8 @@ void smart_previews(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
         reset.enabled = custom;
         reset.size = button::ButtonSize::Small;
         if (reset.show(line).clicked()) {
-            auto sent = app.run_typed("library.smartPreviewsLocation", json{{"reset", true}, {"existing", mode}});
-            smart_location_changed(app, ctx, mode,
+            auto sent = scope.commands.run_typed("library.smartPreviewsLocation", json{{"reset", true}, {"existing", mode}});
+            smart_location_changed(scope, ctx, mode,
                                    sent ? std::expected<json, std::string>(*sent) : std::unexpected(sent.error().message));
         }
     });
@@ -218,8 +219,8 @@ void smart_location_changed(const ViewScope& scope, kit::Context& ctx, std::stri
     scope.commands.toast_for(outcome ? location_message(mode, *outcome) : outcome.error(), TOAST_SECONDS);
 }
 
-void performance_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    auto& settings = app.state().settings;
+void performance_tab(const TaskScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
+    auto& settings = scope.state.settings;
     heading(ui, tokens, "Rendering");
     check(ui, "settings.gpu", settings.gpu, "Use the GPU for rendering");
     // The device is not waited for while it is being made.
@@ -240,16 +241,16 @@ void performance_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
         for (std::size_t i = 1; i < 5; ++i) labels[i] = SIZE_LABELS[i];
         if (auto v = value_choices(line, "settingsMemory", MEMORY_MB, labels, settings.memory_mb)) settings.memory_mb = *v;
     });
-    const auto& prefs = app.session().library.prefs;
+    const auto& prefs = scope.session.library.prefs;
     heading(ui, tokens, "Thumbnail cache");
     row(ui, tokens, "Size limit", [&](kit::Ui& line) {
         std::array<std::string, 5> labels;
         for (std::size_t i = 0; i < 5; ++i) labels[i] = SIZE_LABELS[i + 1];
         if (auto v = value_choices(line, "settingsCache", CACHE_MB, labels, shown_cache_limit(prefs.cache_mb)))
-            (void)app.run_for_user("library.preferences", json{{"cacheMb", *v}});
+            (void)scope.commands.run_for_user("library.preferences", json{{"cacheMb", *v}});
     });
     row(ui, tokens, "In use", [&](kit::Ui& line) {
-        const auto& cache = app.session().media.preview_cache();
+        const auto& cache = scope.session.media.preview_cache();
         const auto& disk = cache ? cache->disk() : nullptr;
         row_text(line,
                  disk ? fmt::format("{:.1f} MB", static_cast<double>(disk->size()) / 1048576.0)
@@ -259,17 +260,17 @@ void performance_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
         clear.widget("button:settingsClearCache");
         clear.label = "Clear Cache";
         clear.size = button::ButtonSize::Small;
-        if (clear.show(line).clicked()) (void)app.run_for_user("library.clearPreviews", json::object());
+        if (clear.show(line).clicked()) (void)scope.commands.run_for_user("library.clearPreviews", json::object());
     });
     heading(ui, tokens, "Local folders");
     row(ui, tokens, "Forget unchanged photos", [&](kit::Ui& line) {
         std::array<std::string, 5> labels;
         for (std::size_t i = 0; i < 5; ++i) labels[i] = FORGET_LABELS[i];
         if (auto v = value_choices(line, "settingsForgetLocal", FORGET_DAYS, labels, prefs.forget_local_days))
-            (void)app.run_for_user("library.preferences", json{{"forgetLocalDays", *v}});
+            (void)scope.commands.run_for_user("library.preferences", json{{"forgetLocalDays", *v}});
     });
     hint(ui, tokens, "Photos seen in Local but never added or changed leave the catalog when their folder hasn't been browsed for this long (checked when the library opens). Files stay on disk; browsing the folder shows them again.");
-    smart_previews(app, ui, tokens);
+    smart_previews(scope, ui, tokens);
 }
 
 }  // namespace zorva::ui::panels::settings

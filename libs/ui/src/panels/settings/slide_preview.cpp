@@ -22,11 +22,13 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/panels/settings/rows.h"
+#include "zorva/ui/panels/settings/settings_scope.h"
 #include "zorva/ui/panels/settings/slide_templates.h"
 #include "zorva/ui/panels/settings/slide_titles.h"
 #include "zorva/ui/panels/slideshow/slideshow.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/tasks/task_scope.h"
 #include "zorva/ui/widgets/widgets.h"
 #include "zorva/engine/slideshow/templates.h"
 #include "zorva/engine/slideshow/slide_jobs.h"
@@ -93,26 +95,26 @@ void preview_guides(kit::Painter& p, kit::Rect drawn, const render::Tex& tex, co
     p.line_segment({drawn.min.x, bottom}, {drawn.max.x, bottom}, stroke);
 }
 
-void photo_preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, kit::Rect rect, const SlideLook& look,
+void photo_preview(const TaskScope& scope, kit::Ui& ui, const theme::Tokens& tokens, kit::Rect rect, const SlideLook& look,
                    std::uint64_t width, std::uint64_t height) {
     kit::Painter p = ui.painter().with_clip_rect(rect.intersect(ui.painter().clip_rect()));
-    const auto active = app.session().active();
-    const auto photo = active ? app.session().library.catalog.photo(*active) : nullptr;
+    const auto active = scope.session.active();
+    const auto photo = active ? scope.session.library.catalog.photo(*active) : nullptr;
     if (!photo) {
         p.rect_filled(rect, 0, opaque(look.layout.backdrop_color));
         preview_note(ui, p, rect, i18n::tr("Select a photo to preview its slide"));
         return;
     }
-    const render::Tex* tex = preview_texture(app);
+    const render::Tex* tex = preview_texture(scope);
     const bool holding = tex && tex->photo == photo->id;
     const std::uint64_t key = preview_key(*photo, width, height, look);
-    if (!preview_wait(ui.ctx(), preview_photo_record(), key, app.input_time(), holding)) {
+    if (!preview_wait(ui.ctx(), preview_photo_record(), key, scope.now, holding)) {
         const std::uint64_t cap =
-            panels::slideshow::source_cap(app.bridge().renderer().max_texture_side(), app.state().settings.preview_limit);
-        auto job = engine::SlideJobs{app.session()}.job_look(look.layout, look.overlays, photo->id, width, height,
+            panels::slideshow::source_cap(scope.bridge.renderer().max_texture_side(), scope.state.settings.preview_limit);
+        auto job = engine::SlideJobs{scope.session}.job_look(look.layout, look.overlays, photo->id, width, height,
                                               preview_long_side(width, height, cap), true);
-        if (job) app.bridge().renderer().request(Slot::slide_preview(), std::move(*job), PREVIEW_PRIORITY);
-        tex = preview_texture(app);
+        if (job) scope.bridge.renderer().request(Slot::slide_preview(), std::move(*job), PREVIEW_PRIORITY);
+        tex = preview_texture(scope);
     }
     if (!tex || tex->photo != photo->id) {
         p.rect_filled(rect, 0, opaque(look.layout.backdrop_color));
@@ -122,7 +124,7 @@ void photo_preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, kit:
     const kit::Rect drawn = fitted(rect, tex->width, tex->height);
     p.image(tex->texture, drawn);
     if (look.layout.show_guides)
-        preview_guides(p, drawn, *tex, look, engine::SlideJobs{app.session()}.photo_aspect(photo->id).value_or(1.5));
+        preview_guides(p, drawn, *tex, look, engine::SlideJobs{scope.session}.photo_aspect(photo->id).value_or(1.5));
     settings::hint(ui, tokens, "The selected photo as a slide. Playback fills the screen; the aspect preview only changes this preview.");
 }
 
@@ -150,10 +152,10 @@ std::optional<double> screen_aspect(kit::Vec2 monitor, kit::Vec2 content) {
     return std::nullopt;
 }
 
-std::optional<double> screen_aspect(const ZorvaApp& app) {
+std::optional<double> screen_aspect(const shell::WindowChrome& chrome) {
     const kit::Vec2 content =
         ImGui::GetCurrentContext() ? kit::Vec2{ImGui::GetMainViewport()->Size.x, ImGui::GetMainViewport()->Size.y} : kit::Vec2{};
-    return screen_aspect(app.chrome().monitor_points, content);
+    return screen_aspect(chrome.monitor_points, content);
 }
 
 double slide_ratio(Aspect aspect, std::optional<double> screen) {
@@ -201,16 +203,16 @@ std::optional<double> preview_wait(kit::Context& ctx, kit::Id record, std::uint6
     return wait;
 }
 
-void title_preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, kit::Rect rect, const SlideLook& look,
+void title_preview(const TaskScope& scope, kit::Ui& ui, const theme::Tokens& tokens, kit::Rect rect, const SlideLook& look,
                    bool ending, std::uint64_t width, std::uint64_t height) {
     const Title which = ending ? Title::Ending : Title::Intro;
     auto compose = std::make_shared<const engine::slide_title::ScreenCompose>(
         engine::slide_title::ScreenCompose::make(look.titles, look.overlays.identity_plate, which, width, height));
-    const render::Tex* tex = preview_texture(app);
+    const render::Tex* tex = preview_texture(scope);
     const bool holding = tex && is_title_picture(*tex);
-    if (!preview_wait(ui.ctx(), preview_title_record(), compose->key(), app.input_time(), holding)) {
-        app.bridge().renderer().request_title(Slot::slide_preview(), std::move(compose), PREVIEW_PRIORITY);
-        tex = preview_texture(app);
+    if (!preview_wait(ui.ctx(), preview_title_record(), compose->key(), scope.now, holding)) {
+        scope.bridge.renderer().request_title(Slot::slide_preview(), std::move(compose), PREVIEW_PRIORITY);
+        tex = preview_texture(scope);
     }
     const auto& screen = ending ? look.titles.ending : look.titles.intro;
     kit::Painter p = ui.painter().with_clip_rect(rect.intersect(ui.painter().clip_rect()));
@@ -228,12 +230,12 @@ void title_preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, kit:
         settings::hint(ui, tokens, "The intro screen, before the first photo.");
 }
 
-void preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
+void preview(const settings::SettingsScope& scope, kit::Ui& ui, const theme::Tokens& tokens) {
     kit::Context& ctx = ui.ctx();
     settings::heading(ui, tokens, "Preview");
-    const auto shown_template = hovered_template(app, ctx);
-    const SlideLook look = shown_template ? (*shown_template)->look : engine::slide_look(app.session());
-    const double ratio = slide_ratio(look.layout.aspect, screen_aspect(app));
+    const auto shown_template = hovered_template(scope, ctx);
+    const SlideLook look = shown_template ? (*shown_template)->look : engine::slide_look(scope.session);
+    const double ratio = slide_ratio(look.layout.aspect, screen_aspect(scope.chrome));
     const kit::Rect rect = ui.allocate_space({PREVIEW_WIDTH, preview_height(ratio)});
     widgets::register_widget(ctx, "slideshow:preview", rect);
     ui.painter().rect_stroke(rect.expand(1), 0, {1, tokens.text_weak});
@@ -245,9 +247,9 @@ void preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     };
     const std::uint64_t width = pixels(rect.width()), height = pixels(rect.height());
     if (const auto title = slide_titles::preview_shows(ctx))
-        title_preview(app, ui, tokens, rect, look, *title == Title::Ending, width, height);
+        title_preview(scope, ui, tokens, rect, look, *title == Title::Ending, width, height);
     else
-        photo_preview(app, ui, tokens, rect, look, width, height);
+        photo_preview(scope, ui, tokens, rect, look, width, height);
 }
 
 }  // namespace zorva::ui::panels::slide_layout

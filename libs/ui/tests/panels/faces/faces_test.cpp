@@ -94,18 +94,18 @@ TEST(FaceSetup, TheListIsReadOnceEachSecondAndAHalfOrWhenItsGenerationMoves) {
         if (id == "faces.models.list") return OFF_LIST;
         return std::nullopt;
     });
-    f.at(1, [&] { EXPECT_EQ(setup(f.app, f.app.kit()), Setup::Off); });
-    f.at(1.0, [&] { EXPECT_EQ(setup(f.app, f.app.kit()), Setup::Off); });
+    f.at(1, [&] { EXPECT_EQ(setup(f.app, f.app.panel_state().faces, f.app.kit()), Setup::Off); });
+    f.at(1.0, [&] { EXPECT_EQ(setup(f.app, f.app.panel_state().faces, f.app.kit()), Setup::Off); });
     EXPECT_EQ(f.count("faces.models.list"), 1u);
-    f.at(0.6, [&] { (void)setup(f.app, f.app.kit()); });
+    f.at(0.6, [&] { (void)setup(f.app, f.app.panel_state().faces, f.app.kit()); });
     EXPECT_EQ(f.count("faces.models.list"), 2u) << "1.6 seconds after the first reading";
     ++f.app.panel_state().faces.generation;
-    f.at(0.01, [&] { (void)setup(f.app, f.app.kit()); });
+    f.at(0.01, [&] { (void)setup(f.app, f.app.panel_state().faces, f.app.kit()); });
     EXPECT_EQ(f.count("faces.models.list"), 3u);
     // While the scan runs the list is not needed.
     f.app.panel_state().faces.reading.active = true;
     ++f.app.panel_state().faces.generation;
-    f.at(0.01, [&] { EXPECT_EQ(setup(f.app, f.app.kit()), Setup::Ready); });
+    f.at(0.01, [&] { EXPECT_EQ(setup(f.app, f.app.panel_state().faces, f.app.kit()), Setup::Ready); });
     EXPECT_EQ(f.count("faces.models.list"), 3u);
 }
 
@@ -130,7 +130,7 @@ TEST(FaceSetup, TheNextStepTurnsRecognitionOnOrOpensTheFacesSettings) {
             if (id == "faces.enable") return c.enable;
             return std::nullopt;
         });
-        f.at(1, [&] { take_step(f.app, f.app.kit(), c.state); });
+        f.at(1, [&] { take_step(f.app, f.app.panel_state().faces, f.app.kit(), c.state); });
         std::vector<std::string> ids;
         for (const auto& s : f.sent) ids.push_back(s.first);
         EXPECT_EQ(ids, c.sent) << c.name;
@@ -186,17 +186,17 @@ TEST(FaceHints, ReadFromTheEngineAnswerEntryByEntry) {
 TEST(FaceHints, NoneWhileTheScanIsInactiveAndKeptForOnePhotoStampAndIndexedCount) {
     ZorvaApp app = testing_support::demo_app();
     const auto photo = app.session().library.catalog.photos().begin()->first;
-    EXPECT_FALSE(hints_for(app, photo));
+    EXPECT_FALSE(hints_for(app, app.panel_state().faces, photo));
     EXPECT_FALSE(app.panel_state().faces.hints) << "nothing asked";
 
     app.panel_state().faces.reading.active = true;
     app.panel_state().faces.reading.indexed_faces = 12;
     const auto kept = std::make_shared<const Hints>(Hints{{0, Hint{{}, Candidate{"Ann", 0.9f}}}});
     app.panel_state().faces.hints = HintsCache{photo, app.session().library.catalog.stamp(), 12, kept};
-    EXPECT_EQ(hints_for(app, photo), kept) << "the same answer again, not asked";
+    EXPECT_EQ(hints_for(app, app.panel_state().faces, photo), kept) << "the same answer again, not asked";
     // More faces indexed: asked again; the engine has no answer yet, so none, and the old entry stays.
     app.panel_state().faces.reading.indexed_faces = 13;
-    EXPECT_FALSE(hints_for(app, photo));
+    EXPECT_FALSE(hints_for(app, app.panel_state().faces, photo));
     ASSERT_TRUE(app.panel_state().faces.hints);
     EXPECT_EQ(app.panel_state().faces.hints->hints, kept);
 }
@@ -212,26 +212,26 @@ TEST(FaceHints, AskedOncePerPhotoAndAgainAfterANamingOrMoreIndexedFaces) {
     const catalog::model::PhotoId two{2}, three{3};
     f.app.panel_state().faces.reading.active = true;
     f.app.panel_state().faces.reading.indexed_faces = 3;
-    const auto first = hints_for(f.app, two);
+    const auto first = hints_for(f.app, f.app.panel_state().faces, two);
     ASSERT_TRUE(first);
-    EXPECT_EQ(hints_for(f.app, two), first);
+    EXPECT_EQ(hints_for(f.app, f.app.panel_state().faces, two), first);
     EXPECT_EQ(f.asked["faces.suggest"], 1);
     EXPECT_TRUE(f.sent_as("faces.suggest").empty()) << "asked of the engine directly";
-    (void)hints_for(f.app, three);
+    (void)hints_for(f.app, f.app.panel_state().faces, three);
     EXPECT_EQ(f.asked["faces.suggest"], 2) << "another photo";
-    (void)hints_for(f.app, three);
+    (void)hints_for(f.app, f.app.panel_state().faces, three);
     f.app.run_typed("faces.setName", json{{"id", 2}, {"index", 0}, {"name", "Ann"}}).value();
-    (void)hints_for(f.app, three);
+    (void)hints_for(f.app, f.app.panel_state().faces, three);
     EXPECT_EQ(f.asked["faces.suggest"], 3) << "after a naming";
     f.app.panel_state().faces.reading.indexed_faces = 4;
-    const auto kept = hints_for(f.app, three);
+    const auto kept = hints_for(f.app, f.app.panel_state().faces, three);
     EXPECT_EQ(f.asked["faces.suggest"], 4) << "after more faces were indexed";
     // A failed query: no hints, the entry kept, and asked again next time.
     f.app.panel_state().faces.reading.indexed_faces = 5;
     fail = true;
-    EXPECT_FALSE(hints_for(f.app, three));
+    EXPECT_FALSE(hints_for(f.app, f.app.panel_state().faces, three));
     EXPECT_EQ(f.app.panel_state().faces.hints->hints, kept);
-    EXPECT_FALSE(hints_for(f.app, three));
+    EXPECT_FALSE(hints_for(f.app, f.app.panel_state().faces, three));
     EXPECT_EQ(f.asked["faces.suggest"], 6);
 }
 

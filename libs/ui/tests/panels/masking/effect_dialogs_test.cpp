@@ -324,7 +324,7 @@ TEST(NewEffectPresetForm, TheGroupPickListsTheGroups) {
 struct Manage : Dialogs {
     explicit Manage(std::vector<MaskEffect> given, bool with_mask = true) : Dialogs(with_mask) {
         presets() = std::move(given);
-        open(fx::open_manage);
+        open([](ZorvaApp& app) { fx::open_manage(app, app.kit()); });
     }
 };
 

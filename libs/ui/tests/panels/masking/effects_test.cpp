@@ -491,7 +491,7 @@ TEST(MaskEffectDialogStates, OpeningReplacesTheOpenDialog) {
         EXPECT_EQ(form->include_brush, tool == "brush");
         EXPECT_FALSE(form->include_amount);
         EXPECT_TRUE(form->name.empty());
-        fx::open_manage(p.app);
+        fx::open_manage(p.app, p.app.kit());
         EXPECT_EQ(p.app.state().dialog, state::Dialog(state::dialogs::ManageEffectPresets{}));
     }
 }

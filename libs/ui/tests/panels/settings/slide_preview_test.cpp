@@ -212,7 +212,7 @@ TEST(SlidePreview, APointedTemplateShowsItsLookAndName) {
     EXPECT_EQ(panels::slide_templates::hovered(p.t.app.kit()), "builtin:cinema-wide");
     EXPECT_TRUE(p.t.label("Template preview: Cinema Wide"));
     EXPECT_FLOAT_EQ(p.rect().height(), slide_layout::preview_height(slide_layout::slide_ratio(
-                                           (*cinema)->look.layout.aspect, slide_layout::screen_aspect(p.t.app))));
+                                           (*cinema)->look.layout.aspect, slide_layout::screen_aspect(p.t.app.chrome()))));
     // Off the row: the library's look again.
     p.frame({shell::PointerMoved{690, 5}});
     p.frame();

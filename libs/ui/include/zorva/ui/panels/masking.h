@@ -23,6 +23,7 @@
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/app/view_scope.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::develop::settings {
 struct DevelopSettings;
@@ -31,9 +32,6 @@ struct Mask;
 struct MaskComponent;
 }  // namespace zorva::develop::settings
 
-namespace zorva::ui {
-class ZorvaApp;
-}
 namespace zorva::ui::state {
 struct UiState;
 }
@@ -45,7 +43,7 @@ namespace zorva::ui::panels::masking {
 // The Masking tab for `photo` (the active one) under its header: the new-mask tiles, the mask
 // list, and for the selected mask its components, the brush sliders while the brush paints,
 // its effect preset and its adjustment sliders.
-void show(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo);
+void show(const panels::ToolsScope& scope, kit::Ui& ui, catalog::model::PhotoId photo);
 
 // ---- the new-mask section ----------------------------------------------------------------
 
@@ -69,7 +67,7 @@ TileGrid fit_tiles(float width, const std::function<float(float size)>& widest);
 
 // A tile's click: the mask of `kind` made (Object and Describe started), and the tool the
 // kind works with.
-void new_mask(ZorvaApp& app, kit::Context& ctx, std::string_view kind);
+void new_mask(const panels::ToolsScope& scope, kit::Context& ctx, std::string_view kind);
 
 // What the segmenter is doing, as the status line tells it.
 struct AiActivity {
@@ -102,7 +100,7 @@ extern const develop::controls::ControlSpec BRUSH_SIZE, BRUSH_FEATHER, BRUSH_FLO
 // The masks of `doc`, the document of `photo`: the header's buttons, one row per mask, the
 // add and subtract buttons and the description field under the selected one, then the
 // overlay options.
-void mask_list(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, const develop::settings::DevelopSettings& doc);
+void mask_list(const panels::ToolsScope& scope, kit::Ui& ui, catalog::model::PhotoId photo, const develop::settings::DevelopSettings& doc);
 
 // The list's icon for a mask: its first component's kind, the generic mask without one.
 icons::Icon mask_icon(const develop::settings::Mask& mask);
@@ -114,7 +112,7 @@ icons::Icon kind_icon(std::string_view kind);
 // The selected mask's section: a row per component with the controls that shape it in place
 // (colour range, luminance range, edge), then the add, subtract, intersect, invert and delete
 // buttons. Every change is a command on the session's selected mask.
-void components(ZorvaApp& app, kit::Ui& ui, std::uint32_t id, bool invert,
+void components(const panels::ToolsScope& scope, kit::Ui& ui, std::uint32_t id, bool invert,
                 std::span<const develop::settings::MaskComponent> components, kit::Color32 icon_colour);
 
 // A component's own name, else its kind's display name (a prompt's text in curly quotes).
@@ -140,9 +138,9 @@ void mask_menu(const ViewScope& scope, kit::Ui& menu, std::uint32_t id, std::str
                std::size_t count);
 // The component kinds that can join the selected mask under `op` ("add", "subtract",
 // "intersect").
-void component_menu(ZorvaApp& app, kit::Ui& menu, std::string_view op);
+void component_menu(const panels::ToolsScope& scope, kit::Ui& menu, std::string_view op);
 // The context menu of component `index` (shown as `name`) of mask `id`, which has `count`.
-void component_row_menu(ZorvaApp& app, kit::Ui& menu, std::uint32_t id, std::size_t index, std::string_view name,
+void component_row_menu(const panels::ToolsScope& scope, kit::Ui& menu, std::uint32_t id, std::size_t index, std::string_view name,
                         std::size_t count);
 
 // Duplicate "{name}" and the delete entry's label (with "(and the mask)" for a mask's last

@@ -77,6 +77,6 @@ void draw_focus_point(kit::Context& ctx, kit::Painter& painter, Rect image, cons
 std::optional<std::array<float, 2>> focus_pan(const catalog::Catalog& catalog, catalog::model::PhotoId photo);
 // Keeps the selected mask's last component as the fresh gradient when it is a linear or
 // radial one; clears it otherwise.
-void mark_fresh_gradient(const LoupeScope& scope);
+void mark_fresh_gradient(const ViewScope& scope, LoupeState& loupe);
 
 }  // namespace zorva::ui::panels::detail

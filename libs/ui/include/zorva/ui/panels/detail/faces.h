@@ -17,6 +17,7 @@
 #include "zorva/geom/orientation.h"
 #include "zorva/ui/kit/color.h"
 #include "zorva/ui/panels/detail/geometry.h"
+#include "zorva/ui/panels/detail/loupe_scope.h"
 #include "zorva/ui/panels/faces/faces.h"
 
 namespace zorva::meta {
@@ -73,7 +74,7 @@ struct FaceBoxTools {
     std::function<void(std::string_view id, nlohmann::json params)> run;
 };
 // The application's, for the photo `photo`.
-FaceBoxTools face_box_tools(ZorvaApp& app, catalog::model::PhotoId photo);
+FaceBoxTools face_box_tools(const LoupeScope& scope, catalog::model::PhotoId photo);
 
 // The boxes of the active photo `photo` over `map`, drawn with the canvas's `painter`.
 void face_boxes(const FaceBoxTools& tools, kit::Ui& ui, kit::Painter& painter, const CanvasMap& map,

@@ -18,6 +18,7 @@ namespace zorva::ui {
 struct ViewScope;
 }
 namespace zorva::ui::kit {
+class Context;
 class Ui;
 }
 namespace zorva::ui::state::dialogs {
@@ -37,7 +38,7 @@ inline constexpr std::array<std::string_view, 18> CHECKLIST{
 // and flow included while the brush is the tool; the dialog open before is dropped.
 void open_save(const ViewScope& scope);
 // Manage Effect Presets with nothing searched or selected.
-void open_manage(const panels::detail::LoupeScope& scope);
+void open_manage(const ViewScope& scope, kit::Context& kit);
 
 // New Effect Preset's form for one frame; true when Return was pressed in the name field,
 // which counts as Create.

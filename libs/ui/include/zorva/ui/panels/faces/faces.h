@@ -84,7 +84,7 @@ Hints read_hints(const nlohmann::json& answer);
 // The photo's hints: none while the face scan is inactive or when the engine could not answer
 // (the old cache is kept then); asked again only when the photo, the catalog or the number of
 // indexed faces changed.
-SharedHints hints_for(const panels::models::ModelScope& scope, catalog::model::PhotoId photo);
+SharedHints hints_for(const ViewScope& scope, FaceState& faces, catalog::model::PhotoId photo);
 
 // How far face recognition is set up.
 enum class Setup : std::uint8_t {
@@ -96,12 +96,12 @@ enum class Setup : std::uint8_t {
 
 // "faces.models.list" through the command runner, read again after 1.5 seconds or when the
 // generation moved; null when the command failed.
-nlohmann::json models(const panels::models::ModelScope& scope, kit::Context& ctx);
+nlohmann::json models(const ViewScope& scope, const FaceState& faces, kit::Context& ctx);
 // The set-up state of a model list (the scan's activity aside).
 Setup setup_of(const nlohmann::json& list);
-Setup setup(const panels::models::ModelScope& scope, kit::Context& ctx);
+Setup setup(const ViewScope& scope, const FaceState& faces, kit::Context& ctx);
 // The next step of a state: recognition turned on, or the settings opened on their faces tab.
-void take_step(const panels::models::ModelScope& scope, kit::Context& ctx, Setup state);
+void take_step(const ViewScope& scope, FaceState& faces, kit::Context& ctx, Setup state);
 // A line with the next step while recognition is off or has no model; the state.
 Setup setup_banner(const panels::models::ModelScope& scope, kit::Ui& ui);
 // The download dialog of the first listed face detector that is not installed, if any.

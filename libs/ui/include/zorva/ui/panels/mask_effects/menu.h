@@ -15,15 +15,13 @@
 
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/app/view_scope.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::develop::settings {
 struct Mask;
 }
 namespace zorva::engine::cmd::mask_effects {
 struct MaskEffect;
-}
-namespace zorva::ui {
-class ZorvaApp;
 }
 
 namespace zorva::ui::panels::mask_effects {
@@ -63,7 +61,7 @@ struct KeyStep {
 KeyStep menu_keys(std::optional<std::size_t> highlight, std::size_t count, bool down, bool up, bool enter);
 
 // The menu's body for the selected `mask`; `current` names the preset its settings match.
-void menu(ZorvaApp& app, kit::Ui& ui, const develop::settings::Mask& mask, const std::optional<std::string>& current);
+void menu(const panels::ToolsScope& scope, kit::Ui& ui, const develop::settings::Mask& mask, const std::optional<std::string>& current);
 
 // Applies preset `name` with `params` ("name" set to it); a failure is shown as the error
 // toast, a success takes over the brush values the preset carries.
@@ -77,7 +75,7 @@ std::string_view field_label(std::string_view field);
 std::string display_name(std::string_view name);
 
 // "Effect" with a drop-down naming the matching preset ("Custom" for none) that opens `menu`.
-void effect_row(ZorvaApp& app, kit::Ui& ui, const develop::settings::Mask& mask);
+void effect_row(const panels::ToolsScope& scope, kit::Ui& ui, const develop::settings::Mask& mask);
 // The context menu of preset `name`'s row.
 void row_menu(const ViewScope& scope, kit::Ui& ui, const develop::settings::Mask& mask, std::string_view name, bool favorite);
 // The groups presets `names` can move to, "None" and "New Group…".

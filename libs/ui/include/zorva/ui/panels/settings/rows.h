@@ -12,6 +12,8 @@
 
 #include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/ui.h"
+#include "zorva/ui/panels/settings/settings_scope.h"
+#include "zorva/ui/tasks/task_scope.h"
 #include "zorva/ui/theme/theme.h"
 
 namespace zorva::ui {
@@ -98,13 +100,13 @@ bool choices(kit::Ui& ui, std::string_view id_base, std::span<const Choice<T>, E
 // "button:" + `id_base` + "Format-0" and so on.
 void edit_file_rows(kit::Ui& ui, const theme::Tokens& tokens, std::string_view id_base, state::EditFile& file);
 
-void general_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
+void general_tab(const SettingsScope& scope, kit::Ui& ui, const theme::Tokens& tokens);
 // The monitor profile: chosen, described, and why it could not be used.
-void display_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
+void display_tab(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens);
 // The library's import preferences, each change sent as a command.
-void import_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
+void import_tab(const TaskScope& scope, kit::Ui& ui, const theme::Tokens& tokens);
 // GPU use, render size, memory, the thumbnail cache and the smart previews' folder.
-void performance_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
+void performance_tab(const TaskScope& scope, kit::Ui& ui, const theme::Tokens& tokens);
 // The appearance, then the filmstrip, grid, keyword and Detail view options.
 void interface_tab(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens);
 // The slideshow's slide layout, overlays and title screens in one column.

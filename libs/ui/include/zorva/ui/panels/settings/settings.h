@@ -13,6 +13,8 @@
 
 #include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/app/command_error.h"
+#include "zorva/ui/panels/settings/settings_scope.h"
+#include "zorva/ui/tasks/task_scope.h"
 
 namespace zorva::ui {
 class ZorvaApp;
@@ -33,17 +35,17 @@ void remember_library(std::vector<std::string>& recent, std::string_view folder)
 std::filesystem::path free_name(const std::filesystem::path& parent);
 
 // Why the library cannot be switched now (an import runs), or nothing.
-std::optional<std::string> can_switch_library(ZorvaApp& app);
+std::optional<std::string> can_switch_library(const TaskScope& scope);
 // Closes the open library and opens the one at `folder`: {"path", "name", "photos"}, or why
 // not; a failed opening reopens the library that was open.
-std::expected<nlohmann::json, CommandError> switch_library(ZorvaApp& app, std::string_view folder);
+std::expected<nlohmann::json, CommandError> switch_library(const LibraryScope& scope, std::string_view folder);
 
 // "app.openLibrary": switches to the library folder "path", asking for a folder first when
 // none is given; null while asking, the Lightroom question's answer for a Lightroom folder.
-std::expected<nlohmann::json, CommandError> open_library(ZorvaApp& app, const nlohmann::json& params);
+std::expected<nlohmann::json, CommandError> open_library(const LibraryScope& scope, const nlohmann::json& params);
 // "app.newLibrary": a new library named "name" in the folder "path", each asked for when
 // missing (a prompt, a picker).
-std::expected<nlohmann::json, CommandError> new_library(ZorvaApp& app, const nlohmann::json& params);
+std::expected<nlohmann::json, CommandError> new_library(const LibraryScope& scope, const nlohmann::json& params);
 // "app.recentLibraries": [{"path", "name", "exists", "open"}], emptied first after {"clear": true}.
 std::expected<nlohmann::json, std::string> recent_libraries(const ViewScope& scope, const nlohmann::json& params);
 // "app.displayProfile": the display profile in use ("describe"'s record, "screen": true for the

@@ -10,6 +10,8 @@
 
 #include "zorva/slideshow/settings.h"
 #include "zorva/ui/kit/ui.h"
+#include "zorva/ui/panels/settings/settings_scope.h"
+#include "zorva/ui/tasks/task_scope.h"
 #include "zorva/ui/theme/theme.h"
 
 namespace zorva::ui {
@@ -28,11 +30,11 @@ inline constexpr float PREVIEW_WIDTH = 300;
 inline constexpr double PREVIEW_SETTLE_SECONDS = 0.15;
 inline constexpr std::uint32_t PREVIEW_PRIORITY = 90;
 
-void preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
+void preview(const settings::SettingsScope& scope, kit::Ui& ui, const theme::Tokens& tokens);
 // The screen's width / height: from the monitor when both its sides are known, else from the
 // window's content area; none without either.
 std::optional<double> screen_aspect(kit::Vec2 monitor, kit::Vec2 content);
-std::optional<double> screen_aspect(const ZorvaApp& app);
+std::optional<double> screen_aspect(const shell::WindowChrome& chrome);
 // The slide's width / height for the look's aspect; a screen ratio that is missing, not
 // finite or outside (0.05, 20) gives 1.6.
 double slide_ratio(::zorva::slideshow::settings::Aspect aspect, std::optional<double> screen);
@@ -50,7 +52,7 @@ std::uint64_t preview_key(const catalog::model::Photo& photo, std::uint64_t widt
 // already shows this photo or a title screen).
 std::optional<double> preview_wait(kit::Context& ctx, kit::Id record, std::uint64_t key, double now, bool holding);
 // The intro or ending screen of `look` in `rect` at `width` × `height` pixels, and its hint.
-void title_preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, kit::Rect rect,
+void title_preview(const TaskScope& scope, kit::Ui& ui, const theme::Tokens& tokens, kit::Rect rect,
                    const ::zorva::slideshow::templates::SlideLook& look, bool ending, std::uint64_t width,
                    std::uint64_t height);
 
