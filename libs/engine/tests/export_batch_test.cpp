@@ -75,13 +75,18 @@ Exported file(std::uint64_t i) {
 // placer may ask for its next photo, so that workers take photos before or after the calling
 // thread does (each photo waits for its release, no sleeps). Over many such schedules: results
 // are placed strictly in batch order, no photo starts more than `workers` ahead of the placer,
-// and the first two photos run side by side before any is released. The controller's waits
-// are bounded: a batch that stops running photos fails the test instead of hanging it.
+// and the first two photos run side by side before any is released. A crew's helper runs once
+// the pool has a thread for it, which the pool does not promise at once: a schedule whose
+// second photo has not started after a few seconds goes on with one, and most schedules must
+// have run two side by side. The controller's waits are bounded: a batch that stops running
+// photos fails the test instead of hanging it.
 TEST(ExportBatch, ResultsPlacedInBatchOrderWhateverOrderTheyFinish) {
     constexpr auto BOUND = std::chrono::seconds(30);
+    constexpr auto HELPER_GRACE = std::chrono::seconds(5);
     constexpr std::size_t N = 24;
     constexpr unsigned SCHEDULES = 60;
-    for (const unsigned workers : {2u, 3u, 4u})
+    for (const unsigned workers : {2u, 3u, 4u}) {
+        unsigned alone = 0;  // schedules whose helpers the pool had no thread for in time
         for (unsigned seed = 0; seed < SCHEDULES; ++seed) {
             SCOPED_TRACE(::testing::Message() << workers << " workers, schedule " << seed);
             std::mutex m;
@@ -107,6 +112,7 @@ TEST(ExportBatch, ResultsPlacedInBatchOrderWhateverOrderTheyFinish) {
                     cv.wait(l, [&] { return released[i]; });
                     return file(i);
                 }));
+            bool ran_alone = false;
             std::thread controller([&] {
                 std::mt19937 rng(workers * 1000 + seed);
                 std::unique_lock l(m);
@@ -119,8 +125,13 @@ TEST(ExportBatch, ResultsPlacedInBatchOrderWhateverOrderTheyFinish) {
                         return out;
                     };
                     const auto placer_waits = [&] { return asking > allowed; };
-                    const std::size_t wanted = releases == 0 ? 2 : 1;
-                    if (!cv.wait_for(l, BOUND, [&] { return waiting().size() >= wanted || placer_waits(); })) {
+                    std::size_t wanted = releases == 0 && !ran_alone ? 2 : 1;
+                    const auto ready = [&] { return waiting().size() >= wanted || placer_waits(); };
+                    if (wanted == 2 && !cv.wait_for(l, HELPER_GRACE, ready)) {
+                        ran_alone = true;
+                        wanted = 1;
+                    }
+                    if (!cv.wait_for(l, BOUND, ready)) {
                         ADD_FAILURE() << "the batch stalled: fewer than " << wanted << " photos running after "
                                       << releases << " released, the placer past photo " << allowed;
                         // Everything goes at once, so that the batch ends.
@@ -162,9 +173,16 @@ TEST(ExportBatch, ResultsPlacedInBatchOrderWhateverOrderTheyFinish) {
             std::set<std::string> want{""};
             for (unsigned k = 1; k < workers; ++k) want.insert("export-" + std::to_string(k));
             for (const std::string& t : threads) EXPECT_TRUE(want.contains(t)) << t;
-            EXPECT_GT(threads.size(), 1u);
+            if (ran_alone)
+                ++alone;
+            else
+                EXPECT_GT(threads.size(), 1u);
             if (::testing::Test::HasFailure()) return;
+            // A batch that never runs two photos at once fails here rather than after every schedule.
+            ASSERT_LE(alone, SCHEDULES / 4) << "the second photo did not start beside the first in " << alone
+                                            << " of " << seed + 1 << " schedules";
         }
+    }
 }
 
 // With one worker thread, the worker takes the first photo before the placer asks for it, and

@@ -26,6 +26,17 @@ def differing(a, b, fuzz):
     return float(out.stderr.split()[0])
 
 
+def where(a, b, fuzz):
+    """The bounds of the pixels that differ, as WxH+X+Y."""
+    with tempfile.TemporaryDirectory() as scratch:
+        mask = os.path.join(scratch, "mask.png")
+        subprocess.run(["compare", "-fuzz", fuzz, "-highlight-color", "white", "-lowlight-color", "black",
+                        "-compose", "src", a, b, mask], capture_output=True)
+        out = subprocess.run(["convert", mask, "-trim", "-format", "%wx%h%O", "info:"], capture_output=True,
+                             text=True)
+        return out.stdout.strip() or "?"
+
+
 def empty_library_opens_on_the_grid(program, env):
     process, port = start(program, ["--memory", "--no-demo"], env)
     client = Client(port)
@@ -91,19 +102,33 @@ def grid_of_twelve(program, write_library, env, home):
 
     thumbnails_in(client, 12)
     window = os.path.join(scratch, "window.png")
-    client.ok("ui.screenshot", {"path": window, "headless": False})
+    updating = os.environ.get("ZORVA_UPDATE_REFERENCES") == "1"
+    if not updating and not os.path.exists(REFERENCE):
+        fail(f"{REFERENCE} is missing (ZORVA_UPDATE_REFERENCES=1 writes it)")
+    # A late arrival (a notice, a thumbnail made again) may still change the window for a few
+    # frames; what stays wrong after them is a fault.
+    for attempt in range(8):
+        client.ok("ui.screenshot", {"path": window, "headless": False})
+        if updating:
+            break
+        off = differing(REFERENCE, window, "2%")
+        if off == 0:
+            break
+        state = client.ok("ui.inspect")
+        for _ in range(5):
+            client.ok("ui.widgets")
+        time.sleep(0.2)
     quit_app(client, process)
 
-    if os.environ.get("ZORVA_UPDATE_REFERENCES") == "1":
+    if updating:
         shutil.copyfile(window, REFERENCE)
         return
-    if not os.path.exists(REFERENCE):
-        fail(f"{REFERENCE} is missing (ZORVA_UPDATE_REFERENCES=1 writes it)")
-    off = differing(REFERENCE, window, "2%")
     if off != 0:
         kept = os.path.join(tempfile.gettempdir(), "grid-window.png")
         shutil.copyfile(window, kept)
-        fail(f"{off:.0f} pixels differ from {REFERENCE} by more than 2 % (picture: {kept})")
+        fail(f"{off:.0f} pixels differ from {REFERENCE} by more than 2 % within {where(REFERENCE, window, '2%')}, "
+             f"after {attempt + 1} screenshots (picture: {kept}; the window's state: perf {state['perf']}, "
+             f"view {state['ui']['view']!r}, selection {state['selection']})")
 
 
 def main():
