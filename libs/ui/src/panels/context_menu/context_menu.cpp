@@ -80,15 +80,13 @@ void draw_level(const ViewScope& view, kit::Ui& ui, const std::vector<Entry>& le
 
 }  // namespace
 
-MenuScope::MenuScope(ZorvaApp& app) : MenuScope(ViewScope(app), photo_menu::app_runner(app)) {}
+MenuScope::MenuScope(ZorvaApp& app) : MenuScope(ViewScope(app), std::make_shared<photo_menu::AppRunner>(app)) {}
 
 void context_menu(const MenuScope& scope, kit::Ui& menu, catalog::model::PhotoId photo) {
     photo_menu::show(scope, scope.runner, menu, photo);
 }
 
 namespace photo_menu {
-
-std::shared_ptr<Runner> app_runner(ZorvaApp& app) { return std::make_shared<AppRunner>(app); }
 
 bool AppRunner::enabled(std::string_view id) { return menus::ui_enabled(app_, id); }
 

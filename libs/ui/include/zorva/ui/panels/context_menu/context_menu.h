@@ -25,9 +25,7 @@ namespace zorva::ui::panels::grid {
 
 namespace photo_menu {
 class Runner;
-// The application's own runner.
-std::shared_ptr<Runner> app_runner(ZorvaApp& app);
-}  // namespace photo_menu
+}
 
 // What a view that opens the photo menu is given: a view's scope and the runner the menu's
 // actions go through (the application's reaches the dispatcher and the menu bar).
