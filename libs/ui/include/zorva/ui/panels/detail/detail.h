@@ -37,8 +37,8 @@ class Ui;
 
 namespace zorva::ui::panels::detail {
 
-// What the loupe's frame is given: the loupe's scope, and the filmstrip's under the canvas,
-// whose photo menu the canvas opens too.
+// What the loupe's frame and the compare views are given: the loupe's scope, and the
+// filmstrip's under the canvas, whose photo menu the canvas and the tiles open too.
 struct LoupeFrameScope : LoupeScope {
     LoupeFrameScope(const LoupeScope& loupe, const FilmScope& film) : LoupeScope(loupe), film(film) {}
     // From the whole application, for the callers that still hold it.
