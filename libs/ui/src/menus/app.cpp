@@ -7,6 +7,7 @@
 
 #include "menus/arms.h"
 #include "zorva/ui/app/view_scope.h"
+#include "zorva/ui/panels/settings/settings_scope.h"
 #include "zorva/ui/tasks/model_setup.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
@@ -86,12 +87,12 @@ Outcome arm::app_reset_shortcuts(const ViewScope& scope, std::string_view, const
     scope.state.settings.keymap.clear();
     return answer(nullptr);
 }
-Outcome arm::app_new_library(ZorvaApp& app, std::string_view, const json& params) {
-    return panels::settings::new_library(app, params);
+Outcome arm::app_new_library(const panels::settings::LibraryScope& scope, std::string_view, const json& params) {
+    return panels::settings::new_library(scope, params);
 }
-Outcome arm::app_open_library(ZorvaApp& app, std::string_view, const json& params) {
-    model_setup::forget(app);
-    return panels::settings::open_library(app, params);
+Outcome arm::app_open_library(const panels::settings::LibraryScope& scope, std::string_view, const json& params) {
+    model_setup::forget(scope);
+    return panels::settings::open_library(scope, params);
 }
 Outcome arm::app_recent_libraries(const ViewScope& scope, std::string_view, const json& params) {
     return panels::settings::recent_libraries(scope, params);

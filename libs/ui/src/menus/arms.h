@@ -12,7 +12,11 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/engine/cmd/spec.h"
+#include "zorva/ui/docking/docking.h"
 #include "zorva/ui/menus/menus.h"
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
+#include "zorva/ui/panels/right/tools_scope.h"
+#include "zorva/ui/panels/settings/settings_scope.h"
 #include "zorva/ui/tasks/task_scope.h"
 #include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/pick/pick.h"
@@ -25,12 +29,16 @@ namespace arm {
 
 using ViewArm = Outcome(const ViewScope& scope, std::string_view id, const nlohmann::json& params);
 using TaskArm = Outcome(const TaskScope& scope, std::string_view id, const nlohmann::json& params);
+using ToolsArm = Outcome(const panels::ToolsScope& scope, std::string_view id, const nlohmann::json& params);
+using DialogArm = Outcome(const panels::dialogs::DialogScope& scope, std::string_view id, const nlohmann::json& params);
+using DockArm = Outcome(const docking::DockScope& scope, std::string_view id, const nlohmann::json& params);
+using LibraryArm = Outcome(const panels::settings::LibraryScope& scope, std::string_view id, const nlohmann::json& params);
 using AppArm = Outcome(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
 
 // The dock layout, the language, the held photo action and its cancel (dispatch.cpp).
 ViewArm language_switch;
 TaskArm model_setup_cancel, denoise_download_cancel, denoise_toggle;
-AppArm ui_dock, ui_dock_reset;
+DockArm ui_dock, ui_dock_reset;
 // A crop aspect toggled on an untouched crop leaves it free (run.cpp).
 AppArm crop_aspect;
 // The views, layouts, full screen, lights out, filters and panels of the "view." family, and
@@ -61,7 +69,7 @@ ViewArm view_sidebar_section, view_sidebar_move_section, view_sidebar_reset, vie
 ViewArm panel_toggle, panel_profiles, panel_presets, panel_close, section_family;
 // The on-canvas tools and the brush steps; the family takes the other "tool." ids (tools.cpp).
 ViewArm tool_done, tool_keyword_painter, brush_larger, brush_smaller, brush_feather_more, brush_feather_less;
-AppArm tool_family;
+ToolsArm tool_family;
 // The sidebar's Local places (local.cpp).
 ViewArm local_add_root, local_hide, local_restore_hidden;
 // The dialogs opened with their starting state (dialogs.cpp).
@@ -71,7 +79,8 @@ ViewArm dialog_new_album, dialog_new_folder, dialog_smart_album, dialog_new_smar
     dialog_contact_sheet, dialog_slideshow_export, dialog_cull, dialog_save_metadata_preset, dialog_delete_preset,
     dialog_delete_permanently, dialog_save_mask_effect;
 TaskArm dialog_face_model;
-AppArm dialog_merge_hdr, dialog_merge_panorama, dialog_merge_hdr_panorama, dialog_manage_mask_effects;
+DialogArm dialog_merge_hdr, dialog_merge_panorama, dialog_merge_hdr_panorama;
+TaskArm dialog_manage_mask_effects;
 // Printing and the contact sheet into a PDF, asking for its path (print.cpp).
 TaskArm app_print, app_contact_sheet;
 // System Info and What's New (system_info.cpp).
@@ -83,7 +92,8 @@ ViewArm app_settings, app_quit, app_about, app_shortcuts, app_reset_shortcuts, a
     app_clear_recent_libraries, app_set_shortcut, app_show_in_finder, app_open_log_folder, app_open_sam_model_folder,
     help_site;
 TaskArm app_slideshow_export;
-AppArm lightroom_catalog, app_new_library, app_open_library, app_display_profile;
+LibraryArm app_new_library, app_open_library;
+AppArm lightroom_catalog, app_display_profile;
 // Adding photos, a folder or a card, the Lightroom catalog, browsing a folder, backing up and
 // restoring, and finding missing files (file.cpp).
 ViewArm file_backup_library;
@@ -124,7 +134,7 @@ ViewTest several_photos;
 ViewTest slideshow_playing;
 ViewTest photo_or_full_screen;
 // The folder chooser is there and a library switch is allowed.
-AppTest library_switchable;
+TaskTest library_switchable;
 TaskTest folder_addable;
 ViewTest active_file_revealable;
 ViewTest log_folder_revealable;

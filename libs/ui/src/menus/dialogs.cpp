@@ -14,6 +14,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/app/command_error.h"
 #include "zorva/ui/app/view_scope.h"
+#include "zorva/ui/panels/dialogs/dialog_scope.h"
 #include "zorva/ui/panels/dialogs/merge.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/panels/faces/faces.h"
@@ -203,12 +204,14 @@ Outcome arm::dialog_contact_sheet(const ViewScope& scope, std::string_view, cons
 Outcome arm::dialog_slideshow_export(const ViewScope& scope, std::string_view, const json& params) {
     return open(scope, slideshow_export(params));
 }
-Outcome arm::dialog_merge_hdr(ZorvaApp& app, std::string_view, const json&) { return merge::open(app, "merge.hdr"); }
-Outcome arm::dialog_merge_panorama(ZorvaApp& app, std::string_view, const json&) {
-    return merge::open(app, "merge.panorama");
+Outcome arm::dialog_merge_hdr(const panels::dialogs::DialogScope& scope, std::string_view, const json&) {
+    return merge::open(scope, "merge.hdr");
 }
-Outcome arm::dialog_merge_hdr_panorama(ZorvaApp& app, std::string_view, const json&) {
-    return merge::open(app, "merge.hdrPanorama");
+Outcome arm::dialog_merge_panorama(const panels::dialogs::DialogScope& scope, std::string_view, const json&) {
+    return merge::open(scope, "merge.panorama");
+}
+Outcome arm::dialog_merge_hdr_panorama(const panels::dialogs::DialogScope& scope, std::string_view, const json&) {
+    return merge::open(scope, "merge.hdrPanorama");
 }
 Outcome arm::dialog_face_model(const TaskScope& scope, std::string_view, const json& params) {
     return face_model(scope, params);
@@ -226,8 +229,8 @@ Outcome arm::dialog_save_mask_effect(const ViewScope& scope, std::string_view, c
     panels::mask_effects::open_save(scope);
     return answer(nullptr);
 }
-Outcome arm::dialog_manage_mask_effects(ZorvaApp& app, std::string_view, const json&) {
-    panels::mask_effects::open_manage(app, app.kit());
+Outcome arm::dialog_manage_mask_effects(const TaskScope& scope, std::string_view, const json&) {
+    panels::mask_effects::open_manage(scope, scope.kit);
     return answer(nullptr);
 }
 Outcome arm::dialog_delete_preset(const ViewScope& scope, std::string_view, const json& params) {

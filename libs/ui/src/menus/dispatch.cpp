@@ -70,11 +70,11 @@ void panel(const ViewScope& scope, state::RightPanel which, std::string_view lab
     (void)engine::DevelopEdits{scope.session}.end_interaction();
 }
 
-Outcome arm::ui_dock(ZorvaApp& app, std::string_view, const json& params) {
-    return docking::command_impl(app, false, params, false);
+Outcome arm::ui_dock(const docking::DockScope& scope, std::string_view, const json& params) {
+    return docking::command_impl(scope, false, params, false);
 }
-Outcome arm::ui_dock_reset(ZorvaApp& app, std::string_view, const json& params) {
-    return docking::command_impl(app, true, params, false);
+Outcome arm::ui_dock_reset(const docking::DockScope& scope, std::string_view, const json& params) {
+    return docking::command_impl(scope, true, params, false);
 }
 
 Outcome arm::language_switch(const ViewScope& scope, std::string_view id, const json&) {

@@ -31,7 +31,7 @@ std::optional<std::string> active_file(const ViewScope& scope) {
     return std::nullopt;
 }
 
-bool can_switch_library(ZorvaApp& app) { return !panels::settings::can_switch_library(app); }
+bool can_switch_library(const TaskScope& scope) { return !panels::settings::can_switch_library(scope); }
 
 
 }  // namespace
@@ -82,9 +82,9 @@ engine::cmd::Enabled when::slideshow_playing(const ViewScope& scope) {
 engine::cmd::Enabled when::photo_or_full_screen(const ViewScope& scope) {
     return unless(photo_active(scope) || scope.state.fullscreen, "no photo selected");
 }
-engine::cmd::Enabled when::library_switchable(ZorvaApp& app) {
-    if (!app.services().pick_library_folder) return missing_service("no folder chooser");
-    return unless(can_switch_library(app), "the library can't be switched now");
+engine::cmd::Enabled when::library_switchable(const TaskScope& scope) {
+    if (!scope.services.pick_library_folder) return missing_service("no folder chooser");
+    return unless(can_switch_library(scope), "the library can't be switched now");
 }
 engine::cmd::Enabled when::folder_addable(const TaskScope& scope) {
     if (!scope.services.pick_library_folder) return missing_service("no folder chooser");

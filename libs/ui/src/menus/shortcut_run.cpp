@@ -422,9 +422,11 @@ void handle(ZorvaApp& app, kit::Context& ctx) {
     if (dialog && dialog->as<state::dialogs::KeyboardShortcuts>()) return;
     app.shortcut_state().recording.reset();
     if (dialog) return;
-    if (panels::person::handle_bulk_key(app, ctx)) return;
-    if (keyboard_owned(app, ctx) || app.shortcut_state().recording || docking::drag_in_progress(ctx)) return;
-    panels::detail::claim_keys(app);
+    const bool owned = keyboard_owned(app, ctx);
+    if (!owned && panels::person::handle_bulk_key(app, app.panel_state().faces, app.control_state().widget_registry, ctx))
+        return;
+    if (owned || app.shortcut_state().recording || docking::drag_in_progress(ctx)) return;
+    panels::detail::claim_keys(app, app.panel_state(), app.shortcut_state());
     const bool popup_open = ImGui::GetCurrentContext() && ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup);
     Collected keys = collect(app, app.shortcut_state(), ctx, popup_open);
     // One failing command does not stop the rest of the frame's.

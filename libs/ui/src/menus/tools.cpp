@@ -14,6 +14,7 @@
 #include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/panels/detail/detail.h"
 #include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 #include "zorva/ui/state/state.h"
 
 namespace zorva::ui::menus {
@@ -65,11 +66,11 @@ Outcome brush(const ViewScope& scope, const json& params) {
 }
 
 // The tool is set whether the mask comes or not.
-Outcome gradient(ZorvaApp& app, std::string_view name) {
-    start_on(app, RightPanel::Masking, name);
-    auto added = app.session().execute("mask.add", json{{"kind", std::string(name)}});
+Outcome gradient(const panels::ToolsScope& scope, std::string_view name) {
+    start_on(scope, RightPanel::Masking, name);
+    auto added = scope.session.execute("mask.add", json{{"kind", std::string(name)}});
     if (!added) return refuse(CommandError::from_engine(added.error()));
-    panels::detail::mark_fresh_gradient(app, app.panel_state().loupe);
+    panels::detail::mark_fresh_gradient(scope, scope.loupe);
     return answer(std::move(*added));
 }
 
@@ -116,16 +117,16 @@ Outcome keyword_painter(const ViewScope& scope, const json& params) {
 }
 
 // Every other "tool." id: the name after the prefix, exactly.
-Outcome tool_rule(ZorvaApp& app, std::string_view name, const json& params) {
-    if (name == "brush") return brush(app, params);
-    if (name == "linear" || name == "radial") return gradient(app, name);
+Outcome tool_rule(const panels::ToolsScope& scope, std::string_view name, const json& params) {
+    if (name == "brush") return brush(scope, params);
+    if (name == "linear" || name == "radial") return gradient(scope, name);
     if (name == "wbPicker") {
-        start_on(app, RightPanel::Edit, "wbPicker");
+        start_on(scope, RightPanel::Edit, "wbPicker");
         return answer(nullptr);
     }
-    if (name == "guidedUpright") return guided_upright(app);
+    if (name == "guidedUpright") return guided_upright(scope);
     if (name == "none") {
-        app.state().tool.clear();
+        scope.state.tool.clear();
         return answer(nullptr);
     }
     return refuse(fmt::format("unknown tool `{}`", name));
@@ -167,8 +168,8 @@ Outcome arm::brush_feather_more(const ViewScope& scope, std::string_view, const 
 Outcome arm::brush_feather_less(const ViewScope& scope, std::string_view, const json&) {
     return answer(adjust_brush(scope, 1, -10));
 }
-Outcome arm::tool_family(ZorvaApp& app, std::string_view id, const json& params) {
-    return tool_rule(app, id.substr(5), params);
+Outcome arm::tool_family(const panels::ToolsScope& scope, std::string_view id, const json& params) {
+    return tool_rule(scope, id.substr(5), params);
 }
 
 }  // namespace zorva::ui::menus

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/kit/fonts.h"
@@ -159,13 +159,13 @@ ChipResponse chip(kit::Ui& ui, std::string_view key, std::string_view text, bool
     return out;
 }
 
-void chip_acts(ZorvaApp& app, kit::Ui& ui, const Chip& c, const ChipResponse& drawn) {
+void chip_acts(const ViewScope& view, kit::Ui& ui, const Chip& c, const ChipResponse& drawn) {
     kit::Context& ctx = ui.ctx();
     widgets::register_widget(ctx, "keywordChip:", c.name, drawn.body.rect);
     if (drawn.remove) {
         widgets::register_widget(ctx, "keywordChipRemove:", c.name, drawn.remove->rect);
         ui.on_hover_text(*drawn.remove, tr("Remove from Selected Photos"));
-        if (drawn.remove->clicked() || drawn.remove->activated()) remove(app, ui, c);
+        if (drawn.remove->clicked() || drawn.remove->activated()) remove(view, ui, c);
     }
     const std::string s = shown(c.name);
     if (c.partial()) {
@@ -174,10 +174,10 @@ void chip_acts(ZorvaApp& app, kit::Ui& ui, const Chip& c, const ChipResponse& dr
     } else {
         ui.on_hover_text(drawn.body, s);
     }
-    ui.context_menu(drawn.body, [&](kit::Ui& items) { menu(app, items, c); });
+    ui.context_menu(drawn.body, [&](kit::Ui& items) { menu(view, items, c); });
 }
 
-void menu(ZorvaApp& app, kit::Ui& ui, const Chip& c) {
+void menu(const ViewScope& view, kit::Ui& ui, const Chip& c) {
     const auto item = [&](std::string_view id, std::string_view label) {
         const kit::Response r = ui.selectable(false, label);
         widgets::register_widget(ui.ctx(), "keywordChipMenu:", id, r.rect);
@@ -186,15 +186,15 @@ void menu(ZorvaApp& app, kit::Ui& ui, const Chip& c) {
         return chosen;
     };
     if (c.partial() && item("add", tr("Add to All Selected Photos")))
-        (void)app.run_for_user("photo.setMeta", json{{"addKeywords", {c.name}}});
-    if (item("remove", tr("Remove from Selected Photos"))) remove(app, ui, c);
+        (void)view.commands.run_for_user("photo.setMeta", json{{"addKeywords", {c.name}}});
+    if (item("remove", tr("Remove from Selected Photos"))) remove(view, ui, c);
     if (item("show", tr("Show Photos with Keyword"))) {
-        panels::left::browse_all_photos(app, true);
-        (void)app.run_for_user("library.filter", json{{"keyword", c.name}});
+        panels::left::browse_all_photos(view, true);
+        (void)view.commands.run_for_user("library.filter", json{{"keyword", c.name}});
     }
     widgets::menu_separator(ui);
     if (item("edit", tr("Edit Keyword Tag…")))
-        app.state().dialog = state::Dialog(panels::keyword_list::edit_dialog(app, c.name));
+        view.state.dialog = state::Dialog(panels::keyword_list::edit_dialog(view, c.name));
 }
 
 void remove(const ViewScope& view, kit::Ui&, const Chip& c) {

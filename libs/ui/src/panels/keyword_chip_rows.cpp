@@ -77,10 +77,10 @@ void title_line(kit::Ui& ui, const std::string& parent, float width) {
     widgets::register_widget(ui.ctx(), "keywordGroup:", parent, rect);
 }
 
-void grouped_view(ZorvaApp& app, kit::Ui& ui, Ids ids) {
-    const auto groups = app.panel_state().caches.keyword_groups(app.session().library.catalog, ids);
+void grouped_view(const ChipsScope& scope, kit::Ui& ui, Ids ids) {
+    const auto groups = scope.caches.keyword_groups(scope.session.library.catalog, ids);
     const std::uint64_t h = Caches::ids_hash(ids);
-    const bool expanded = app.panel_state().keyword_chips_expanded_for == h;
+    const bool expanded = scope.expanded_for == h;
     const float width = ui.available_width();
     const std::vector<MeasuredGroup> measured =
         chip_groups(*groups, width, expanded, [&](const Chip& c, std::string_view label) {
@@ -101,7 +101,7 @@ void grouped_view(ZorvaApp& app, kit::Ui& ui, Ids ids) {
                     for (std::size_t i = line.start; i < line.end; ++i) {
                         const auto& [label, c] = members[i];
                         const ChipResponse r = chip(row, c.name, label, c.partial(), true, width);
-                        chip_acts(app, row, c, r);
+                        chip_acts(scope, row, c, r);
                     }
                 });
                 break;
@@ -110,13 +110,13 @@ void grouped_view(ZorvaApp& app, kit::Ui& ui, Ids ids) {
                 ui.add_space(6);
                 const kit::Response r = pill(ui, "keywordChipsMore", composed(MORE_TEXT, line.hidden));
                 ui.on_hover_text(r, tr("Show every keyword of the selected photos"));
-                if (r.clicked() || r.activated()) app.panel_state().keyword_chips_expanded_for = h;
+                if (r.clicked() || r.activated()) scope.expanded_for = h;
                 break;
             }
             case Line::Kind::Fewer: {
                 ui.add_space(6);
                 const kit::Response r = pill(ui, "keywordChipsFewer", std::string(tr("Show fewer")));
-                if (r.clicked() || r.activated()) app.panel_state().keyword_chips_expanded_for.reset();
+                if (r.clicked() || r.activated()) scope.expanded_for.reset();
                 break;
             }
         }
@@ -125,6 +125,9 @@ void grouped_view(ZorvaApp& app, kit::Ui& ui, Ids ids) {
 }
 
 }  // namespace
+
+ChipsScope::ChipsScope(ZorvaApp& app)
+    : ChipsScope(panels::ToolsScope(app), app.panel_state().keyword_chips_expanded_for) {}
 
 void view_switch(const ViewScope& view, kit::Ui& ui) {
     static constexpr std::array<std::string_view, 3> IDS = {"keywords", "containing", "willExport"};
@@ -143,8 +146,8 @@ void view_switch(const ViewScope& view, kit::Ui& ui) {
     });
 }
 
-void scope(ZorvaApp& app, kit::Ui& ui, Ids ids) {
-    const std::size_t n = app.panel_state().caches.distinct_photos(app.session().library.catalog, ids);
+void scope(const panels::ToolsScope& scope, kit::Ui& ui, Ids ids) {
+    const std::size_t n = scope.caches.distinct_photos(scope.session.library.catalog, ids);
     if (n <= 1) return;
     const kit::Galley g = title_text(composed(SCOPE_TEXT, n));
     const auto [rect, r] = ui.allocate_exact_size(g.size(), kit::Sense::hover());
@@ -154,10 +157,10 @@ void scope(ZorvaApp& app, kit::Ui& ui, Ids ids) {
     ui.add_space(4);
 }
 
-void names_row(ZorvaApp& app, kit::Ui& ui) {
-    const auto ids = app.session().selected();
-    const bool exported = app.state().keywording_view == state::KeywordingView::WillExport;
-    const auto names = app.panel_state().caches.keyword_names(app.session().library.catalog, ids, exported);
+void names_row(const panels::ToolsScope& scope, kit::Ui& ui) {
+    const auto ids = scope.session.selected();
+    const bool exported = scope.state.keywording_view == state::KeywordingView::WillExport;
+    const auto names = scope.caches.keyword_names(scope.session.library.catalog, ids, exported);
     if (names->empty()) {
         empty_line(ui, tr(exported ? "No keywords are exported" : "No keywords yet"), {});
         return;
@@ -174,21 +177,21 @@ void names_row(ZorvaApp& app, kit::Ui& ui) {
     });
 }
 
-void chip_row(ZorvaApp& app, kit::Ui& ui, Ids ids) {
-    const auto chips = app.panel_state().caches.keyword_chips(app.session().library.catalog, ids);
+void chip_row(const ChipsScope& scope, kit::Ui& ui, Ids ids) {
+    const auto chips = scope.caches.keyword_chips(scope.session.library.catalog, ids);
     if (chips->empty()) {
         empty_line(ui, tr("No keywords yet"), "keywordChipsEmpty");
         return;
     }
-    if (app.state().settings.keyword_chips == state::KeywordChips::Grouped) {
-        grouped_view(app, ui, ids);
+    if (scope.state.settings.keyword_chips == state::KeywordChips::Grouped) {
+        grouped_view(scope, ui, ids);
         return;
     }
     const float width = ui.available_width();
     ui.horizontal_wrapped([&](kit::Ui& row) {
         for (const Chip& c : *chips) {
             const ChipResponse r = chip(row, c.name, c.name, c.partial(), true, width);
-            chip_acts(app, row, c, r);
+            chip_acts(scope, row, c, r);
         }
     });
 }

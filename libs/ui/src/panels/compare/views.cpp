@@ -18,6 +18,7 @@
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/compare/compare.h"
 #include "zorva/ui/panels/context_menu/context_menu.h"
+#include "zorva/ui/panels/detail/detail.h"
 #include "zorva/ui/panels/detail/geometry.h"
 #include "zorva/ui/panels/grid/empty_views.h"
 #include "zorva/ui/panels/filmstrip/filmstrip.h"
@@ -54,13 +55,13 @@ Color32 token_or(kit::Context& ctx, Color32 theme::Tokens::*entry, Color32 fallb
 }
 
 // The filmstrip in its band at the bottom; the views' area above it, kept as the canvas.
-Rect view_area(ZorvaApp& app, kit::Ui& ui) {
+Rect view_area(const detail::LoupeFrameScope& scope, kit::Ui& ui) {
     Rect area = ui.max_rect();
-    if (app.state().filmstrip) {
+    if (scope.state.filmstrip) {
         area.max.y = std::max(area.min.y, area.max.y - detail::FILMSTRIP_HEIGHT);
-        detail::filmstrip(app, ui, Rect{{area.min.x, area.max.y}, ui.max_rect().max});
+        detail::filmstrip(scope.film, ui, Rect{{area.min.x, area.max.y}, ui.max_rect().max});
     }
-    app.bridge().geometry().canvas_rect = named("canvas", area);
+    scope.bridge.geometry().canvas_rect = named("canvas", area);
     return area;
 }
 
@@ -137,9 +138,9 @@ std::size_t survey_columns(double width, double height, std::size_t n) {
     return best;
 }
 
-void show_compare(ZorvaApp& app, kit::Ui& ui) {
-    const Rect area = view_area(app, ui);
-    const auto pair = compare_pair(app);
+void show_compare(const detail::LoupeFrameScope& scope, kit::Ui& ui) {
+    const Rect area = view_area(scope, ui);
+    const auto pair = compare_pair(scope);
     if (!pair) {
         empty_message::show(ui, area, EMPTY[0], EMPTY[1]);
         return;
@@ -152,46 +153,46 @@ void show_compare(ZorvaApp& app, kit::Ui& ui) {
         std::string_view label;
     } tiles[] = {{pair->select, t.left, 0, LABELS[0]}, {pair->candidate, t.right, 1, LABELS[1]}};
     for (const auto& tile : tiles) {
-        const state::Zoom zoom = app.state().zoom;
-        const kit::Response r = photo_tile(app, ui, tile.photo, Slot::compare(tile.k), tile.rect, tile.label, zoom);
-        if (r.clicked()) select_pair(app, pair->select, pair->candidate, tile.photo);
-        if (r.double_clicked()) app.state().zoom = zoom == state::Zoom::fit() ? state::Zoom::with_percent(100) : state::Zoom::fit();
+        const state::Zoom zoom = scope.state.zoom;
+        const kit::Response r = photo_tile(scope, ui, tile.photo, Slot::compare(tile.k), tile.rect, tile.label, zoom);
+        if (r.clicked()) select_pair(scope, pair->select, pair->candidate, tile.photo);
+        if (r.double_clicked()) scope.state.zoom = zoom == state::Zoom::fit() ? state::Zoom::with_percent(100) : state::Zoom::fit();
         ui.context_menu(r, [&](kit::Ui& menu) {
-            if (menu.selectable(false, tr("Swap")).clicked()) (void)swap(app);
-            if (menu.selectable(false, tr("Make Candidate the Select")).clicked()) (void)make_select(app);
+            if (menu.selectable(false, tr("Swap")).clicked()) (void)swap(scope);
+            if (menu.selectable(false, tr("Make Candidate the Select")).clicked()) (void)make_select(scope);
             widgets::menu_separator(menu);
-            grid::context_menu(app, menu, tile.photo);
+            grid::context_menu(scope.film, menu, tile.photo);
         });
-        if (tile.k == 1) app.bridge().geometry().image_rect = image_of(r);
+        if (tile.k == 1) scope.bridge.geometry().image_rect = image_of(r);
     }
     divider(ui, t.inner);
 }
 
-void show_reference(ZorvaApp& app, kit::Ui& ui) {
-    const Rect area = view_area(app, ui);
-    const auto reference = app.state().runtime.library.reference;
-    const auto active = app.session().active();
-    if (!reference || !app.session().library.catalog.photo(*reference) || !active) {
+void show_reference(const detail::LoupeFrameScope& scope, kit::Ui& ui) {
+    const Rect area = view_area(scope, ui);
+    const auto reference = scope.state.runtime.library.reference;
+    const auto active = scope.session.active();
+    if (!reference || !scope.session.library.catalog.photo(*reference) || !active) {
         empty_message::show(ui, area, EMPTY[4], EMPTY[5]);
         return;
     }
     const TwoTiles t = two_tiles(area);
-    const state::Zoom zoom = app.state().zoom;
-    const kit::Response left = photo_tile(app, ui, *reference, Slot::compare(0), t.left, LABELS[2], zoom);
-    const kit::Response right = photo_tile(app, ui, *active, Slot::compare(1), t.right, LABELS[3], zoom);
-    app.bridge().geometry().image_rect = image_of(right);
+    const state::Zoom zoom = scope.state.zoom;
+    const kit::Response left = photo_tile(scope, ui, *reference, Slot::compare(0), t.left, LABELS[2], zoom);
+    const kit::Response right = photo_tile(scope, ui, *active, Slot::compare(1), t.right, LABELS[3], zoom);
+    scope.bridge.geometry().image_rect = image_of(right);
     ui.context_menu(left, [&](kit::Ui& menu) {
         if (menu.selectable(false, tr("Clear Reference")).clicked()) {
-            app.state().runtime.library.reference.reset();
-            app.state().view = ViewMode::Detail;
+            scope.state.runtime.library.reference.reset();
+            scope.state.view = ViewMode::Detail;
         }
     });
     divider(ui, t.inner);
 }
 
-void show_survey(ZorvaApp& app, kit::Ui& ui) {
-    const Rect area = view_area(app, ui);
-    const auto photos = survey_photos(app);
+void show_survey(const detail::LoupeFrameScope& scope, kit::Ui& ui) {
+    const Rect area = view_area(scope, ui);
+    const auto photos = survey_photos(scope);
     if (photos.empty()) {
         empty_message::show(ui, area, EMPTY[2], EMPTY[3]);
         return;
@@ -201,25 +202,25 @@ void show_survey(ZorvaApp& app, kit::Ui& ui) {
     const std::size_t columns = survey_columns(inner.width(), inner.height(), n);
     const std::size_t rows = (n + columns - 1) / columns;
     const float cw = inner.width() / static_cast<float>(columns), ch = inner.height() / static_cast<float>(rows);
-    const auto active = app.session().active();
+    const auto active = scope.session.active();
     for (std::size_t i = 0; i < n; ++i) {
         const PhotoId photo = photos[i];
         const Pos2 at{inner.min.x + cw * static_cast<float>(i % columns), inner.min.y + ch * static_cast<float>(i / columns)};
         const Rect tile = Rect::from_min_size(at, {cw, ch}).shrink(6);
         const kit::Response r =
-            photo_tile(app, ui, photo, Slot::compare(static_cast<std::uint8_t>(i)), tile, "", state::Zoom::fit());
-        if (active == photo) app.bridge().geometry().image_rect = image_of(r);
+            photo_tile(scope, ui, photo, Slot::compare(static_cast<std::uint8_t>(i)), tile, "", state::Zoom::fit());
+        if (active == photo) scope.bridge.geometry().image_rect = image_of(r);
         if (r.double_clicked()) {
-            app.run_for_user("library.select", json{{"ids", json::array({photo.value})}});
-            app.state().view = ViewMode::Detail;
+            scope.commands.run_for_user("library.select", json{{"ids", json::array({photo.value})}});
+            scope.state.view = ViewMode::Detail;
         } else if (r.clicked()) {
-            make_active(app, photo);
+            make_active(scope, photo);
         }
-        ui.context_menu(r, [&](kit::Ui& menu) { grid::context_menu(app, menu, photo); });
+        ui.context_menu(r, [&](kit::Ui& menu) { grid::context_menu(scope.film, menu, photo); });
         const auto pointer = ui.ctx().input().pointer();
-        if (n != 1 && pointer && tile.contains(*pointer) && ui.layer_hovered()) remove_button(app, ui, photo, r.rect);
+        if (n != 1 && pointer && tile.contains(*pointer) && ui.layer_hovered()) remove_button(scope, ui, photo, r.rect);
     }
-    const std::size_t selected = app.session().library.view.selection.size();
+    const std::size_t selected = scope.session.library.view.selection.size();
     if (selected > SURVEY_MAX) {
         const kit::Galley g = kit::Galley::layout(showing_text(n, selected), {.size = 12});
         ui.painter().galley({area.max.x - 16 - g.size().x, area.min.y + 10}, g,

@@ -80,12 +80,15 @@ void draw_level(const ViewScope& view, kit::Ui& ui, const std::vector<Entry>& le
 
 }  // namespace
 
-void context_menu(ZorvaApp& app, kit::Ui& menu, catalog::model::PhotoId photo) {
-    photo_menu::AppRunner runner(app);
-    photo_menu::show(app, runner, menu, photo);
+MenuScope::MenuScope(ZorvaApp& app) : MenuScope(ViewScope(app), std::make_shared<photo_menu::AppRunner>(app)) {}
+
+void context_menu(const MenuScope& scope, kit::Ui& menu, catalog::model::PhotoId photo) {
+    photo_menu::show(scope, scope.runner, menu, photo);
 }
 
 namespace photo_menu {
+
+bool AppRunner::enabled(std::string_view id) { return menus::ui_enabled(app_, id); }
 
 std::expected<json, std::string> AppRunner::run(Route route, std::string_view id, const json& params) {
     switch (route) {
@@ -162,16 +165,16 @@ void perform(const ViewScope& view, kit::Context& ctx, Runner& runner, const Act
     }
 }
 
-void show(ZorvaApp& app, Runner& runner, kit::Ui& menu, catalog::model::PhotoId photo) {
-    fix_selection(app, runner, photo);
-    const std::vector<Entry> all = entries(app, photo);
+void show(const ViewScope& view, Runner& runner, kit::Ui& menu, catalog::model::PhotoId photo) {
+    fix_selection(view, runner, photo);
+    const std::vector<Entry> all = entries(view, runner, photo);
     std::optional<Action> chosen;
     // Sub-menu entries and the label menu's buttons take the toolkit's text colour: the
     // menu's own rows' colour, so that every enabled entry reads alike.
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(theme::tokens(menu.ctx()).text.to_imgui()));
-    draw_level(app, menu, all, chosen);
+    draw_level(view, menu, all, chosen);
     ImGui::PopStyleColor();
-    if (chosen) perform(app, menu.ctx(), runner, *chosen);
+    if (chosen) perform(view, menu.ctx(), runner, *chosen);
 }
 
 }  // namespace photo_menu

@@ -7,7 +7,7 @@
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/services.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/panels/context_menu/context_menu.h"
@@ -170,15 +170,16 @@ std::vector<Entry> delete_entries(const ViewScope& scope) {
 
 }  // namespace
 
-std::vector<Entry> entries(ZorvaApp& app, PhotoId photo) {
-    return entries(app, photo, engine::ExportPresets{app.session()}.all());
+std::vector<Entry> entries(const ViewScope& view, Runner& runner, PhotoId photo) {
+    return entries(view, runner, photo, engine::ExportPresets{view.session}.all());
 }
 
-std::vector<Entry> entries(ZorvaApp& app, PhotoId photo, std::span<const engine::export_::ListedPreset> presets) {
-    auto& session = app.session();
+std::vector<Entry> entries(const ViewScope& view, Runner& runner, PhotoId photo,
+                           std::span<const engine::export_::ListedPreset> presets) {
+    auto& session = view.session;
     const auto& catalog = session.library.catalog;
-    if (session.library.view.source.kind == Kind::RecentlyDeleted) return recently_deleted(app);
-    const auto ui_enabled = [&](std::string_view id) { return menus::ui_enabled(app, id); };
+    if (session.library.view.source.kind == Kind::RecentlyDeleted) return recently_deleted(view);
+    const auto ui_enabled = [&](std::string_view id) { return runner.enabled(id); };
     const json id_of_photo{{"id", photo.value}};
     const bool pasteable = session.develop_clipboard.has_value();
     const bool several = session.selected().size() > 1;
@@ -198,7 +199,7 @@ std::vector<Entry> entries(ZorvaApp& app, PhotoId photo, std::span<const engine:
     Entry labels = submenu(tr("Set Color Label"), {});
     labels.kind = Entry::Kind::LabelMenu;
     out.push_back(std::move(labels));
-    out.push_back(add_to_album(app));
+    out.push_back(add_to_album(view));
     if (const auto album_id = session.library.view.source.album_id()) {
         const auto* album = catalog.album(*album_id);
         if (album && !album->folder && !album->smart) {
@@ -207,11 +208,11 @@ std::vector<Entry> entries(ZorvaApp& app, PhotoId photo, std::span<const engine:
         }
     }
     out.push_back(run(tr("Rename…"), "dialog.rename"));
-    if (app.services().pick || app.services().pick_library_folder) out.push_back(button(tr("Move to Folder…"), Action(MoveToFolder{})));
+    if (view.services.pick || view.services.pick_library_folder) out.push_back(button(tr("Move to Folder…"), Action(MoveToFolder{})));
     out.push_back(run(tr("Reload from Disk"), "photo.reload"));
     out.push_back(run(tr("Create Virtual Copy"), "photo.virtualCopy"));
     out.push_back(run(tr("Create Version"), "version.create"));
-    out.push_back(submenu(tr("Stack"), stack(app, photo)));
+    out.push_back(submenu(tr("Stack"), stack(view, photo)));
     out.push_back(separator());
     out.push_back(run(tr("Copy Edit Settings"), "develop.copy"));
     out.push_back(run(tr("Paste Edit Settings"), "develop.paste", pasteable));
@@ -235,7 +236,7 @@ std::vector<Entry> entries(ZorvaApp& app, PhotoId photo, std::span<const engine:
     out.push_back(run(tr("Export…"), "dialog.export"));
     out.push_back(submenu(tr("Export with Preset"), export_entries(presets)));
     out.push_back(separator());
-    for (Entry& e : delete_entries(app)) out.push_back(std::move(e));
+    for (Entry& e : delete_entries(view)) out.push_back(std::move(e));
     return out;
 }
 

@@ -26,6 +26,8 @@ LoupeScope::LoupeScope(ZorvaApp& app)
     : LoupeScope(ViewScope(app), app.panel_state().loupe, app.kit(), app.panel_state().caches,
                  app.panel_state().faces, app.perf()) {}
 
+LoupeFrameScope::LoupeFrameScope(ZorvaApp& app) : LoupeFrameScope(LoupeScope(app), FilmScope(app)) {}
+
 namespace {
 
 using render::Slot;
@@ -68,9 +70,9 @@ std::optional<double> texture_aspect(const ViewScope& scope, catalog::model::Pho
     return static_cast<double>(main->width) / std::max<std::uint64_t>(main->height, 1);
 }
 
-void no_photo(ZorvaApp& app, kit::Ui& ui, Rect canvas) {
-    if (panels::empty_library::shown(app.session())) {
-        panels::empty_library::show(app, ui, canvas);
+void no_photo(const FilmScope& scope, kit::Ui& ui, Rect canvas) {
+    if (panels::empty_library::shown(scope.session)) {
+        panels::empty_library::show({scope, scope.browse}, ui, canvas);
     } else {
         panels::empty_message::show(ui, canvas, NO_PHOTO[0], NO_PHOTO[1]);
     }
@@ -89,44 +91,44 @@ FrameRequest request_of(const LoupePlan& plan, catalog::model::PhotoId id, const
 
 }  // namespace
 
-void claim_keys(ZorvaApp& app) {
-    if (app.state().view != state::ViewMode::Detail || app.panel_state().library_problem) return;
-    const auto active = app.session().active();
-    if (active && app.session().library.catalog.find_photo(*active)) app.shortcut_state().claimed.insert("\\");
+void claim_keys(const ViewScope& scope, const PanelState& panels, shortcuts::ShortcutState& shortcuts) {
+    if (scope.state.view != state::ViewMode::Detail || panels.library_problem) return;
+    const auto active = scope.session.active();
+    if (active && scope.session.library.catalog.find_photo(*active)) shortcuts.claimed.insert("\\");
 }
 
-void show(ZorvaApp& app, kit::Ui& ui) {
+void show(const LoupeFrameScope& scope, kit::Ui& ui) {
     kit::Context& ctx = ui.ctx();
-    auto& st = app.state();
+    auto& st = scope.state;
     const LoupeLayout layout = loupe_layout(ui.max_rect(), st);
     const Rect canvas = layout.lay.canvas;
-    app.bridge().geometry().canvas_rect = named("canvas", canvas);
+    scope.bridge.geometry().canvas_rect = named("canvas", canvas);
     // The strip lies under the canvas, also when no photo is active: it is where one is chosen.
-    if (layout.lay.filmstrip) filmstrip(app, ui, *layout.lay.filmstrip);
+    if (layout.lay.filmstrip) filmstrip(scope.film, ui, *layout.lay.filmstrip);
     kit::Painter painter = ui.painter().with_clip_rect(canvas);
-    const auto active = app.session().active();
-    const auto photo = active ? app.session().library.catalog.photo(*active) : nullptr;
-    if (!photo) return no_photo(app, ui, canvas);
+    const auto active = scope.session.active();
+    const auto photo = active ? scope.session.library.catalog.photo(*active) : nullptr;
+    if (!photo) return no_photo(scope.film, ui, canvas);
     const catalog::model::PhotoId id = *active;
 
     const auto frame = frame_of(*photo, *photo->develop, !layout.crop_mode);
-    LoupePlan plan = loupe_plan(layout, st, output_size(frame), texture_aspect(app, id), pixels_per_point());
-    plan.drawn = animated(app, plan.target);
-    const LoupeInput input = take_pointer(app, ui, plan);
-    app.bridge().geometry().image_rect = named("image", plan.drawn);
+    LoupePlan plan = loupe_plan(layout, st, output_size(frame), texture_aspect(scope, id), pixels_per_point());
+    plan.drawn = animated(scope, plan.target);
+    const LoupeInput input = take_pointer(scope, ui, plan);
+    scope.bridge.geometry().image_rect = named("image", plan.drawn);
     const bool backslash = backslash_held(ctx) && st.before_after != state::BeforeAfter::Original;
-    const Requested requested = request_renders(app, request_of(plan, id, input, backslash, ctx));
+    const Requested requested = request_renders(scope, request_of(plan, id, input, backslash, ctx));
 
-    const PictureShown shown = draw_picture(app, painter, plan, requested, id, backslash);
-    draw_marks(app, ui, painter, plan, input, *photo);
-    answer_filter_pill(app, ui, input);
+    const PictureShown shown = draw_picture(scope, painter, plan, requested, id, backslash);
+    draw_marks(scope, ui, painter, plan, input, *photo);
+    answer_filter_pill(scope, ui, input);
     const CanvasMap map = CanvasMap::make(frame, plan.drawn);
-    draw_overlays(app, ui, painter, plan, map, *photo);
-    answer_canvas(app, ui, plan, input, frame, map, *photo, id);
-    const std::optional<Rect> avoid = draw_navigator(app, ui, painter, input, id);
-    answer_navigator(app, ui, input);
-    draw_notices(app, ui, painter, plan, requested, shown, avoid, *photo, backslash);
-    canvas_menu(app, ui, input.canvas, id);
+    draw_overlays(scope, ui, painter, plan, map, *photo);
+    answer_canvas(scope, ui, plan, input, frame, map, *photo, id);
+    const std::optional<Rect> avoid = draw_navigator(scope, ui, painter, input, id);
+    answer_navigator(scope, ui, input);
+    draw_notices(scope, ui, painter, plan, requested, shown, avoid, *photo, backslash);
+    canvas_menu(scope.film, ui, input.canvas, id);
 }
 
 }  // namespace zorva::ui::panels::detail

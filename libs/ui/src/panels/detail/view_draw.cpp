@@ -311,11 +311,11 @@ PictureShown draw_picture(const LoupeScope& scope, kit::Painter& painter, const 
     return shown;
 }
 
-void draw_marks(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const LoupePlan& plan, const LoupeInput& input,
+void draw_marks(const LoupeScope& scope, kit::Ui& ui, kit::Painter& painter, const LoupePlan& plan, const LoupeInput& input,
                 const catalog::model::Photo& photo) {
-    layout_overlay::draw(app, painter, plan.drawn);
+    layout_overlay::draw({scope.state, scope.bridge.renderer(), scope.kit}, painter, plan.drawn);
     widgets::register_widget(ui.ctx(), "canvas:image", plan.drawn);
-    if (app.state().info_overlay != state::InfoOverlay::Off) info_overlay(app, painter, plan.canvas(), photo);
+    if (scope.state.info_overlay != state::InfoOverlay::Off) info_overlay(scope, painter, plan.canvas(), photo);
     if (input.pill) filter_pill(ui, plan.canvas(), *input.pill, *input.pill_response);
 }
 

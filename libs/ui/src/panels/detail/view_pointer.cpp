@@ -140,17 +140,17 @@ void answer_navigator(const ViewScope& scope, kit::Ui& ui, const LoupeInput& inp
         scope.state.pan = navigator_pan(input.nav->picture, *ctx.input().pointer());
 }
 
-void canvas_menu(ZorvaApp& app, kit::Ui& ui, const kit::Response& canvas, catalog::model::PhotoId photo) {
+void canvas_menu(const grid::MenuScope& scope, kit::Ui& ui, const kit::Response& canvas, catalog::model::PhotoId photo) {
     ui.context_menu(canvas, [&](kit::Ui& menu) {
         // The photo menu's own entry and line: the toolkit's line spans the popup's unbounded
         // region, which widened the menu to the window.
         (void)widgets::menu_button(menu, tr("Zoom"), [&](kit::Ui& zoom) {
             for (std::size_t i = 0; i < ZOOM_LABELS.size(); ++i)
                 if (zoom.selectable(false, tr(ZOOM_LABELS[i])).clicked())
-                    app.run_for_user(ZOOM_COMMANDS[i], nlohmann::json::object());
+                    scope.commands.run_for_user(ZOOM_COMMANDS[i], nlohmann::json::object());
         });
         widgets::menu_separator(menu);
-        grid::context_menu(app, menu, photo);
+        grid::context_menu(scope, menu, photo);
     });
 }
 

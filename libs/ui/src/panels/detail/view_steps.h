@@ -19,8 +19,8 @@ struct Photo;
 namespace zorva::pipeline::geometry {
 struct Frame;
 }
-namespace zorva::ui {
-class ZorvaApp;
+namespace zorva::ui::panels::grid {
+struct MenuScope;
 }
 namespace zorva::ui::kit {
 class Painter;
@@ -60,7 +60,7 @@ struct PictureShown {
 PictureShown draw_picture(const LoupeScope& scope, kit::Painter& painter, const LoupePlan& plan, const Requested& requested,
                           catalog::model::PhotoId photo, bool backslash);
 // What lies over the picture: the layout image, the information overlay and the filter pill.
-void draw_marks(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const LoupePlan& plan, const LoupeInput& input,
+void draw_marks(const LoupeScope& scope, kit::Ui& ui, kit::Painter& painter, const LoupePlan& plan, const LoupeInput& input,
                 const catalog::model::Photo& photo);
 // Then the face boxes, the focus point and a geometry drag's guide grid.
 void draw_overlays(const LoupeScope& scope, kit::Ui& ui, kit::Painter& painter, const LoupePlan& plan, const CanvasMap& map,
@@ -82,6 +82,6 @@ void answer_canvas(const LoupeScope& scope, kit::Ui& ui, const LoupePlan& plan, 
 // A click or drag on the navigator pans to its place.
 void answer_navigator(const ViewScope& scope, kit::Ui& ui, const LoupeInput& input);
 // The canvas's context menu: the zoom commands, then the photo's own menu.
-void canvas_menu(ZorvaApp& app, kit::Ui& ui, const kit::Response& canvas, catalog::model::PhotoId photo);
+void canvas_menu(const grid::MenuScope& scope, kit::Ui& ui, const kit::Response& canvas, catalog::model::PhotoId photo);
 
 }  // namespace zorva::ui::panels::detail

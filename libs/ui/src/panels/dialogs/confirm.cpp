@@ -17,6 +17,7 @@
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/app/view_scope.h"
+#include "zorva/ui/panels/left/sidebar_scope.h"
 #include "zorva/ui/tasks/merge_runs.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -238,14 +239,14 @@ Result segment_model(const ViewScope& scope, const kinds::SamModel& d) {
     return json(nullptr);
 }
 
-Result move_photos(ZorvaApp& app, const kinds::MovePhotos& d) {
-    if (d.carried != app.session().library_generation())
+Result move_photos(const SidebarScope& scope, const kinds::MovePhotos& d) {
+    if (d.carried != scope.session.library_generation())
         return std::unexpected(
             std::string(i18n::tr("Another library was opened since the photos were dropped: nothing was moved")));
-    if (d.dont_ask) app.state().settings.ask_before_move = false;
+    if (d.dont_ask) scope.state.settings.ask_before_move = false;
     std::vector<catalog::model::PhotoId> ids;
     for (const auto id : d.photos) ids.push_back(catalog::model::PhotoId{id});
-    auto moved = left::move_photos(app, ids, d.folder);
+    auto moved = left::move_photos(scope, ids, d.folder);
     if (!moved) return std::unexpected(std::move(moved.error()));
     return json{{"moved", *moved}};
 }

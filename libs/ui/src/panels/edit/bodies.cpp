@@ -114,8 +114,7 @@ void effects_body(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& sh
     gap(ui, 8);
 }
 
-void detail_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo) {
-    const ViewScope scope(app);
+void detail_body(const models::ModelScope& scope, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo) {
     static constexpr std::array<std::string_view, 3> SHARPEN{"detail.sharpenRadius", "detail.sharpenDetail",
                                                              "detail.sharpenMasking"};
     static constexpr std::array<std::string_view, 6> NOISE{"detail.nrLuminance", "detail.nrDetail",
@@ -127,9 +126,9 @@ void detail_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, Photo
     using Kind = engine::denoise::PhotoState::Kind;
     const bool applicable = engine::DevelopReads{scope.session}.denoise_photo_state(photo).kind != Kind::notApplicable;
     const bool on = shown.enhance.denoise_on.value_or(shown.enhance.denoise > 0);
-    denoise::detail_toggle(app, ui, photo, on, applicable);
+    denoise::detail_toggle(scope, ui, photo, on, applicable);
     control(scope, ui, shown, "enhance.denoise", applicable && on);
-    denoise::detail_status(app, ui, photo, on ? shown.enhance.denoise : 0);
+    denoise::detail_status(scope, ui, photo, on ? shown.enhance.denoise : 0);
     sub_title(ui, "Noise Reduction");
     sliders(scope, ui, shown, NOISE);
     gap(ui, 8);

@@ -212,8 +212,9 @@ void flyout(const ViewScope& scope, kit::Ui& ui, std::string_view id, std::strin
     reveal_when_opened(ui, kit::Id::of("edit-flyout-open").with(id), open, top);
 }
 
-void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
-    const panels::ToolsScope scope(app);
+EditScope::EditScope(ZorvaApp& app) : EditScope(ToolsScope(app), models::ModelScope(app)) {}
+
+void show(const EditScope& scope, kit::Ui& ui, PhotoId photo) {
     const PhotoFacts facts = photo_facts(scope, photo);
     const std::shared_ptr<const DevelopSettings> held = shown_settings(scope, photo);
     const DevelopSettings& shown = *held;
@@ -256,7 +257,7 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
             if (s.id == "light") light_body(scope, body, shown, photo);
             if (s.id == "color") color_body(scope, body, shown, facts, photo);
             if (s.id == "effects") effects_body(scope, body, shown);
-            if (s.id == "detail") detail_body(app, body, shown, photo);
+            if (s.id == "detail") detail_body(scope.models, body, shown, photo);
             if (s.id == "optics") optics_body(scope, body, shown, facts);
             if (s.id == "calibration") calibration_body(scope, body, shown);
         });

@@ -12,6 +12,7 @@
 #include "zorva/develop/document.h"
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/ui.h"
+#include "zorva/ui/panels/models/model_scope.h"
 #include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::ui {
@@ -55,7 +56,7 @@ void flyout(const ViewScope& scope, kit::Ui& ui, std::string_view id, std::strin
 void hdr_row(const ViewScope& scope, kit::Ui& ui);
 void light_body(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo);
 void effects_body(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown);
-void detail_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo);
+void detail_body(const models::ModelScope& scope, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo);
 void optics_body(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown, const PhotoFacts& facts);
 void calibration_body(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown);
 void color_body(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown, const PhotoFacts& facts, PhotoId photo);

@@ -6,7 +6,6 @@
 
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
-#include "zorva/ui/panels/models/model_scope.h"
 #include "zorva/ui/panels/models/models.h"
 #include "zorva/ui/theme/theme.h"
 #include "panels/models/parts.h"
@@ -69,8 +68,8 @@ void take_step(const ViewScope& scope, FaceState& faces, kit::Context&, Setup st
     }
 }
 
-Setup setup_banner(const panels::models::ModelScope& scope, kit::Ui& ui) {
-    const Setup state = setup(scope, scope.faces, ui.ctx());
+Setup setup_banner(const ViewScope& scope, FaceState& faces, kit::Ui& ui) {
+    const Setup state = setup(scope, faces, ui.ctx());
     if (state != Setup::Off && state != Setup::NeedsModel) return state;
     // The banner speaks English in every language.
     const bool off = state == Setup::Off;
@@ -82,7 +81,7 @@ Setup setup_banner(const panels::models::ModelScope& scope, kit::Ui& ui) {
     ui.frame({.margin = kit::Margin{12, 12, 6, 6}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
         f.horizontal_wrapped([&](kit::Ui& line) {
             models::text(line, text, tokens.text_weak, {.size = 12.5f, .min_height = models::button_height(button)});
-            if (models::button(line, "faces:setup", button).clicked()) take_step(scope, scope.faces, line.ctx(), state);
+            if (models::button(line, "faces:setup", button).clicked()) take_step(scope, faces, line.ctx(), state);
         });
     });
     return state;

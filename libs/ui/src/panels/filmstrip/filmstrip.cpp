@@ -141,16 +141,16 @@ void toast_failure(UserCommands& commands, const std::expected<nlohmann::json, s
     if (!done) commands.toast_for(done.error(), toast::SHORT_SECONDS);
 }
 
-void click(ZorvaApp& app, PhotoId id, kit::Modifiers m) {
-    if (app.state().view != state::ViewMode::Compare) {
-        app.run_for_user("library.select", {{"ids", {id.value}}, {"mode", select_mode(m)}});
+void click(const ViewScope& scope, PhotoId id, kit::Modifiers m) {
+    if (scope.state.view != state::ViewMode::Compare) {
+        scope.commands.run_for_user("library.select", {{"ids", {id.value}}, {"mode", select_mode(m)}});
         return;
     }
     if (m.command || m.shift) {
-        toast_failure(app, compare::select_with_modifier(app, id, !m.command));
+        toast_failure(scope.commands, compare::select_with_modifier(scope, id, !m.command));
         return;
     }
-    app.run_for_user("compare.set", {{"id", id.value}});
+    scope.commands.run_for_user("compare.set", {{"id", id.value}});
 }
 
 struct CellPlace {
@@ -159,13 +159,14 @@ struct CellPlace {
     float bottom = 0;
 };
 
-void cell(ZorvaApp& app, kit::Ui& ui, const Colours& c, PhotoId id, const CellPlace& at, float ppp,
+void cell(const FilmScope& scope, kit::Ui& ui, const Colours& c, PhotoId id, const CellPlace& at, float ppp,
           const grid::GridCache::StackIndex& stacks) {
+    const grid::GridScope strip(scope, scope.browse);
     kit::Context& ctx = ui.ctx();
     const Rect r = at.rect;
-    const catalog::model::Photo* photo = app.session().library.catalog.find_photo(id);
+    const catalog::model::Photo* photo = scope.session.library.catalog.find_photo(id);
     const kit::Response response = ui.interact(r, kit::Id::of("film").with(id.value), kit::Sense::click_only());
-    const int state = grid::state_of(app, id);
+    const int state = grid::state_of(strip, id);
     ctx.register_widget({response.id, kit::Role::Selectable, photo ? photo->file_name : std::string(), std::nullopt,
                          state != 0, true, std::nullopt, r});
     widgets::register_widget(ctx, fmt::format("film:{}", id.value), r);
@@ -175,7 +176,7 @@ void cell(ZorvaApp& app, kit::Ui& ui, const Colours& c, PhotoId id, const CellPl
     if (photo && photo->label) fill = label_tinted(fill, *photo->label, state != 0 ? 0.32f : 0.22f);
     p.rect_filled(r, 0, fill);
 
-    if (photo && app.state().settings.film_names) {
+    if (photo && scope.state.settings.film_names) {
         const Galley name = text(shown_name(photo->file_name), 10, false);
         p.galley({r.min.x + 8, at.top + 10 - name.size().y / 2}, name, c.text_faint);
         const Galley format = text(photo->format, 8.5f, true);
@@ -183,24 +184,24 @@ void cell(ZorvaApp& app, kit::Ui& ui, const Colours& c, PhotoId id, const CellPl
     }
 
     const auto size = static_cast<std::uint64_t>(2 * std::floor(std::min(ppp, 2.0f) * 128));
-    grid::request_thumb(app.session(), app.bridge().renderer(), id, size, 8);
+    grid::request_thumb(scope.session, scope.bridge.renderer(), id, size, 8);
     const Rect area{{r.min.x + 10, at.top + 22}, {r.max.x - 10, at.bottom - 8}};
-    const render::Tex* tex = app.bridge().renderer().thumb(id);
+    const render::Tex* tex = scope.bridge.renderer().thumb(id);
     const Rect pic = picture_rect(tex, area);
     if (tex && tex->texture) p.image(tex->texture.id(), pic);
     if (state == 2) p.rect_stroke(pic, 0, {1.5f, kit::WHITE});
     if (state == 1) p.rect_stroke(pic, 0, {1.5f, {170, 170, 170, 255}});
-    if (tex) grid::damage_mark(app, ui, id, pic);
-    else grid::failure_mark(app, ui, id, pic);
+    if (tex) grid::damage_mark(strip, ui, id, pic);
+    else grid::failure_mark(strip, ui, id, pic);
 
-    if (photo && app.state().settings.film_badges) badges(p, badge_colours(ui.ctx()), *photo, pic);
+    if (photo && scope.state.settings.film_badges) badges(p, badge_colours(ui.ctx()), *photo, pic);
     if (photo) {
         if (const auto s = stacks.find(id); s != stacks.end())
-            if (const auto* stack = app.session().library.catalog.stack(s->second.first)) stack_badge(p, *stack, s->second.second, pic);
+            if (const auto* stack = scope.session.library.catalog.stack(s->second.first)) stack_badge(p, *stack, s->second.second, pic);
     }
 
-    if (response.clicked() || response.activated()) click(app, id, response.modifiers());
-    ui.context_menu(response, [&](kit::Ui& menu) { grid::context_menu(app, menu, id); });
+    if (response.clicked() || response.activated()) click(scope, id, response.modifiers());
+    ui.context_menu(response, [&](kit::Ui& menu) { grid::context_menu(scope, menu, id); });
 }
 
 // A thin bar under the cells showing where the viewport lies; dragging it scrolls.
@@ -221,14 +222,17 @@ void scroll_bar(kit::Ui& ui, Rect child, double& offset, double content) {
 
 }  // namespace
 
-void filmstrip(ZorvaApp& app, kit::Ui& ui, Rect band) {
+FilmScope::FilmScope(ZorvaApp& app) : FilmScope(grid::MenuScope(app), app.panel_state().browse) {}
+
+void filmstrip(const FilmScope& scope, kit::Ui& ui, Rect band) {
+    const grid::GridScope strip(scope, scope.browse);
     kit::Context& ctx = ui.ctx();
     const Colours c = colours(ctx);
     ui.painter().rect_filled(band, 0, c.strip_fill);
-    film_filter::show(app, ui, Rect{band.min, {band.max.x, band.min.y + FILTER_ROW}});
+    film_filter::show(scope, ui, Rect{band.min, {band.max.x, band.min.y + FILTER_ROW}});
     const Rect area{{band.min.x, band.min.y + 24}, band.max};
 
-    auto& s = app.session();
+    auto& s = scope.session;
     const auto [stamp, list] = s.visible_shared();
     const std::span<const PhotoId> visible = *list;
     if (visible.empty()) {
@@ -237,7 +241,7 @@ void filmstrip(ZorvaApp& app, kit::Ui& ui, Rect band) {
         const Rect at = Rect::from_center_size(area.center(), g.size());
         ui.painter().galley(at.min, g, c.text_faint);
         ctx.register_widget({kit::Id::of("film-empty"), kit::Role::Label, shown, std::nullopt, false, true, std::nullopt, at});
-        app.panel_state().browse.film_laid_out = 0;
+        scope.browse.film_laid_out = 0;
         return;
     }
 
@@ -246,7 +250,7 @@ void filmstrip(ZorvaApp& app, kit::Ui& ui, Rect band) {
     const bool follow = grid::follow_active(ctx, kit::Id::of("film-follow-active"), s.library.view.active, s.library.view.source);
     const double view = std::max(child.width(), 0.0f);
     const double content = static_cast<double>(visible.size()) * CELL_WIDTH;
-    double offset = app.panel_state().browse.film_scroll.value_or(0);
+    double offset = scope.browse.film_scroll.value_or(0);
     const kit::Vec2 wheel = grid::wheel_step(ui, kit::Id::of("film-wheel"), child, true, child.width());
     offset -= wheel.x;
     // A trackpad's swipe of either axis moves the strip sideways by its points.
@@ -262,8 +266,8 @@ void filmstrip(ZorvaApp& app, kit::Ui& ui, Rect band) {
     std::size_t laid_out = 0;
     const float height = area.height() - 16;
     if (child.height() > 0 && height > 0 && view > 0) {
-        grid::sync_selection(app);
-        const auto stacks = grid::stack_index(app, stamp);
+        grid::sync_selection(strip);
+        const auto stacks = grid::stack_index(strip, stamp);
         const float ppp = pixels_per_point();
         std::set<PhotoId> nearby;
         if (s.library.view.active) nearby.insert(*s.library.view.active);
@@ -275,17 +279,17 @@ void filmstrip(ZorvaApp& app, kit::Ui& ui, Rect band) {
                 const double x0 = static_cast<double>(i) * CELL_WIDTH - offset;
                 const Rect r{{child.min.x + static_cast<float>(x0), child.min.y},
                              {child.min.x + static_cast<float>(x0 + CELL_WIDTH), child.min.y + height}};
-                cell(app, inner, c, visible[i], {r, child.min.y, child.min.y + height}, ppp, *stacks);
+                cell(scope, inner, c, visible[i], {r, child.min.y, child.min.y + height}, ppp, *stacks);
                 nearby.insert(visible[i]);
                 ++laid_out;
             }
             scroll_bar(inner, child, offset, content);
         });
         // Under the loupe the strip alone asks for thumbnails; the culling views keep their own.
-        if (app.state().view == state::ViewMode::Detail) app.bridge().renderer().evict_thumbs(nearby, 600);
+        if (scope.state.view == state::ViewMode::Detail) scope.bridge.renderer().evict_thumbs(nearby, 600);
     }
-    app.panel_state().browse.film_scroll = clamped_offset(offset, view, visible.size());
-    app.panel_state().browse.film_laid_out = laid_out;
+    scope.browse.film_scroll = clamped_offset(offset, view, visible.size());
+    scope.browse.film_laid_out = laid_out;
 }
 
 }  // namespace zorva::ui::panels::detail

@@ -12,8 +12,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/view/chips.h"
-#include "zorva/ui/app/app.h"
-#include "zorva/ui/app/view_scope.h"
+#include "zorva/ui/app/caches.h"
 #include "zorva/ui/render/bridge.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/layer.h"
@@ -100,10 +99,10 @@ void card(const ViewScope& scope, kit::Ui& ui, const catalog::query::Person& per
     if (r.clicked()) (void)scope.commands.run_typed("view.person", json{{"name", person.name}});
 }
 
-void page(ZorvaApp& app, kit::Ui& body, const std::vector<catalog::query::Person>& people, const unnamed::Unnamed& faces) {
-    const ViewScope scope(app);
+void page(const unnamed::UnnamedScope& scope, kit::Ui& body, const std::vector<catalog::query::Person>& people,
+          const unnamed::Unnamed& faces) {
     const theme::Tokens t = theme::tokens(body.ctx());
-    const Sizes s = sizes(app.state().thumb_size);
+    const Sizes s = sizes(scope.state.thumb_size);
     const float w = s.card, u = s.tile, ppp = pixels_per_point();
     const float A = body.available_width();
     const std::size_t n = columns(A, 26, w + GAP), m = columns(A, 26, u + GAP);
@@ -127,11 +126,11 @@ void page(ZorvaApp& app, kit::Ui& body, const std::vector<catalog::query::Person
 
     const float line = all.min.y + people_height;
     p.line_segment({all.min.x + MARGIN, line}, {all.max.x - MARGIN, line}, {1, t.control_border});
-    unnamed::section_header(app, body, faces, all.min.x + MARGIN, line + 14, all.max.x - MARGIN);
+    unnamed::section_header(scope, body, faces, all.min.x + MARGIN, line + 14, all.max.x - MARGIN);
     const Rows tiles = visible_rows(top, bottom, people_height + 70, tile_pitch, tile_rows);
     for (std::size_t k = tiles.first * m; k < std::min(faces.faces.size(), tiles.last * m); ++k) {
         const Pos2 at{all.min.x + MARGIN + static_cast<float>(k % m) * tile_pitch, line + 70 + static_cast<float>(k / m) * tile_pitch};
-        unnamed::tile(app, body, faces, k, Rect::from_min_size(at, {u, u}), faces.faces[k], ppp);
+        unnamed::tile(scope, body, faces, k, Rect::from_min_size(at, {u, u}), faces.faces[k], ppp);
     }
     drawn += (tiles.last - tiles.first) * m;
     want_face_pictures(scope.bridge.renderer(), drawn);
@@ -139,19 +138,19 @@ void page(ZorvaApp& app, kit::Ui& body, const std::vector<catalog::query::Person
 
 }  // namespace
 
-void show(ZorvaApp& app, kit::Ui& ui) {
-    if (const auto open = app.state().runtime.library.shown_person) {
-        person::show(app, ui, *open);
+void show(const unnamed::UnnamedScope& scope, kit::Ui& ui) {
+    if (const auto open = scope.state.runtime.library.shown_person) {
+        person::show(scope, scope.faces, ui, *open);
         return;
     }
-    const auto people = app.panel_state().caches.people(app.session());
-    header(app, ui, *people);
-    (void)faces::setup_banner(app, ui);
-    const auto& library = app.session().library;
+    const auto people = scope.caches.people(scope.session);
+    header(scope, ui, *people);
+    (void)faces::setup_banner(scope, scope.faces, ui);
+    const auto& library = scope.session.library;
     const auto chips = engine::view::filter_chips(library.view.filter, library.catalog);
-    chips::show(app, ui, chips);
-    unnamed::naming_bar(app, ui);
-    const unnamed::SharedUnnamed faces = unnamed::faces(app, ui.ctx().input().time());
+    chips::show(scope, ui, chips);
+    unnamed::naming_bar(scope, ui);
+    const unnamed::SharedUnnamed faces = unnamed::faces(scope, ui.ctx().input().time());
     const Rect rest{ui.cursor(), ui.max_rect().max};
     if (people->empty() && faces->faces.empty()) {
         if (!chips.empty())
@@ -163,7 +162,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
         return;
     }
     ui.scroll_area("people-page", std::max(rest.height(), 0.0f), kit::ScrollOptions{.shrink = false},
-                   [&](kit::Ui& body) { page(app, body, *people, *faces); });
+                   [&](kit::Ui& body) { page(scope, body, *people, *faces); });
 }
 
 }  // namespace zorva::ui::panels::people

@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/frame_geometry.h"
+#include "zorva/ui/app/user_commands.h"
 #include "zorva/ui/kit/context.h"
-#include "zorva/ui/menus/shortcuts.h"
 #include "zorva/ui/panels/faces/faces.h"
 #include "zorva/ui/panels/person/person.h"
 #include "zorva/ui/panels/notices/toast.h"
@@ -44,13 +44,14 @@ void confirm_above(UserCommands& commands, kit::Context&, std::string_view name,
         commands.toast_for(done.error().message, panels::toast::SHORT_SECONDS);
 }
 
-bool handle_bulk_key(ZorvaApp& app, kit::Context& ctx) {
-    const auto& rt = app.state().runtime.library;
-    if (app.state().view != state::ViewMode::People || app.state().dialog || !rt.shown_person) return false;
-    if (shortcuts::keyboard_owned(app, ctx) || !plain_a_pressed(ctx.input())) return false;
-    const auto& cache = app.panel_state().faces.people.page;
-    if (!cache || cache->name != *rt.shown_person || cache->stamp != app.session().library.catalog.stamp()) return false;
-    auto& held = app.panel_state().faces.people;
+bool handle_bulk_key(const ViewScope& scope, faces::FaceState& faces, std::span<const NamedRect> widgets,
+                     kit::Context& ctx) {
+    const auto& rt = scope.state.runtime.library;
+    if (scope.state.view != state::ViewMode::People || scope.state.dialog || !rt.shown_person) return false;
+    if (!plain_a_pressed(ctx.input())) return false;
+    const auto& cache = faces.people.page;
+    if (!cache || cache->name != *rt.shown_person || cache->stamp != scope.session.library.catalog.stamp()) return false;
+    auto& held = faces.people;
     const std::shared_ptr<const Shown> suggested = shown_of(held.shown, cache->page, held.hidden);
     const std::vector<Face>& shown = suggested->faces;
     const auto pointer = ctx.input().pointer();
@@ -58,8 +59,7 @@ bool handle_bulk_key(ZorvaApp& app, kit::Context& ctx) {
     if (pointer)
         for (const Face& f : shown) {
             const std::string id = fmt::format("more-face:{}:{}", f.photo, f.index);
-            const auto& last = app.control_state().widget_registry;
-            if (std::ranges::any_of(last, [&](const NamedRect& r) { return r.name == id && contains(r, *pointer); })) {
+            if (std::ranges::any_of(widgets, [&](const NamedRect& r) { return r.name == id && contains(r, *pointer); })) {
                 chosen = &f;
                 break;
             }
@@ -73,7 +73,7 @@ bool handle_bulk_key(ZorvaApp& app, kit::Context& ctx) {
             chosen = &f;
     }
     if (!chosen) return false;
-    confirm_above(app, ctx, *rt.shown_person, shown, chosen->score);
+    confirm_above(scope.commands, ctx, *rt.shown_person, shown, chosen->score);
     return true;
 }
 

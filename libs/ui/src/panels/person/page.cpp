@@ -11,7 +11,7 @@
 #include "panels/frame_scale.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
+#include "zorva/ui/render/bridge.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/faces/faces.h"
@@ -62,9 +62,10 @@ struct Note {
     std::optional<faces::Setup> step;
 };
 
-Note note_of(ZorvaApp& app, kit::Context& ctx, const PersonPage& page, std::size_t shown, std::string_view name) {
-    if (!app.panel_state().faces.reading.active && !page.ready) {
-        const faces::Setup state = faces::setup(app, app.panel_state().faces, ctx);
+Note note_of(const ViewScope& view, const faces::FaceState& faces, kit::Context& ctx, const PersonPage& page,
+             std::size_t shown, std::string_view name) {
+    if (!faces.reading.active && !page.ready) {
+        const faces::Setup state = faces::setup(view, faces, ctx);
         if (state == faces::Setup::Off)
             return {fmt::format("Face recognition is off. Turn it on to find more photos of {}.", name), state};
         return {fmt::format("Face recognition needs a model, in Settings, to find more photos of {}.", name), state};
@@ -172,25 +173,25 @@ SharedPage page_for(engine::Session& session, faces::FaceState& faces, std::stri
     return cache->page;
 }
 
-void show(ZorvaApp& app, kit::Ui& ui, std::string_view name) {
+void show(const ViewScope& scope, faces::FaceState& faces, kit::Ui& ui, std::string_view name) {
     kit::Context& ctx = ui.ctx();
-    const SharedPage page = page_for(app.session(), app.panel_state().faces, name, ctx.input().time());
+    const SharedPage page = page_for(scope.session, faces, name, ctx.input().time());
     const std::string shown = page->name.empty() ? std::string(name) : page->name;
     const theme::Tokens t = theme::tokens(ctx);
 
     ui.add_space(8);
-    header(app, ui, *page, shown);
+    header(scope, ui, *page, shown);
     ui.add_space(6);
     const Rect rest{ui.cursor(), ui.max_rect().max};
     if (page->total == 0) {
         empty_message::show(ui, rest, "No faces by that name", "They may have been renamed or removed. Go back to People");
         return;
     }
-    auto& held = app.panel_state().faces.people;
+    auto& held = faces.people;
     const std::shared_ptr<const Shown> suggested = shown_of(held.shown, page, held.hidden);
     const std::vector<Face>& more = suggested->faces;
-    const Note note = note_of(app, ctx, *page, more.size(), shown);
-    const float side = people::sizes(app.state().thumb_size).tile;
+    const Note note = note_of(scope, faces, ctx, *page, more.size(), shown);
+    const float side = people::sizes(scope.state.thumb_size).tile;
     const float ppp = pixels_per_point();
     Chosen chosen;
     std::size_t drawn = 0;
@@ -204,15 +205,15 @@ void show(ZorvaApp& app, kit::Ui& ui, std::string_view name) {
         const Rect all = body.allocate_space({width, G + P * static_cast<float>(R2) + 20});
         const Rect view = body.painter().clip_rect();
         const float T = view.min.y - all.min.y, B = view.max.y - all.min.y;
-        const auto grid = [&](std::span<const Face> faces, float offset, std::size_t rows, bool suggestion) {
+        const auto grid = [&](std::span<const Face> tiles, float offset, std::size_t rows, bool suggestion) {
             const people::Rows in_sight = people::visible_rows(T, B, offset, P, rows);
-            for (std::size_t k = in_sight.first * C; k < std::min(faces.size(), in_sight.last * C); ++k) {
+            for (std::size_t k = in_sight.first * C; k < std::min(tiles.size(), in_sight.last * C); ++k) {
                 const float x = all.min.x + 20 + static_cast<float>(k % C) * P;
                 const float y = all.min.y + offset + static_cast<float>(k / C) * P;
-                const std::size_t r = suggestion ? suggested->rank_of(faces[k].score) : 0;
-                const TileAction a = tile(app, body, Rect::from_min_size({x, y}, {side, side}), faces[k], suggestion, shown, r, ppp);
+                const std::size_t r = suggestion ? suggested->rank_of(tiles[k].score) : 0;
+                const TileAction a = tile(scope, body, Rect::from_min_size({x, y}, {side, side}), tiles[k], suggestion, shown, r, ppp);
                 ++drawn;
-                if (a != TileAction::None) chosen = {a, faces[k]};
+                if (a != TileAction::None) chosen = {a, tiles[k]};
             }
         };
         grid(page->confirmed, 20, R1, false);
@@ -226,32 +227,32 @@ void show(ZorvaApp& app, kit::Ui& ui, std::string_view name) {
             const Rect at{{all.min.x + 350, all.min.y + M + 8}, {all.min.x + 470, all.min.y + M + 32}};
             if (b.show_at(body, at).clicked()) {
                 if (turn_on)
-                    faces::take_step(app, app.panel_state().faces, ctx, *note.step);
+                    faces::take_step(scope, faces, ctx, *note.step);
                 else
-                    (void)app.run_typed("app.settings", json{{"tab", "faces"}});
+                    (void)scope.commands.run_typed("app.settings", json{{"tab", "faces"}});
             }
         }
         grid(more, G, R2, true);
     });
-    people::want_face_pictures(app.bridge().renderer(), drawn);
+    people::want_face_pictures(scope.bridge.renderer(), drawn);
 
     const Face& f = chosen.face;
     switch (chosen.action) {
         case TileAction::None: break;
         case TileAction::Open: {
-            (void)app.run_typed("library.select", json{{"ids", json::array({f.photo})}, {"active", f.photo}});
-            (void)app.run_typed("view.detail", json::object());
-            auto& rt = app.state().runtime.library;
+            (void)scope.commands.run_typed("library.select", json{{"ids", json::array({f.photo})}, {"active", f.photo}});
+            (void)scope.commands.run_typed("view.detail", json::object());
+            auto& rt = scope.state.runtime.library;
             rt.return_to_person = std::pair<std::optional<std::string>, std::uint64_t>{shown, f.photo};
             rt.last_person = shown;
             rt.shown_person.reset();
             break;
         }
         case TileAction::Confirm:
-            (void)app.run_typed("faces.setName", json{{"id", f.photo}, {"index", f.index}, {"name", shown}});
+            (void)scope.commands.run_typed("faces.setName", json{{"id", f.photo}, {"index", f.index}, {"name", shown}});
             break;
-        case TileAction::ConfirmAbove: confirm_above(app, ctx, shown, more, f.score); break;
-        case TileAction::Hide: app.panel_state().faces.people.hidden.emplace(f.photo, f.index); break;
+        case TileAction::ConfirmAbove: confirm_above(scope.commands, ctx, shown, more, f.score); break;
+        case TileAction::Hide: faces.people.hidden.emplace(f.photo, f.index); break;
     }
 }
 

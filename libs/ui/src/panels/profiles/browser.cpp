@@ -104,7 +104,7 @@ std::optional<kit::Pos2> click_position(const kit::Context& ctx) {
 }
 
 struct Frame {
-    ZorvaApp& app;
+    const panels::ToolsScope& scope;
     PhotoId photo;
     const DevelopSettings& doc;
     const theme::Tokens& t;
@@ -116,12 +116,12 @@ struct Frame {
 void cell_thumbnail(Frame& f, kit::Painter& painter, std::string_view id,
                     const std::function<const DevelopSettings&()>& settings, kit::Rect thumb) {
     const render::Tex* tex = nullptr;
-    if (const auto it = f.thumbs.keys.find(id); it != f.thumbs.keys.end()) tex = f.app.bridge().renderer().variant_ready(it->second);
+    if (const auto it = f.thumbs.keys.find(id); it != f.thumbs.keys.end()) tex = f.scope.bridge.renderer().variant_ready(it->second);
     if (!tex) {
-        auto job = engine::RenderJobs{f.app.session()}.variant(f.photo, settings(), THUMB_SIZE);
+        auto job = engine::RenderJobs{f.scope.session}.variant(f.photo, settings(), THUMB_SIZE);
         if (!job) return;
         f.thumbs.keys.insert_or_assign(std::string(id), job->key);
-        tex = f.app.bridge().renderer().variant(std::move(*job));
+        tex = f.scope.bridge.renderer().variant(std::move(*job));
     }
     if (tex) draw_filling(painter, *tex, thumb);
 }
@@ -156,7 +156,7 @@ void cell(Frame& f, kit::Ui& ui, const BrowserGroup& group, const Entry& e, kit:
     const kit::Galley label = widgets::one_line(shown, {.size = 12}, c - 2);
     text_centred_at(painter, label, thumb.min.x + 2, thumb.max.y + 12, label_colour);
 
-    const auto& favs = f.app.session().library.profile_favorites;
+    const auto& favs = f.scope.session.library.profile_favorites;
     const bool favorite = std::ranges::find(favs, e.id) != favs.end();
     const kit::Rect star = star_square(thumb.min, c);
     const std::optional<kit::Pos2> pointer = ctx.input().pointer();
@@ -170,7 +170,7 @@ void cell(Frame& f, kit::Ui& ui, const BrowserGroup& group, const Entry& e, kit:
     widgets::register_widget(ctx, fmt::format("profileStar:{}{}", group.key == "fav" ? "fav:" : "", e.id), star);
 
     if (r.hovered() && !star_hovered && !current) {
-        f.app.panel_state().loupe.hover_preview_next = HoverPreview::of(settings(), i18n::profile_caption(shown));
+        f.scope.loupe.hover_preview_next = HoverPreview::of(settings(), i18n::profile_caption(shown));
         f.hover_set = true;
         ctx.insert_temp(last_hover_id(), LastHover{f.photo, std::string(e.id)});
     } else if (r.hovered() && current) {
@@ -185,7 +185,7 @@ void cell(Frame& f, kit::Ui& ui, const BrowserGroup& group, const Entry& e, kit:
             const kit::Response del = menu.selectable(false, i18n::tr("Delete Imported Profile…"));
             widgets::register_widget(menu.ctx(), "profileMenu:deleteImported", del.rect);
             if (del.clicked()) {
-                (void)f.app.run_for_user("dialog.deletePreset", {{"kind", "profile"}, {"id", e.id}});
+                (void)f.scope.commands.run_for_user("dialog.deletePreset", {{"kind", "profile"}, {"id", e.id}});
                 ImGui::CloseCurrentPopup();
             }
         });
@@ -193,9 +193,9 @@ void cell(Frame& f, kit::Ui& ui, const BrowserGroup& group, const Entry& e, kit:
     if (r.clicked()) {
         const kit::Pos2 at = click_position(ctx).value_or(pointer.value_or(thumb.center()));
         if (on_star(star, at)) {
-            (void)f.app.run_for_user("profile.favorite", {{"id", e.id}});
+            (void)f.scope.commands.run_for_user("profile.favorite", {{"id", e.id}});
         } else if (!current) {
-            (void)f.app.run_for_user("develop.profile", {{"id", e.id}, {"amount", 100}});
+            (void)f.scope.commands.run_for_user("develop.profile", {{"id", e.id}, {"amount", 100}});
             ctx.remove_temp(last_hover_id());
         }
     }
@@ -261,11 +261,11 @@ bool on_star(kit::Rect star, kit::Pos2 p) {
     return p.x >= star.min.x && p.x <= star.max.x && p.y >= star.min.y && p.y <= star.max.y;
 }
 
-void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
+void show(const panels::ToolsScope& scope, kit::Ui& ui, PhotoId photo) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     std::shared_ptr<const DevelopSettings> held;
-    if (auto own = engine::DevelopReads{app.session()}.develop_of(photo)) held = own->handle();
+    if (auto own = engine::DevelopReads{scope.session}.develop_of(photo)) held = own->handle();
     if (!held) held = std::make_shared<const DevelopSettings>();
     const DevelopSettings& doc = *held;
     const kit::Rect area = ui.max_rect().intersect(ui.painter().clip_rect());
@@ -279,7 +279,7 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
                         if (widgets::icon_button(at, "profilesBack", icons::Icon::ChevronLeft, false, true,
                                                  "Back to Edit", 28, 28)
                                 .clicked())
-                            app.state().right = state::RightPanel::Edit;
+                            scope.state.right = state::RightPanel::Edit;
                     });
         text_centred_at(ui.painter(), kit::Galley::layout(i18n::tr("Profiles"), {.size = 15, .family = theme::SEMIBOLD_FAMILY}),
                 row.min.x + 46, row.center().y + 2, t.text);
@@ -289,23 +289,23 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
         const kit::Rect row = ui.allocate_space({ui.available_width(), 34});
         text_centred_at(ui.painter(), kit::Galley::layout(i18n::tr("Profile"), {.size = 13}), row.min.x + 24, row.center().y,
                 t.text_weak);
-        const auto info = engine::Profiles{app.session()}.info(doc.profile.id);
+        const auto info = engine::Profiles{scope.session}.info(doc.profile.id);
         const std::string_view name = info ? i18n::profile_label(doc.profile.id, info->first) : "Color";
         text_centred_at(ui.painter(), widgets::one_line(name, {.size = 14}, row.width() - 108), row.min.x + 84, row.center().y,
                 t.text_dim);
     }
     if (doc.profile.id != develop::settings::DEFAULT_PROFILE_ID) {
-        edit::control(app, ui, doc, "profile.amount", true);
+        edit::control(scope, ui, doc, "profile.amount", true);
         ui.add_space(6);
     }
     widgets::divider(ui);
 
     ThumbKeys& thumbs = ctx.get_temp_mut_or(kit::Id::of("profile-thumb-keys"), ThumbKeys{});
-    catalog::PhotoPtr record = app.session().library.catalog.photo(photo);
-    if (thumbs.record != record || thumbs.luts != app.session().library.luts)
-        thumbs = ThumbKeys{std::move(record), app.session().library.luts, {}};
-    Frame f{app, photo, doc, t, thumbs};
-    for (const BrowserGroup& g : browser_groups(app.session())) group_block(f, ui, g);
+    catalog::PhotoPtr record = scope.session.library.catalog.photo(photo);
+    if (thumbs.record != record || thumbs.luts != scope.session.library.luts)
+        thumbs = ThumbKeys{std::move(record), scope.session.library.luts, {}};
+    Frame f{scope, photo, doc, t, thumbs};
+    for (const BrowserGroup& g : browser_groups(scope.session)) group_block(f, ui, g);
     ui.add_space(30);
 
     // The preview stays while the pointer crosses gaps, headers and stars, and ends outside.
@@ -314,8 +314,8 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
         ctx.remove_temp(last_hover_id());
     } else if (!f.hover_set) {
         if (const LastHover* last = ctx.get_temp<LastHover>(last_hover_id()); last && last->photo == photo) {
-            if (const auto info = engine::Profiles{app.session()}.info(last->profile)) {
-                app.panel_state().loupe.hover_preview_next =
+            if (const auto info = engine::Profiles{scope.session}.info(last->profile)) {
+                scope.loupe.hover_preview_next =
                     HoverPreview::of(with_profile_id(doc, last->profile),
                                      i18n::profile_caption(i18n::profile_label(last->profile, info->first)));
             }

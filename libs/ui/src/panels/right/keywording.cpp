@@ -174,8 +174,7 @@ std::vector<std::string> shared_paths(std::span<const keywording::Chip> chips) {
     return out;
 }
 
-void keywording(ZorvaApp& app, kit::Ui& ui) {
-    const panels::ToolsScope scope(app);
+void keywording(const keywording::ChipsScope& scope, kit::Ui& ui) {
     kit::Context& ctx = ui.ctx();
     const kit::Id input_id = kit::Id::of(KW_INPUT);
     std::string text = ctx.get_temp<std::string>(input_id) ? *ctx.get_temp<std::string>(input_id) : std::string();
@@ -188,13 +187,13 @@ void keywording(ZorvaApp& app, kit::Ui& ui) {
     ctx.insert_temp(input_id, std::move(text));
 
     ui.add_space(8);
-    keywording::view_switch(app, ui);
+    keywording::view_switch(scope, ui);
     ui.add_space(4);
-    keywording::scope(app, ui, ids);
+    keywording::scope(scope, ui, ids);
     if (scope.state.keywording_view == state::KeywordingView::Keywords)
-        keywording::chip_row(app, ui, ids);
+        keywording::chip_row(scope, ui, ids);
     else
-        keywording::names_row(app, ui);
+        keywording::names_row(scope, ui);
     ui.add_space(10);
     keyword_set(scope, ui);
     ui.add_space(8);

@@ -96,7 +96,8 @@ struct Menu {
     }
     std::vector<std::string> lines(std::uint64_t photo, std::span<const engine::export_::ListedPreset> list) {
         std::vector<std::string> out;
-        flatten(pm::entries(app, zm::PhotoId{photo}, list), "", out);
+        pm::AppRunner runner(app);
+        flatten(pm::entries(app, runner, zm::PhotoId{photo}, list), "", out);
         return out;
     }
     std::vector<std::string> lines(std::uint64_t photo) {
@@ -305,6 +306,7 @@ struct Recorder : pm::Runner {
         const auto it = replies.find(std::string(id));
         return it == replies.end() ? std::expected<json, std::string>(json::object()) : it->second;
     }
+    bool enabled(std::string_view) override { return true; }
     void confirm_delete_permanently() override { ++confirms; }
     std::optional<std::vector<std::string>> ask_folder(std::string_view title) override {
         titles.emplace_back(title);

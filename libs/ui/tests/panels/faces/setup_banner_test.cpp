@@ -48,7 +48,7 @@ struct Banner {
         frame();
     }
     void frame(std::vector<shell::Event> events = {}) {
-        alone.frame(app, [&](kit::Ui& ui) { state = faces::setup_banner(app, ui); }, std::move(events));
+        alone.frame(app, [&](kit::Ui& ui) { state = faces::setup_banner(app, app.panel_state().faces, ui); }, std::move(events));
     }
     bool shows(std::string_view text) const {
         return std::ranges::any_of(app.kit().widgets(), [&](const kit::WidgetInfo& w) { return w.label == text; });

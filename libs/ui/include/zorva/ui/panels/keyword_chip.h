@@ -12,9 +12,6 @@
 #include "zorva/ui/app/view_scope.h"
 #include "zorva/ui/kit/response.h"
 
-namespace zorva::ui {
-class ZorvaApp;
-}
 namespace zorva::ui::kit {
 class Ui;
 }
@@ -54,9 +51,9 @@ ChipResponse chip(kit::Ui& ui, std::string_view key, std::string_view text, bool
                   float max_width);
 
 // The drawn chip's registry entries, hover texts, remove click and context menu.
-void chip_acts(ZorvaApp& app, kit::Ui& ui, const Chip& chip, const ChipResponse& drawn);
+void chip_acts(const ViewScope& view, kit::Ui& ui, const Chip& chip, const ChipResponse& drawn);
 // The body of the chip's context menu.
-void menu(ZorvaApp& app, kit::Ui& ui, const Chip& chip);
+void menu(const ViewScope& view, kit::Ui& ui, const Chip& chip);
 // Takes the chip's keyword from the selected photos; a failure shows as an error toast, and
 // a removal from two photos or more says so.
 void remove(const ViewScope& view, kit::Ui& ui, const Chip& chip);

@@ -5,13 +5,15 @@
 // of the containing and export views.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "zorva/catalog/model/ids.h"
-#include "zorva/ui/app/view_scope.h"
+#include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::ui {
 class ZorvaApp;
@@ -27,14 +29,25 @@ struct ChipGroup;
 
 using Ids = std::span<const catalog::model::PhotoId>;
 
+// What the Keywords tab's rows are given: the tools panel's scope, and the selection (by the
+// hash of its ids) whose grouped chips show all, past the collapsed view's ten lines.
+struct ChipsScope : panels::ToolsScope {
+    ChipsScope(const panels::ToolsScope& tools, std::optional<std::uint64_t>& expanded_for)
+        : panels::ToolsScope(tools), expanded_for(expanded_for) {}
+    // From the whole application, for the callers that still hold it.
+    ChipsScope(ZorvaApp& app);  // NOLINT(google-explicit-constructor)
+
+    std::optional<std::uint64_t>& expanded_for;
+};
+
 // The three view buttons; a click shows the new view from the rows drawn after it.
 void view_switch(const ViewScope& view, kit::Ui& ui);
 // "Keywords of {n} selected photos", from two distinct photos on.
-void scope(ZorvaApp& app, kit::Ui& ui, Ids ids);
+void scope(const panels::ToolsScope& tools, kit::Ui& ui, Ids ids);
 // The chips of the keywords view, flat or grouped as the settings say.
-void chip_row(ZorvaApp& app, kit::Ui& ui, Ids ids);
+void chip_row(const ChipsScope& chips, kit::Ui& ui, Ids ids);
 // The name chips of the containing and export views, for the selected photos.
-void names_row(ZorvaApp& app, kit::Ui& ui);
+void names_row(const panels::ToolsScope& tools, kit::Ui& ui);
 
 // How many chips the collapsed grouped view measures in a width of `width` points.
 std::size_t measure_budget(float width);

@@ -18,13 +18,11 @@
 #include "zorva/catalog/model/ids.h"
 #include "zorva/ui/kit/geometry.h"
 #include "zorva/ui/kit/response.h"
+#include "zorva/ui/panels/detail/detail.h"
 #include "zorva/ui/panels/detail/loupe_scope.h"
 #include "zorva/ui/render/slot.h"
 #include "zorva/ui/state/enums.h"
 
-namespace zorva::ui {
-class ZorvaApp;
-}
 namespace zorva::ui::kit {
 class Ui;
 }
@@ -96,9 +94,9 @@ struct BandFit {
 BandFit band_fit(float x, float name_width, float right);
 
 // The three views in the centre panel's area.
-void show_compare(ZorvaApp& app, kit::Ui& ui);
-void show_survey(ZorvaApp& app, kit::Ui& ui);
-void show_reference(ZorvaApp& app, kit::Ui& ui);
+void show_compare(const detail::LoupeFrameScope& scope, kit::Ui& ui);
+void show_survey(const detail::LoupeFrameScope& scope, kit::Ui& ui);
+void show_reference(const detail::LoupeFrameScope& scope, kit::Ui& ui);
 
 // One photo of those views in `rect` (its bottom 26 points the label band), rendered into
 // `slot`; the tile's response over the drawn image.

@@ -3,6 +3,7 @@
 // loupe, compare tiles), the colour label menu inside it, and the two album texts the menu
 // shares with the sidebar and the dialogs.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,9 +23,28 @@ class ZorvaApp;
 
 namespace zorva::ui::panels::grid {
 
+namespace photo_menu {
+class Runner;
+}
+
+// What a view that opens the photo menu is given: a view's scope and the runner the menu's
+// actions go through (the application's reaches the dispatcher and the menu bar).
+struct MenuScope : ViewScope {
+    MenuScope(const ViewScope& view, photo_menu::Runner& runner) : ViewScope(view), runner(runner) {}
+    // From the whole application, for the callers that still hold it: with a runner of its own.
+    MenuScope(ZorvaApp& app);  // NOLINT(google-explicit-constructor)
+
+    photo_menu::Runner& runner;
+
+private:
+    MenuScope(const ViewScope& view, std::shared_ptr<photo_menu::Runner> held)
+        : ViewScope(view), runner(*held), held_(std::move(held)) {}
+    std::shared_ptr<photo_menu::Runner> held_;
+};
+
 // The menu's entries for `photo`, drawn into the open menu `menu` every frame it is open; the
 // right-clicked photo joins the selection first, so the entries act on what was clicked.
-void context_menu(ZorvaApp& app, kit::Ui& menu, catalog::model::PhotoId photo);
+void context_menu(const MenuScope& scope, kit::Ui& menu, catalog::model::PhotoId photo);
 
 // A choice of the label menu: a label, or none for "no label".
 struct LabelChoice {

@@ -70,10 +70,12 @@ struct Entry {
     bool operator==(const Entry&) const = default;
 };
 
+class Runner;
+
 // The entries for `photo` as the session, the catalog and the settings stand now, with
-// the session's export presets or the ones given.
-std::vector<Entry> entries(ZorvaApp& app, catalog::model::PhotoId photo);
-std::vector<Entry> entries(ZorvaApp& app, catalog::model::PhotoId photo,
+// the session's export presets or the ones given; `runner` says which commands may run.
+std::vector<Entry> entries(const ViewScope& view, Runner& runner, catalog::model::PhotoId photo);
+std::vector<Entry> entries(const ViewScope& view, Runner& runner, catalog::model::PhotoId photo,
                            std::span<const engine::export_::ListedPreset> export_presets);
 
 // Runs the menu's commands; a failure is shown by the runner (the application's shows it as
@@ -81,6 +83,8 @@ std::vector<Entry> entries(ZorvaApp& app, catalog::model::PhotoId photo,
 class Runner {
 public:
     virtual ~Runner() = default;
+    // Whether the command `id` may run now, as the menu bar tells it.
+    virtual bool enabled(std::string_view id) = 0;
     virtual std::expected<nlohmann::json, std::string> run(Route route, std::string_view id,
                                                            const nlohmann::json& params) = 0;
     virtual void confirm_delete_permanently() = 0;
@@ -93,6 +97,7 @@ public:
 class AppRunner final : public Runner {
 public:
     explicit AppRunner(ZorvaApp& app) : app_(app) {}
+    bool enabled(std::string_view id) override;
     std::expected<nlohmann::json, std::string> run(Route route, std::string_view id,
                                                    const nlohmann::json& params) override;
     void confirm_delete_permanently() override;
@@ -107,6 +112,6 @@ void fix_selection(const ViewScope& view, Runner& runner, catalog::model::PhotoI
 // Carries out a chosen entry's action and shows its answer (its toasts in the context `ctx`).
 void perform(const ViewScope& view, kit::Context& ctx, Runner& runner, const Action& action);
 // The whole menu through `runner`: the selection fix-up, the entries, the chosen action.
-void show(ZorvaApp& app, Runner& runner, kit::Ui& menu, catalog::model::PhotoId photo);
+void show(const ViewScope& view, Runner& runner, kit::Ui& menu, catalog::model::PhotoId photo);
 
 }  // namespace zorva::ui::panels::grid::photo_menu

@@ -14,6 +14,7 @@
 #include "zorva/ui/kit/response.h"
 #include "zorva/ui/panels/detail/geometry.h"
 #include "zorva/ui/panels/detail/loupe_scope.h"
+#include "zorva/ui/panels/filmstrip/filmstrip.h"
 #include "zorva/ui/render/slot.h"
 
 namespace zorva::catalog {
@@ -22,8 +23,11 @@ class Catalog;
 namespace zorva::catalog::model {
 struct Photo;
 }
-namespace zorva::ui {
-class ZorvaApp;
+namespace zorva::ui::panels {
+struct PanelState;
+}
+namespace zorva::ui::shortcuts {
+struct ShortcutState;
 }
 namespace zorva::ui::kit {
 class Context;
@@ -33,11 +37,21 @@ class Ui;
 
 namespace zorva::ui::panels::detail {
 
+// What the loupe's frame and the compare views are given: the loupe's scope, and the
+// filmstrip's under the canvas, whose photo menu the canvas and the tiles open too.
+struct LoupeFrameScope : LoupeScope {
+    LoupeFrameScope(const LoupeScope& loupe, const FilmScope& film) : LoupeScope(loupe), film(film) {}
+    // From the whole application, for the callers that still hold it.
+    LoupeFrameScope(ZorvaApp& app);  // NOLINT(google-explicit-constructor)
+
+    FilmScope film;
+};
+
 // The whole loupe frame in the area `ui` gives it.
-void show(ZorvaApp& app, kit::Ui& ui);
+void show(const LoupeFrameScope& scope, kit::Ui& ui);
 // The keys the loupe takes for itself this frame, before the shortcuts run: backslash, held to
 // show the original while a photo is shown (not the switch "view.showOriginal" is).
-void claim_keys(ZorvaApp& app);
+void claim_keys(const ViewScope& scope, const PanelState& panels, shortcuts::ShortcutState& shortcuts);
 
 // Wheel, pinch and trackpad input over the pane: true when it sent a new zoom or pan.
 bool navigate_gesture(const ViewScope& scope, kit::Ui& ui, const kit::Response& canvas, Rect pane, Rect image,

@@ -17,6 +17,7 @@
 #include "zorva/raster/histogram.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/control_slider.h"
+#include "zorva/ui/panels/models/model_scope.h"
 #include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::ui {
@@ -28,8 +29,18 @@ namespace zorva::ui::panels::edit {
 using catalog::model::PhotoId;
 using develop::settings::DevelopSettings;
 
+// What the panel is given: the tools panel's scope, and the model features' scope its AI
+// Denoise rows take.
+struct EditScope : ToolsScope {
+    EditScope(const ToolsScope& tools, const models::ModelScope& models) : ToolsScope(tools), models(models) {}
+    // From the whole application, for the callers that still hold it.
+    EditScope(ZorvaApp& app);  // NOLINT(google-explicit-constructor)
+
+    models::ModelScope models;
+};
+
 // The whole panel for `photo`.
-void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo);
+void show(const EditScope& scope, kit::Ui& ui, PhotoId photo);
 
 // The settings the panel shows for `photo`: the stored document (the default one when it has
 // none), shared; a copy when the white balance is shown otherwise than stored (6500 K and

@@ -103,7 +103,7 @@ Setup setup(const ViewScope& scope, const FaceState& faces, kit::Context& ctx);
 // The next step of a state: recognition turned on, or the settings opened on their faces tab.
 void take_step(const ViewScope& scope, FaceState& faces, kit::Context& ctx, Setup state);
 // A line with the next step while recognition is off or has no model; the state.
-Setup setup_banner(const panels::models::ModelScope& scope, kit::Ui& ui);
+Setup setup_banner(const ViewScope& scope, FaceState& faces, kit::Ui& ui);
 // The download dialog of the first listed face detector that is not installed, if any.
 void offer_detector(const ViewScope& scope);
 // Asks "faces.models.inspect" about the model at `path` and opens the dialog that adds it

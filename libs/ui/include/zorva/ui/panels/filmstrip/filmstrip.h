@@ -13,15 +13,26 @@
 
 #include "zorva/catalog/model/ids.h"
 #include "zorva/ui/kit/ui.h"
+#include "zorva/ui/panels/context_menu/context_menu.h"
 
-namespace zorva::ui {
-class ZorvaApp;
+namespace zorva::ui::panels::grid {
+struct BrowseState;
 }
 
 namespace zorva::ui::panels::detail {
 
+// What the strip is given: the scope of the photo menu its cells open, and the browse state
+// that keeps its offset.
+struct FilmScope : grid::MenuScope {
+    FilmScope(const grid::MenuScope& menu, grid::BrowseState& browse) : grid::MenuScope(menu), browse(browse) {}
+    // From the whole application, for the callers that still hold it.
+    FilmScope(ZorvaApp& app);  // NOLINT(google-explicit-constructor)
+
+    grid::BrowseState& browse;
+};
+
 // Draws the strip into `band` and acts on its clicks.
-void filmstrip(ZorvaApp& app, kit::Ui& ui, kit::Rect band);
+void filmstrip(const FilmScope& scope, kit::Ui& ui, kit::Rect band);
 
 namespace film {
 

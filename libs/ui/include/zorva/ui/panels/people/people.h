@@ -18,9 +18,6 @@
 #include "zorva/ui/panels/person/person.h"
 #include "zorva/ui/panels/unnamed/unnamed.h"
 
-namespace zorva::ui {
-class ZorvaApp;
-}
 namespace zorva::ui::render {
 class Renderer;
 }
@@ -91,6 +88,7 @@ void text_at(kit::Painter& painter, kit::Pos2 at, std::string_view text, const k
 kit::Response plain_button(kit::Ui& ui, std::string_view key, std::string_view text, float size, kit::Color32 colour,
                            float min_width);
 
-void show(ZorvaApp& app, kit::Ui& ui);
+// The People view, or the open person's page.
+void show(const unnamed::UnnamedScope& scope, kit::Ui& ui);
 
 }  // namespace zorva::ui::panels::people

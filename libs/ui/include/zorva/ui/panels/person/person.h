@@ -25,8 +25,8 @@ namespace zorva::engine {
 class Session;
 }
 namespace zorva::ui {
-class ZorvaApp;
 class UserCommands;
+struct NamedRect;
 }
 namespace zorva::ui::panels::faces {
 struct FaceState;
@@ -97,13 +97,16 @@ std::shared_ptr<const Shown> shown_of(std::optional<ShownCache>& cache, const Sh
 // The page of `name`, from the cache in `faces` while it holds.
 SharedPage page_for(engine::Session& session, faces::FaceState& faces, std::string_view name, double now);
 
-void show(ZorvaApp& app, kit::Ui& ui, std::string_view name);
+// The page of the person `name`.
+void show(const ViewScope& scope, faces::FaceState& faces, kit::Ui& ui, std::string_view name);
 TileAction tile(const ViewScope& view, kit::Ui& ui, kit::Rect rect, const Face& face, bool suggestion, std::string_view shown_name,
                 std::size_t rank, float pixels_per_point);
 // Names every listed face scoring at least `threshold`; a refusal shows as a toast.
 void confirm_above(UserCommands& commands, kit::Context& ctx, std::string_view name, std::span<const Face> faces, float threshold);
 
-// True when the person page used this frame's A key (the shortcuts then run none).
-bool handle_bulk_key(ZorvaApp& app, kit::Context& ctx);
+// True when the person page used this frame's A key (the shortcuts then run none); asked only
+// while no field owns the keyboard. `widgets` are the last frame's named widgets.
+bool handle_bulk_key(const ViewScope& scope, faces::FaceState& faces, std::span<const NamedRect> widgets,
+                     kit::Context& ctx);
 
 }  // namespace zorva::ui::panels::person

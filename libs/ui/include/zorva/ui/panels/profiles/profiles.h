@@ -10,17 +10,14 @@
 #include "zorva/catalog/model/ids.h"
 #include "zorva/develop/document.h"
 #include "zorva/ui/kit/ui.h"
-
-namespace zorva::ui {
-class ZorvaApp;
-}
+#include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::ui::panels::profiles {
 
 using catalog::model::PhotoId;
 using develop::settings::DevelopSettings;
 
-void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo);
+void show(const panels::ToolsScope& scope, kit::Ui& ui, PhotoId photo);
 
 // `doc` showing the profile `id`: unchanged when it already names it, else that profile at
 // amount 100.

@@ -16,6 +16,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/ui/kit/geometry.h"
+#include "zorva/ui/panels/keyword_chip_rows.h"
 #include "zorva/ui/panels/right/tools_scope.h"
 
 namespace zorva::catalog {
@@ -37,7 +38,7 @@ struct KeywordSet;
 namespace zorva::ui::panels::right {
 
 // The tab's body, below its fold title.
-void keywording(ZorvaApp& app, kit::Ui& ui);
+void keywording(const keywording::ChipsScope& scope, kit::Ui& ui);
 // The keyword set block: the set chooser with its menu, and the slots of the current set.
 void keyword_set(const panels::ToolsScope& scope, kit::Ui& ui);
 
