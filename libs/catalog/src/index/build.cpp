@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "index/order_keys.h"
 #include "index/query_state.h"
@@ -65,6 +68,124 @@ void join_fields(State& s, const State& part, Fields group, std::uint32_t offset
             for (const auto& [key, set] : part.keywords) s.keywords.try_emplace(key).first->second.append_shifted(set, offset);
             return;
     }
+}
+
+// The parts' texts adopted into the index's block; their lines handed back, in order.
+std::vector<detail::SearchedLines> adopt_texts(State& s, const std::vector<IndexPart::Data*>& parts, std::size_t n) {
+    s.photos.resize(n);
+    s.ids.resize(n);
+    s.texts.resize(n);
+    s.slot_of.reserve(n);
+    std::vector<detail::SearchedLines> lines;
+    lines.reserve(parts.size());
+    for (IndexPart::Data* d : parts) {
+        s.texts.adopt(static_cast<std::uint32_t>(d->first), std::move(d->texts), d->ends);
+        std::vector<std::uint32_t>().swap(d->ends);
+        lines.push_back(std::move(d->lines));
+    }
+    return lines;
+}
+
+// What the join's first pass leaves for the orders: the runs' sets made by each thread, and
+// each order's packed keys (empty where they did not pack, or once used).
+struct Joined {
+    std::vector<std::unordered_map<std::uint32_t, Set>> made;
+    std::array<std::optional<std::vector<std::uint64_t>>, KEPT_ORDERS.size()> keys;
+};
+
+// Side by side: the runs' sets from the parts' lines, the runs shared out among the threads;
+// the id map; each group of fields' sets; the name's order; the dates packed.
+Joined join_side_by_side(State& s, const std::vector<IndexPart::Data*>& parts,
+                         const std::vector<detail::SearchedLines>& lines,
+                         const std::vector<std::pair<model::PhotoId, const model::Photo*>>& photos,
+                         const std::vector<const model::Photo*>& records) {
+    using query::SortKey;
+    const std::size_t n = photos.size();
+    const std::size_t threads = std::clamp<std::size_t>(base::concurrency(), 1, 16);
+    Joined out;
+    out.made.resize(threads);
+    // The name's key, then the dates'.
+    constexpr std::array<SortKey, 4> PACKED{SortKey::FileName, SortKey::CaptureDate, SortKey::ImportDate, SortKey::EditDate};
+    base::par_for(threads + 1 + FIELD_GROUPS.size() + PACKED.size(), [&](std::size_t task) {
+        if (task < threads) {
+            out.made[task] = detail::run_sets(lines, n, task, threads);
+            return;
+        }
+        task -= threads;
+        if (task == 0) {
+            for (std::size_t i = 0; i < n; ++i) {
+                s.photos[i] = records[i];
+                s.ids[i] = photos[i].first.value;
+                s.slot_of.emplace(photos[i].first.value, static_cast<std::uint32_t>(i));
+            }
+            return;
+        }
+        task -= 1;
+        if (task < FIELD_GROUPS.size()) {
+            for (const IndexPart::Data* d : parts)
+                join_fields(s, d->fields, FIELD_GROUPS[task], static_cast<std::uint32_t>(d->first));
+            return;
+        }
+        task -= FIELD_GROUPS.size();
+        const SortKey key = PACKED[task];
+        std::vector<const detail::TextKeys*> texts;
+        for (const IndexPart::Data* d : parts)
+            texts.push_back(key == SortKey::FileName      ? &d->names
+                            : key == SortKey::CaptureDate ? &d->captured
+                            : key == SortKey::ImportDate  ? &d->imported
+                                                          : &d->edited);
+        const std::size_t k = kept_order(key);
+        out.keys[k] = detail::TextKeys::packed(texts);
+        if (key != SortKey::FileName) return;
+        // The name's order breaks ties by the id, which is the slots' order.
+        if (out.keys[k]) {
+            std::vector<std::uint32_t> slots(n);
+            for (std::size_t i = 0; i < n; ++i) slots[i] = static_cast<std::uint32_t>(i);
+            s.orders[k] = detail::stably_by(slots, *out.keys[k]);
+        } else {
+            const auto order = kept_sort(k).arrangement(records);
+            s.orders[k].assign(order.begin(), order.end());
+        }
+        out.keys[k].reset();
+    });
+    return out;
+}
+
+// Each order from the one whose ties it breaks by, sorted stably by its key (by its own keys
+// where they did not pack), beside the runs' sets gathered into the index.
+void derive_orders(State& s, Joined& joined, const std::vector<const model::Photo*>& records) {
+    using query::SortKey;
+    const auto derive = [&](SortKey key, SortKey from) {
+        const std::size_t k = kept_order(key);
+        if (joined.keys[k]) {
+            s.orders[k] = detail::stably_by(s.orders[kept_order(from)], *joined.keys[k]);
+        } else {
+            const auto order = kept_sort(k).arrangement(records);
+            s.orders[k].assign(order.begin(), order.end());
+        }
+        joined.keys[k].reset();
+    };
+    base::par_for(3 + 1, [&](std::size_t task) {
+        switch (task) {
+            case 0:
+                derive(SortKey::ImportDate, SortKey::FileName);
+                derive(SortKey::CaptureDate, SortKey::ImportDate);
+                return;
+            case 1: derive(SortKey::EditDate, SortKey::FileName); return;
+            case 2:
+                derive(SortKey::Rating, SortKey::FileName);
+                derive(SortKey::FileSize, SortKey::FileName);
+                return;
+            default: {
+                std::size_t runs = 0;
+                for (const auto& m : joined.made) runs += m.size();
+                s.grams.reserve(runs);
+                for (auto& m : joined.made)
+                    for (auto& [g, set] : m) s.grams.emplace(g, std::move(set));
+                return;
+            }
+        }
+    });
 }
 
 }  // namespace
@@ -143,117 +264,27 @@ std::optional<QueryIndex> QueryIndex::join(std::vector<IndexPart> parts,
         at += part.d_->count;
     }
     if (at != n) return std::nullopt;
+    std::vector<IndexPart::Data*> data;
+    data.reserve(parts.size());
+    for (IndexPart& part : parts) data.push_back(part.d_.get());
     QueryIndex index;
     State& s = *index.s_;
-    s.photos.resize(n);
-    s.ids.resize(n);
-    s.texts.resize(n);
-    s.slot_of.reserve(n);
     std::vector<const model::Photo*> records(n);
     for (std::size_t i = 0; i < n; ++i) records[i] = photos[i].second;
-    std::vector<detail::SearchedLines> lines;
-    lines.reserve(parts.size());
-    for (IndexPart& part : parts) {
-        IndexPart::Data& d = *part.d_;
-        s.texts.adopt(static_cast<std::uint32_t>(d.first), std::move(d.texts), d.ends);
-        std::vector<std::uint32_t>().swap(d.ends);
-        lines.push_back(std::move(d.lines));
-    }
-    // Side by side: the runs' sets from the parts' lines, the runs shared out among the
-    // threads; the id map; each group of fields' sets; the name's order; the dates packed.
-    const std::size_t threads = std::clamp<std::size_t>(base::concurrency(), 1, 16);
-    std::vector<std::unordered_map<std::uint32_t, Set>> made(threads);
-    std::array<std::optional<std::vector<std::uint64_t>>, KEPT_ORDERS.size()> keys;
-    using query::SortKey;
-    // The name's key, then the dates'.
-    constexpr std::array<SortKey, 4> PACKED{SortKey::FileName, SortKey::CaptureDate, SortKey::ImportDate, SortKey::EditDate};
-    base::par_for(threads + 1 + FIELD_GROUPS.size() + PACKED.size(), [&](std::size_t task) {
-        if (task < threads) {
-            made[task] = detail::run_sets(lines, n, task, threads);
-            return;
-        }
-        task -= threads;
-        if (task == 0) {
-            for (std::size_t i = 0; i < n; ++i) {
-                s.photos[i] = records[i];
-                s.ids[i] = photos[i].first.value;
-                s.slot_of.emplace(photos[i].first.value, static_cast<std::uint32_t>(i));
-            }
-            return;
-        }
-        task -= 1;
-        if (task < FIELD_GROUPS.size()) {
-            for (const IndexPart& part : parts)
-                join_fields(s, part.d_->fields, FIELD_GROUPS[task], static_cast<std::uint32_t>(part.d_->first));
-            return;
-        }
-        task -= FIELD_GROUPS.size();
-        const SortKey key = PACKED[task];
-        std::vector<const detail::TextKeys*> texts;
-        for (const IndexPart& part : parts) {
-            const IndexPart::Data& d = *part.d_;
-            texts.push_back(key == SortKey::FileName      ? &d.names
-                            : key == SortKey::CaptureDate ? &d.captured
-                            : key == SortKey::ImportDate  ? &d.imported
-                                                          : &d.edited);
-        }
-        keys[kept_order(key)] = detail::TextKeys::packed(texts);
-        if (key != SortKey::FileName) return;
-        // The name's order breaks ties by the id, which is the slots' order.
-        const std::size_t k = kept_order(key);
-        if (keys[k]) {
-            std::vector<std::uint32_t> slots(n);
-            for (std::size_t i = 0; i < n; ++i) slots[i] = static_cast<std::uint32_t>(i);
-            s.orders[k] = detail::stably_by(slots, *keys[k]);
-        } else {
-            const auto order = kept_sort(k).arrangement(records);
-            s.orders[k].assign(order.begin(), order.end());
-        }
-        keys[k].reset();
-    });
+    std::vector<detail::SearchedLines> lines = adopt_texts(s, data, n);
+    Joined joined = join_side_by_side(s, data, lines, photos, records);
     std::vector<detail::SearchedLines>().swap(lines);
-    for (const SortKey key : {SortKey::Rating, SortKey::FileSize}) {
-        auto& v = keys[kept_order(key)].emplace();
+    for (const query::SortKey key : {query::SortKey::Rating, query::SortKey::FileSize}) {
+        auto& v = joined.keys[kept_order(key)].emplace();
         v.reserve(n);
-        for (const IndexPart& part : parts) {
-            const auto& from = key == SortKey::Rating ? part.d_->ratings : part.d_->sizes;
+        for (const IndexPart::Data* d : data) {
+            const auto& from = key == query::SortKey::Rating ? d->ratings : d->sizes;
             v.insert(v.end(), from.begin(), from.end());
         }
     }
+    data.clear();
     parts.clear();
-    // Each order from the one whose ties it breaks by, sorted stably by its key; by its own
-    // keys where they did not pack.
-    const auto derive = [&](SortKey key, SortKey from) {
-        const std::size_t k = kept_order(key);
-        if (keys[k]) {
-            s.orders[k] = detail::stably_by(s.orders[kept_order(from)], *keys[k]);
-        } else {
-            const auto order = kept_sort(k).arrangement(records);
-            s.orders[k].assign(order.begin(), order.end());
-        }
-        keys[k].reset();
-    };
-    base::par_for(3 + 1, [&](std::size_t task) {
-        switch (task) {
-            case 0:
-                derive(SortKey::ImportDate, SortKey::FileName);
-                derive(SortKey::CaptureDate, SortKey::ImportDate);
-                return;
-            case 1: derive(SortKey::EditDate, SortKey::FileName); return;
-            case 2:
-                derive(SortKey::Rating, SortKey::FileName);
-                derive(SortKey::FileSize, SortKey::FileName);
-                return;
-            default: {
-                std::size_t runs = 0;
-                for (const auto& m : made) runs += m.size();
-                s.grams.reserve(runs);
-                for (auto& m : made)
-                    for (auto& [g, set] : m) s.grams.emplace(g, std::move(set));
-                return;
-            }
-        }
-    });
+    derive_orders(s, joined, records);
     return index;
 }
 
