@@ -31,6 +31,7 @@
 #include "zorva/develop/document.h"
 #include "zorva/pipeline/profiling.h"
 #include "zorva/pipeline/render.h"
+#include "zorva/sysmem/allocator.h"
 
 namespace {
 
@@ -112,6 +113,8 @@ int fail(const std::string& what) {
 int main(int argc, char** argv) {
     namespace pl = zorva::pipeline;
     namespace enc = zorva::codecs::encode;
+    // A process that starts as the application's does.
+    zorva::sysmem::settle_allocator();
     if (argc < 3) return fail("usage: bench_develop_raw IN OUT [--preview N] [--stages FILE]");
     std::uint64_t preview = 0;
     const char* stages_path = nullptr;

@@ -1,14 +1,18 @@
 #include "zorva/sysmem/release.h"
 
+#include <malloc.h>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "in_child.h"
+#include "zorva/sysmem/allocator.h"
 #include "zorva/base/large_pages.h"
 
 namespace {
@@ -62,6 +66,31 @@ TEST(ReleaseFreeMemory, LargeBuffersKeptForReuseGoBackToTheSystem) {
         out += before - after > 150'000'000 ? "released" : "kept " + std::to_string(before) + " -> " + std::to_string(after);
     });
     EXPECT_EQ(seen, "released");
+}
+
+// A block of a few MiB made after a larger one was freed: left to itself the allocator has
+// raised its threshold past it and serves it from a heap; settled, it is mapped on its own and
+// goes back to the system when freed.
+TEST(SettleAllocator, BlocksFromTheThresholdUpAreMappedAfterALargerOneWasFreed) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's own allocator serves new and delete";
+#endif
+    const auto mapped_after_large_free = [](bool settle) {
+        return zorva_test::in_child([settle](std::string& out) {
+            // Through volatile pointers, so that no call is left out.
+            void* (*volatile allocate)(std::size_t) = std::malloc;
+            void (*volatile release)(void*) = std::free;
+            if (settle) zorva::sysmem::settle_allocator();
+            release(allocate(std::size_t{24} << 20));
+            const std::size_t before = mallinfo2().hblkhd;
+            void* block = allocate(zorva::sysmem::MAPPED_BLOCK_BYTES * 2);
+            const std::size_t during = mallinfo2().hblkhd;
+            release(block);
+            out += during - before >= zorva::sysmem::MAPPED_BLOCK_BYTES * 2 ? "mapped" : "in a heap";
+        });
+    };
+    EXPECT_EQ(mapped_after_large_free(false), "in a heap");
+    EXPECT_EQ(mapped_after_large_free(true), "mapped");
 }
 
 }  // namespace
