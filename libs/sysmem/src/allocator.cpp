@@ -9,9 +9,8 @@ namespace zorva::sysmem {
 
 void settle_allocator() {
 #if defined(__GLIBC__)
-    // A fixed threshold also stops the trim threshold following it: free memory at the top of
-    // a heap goes back at the default 128 KiB.
     (void)mallopt(M_MMAP_THRESHOLD, static_cast<int>(MAPPED_BLOCK_BYTES));
+    (void)mallopt(M_TRIM_THRESHOLD, static_cast<int>(TRIM_BYTES));
 #endif
 }
 

@@ -68,29 +68,28 @@ TEST(ReleaseFreeMemory, LargeBuffersKeptForReuseGoBackToTheSystem) {
     EXPECT_EQ(seen, "released");
 }
 
-// A block of a few MiB made after a larger one was freed: left to itself the allocator has
-// raised its threshold past it and serves it from a heap; settled, it is mapped on its own and
-// goes back to the system when freed.
-TEST(SettleAllocator, BlocksFromTheThresholdUpAreMappedAfterALargerOneWasFreed) {
+// A block of a few MiB freed after a larger one, mapped on its own, was: left to itself the
+// allocator has raised its trim threshold past it and keeps the block's memory in the heap;
+// settled, the heap gives it back.
+TEST(SettleAllocator, AFreedBlockGoesBackAfterALargerMappedOneWasFreed) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer's own allocator serves new and delete";
 #endif
-    const auto mapped_after_large_free = [](bool settle) {
+    const auto after_large_free = [](bool settle) {
         return zorva_test::in_child([settle](std::string& out) {
             // Through volatile pointers, so that no call is left out.
             void* (*volatile allocate)(std::size_t) = std::malloc;
             void (*volatile release)(void*) = std::free;
             if (settle) zorva::sysmem::settle_allocator();
             release(allocate(std::size_t{24} << 20));
-            const std::size_t before = mallinfo2().hblkhd;
-            void* block = allocate(zorva::sysmem::MAPPED_BLOCK_BYTES * 2);
-            const std::size_t during = mallinfo2().hblkhd;
-            release(block);
-            out += during - before >= zorva::sysmem::MAPPED_BLOCK_BYTES * 2 ? "mapped" : "in a heap";
+            const std::size_t before = mallinfo2().arena;
+            constexpr std::size_t block = std::size_t{8} << 20;
+            release(allocate(block));
+            out += mallinfo2().arena - before >= block ? "kept" : "given back";
         });
     };
-    EXPECT_EQ(mapped_after_large_free(false), "in a heap");
-    EXPECT_EQ(mapped_after_large_free(true), "mapped");
+    EXPECT_EQ(after_large_free(false), "kept");
+    EXPECT_EQ(after_large_free(true), "given back");
 }
 
 }  // namespace
