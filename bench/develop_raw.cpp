@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <tiffio.h>
 
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include "zorva/develop/document.h"
 #include "zorva/pipeline/profiling.h"
 #include "zorva/pipeline/render.h"
+#include "zorva/sysmem/allocator.h"
 
 namespace {
 
@@ -76,7 +78,8 @@ private:
 };
 
 // An uncompressed 16-bit RGB TIFF written by libtiff straight from the samples, strip by
-// strip, with the ICC profile.
+// strip, with the ICC profile. On a little-endian machine the strips are the samples as they
+// lie and go to the file without libtiff's copy, as the export's TIFF encoder writes them.
 bool write_tiff16(const char* path, const std::vector<std::uint16_t>& samples, std::size_t width, std::size_t height,
                   const std::vector<std::uint8_t>& icc) {
     TIFF* t = TIFFOpen(path, "w");
@@ -92,11 +95,14 @@ bool write_tiff16(const char* path, const std::vector<std::uint16_t>& samples, s
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, ROWS);
     TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(icc.size()), icc.data());
     const std::size_t row = width * 3;
+    constexpr bool native = std::endian::native == std::endian::little;
     bool ok = true;
     for (std::size_t y = 0, strip = 0; ok && y < height; y += ROWS, ++strip) {
         const std::size_t rows = std::min<std::size_t>(ROWS, height - y);
-        ok = TIFFWriteEncodedStrip(t, static_cast<std::uint32_t>(strip), const_cast<std::uint16_t*>(samples.data() + y * row),
-                                   static_cast<tmsize_t>(rows * row * sizeof(std::uint16_t))) >= 0;
+        auto* data = const_cast<std::uint16_t*>(samples.data() + y * row);
+        const auto size = static_cast<tmsize_t>(rows * row * sizeof(std::uint16_t));
+        const auto k = static_cast<std::uint32_t>(strip);
+        ok = (native ? TIFFWriteRawStrip(t, k, data, size) : TIFFWriteEncodedStrip(t, k, data, size)) >= 0;
     }
     TIFFClose(t);
     return ok;
@@ -112,6 +118,8 @@ int fail(const std::string& what) {
 int main(int argc, char** argv) {
     namespace pl = zorva::pipeline;
     namespace enc = zorva::codecs::encode;
+    // A process that starts as the application's does.
+    zorva::sysmem::settle_allocator();
     if (argc < 3) return fail("usage: bench_develop_raw IN OUT [--preview N] [--stages FILE]");
     std::uint64_t preview = 0;
     const char* stages_path = nullptr;

@@ -5,9 +5,10 @@
 //    to a 16-bit TIFF: our export with "tiffCompression" "None" and with the default
 //    (Deflate) against dcraw_emu -q 3 -6 -T, rawtherapee-cli -Y -d -b16 -t and darktable-cli
 //    (16-bit TIFF). Targets, uncompressed: wall time at most dcraw_emu's, peak RSS at most 0.9
-//    of the lower of rawtherapee-cli's and darktable-cli's. Our resident set stage by stage
-//    (render; released: the source and the render's freed buffers given back; encode; bytes
-//    held) is printed after the table.
+//    of the lower of rawtherapee-cli's and darktable-cli's. Our resident set stage by stage, as
+//    the export takes them (render; released: the source and the render's freed buffers given
+//    back; encode, the samples given back as the file is made; bytes held) is printed after
+//    the table.
 // 2. 100 distinct 24 MP DNGs, made once into a cache folder, to 2048 px JPEGs, the whole
 //    batch on 8 processors: our export_batch against one darktable-cli run over the folder
 //    (--width 2048 --height 2048). Target: at least 2.0 × darktable-cli's photos per second.
@@ -41,6 +42,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/raw/dngwrite.h"
 #include "zorva/engine/render/jobs.h"
+#include "zorva/sysmem/allocator.h"
 
 namespace fs = std::filesystem;
 namespace ze = zorva::engine;
@@ -188,7 +190,9 @@ int child_stages(const fs::path& in, const std::string& params, const fs::path& 
     line("start");
     auto job = zorva::engine::RenderJobs{session}.for_export(zm::PhotoId{1}, w, h, t.space, t.kind);
     if (!job) return 1;
-    // As the export does: the render keeps none of the buffers it frees.
+    // As the export does: no 8-bit picture when the file is encoded from the deep samples, and
+    // the render keeps none of the buffers it frees.
+    if (deep_wanted(options)) job->options.picture = false;
     auto result = [&] {
         const zorva::base::KeepNoLargeBuffers once;
         return std::move(*job).run();
@@ -199,8 +203,8 @@ int child_stages(const fs::path& in, const std::string& params, const fs::path& 
     result.source.reset();
     zorva::base::release_large_buffers();
     line("released");
-    // Sharpening and a watermark on a copy only when the options ask for them.
-    const auto bytes = encode_deep(*result.rendered->deep, options, std::nullopt);
+    // The encoder takes the samples over and gives them back strip by strip.
+    const auto bytes = encode_deep_spending(std::move(*result.rendered->deep), options, std::nullopt);
     if (!bytes) return 1;
     line("encode");
     std::fprintf(f, "  %-12s %7.0f MiB of file\n", "bytes held", mib(bytes->size()));
@@ -325,6 +329,8 @@ CONTEST(Batch_zorva, "batch", "zorva", 1);
 CONTEST(Batch_darktable, "batch", "darktable-cli", 1);
 
 int main(int argc, char** argv) {
+    // Our export runs in a process that starts as the application's does.
+    zorva::sysmem::settle_allocator();
     if (argc >= 4 && std::string(argv[1]) == "--child-export")
         return child_export(std::vector<fs::path>(argv + 4, argv + argc), argv[3], argv[2]);
     if (argc == 5 && std::string(argv[1]) == "--child-stages") return child_stages(argv[4], argv[2], argv[3]);

@@ -26,6 +26,7 @@
 #include "zorva/gpu/backend.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/macapp/macapp.h"
+#include "zorva/sysmem/allocator.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/texts/labels.h"
 #include "zorva/ui/shell/shell.h"
@@ -280,6 +281,7 @@ LoopOutcome run_window(LaunchState launch, const window_gpu::WindowRenderer& cho
 }  // namespace
 
 int main(int argc, char** argv) {
+    sysmem::settle_allocator();
     // First, before any thread starts: each thread started from here on leaves the quit
     // signals to the one that watches for them.
     macapp::install();

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@
 
 #include "encode_detail.h"
 #include "tiff_memory.h"
+#include "zorva/base/discard_pages.h"
 #include "zorva/base/guard.h"
 #include "zorva/base/large_pages.h"
 #include "zorva/base/parallel.h"
@@ -127,7 +129,8 @@ Bytes deflate_strip(const std::uint8_t* strip, std::size_t rows, std::size_t row
 // order as they are: the file is the one libtiff (with libdeflate) writes strip by strip on
 // one thread, to the byte.
 bool write_deflate_strips(TIFF* t, const std::uint8_t* data, std::uint32_t height, std::uint32_t rows_per_strip,
-                          std::size_t row_bytes, std::uint16_t channels, std::uint16_t bits, bool predict) {
+                          std::size_t row_bytes, std::uint16_t channels, std::uint16_t bits, bool predict,
+                          const std::function<void(std::uint32_t, std::uint32_t)>& spent) {
     constexpr int LEVEL = 1;
     oneapi::tbb::enumerable_thread_specific<Compressor> compressors;
     const std::uint32_t strips = (height + rows_per_strip - 1) / rows_per_strip;
@@ -150,6 +153,7 @@ bool write_deflate_strips(TIFF* t, const std::uint8_t* data, std::uint32_t heigh
             if (batch[i].empty()) made = false;
         });
         if (!made) return false;
+        spent(first, count);
         for (std::uint32_t i = 0; i < count; ++i) {
             if (TIFFWriteRawStrip(t, first + i, batch[i].data(), static_cast<tmsize_t>(batch[i].size())) < 0) return false;
             batch[i] = {};
@@ -159,7 +163,7 @@ bool write_deflate_strips(TIFF* t, const std::uint8_t* data, std::uint32_t heigh
 }
 
 std::expected<Bytes, Error> tiff_unguarded(const EncodeImage& image, TiffCompression compression,
-                                           const EncodeMetadata& metadata) {
+                                           const EncodeMetadata& metadata, bool spend) {
     if (auto ok = image.validate(); !ok) return std::unexpected(ok.error());
     const std::size_t pixels = std::size_t{image.width} * image.height;
     const bool is_float = std::holds_alternative<F32>(image.samples);
@@ -239,8 +243,20 @@ std::expected<Bytes, Error> tiff_unguarded(const EncodeImage& image, TiffCompres
     // lie, written without libtiff's copy, and Deflate strips are compressed on several threads.
     constexpr bool native = std::endian::native == std::endian::little;
     const std::uint32_t strips = (image.height + rows_per_strip - 1) / rows_per_strip;
+    // Strips up to [first, first + count) are in the file: when the samples are given up, their
+    // whole pages go, from the page where the last call stopped (a strip may be under a page).
+    const bool borrowed = image.channels != 2;
+    std::size_t kept_from = 0;
+    const auto spent = [&](std::uint32_t first, std::uint32_t count) {
+        if (!spend || !borrowed) return;
+        const std::size_t end =
+            std::min<std::size_t>(std::size_t{first + count} * rows_per_strip, image.height) * row_bytes;
+        base::discard_pages(const_cast<std::uint8_t*>(data + kept_from), end - kept_from);
+        const auto at = reinterpret_cast<std::uintptr_t>(data), page = (at + end) & ~std::uintptr_t{4095};
+        kept_from = page > at ? page - at : 0;
+    };
     if (native && compression == TiffCompression::Deflate) {
-        if (!write_deflate_strips(t, data, image.height, rows_per_strip, row_bytes, channels, bits, !is_float))
+        if (!write_deflate_strips(t, data, image.height, rows_per_strip, row_bytes, channels, bits, !is_float, spent))
             return failure(s, "cannot write the TIFF image data");
     } else {
         for (std::uint32_t k = 0; k < strips; ++k) {
@@ -251,6 +267,7 @@ std::expected<Bytes, Error> tiff_unguarded(const EncodeImage& image, TiffCompres
             const bool raw = native && compression == TiffCompression::None;
             if ((raw ? TIFFWriteRawStrip(t, k, strip, size) : TIFFWriteEncodedStrip(t, k, strip, size)) < 0)
                 return failure(s, "cannot write the TIFF image data");
+            spent(k, 1);
         }
     }
     if (!TIFFWriteDirectory(t)) return failure(s, "cannot write the TIFF directory");
@@ -269,12 +286,27 @@ std::optional<TiffCompression> parse_tiff_compression(std::string_view name) {
     return static_cast<TiffCompression>(it - NAMES.begin());
 }
 
-std::expected<std::vector<std::uint8_t>, Error> encode_tiff(const EncodeImage& image, TiffCompression compression,
-                                                            const EncodeMetadata& metadata) {
-    return base::guarded([&] { return tiff_unguarded(image, compression, metadata); },
+namespace {
+
+std::expected<std::vector<std::uint8_t>, Error> tiff_guarded(const EncodeImage& image, TiffCompression compression,
+                                                             const EncodeMetadata& metadata, bool spend) {
+    return base::guarded([&] { return tiff_unguarded(image, compression, metadata, spend); },
                          [&](base::ErrorKind kind, std::string_view what) {
                              return detail::encode_failure("TIFF", image.width, image.height, kind, what);
                          });
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, Error> encode_tiff(const EncodeImage& image, TiffCompression compression,
+                                                            const EncodeMetadata& metadata) {
+    return tiff_guarded(image, compression, metadata, false);
+}
+
+std::expected<std::vector<std::uint8_t>, Error> encode_tiff_spending(const EncodeImage& image,
+                                                                     TiffCompression compression,
+                                                                     const EncodeMetadata& metadata) {
+    return tiff_guarded(image, compression, metadata, true);
 }
 
 }  // namespace zorva::codecs::encode

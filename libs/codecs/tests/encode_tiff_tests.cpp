@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -131,6 +132,38 @@ TEST(EncodeTiff, DeflateStripsOfALargePictureReadBackInOrder) {
     const auto back = test::read_back(dir, {dir / "strips.tif"}).at(0);
     EXPECT_EQ(back.layout, "1000 5728 3");
     EXPECT_TRUE(back.u16() == px) << "pixels differ";
+}
+
+// Samples given up: the file is the one encode_tiff makes of them, and their pages are given
+// back as the strips go into it (they read as zeros after; grey with alpha, encoded from a
+// copy, is left as it was).
+TEST(EncodeTiff, SpendingTheSamplesMakesTheSameFileAndGivesThePagesBack) {
+    const std::uint32_t w = 1000, h = 400;  // strips of 167 rows of 6000 bytes
+    struct Case {
+        const char* name;
+        TiffCompression c;
+        std::uint8_t channels;
+        bool given_back;
+    };
+    const Case cases[] = {{"none", TiffCompression::None, 3, true},
+                          {"deflate", TiffCompression::Deflate, 3, true},
+                          {"lzw", TiffCompression::Lzw, 3, true},
+                          {"packbits", TiffCompression::PackBits, 1, true},
+                          {"grey_alpha", TiffCompression::None, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint16_t> px(std::size_t{w} * h * c.channels);
+        std::uint32_t state = 99;
+        for (auto& v : px) v = static_cast<std::uint16_t>(((state = state * 1664525u + 1013904223u) >> 16) | 1);
+        const std::vector<std::uint16_t> kept = px;
+        const auto want = encode_tiff({U16(kept), w, h, c.channels}, c.c, {});
+        const auto got = encode_tiff_spending({U16(px), w, h, c.channels}, c.c, {});
+        ASSERT_TRUE(want && got);
+        EXPECT_TRUE(*got == *want) << "the files differ";
+        const auto zeros = static_cast<std::size_t>(std::count(px.begin(), px.end(), std::uint16_t{0}));
+        if (c.given_back) EXPECT_GT(zeros, px.size() * 9 / 10);
+        else EXPECT_TRUE(px == kept);
+    }
 }
 
 TEST(EncodeTiff, GreyAndAlphaIsWrittenAsRgba) {

@@ -274,6 +274,40 @@ TEST(ExportEncode, GainMapJpegIsComputeThenEncodeOfTheLinearRender) {
     }
 }
 
+// A render given up to the encoder makes the file the borrowing encoder makes of it:
+// sharpened and watermarked in place rather than on a copy, a TIFF's samples given back as
+// its strips are written.
+TEST(ExportEncode, SpendingTheRenderMakesTheSameFile) {
+    Watermark mark;
+    mark.text = "IIIIII";
+    mark.size = 0.4f;
+    mark.opacity = 1;
+    struct Case {
+        const char* name;
+        ExportFormat format;
+        TiffCompression compression;
+        bool floats, draws;
+    };
+    const Case cases[] = {{"tiff16_none", ExportFormat::Tiff, TiffCompression::None, false, false},
+                          {"tiff16_deflate_sharpened_marked", ExportFormat::Tiff, TiffCompression::Deflate, false, true},
+                          {"tiff_float_lzw", ExportFormat::Tiff, TiffCompression::Lzw, true, false},
+                          {"png16_sharpened_marked", ExportFormat::Png, TiffCompression::None, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportOptions o = with_format(c.format);
+        o.tiff_compression = c.compression;
+        if (c.draws) {
+            o.sharpen = SharpenFor::Screen;
+            o.watermark = mark;
+        }
+        const DeepImage render = c.floats ? deep_float(700, 300, OutputSpace::Srgb) : deep16(700, 300);
+        const auto want = encode_deep(render, o, std::nullopt);
+        const auto got = encode_deep_spending(render, o, std::nullopt);
+        ASSERT_TRUE(want && got);
+        EXPECT_TRUE(*got == *want) << "the files differ";
+    }
+}
+
 TEST(ExportEncode, WatermarkWhiteStaysWhiteInEverySpace) {
     for (const OutputSpace s : zorva::pipeline::output::ALL_OUTPUT_SPACES) {
         ExportOptions o = with_format(ExportFormat::Png);

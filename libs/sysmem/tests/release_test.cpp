@@ -1,14 +1,18 @@
 #include "zorva/sysmem/release.h"
 
+#include <malloc.h>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "in_child.h"
+#include "zorva/sysmem/allocator.h"
 #include "zorva/base/large_pages.h"
 
 namespace {
@@ -62,6 +66,30 @@ TEST(ReleaseFreeMemory, LargeBuffersKeptForReuseGoBackToTheSystem) {
         out += before - after > 150'000'000 ? "released" : "kept " + std::to_string(before) + " -> " + std::to_string(after);
     });
     EXPECT_EQ(seen, "released");
+}
+
+// A block of a few MiB freed after a larger one, mapped on its own, was: left to itself the
+// allocator has raised its trim threshold past it and keeps the block's memory in the heap;
+// settled, the heap gives it back.
+TEST(SettleAllocator, AFreedBlockGoesBackAfterALargerMappedOneWasFreed) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's own allocator serves new and delete";
+#endif
+    const auto after_large_free = [](bool settle) {
+        return zorva_test::in_child([settle](std::string& out) {
+            // Through volatile pointers, so that no call is left out.
+            void* (*volatile allocate)(std::size_t) = std::malloc;
+            void (*volatile release)(void*) = std::free;
+            if (settle) zorva::sysmem::settle_allocator();
+            release(allocate(std::size_t{24} << 20));
+            const std::size_t before = mallinfo2().arena;
+            constexpr std::size_t block = std::size_t{8} << 20;
+            release(allocate(block));
+            out += mallinfo2().arena - before >= block ? "kept" : "given back";
+        });
+    };
+    EXPECT_EQ(after_large_free(false), "kept");
+    EXPECT_EQ(after_large_free(true), "given back");
 }
 
 }  // namespace

@@ -131,6 +131,11 @@ std::expected<Bytes, base::ErrorCause> done(std::expected<Bytes, codecs::Error> 
 // copy of a 24 MP deep render is 144 MB).
 bool draws_on(const ExportOptions& o) { return o.sharpen != SharpenFor::None || o.watermark.has_value(); }
 
+void finish_in_place(DeepImage& image, const ExportOptions& options) {
+    output_sharpen_deep(image, options.sharpen, options.sharpen_amount);
+    if (options.watermark) draw_watermark_deep(image, in_space(*options.watermark, image.space));
+}
+
 }  // namespace
 
 bool deep_wanted(const ExportOptions& o) {
@@ -168,8 +173,7 @@ raster::Rgba8Image finish_8bit(const raster::Rgba8Image& image, const ExportOpti
 
 DeepImage finish_deep(const DeepImage& image, const ExportOptions& options) {
     DeepImage out = image;
-    output_sharpen_deep(out, options.sharpen, options.sharpen_amount);
-    if (options.watermark) draw_watermark_deep(out, in_space(*options.watermark, out.space));
+    finish_in_place(out, options);
     return out;
 }
 
@@ -221,11 +225,11 @@ std::expected<Bytes, base::ErrorCause> encode_with_metadata(const raster::Rgba8I
     return failure(base::ErrorKind::Invalid, fmt::format("{} export does not encode pixels", format_name(options.format)));
 }
 
-std::expected<Bytes, base::ErrorCause> encode_deep(const DeepImage& image, const ExportOptions& options,
-                                              const std::optional<meta::Metadata>& metadata) {
-    std::optional<DeepImage> copy;
-    if (draws_on(options)) copy = finish_deep(image, options);
-    const DeepImage& finished = copy ? *copy : image;
+namespace {
+
+// `spend`: the samples may be given back as the encoder is done with them.
+std::expected<Bytes, base::ErrorCause> encode_finished(const DeepImage& finished, const ExportOptions& options,
+                                                  const std::optional<meta::Metadata>& metadata, bool spend) {
     const auto* floats = std::get_if<std::vector<float>>(&finished.samples);
     const auto* shorts = std::get_if<std::vector<std::uint16_t>>(&finished.samples);
     const bool hdr = floats && finished.space == OutputSpace::Rec2020;
@@ -254,7 +258,9 @@ std::expected<Bytes, base::ErrorCause> encode_deep(const DeepImage& image, const
         case ExportFormat::Png:
             if (hdr) return done(enc::encode_png_pq(w, h, *floats, md));
             return done(enc::encode_png(pixels, md));
-        case ExportFormat::Tiff: return done(enc::encode_tiff(pixels, options.tiff_compression, md));
+        case ExportFormat::Tiff:
+            return done(spend ? enc::encode_tiff_spending(pixels, options.tiff_compression, md)
+                              : enc::encode_tiff(pixels, options.tiff_compression, md));
         case ExportFormat::Psd: return done(enc::encode_psd(pixels, md));
         case ExportFormat::Avif:
             if (hdr)
@@ -278,6 +284,20 @@ std::expected<Bytes, base::ErrorCause> encode_deep(const DeepImage& image, const
         }
         default: return eight_bit_only();
     }
+}
+
+}  // namespace
+
+std::expected<Bytes, base::ErrorCause> encode_deep(const DeepImage& image, const ExportOptions& options,
+                                              const std::optional<meta::Metadata>& metadata) {
+    if (!draws_on(options)) return encode_finished(image, options, metadata, false);
+    return encode_finished(finish_deep(image, options), options, metadata, false);
+}
+
+std::expected<Bytes, base::ErrorCause> encode_deep_spending(DeepImage image, const ExportOptions& options,
+                                                       const std::optional<meta::Metadata>& metadata) {
+    if (draws_on(options)) finish_in_place(image, options);
+    return encode_finished(image, options, metadata, true);
 }
 
 std::expected<Bytes, base::ErrorCause> encode_rendered(const pipeline::Rendered& rendered, const ExportOptions& options,

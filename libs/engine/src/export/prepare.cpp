@@ -347,11 +347,15 @@ std::expected<Exported, base::ErrorCause> run_render(RenderWork work) {
     main.source.reset();
     base::release_large_buffers();
     if (!main.rendered) return std::unexpected(std::move(main.rendered.error()));
-    const pipeline::Rendered& rendered = *main.rendered;
+    pipeline::Rendered& rendered = *main.rendered;
     const std::uint64_t w = rendered.deep ? rendered.deep->width : rendered.image.width();
     const std::uint64_t h = rendered.deep ? rendered.deep->height : rendered.image.height();
     if (!work.hdr) {
-        auto bytes = encode_rendered(rendered, work.options, work.metadata);
+        // Nothing reads the render after its file: the encoder takes its samples over, and gives
+        // them back as the file is made.
+        auto bytes = rendered.deep && deep_wanted(work.options)
+                         ? encode_deep_spending(*std::exchange(rendered.deep, std::nullopt), work.options, work.metadata)
+                         : encode_rendered(rendered, work.options, work.metadata);
         if (!bytes) return std::unexpected(std::move(bytes.error()));
         Exported out = file_of(std::move(*bytes), std::move(main.gpu_error), w, h);
         out.without_denoise = rendered_without_denoise(work);

@@ -24,5 +24,12 @@ std::optional<TiffCompression> parse_tiff_compression(std::string_view name);
 // validate(), or libtiff's own message.
 std::expected<std::vector<std::uint8_t>, Error> encode_tiff(const EncodeImage& image, TiffCompression compression,
                                                             const EncodeMetadata& metadata);
+// The same from samples the caller gives up: the whole pages under each strip go back to the
+// system once the strip is in the file, so that the samples and the file are never both held
+// whole. The samples read as zeros afterwards (grey with alpha is encoded from a copy and
+// left alone).
+std::expected<std::vector<std::uint8_t>, Error> encode_tiff_spending(const EncodeImage& image,
+                                                                     TiffCompression compression,
+                                                                     const EncodeMetadata& metadata);
 
 }  // namespace zorva::codecs::encode

@@ -2,7 +2,8 @@
 // The last step of one photo's export before its file is placed: output sharpening and the
 // watermark on a copy of the finished render, the colour space the file declares with its
 // ICC profile, the EXIF block and XMP packet of the photo's export metadata, and the
-// encoder of the chosen format. The render passed in is never changed.
+// encoder of the chosen format. The render passed in is never changed, except by the one
+// function that takes it over.
 
 #include <cstdint>
 #include <expected>
@@ -39,6 +40,11 @@ std::expected<Bytes, base::ErrorCause> encode_with_metadata(const raster::Rgba8I
                                                        const std::optional<meta::Metadata>& metadata);
 std::expected<Bytes, base::ErrorCause> encode_deep(const pipeline::output::DeepImage& image, const ExportOptions& options,
                                               const std::optional<meta::Metadata>& metadata);
+// The same from a render given up: sharpened and watermarked where it lies, and a TIFF's
+// samples given back strip by strip as the file is made; the samples go on return.
+std::expected<Bytes, base::ErrorCause> encode_deep_spending(pipeline::output::DeepImage image,
+                                                       const ExportOptions& options,
+                                                       const std::optional<meta::Metadata>& metadata);
 // A JPEG of the SDR render with a gain map towards the HDR render of the same photo.
 std::expected<Bytes, base::ErrorCause> encode_gain_map_jpeg(const raster::Rgba8Image& sdr,
                                                        const pipeline::output::DeepImage& hdr,
