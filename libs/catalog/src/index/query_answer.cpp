@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <span>
 
 #include "index/query_state.h"
@@ -158,7 +159,10 @@ private:
         std::fill(bits.begin() + static_cast<std::ptrdiff_t>(n), bits.end(), 0);
     }
     static Slots slots_in(const std::vector<std::uint64_t>& bits) {
+        std::size_t members = 0;
+        for (const std::uint64_t word : bits) members += static_cast<std::size_t>(std::popcount(word));
         Slots out;
+        out.reserve(members);
         for (std::size_t w = 0; w < bits.size(); ++w)
             for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
                 out.push_back(static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(word))));
@@ -509,38 +513,44 @@ std::vector<model::PhotoId> QueryIndex::query(const query::Filter& filter, const
     std::vector<std::uint64_t> bits((s.photos.size() + 63) / 64, 0);
     for (const std::uint32_t slot : slots) bits[slot / 64] |= std::uint64_t{1} << (slot % 64);
     const auto& order = s.orders[static_cast<std::size_t>(sort.key)];
-    // The ids of the marked slots of the order's [from, to), in the sort's direction.
+    // The ids of the marked slots of the order's [from, to), in the sort's direction, put after
+    // `into`. No branch on the bits (one mispredicted about every other photo of a broad search):
+    // each slot is written and the count moves on by its bit; then the ids of those kept are
+    // read, loads independent of one another.
     const auto take = [&](std::size_t from, std::size_t to, std::vector<model::PhotoId>& into) {
+        const std::size_t at = into.size();
+        into.resize(at + (to - from));
+        model::PhotoId* kept = into.data() + at;
+        std::size_t n = 0;
         const auto one = [&](std::uint32_t slot) {
-            if ((bits[slot / 64] >> (slot % 64)) & 1u) into.push_back(model::PhotoId{s.ids[slot]});
+            kept[n].value = slot;
+            n += (bits[slot / 64] >> (slot % 64)) & 1u;
         };
         if (sort.ascending) {
             for (std::size_t i = from; i < to; ++i) one(order[i]);
         } else {
             for (std::size_t i = to; i > from; --i) one(order[i - 1]);
         }
+        for (std::size_t i = 0; i < n; ++i) kept[i].value = s.ids[kept[i].value];
+        into.resize(at + n);
     };
     const std::size_t n = order.size();
+    const std::size_t stretches = std::clamp<std::size_t>(n / ORDER_STRETCH, 1, 64);
+    const auto start = [&](std::size_t k) { return sort.ascending ? n * k / stretches : n * (stretches - k - 1) / stretches; };
+    const auto end = [&](std::size_t k) { return sort.ascending ? n * (k + 1) / stretches : n * (stretches - k) / stretches; };
     if (n < ORDER_IN_STRETCHES || base::concurrency() == 1) {
-        const auto one = [&](std::uint32_t slot) {
-            if ((bits[slot / 64] >> (slot % 64)) & 1u) out.push_back(model::PhotoId{s.ids[slot]});
-        };
-        if (sort.ascending) {
-            for (const std::uint32_t slot : order) one(slot);
-        } else {
-            for (auto it = order.rbegin(); it != order.rend(); ++it) one(*it);
+        // The same stretches one after another, through one buffer of a stretch's size.
+        std::vector<model::PhotoId> part;
+        for (std::size_t k = 0; k < stretches; ++k) {
+            part.clear();
+            take(start(k), end(k), part);
+            out.insert(out.end(), part.begin(), part.end());
         }
         return out;
     }
     // A large library's order read in stretches side by side, joined in the sort's direction.
-    const std::size_t stretches = std::min<std::size_t>(n / ORDER_STRETCH, 64);
-    const auto start = [&](std::size_t k) { return sort.ascending ? n * k / stretches : n * (stretches - k - 1) / stretches; };
-    const auto end = [&](std::size_t k) { return sort.ascending ? n * (k + 1) / stretches : n * (stretches - k) / stretches; };
     std::vector<std::vector<model::PhotoId>> parts(stretches);
-    (void)base::par_for(stretches, [&](std::size_t k) {
-        parts[k].reserve((end(k) - start(k)) * slots.size() / n + 64);  // about its share
-        take(start(k), end(k), parts[k]);
-    });
+    (void)base::par_for(stretches, [&](std::size_t k) { take(start(k), end(k), parts[k]); });
     for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
     return out;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <type_traits>
 
 // A frame's record is its draw data copied flat: comparing a megabyte costs far less than
@@ -201,6 +202,7 @@ void FrameRecord::describe(const ImDrawData& data, const Target& target, Frame& 
     out.size = data.DisplaySize;
     out.scale = data.FramebufferScale;
     out.pieces.clear();
+    out.list_starts.clear();
     // The state is the renderer's own at first and after each of its resets; every other
     // callback mixes itself in.
     std::uint64_t state = 0;
@@ -212,6 +214,7 @@ void FrameRecord::describe(const ImDrawData& data, const Target& target, Frame& 
     };
     for (int i = 0; i < data.CmdListsCount; ++i) {
         const ImDrawList& list = *data.CmdLists[i];
+        out.list_starts.push_back(out.pieces.size());
         for (const ImDrawCmd& cmd : list.CmdBuffer) {
             Piece piece;
             piece.texture = cmd.TextureId;
@@ -254,29 +257,42 @@ std::vector<PixelRect> FrameRecord::difference(const Frame& before, const Frame&
     const auto unchanged = [&](const Piece& a, const Piece& b) {
         return same(a, b) && (!textures_written || a.callback || std::ranges::find(written, a.texture) == written.end());
     };
-    const auto& a = before.pieces;
-    const auto& b = after.pieces;
-    // What both draw first and last is drawn over the same pixels; between them, the pieces
-    // differ one for one when as many are drawn, else all of them.
-    std::size_t first = 0;
-    while (first < a.size() && first < b.size() && unchanged(a[first], b[first])) ++first;
-    std::size_t last = 0;
-    while (last < a.size() - first && last < b.size() - first &&
-           unchanged(a[a.size() - 1 - last], b[b.size() - 1 - last]))
-        ++last;
     Runs runs;
     // A callback colours no pixel: what it changes shows in the state of the pieces after it.
     const auto add = [&](const Piece& piece) {
         if (!piece.callback) runs.add(piece_rect(piece, after.place, after.scale));
     };
-    const bool one_for_one = a.size() == b.size();
-    for (std::size_t i = first; i < a.size() - last; ++i) {
-        if (one_for_one && unchanged(a[i], b[i])) continue;
-        add(a[i]);
-        if (one_for_one) add(b[i]);
+    // What both draw first and last is drawn over the same pixels; between them, the pieces
+    // differ one for one when as many are drawn, else all of them. Outside the pieces that
+    // count, both frames draw the same pieces in the same order.
+    const auto compare = [&](std::span<const Piece> a, std::span<const Piece> b) {
+        std::size_t first = 0;
+        while (first < a.size() && first < b.size() && unchanged(a[first], b[first])) ++first;
+        std::size_t last = 0;
+        while (last < a.size() - first && last < b.size() - first &&
+               unchanged(a[a.size() - 1 - last], b[b.size() - 1 - last]))
+            ++last;
+        const bool one_for_one = a.size() == b.size();
+        for (std::size_t i = first; i < a.size() - last; ++i) {
+            if (one_for_one && unchanged(a[i], b[i])) continue;
+            add(a[i]);
+            if (one_for_one) add(b[i]);
+        }
+        if (!one_for_one)
+            for (std::size_t i = first; i < b.size() - last; ++i) add(b[i]);
+    };
+    // A window's list that grew by a glyph (the text typed into a field) leaves the lists
+    // drawn after it as they were.
+    const std::size_t lists = before.list_starts.size();
+    if (lists != after.list_starts.size()) {
+        compare(before.pieces, after.pieces);
+    } else {
+        const auto list = [&](const Frame& f, std::size_t i) {
+            const std::size_t from = f.list_starts[i], to = i + 1 < lists ? f.list_starts[i + 1] : f.pieces.size();
+            return std::span<const Piece>(f.pieces).subspan(from, to - from);
+        };
+        for (std::size_t i = 0; i < lists; ++i) compare(list(before, i), list(after, i));
     }
-    if (!one_for_one)
-        for (std::size_t i = first; i < b.size() - last; ++i) add(b[i]);
     return merged_damage(runs.take(), width, height);
 }
 

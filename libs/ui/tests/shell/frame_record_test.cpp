@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -176,6 +177,45 @@ TEST_F(FrameRecordTest, APictureWrittenAtAFractionalPlaceChangesOnlyThePixelsItC
     // Its columns' centres from 10.5 to 59.5 and rows' from 11.5 to 40.5; the far shape shares its texture.
     const std::vector<PixelRect> expected = {{10, 11, 60, 41}, {700, 500, 760, 560}};
     EXPECT_EQ(list, expected);
+}
+
+// Three windows' lists, as a search field, a panel over most of the window and the grid
+// below it: a key types a glyph into the field (one shape more) and changes a cell of the
+// grid. The panel between them draws the same and is no damage. Closed, its pixels are.
+TEST(FrameRecordLists, AListDrawnTheSameBetweenTwoChangedOnesIsNoDamage) {
+    zorva_ui_test::Headless gui;
+    std::vector<std::unique_ptr<ImDrawList>> lists;
+    for (int i = 0; i < 3; ++i) lists.push_back(std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData()));
+    FrameRecord record;
+    const auto changed = [&](bool typed, bool panel) {
+        for (auto& list : lists) {
+            list->_ResetForNewFrame();
+            list->Flags = ImDrawListFlags_None;
+            list->PushTextureID(ImGui::GetIO().Fonts->TexID);
+            list->PushClipRect({0, 0}, {800, 600});
+        }
+        lists[0]->AddRectFilled({10, 10}, {20, 30}, IM_COL32(255, 255, 255, 255));
+        if (typed) lists[0]->AddRectFilled({22, 10}, {32, 30}, IM_COL32(255, 255, 255, 255));
+        lists[1]->AddRectFilled({0, 100}, {800, 500}, IM_COL32(40, 40, 40, 255));
+        lists[2]->AddRectFilled({100, 520}, {160, 580}, typed ? IM_COL32(0, 200, 0, 255) : IM_COL32(0, 0, 200, 255));
+        std::vector<ImDrawList*> drawn{lists[0].get(), lists[1].get(), lists[2].get()};
+        if (!panel) drawn.erase(drawn.begin() + 1);
+        ImDrawData data;
+        data.Valid = true;
+        data.CmdLists = drawn.data();
+        data.CmdListsCount = static_cast<int>(drawn.size());
+        data.DisplaySize = {800, 600};
+        data.FramebufferScale = {1, 1};
+        return record.changed(data, {800, 600, {0, 0, 0, 1}, 0});
+    };
+    ASSERT_TRUE(changed(false, true));
+    ASSERT_TRUE(changed(true, true));
+    std::vector<PixelRect> list = record.damage_list();
+    std::ranges::sort(list, [](const PixelRect& a, const PixelRect& b) { return a.y0 < b.y0; });
+    const std::vector<PixelRect> apart = {{22, 10, 32, 30}, {100, 520, 160, 580}};
+    EXPECT_EQ(list, apart);
+    ASSERT_TRUE(changed(false, false));
+    EXPECT_EQ(record.damage(), (PixelRect{0, 10, 800, 580}));
 }
 
 TEST(MergedDamage, KeepsEveryChangedPixelInAShortList) {

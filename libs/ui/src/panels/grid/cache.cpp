@@ -134,6 +134,18 @@ bool reaches(const GridLayout& layout, const Reach& reach) {
            (layout.exact_bottom > reach.bottom && !layout.rows.empty() && layout.rows.back().start > reach.index);
 }
 
+// About as many photos as the rows down to content y `bottom` hold, or more: rows of the
+// target size, each with as many cells as fit at half its width (a row of tall photos holds
+// more than one of wide ones). Only that many photos' date runs are read at first, each a
+// look-up of a record: a new result list costs what is on screen. Fewer than the rows need
+// are read again twice as far.
+std::size_t photos_within(double bottom, const LayoutKey& key) {
+    const double thumb = std::max(static_cast<double>(key.thumb), 1.0);
+    const double per_row = std::ceil(std::max(static_cast<double>(key.width), 1.0) / (thumb / 2));
+    const double rows = std::ceil(std::max(bottom, 0.0) / thumb) + 1;
+    return static_cast<std::size_t>(std::min(per_row * rows, 1e9));
+}
+
 }  // namespace
 
 std::shared_ptr<const GridLayout> layout_of(const GridScope& scope, std::uint64_t stamp, std::span<const PhotoId> visible,
@@ -151,7 +163,7 @@ std::shared_ptr<const GridLayout> layout_of(const GridScope& scope, std::uint64_
     if (same) want.bottom = std::max(want.bottom, 2 * entry->layout->exact_bottom);
     const auto& catalog = scope.session.library.catalog;
     const AspectAt aspect = [&](std::size_t i) { return key.square ? 1.0f : aspect_of(catalog.find_photo(visible[i])); };
-    std::size_t until = std::isinf(want.bottom) ? visible.size() : std::max<std::size_t>(want.index + 1, 1024);
+    std::size_t until = std::isinf(want.bottom) ? visible.size() : std::max(want.index + 1, photos_within(want.bottom, key));
     while (true) {
         const auto& runs = date_runs(scope, stamp, visible, key, until);
         const std::size_t covered = scope.browse.grid_cache.date_runs->covered;

@@ -2,6 +2,8 @@
 
 #include "zorva/ui/panels/grid/grid.h"
 
+#include <array>
+
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -304,48 +306,56 @@ GridLayout whole_layout(ZorvaApp& app, float width) {
 // only as far as the view needs. Photos of mixed shapes (a quarter-turned and a cropped one
 // among them), a day of a varying number each: after each change of the list the rows laid
 // out are the whole layout's, and growing the reach (further down, to a photo near the end)
-// keeps them so.
+// keeps them so. Photos far taller than wide fill rows with more of them than the first
+// reading of the list's dates holds: it is read further.
 TEST(GridCacheLayout, ANewResultListIsLaidOutAsFarAsTheViewNeeds) {
-    engine::Session s;
-    const std::uint32_t shapes[][2] = {{600, 400}, {400, 600}, {1000, 250}, {500, 500}, {300, 900}};
-    for (std::uint64_t id = 1; id <= 3000; ++id) {
-        const std::string day = fmt::format("2026-{:02}-{:02}T10:00:00", 1 + id / 700, 1 + id * id % 28);
-        auto p = photo(id, shapes[id % 5][0], shapes[id % 5][1], day.c_str());
-        p.meta.title = id % 3 == 0 ? "beach" : id % 3 == 1 ? "bench" : "city";
-        if (id % 7 == 0) {
-            zm::DevelopSettings d = *p.develop;
-            d.orientation = geom::Orientation::Rotate90;
-            d.crop.geometry.rect = {0.1, 0.2, 0.9, 0.5};
-            p.develop = zm::SharedSettings(std::move(d));
+    const std::vector<std::vector<std::array<std::uint32_t, 2>>> libraries = {
+        {{600, 400}, {400, 600}, {1000, 250}, {500, 500}, {300, 900}},
+        {{20, 2000}, {30, 2400}},
+    };
+    for (const auto& shapes : libraries) {
+        SCOPED_TRACE(shapes.size());
+        engine::Session s;
+        for (std::uint64_t id = 1; id <= 3000; ++id) {
+            const std::string day = fmt::format("2026-{:02}-{:02}T10:00:00", 1 + id / 700, 1 + id * id % 28);
+            const auto shape = shapes[id % shapes.size()];
+            auto p = photo(id, shape[0], shape[1], day.c_str());
+            p.meta.title = id % 3 == 0 ? "beach" : id % 3 == 1 ? "bench" : "city";
+            if (id % 7 == 0) {
+                zm::DevelopSettings d = *p.develop;
+                d.orientation = geom::Orientation::Rotate90;
+                d.crop.geometry.rect = {0.1, 0.2, 0.9, 0.5};
+                p.develop = zm::SharedSettings(std::move(d));
+            }
+            (void)s.library.catalog.apply(catalog::ops::AddPhoto{std::move(p)});
         }
-        (void)s.library.catalog.apply(catalog::ops::AddPhoto{std::move(p)});
-    }
-    s.library.view.sort.group = catalog::dates::GroupBy::Day;
-    ZorvaApp app(std::move(s), Services{});
-    app.state().view = state::ViewMode::PhotoGrid;
-    app.state().thumb_size = 160;
-    const float width = 1200;
-    for (const char* text : {"", "b", "be", "bea", "beach", "c"}) {
-        SCOPED_TRACE(text);
-        app.session().library.view.filter.text = text;
-        const auto [stamp, list] = app.session().visible_shared();
-        const LayoutKey key = layout_key(app, width);
-        const GridLayout whole = whole_layout(app, width);
-        ASSERT_FALSE(layout_of(app, stamp, *list, key, Reach{900, 0})->complete) << "not laid out whole";
-        for (const Reach reach : {Reach{900, 0}, Reach{4000, 0}, Reach{40000, 0}, Reach{900, list->size() - 2}}) {
-            const auto part = layout_of(app, stamp, *list, key, reach);
-            ASSERT_LE(part->rows.size(), whole.rows.size());
-            for (std::size_t i = 0; i < part->rows.size(); ++i) ASSERT_EQ(part->rows[i], whole.rows[i]) << i;
-            for (std::size_t i = 0; i < part->cells.size(); ++i) ASSERT_EQ(part->cells[i], whole.cells[i]) << i;
-            ASSERT_TRUE(part->complete || part->exact_bottom > reach.bottom);
-            ASSERT_TRUE(part->complete || part->rows.back().start > reach.index);
-            const auto& runs = app.panel_state().browse.grid_cache.date_runs->runs;
-            if (part->complete) ASSERT_EQ(part->headers, whole.headers);
-            for (std::size_t g = 0; g < part->headers.size(); ++g)
-                if (part->headers[g].y0 < part->exact_bottom) {
-                    ASSERT_LT(g, runs.size());
-                    ASSERT_EQ(part->headers[g], whole.headers[g]) << g;
-                }
+        s.library.view.sort.group = catalog::dates::GroupBy::Day;
+        ZorvaApp app(std::move(s), Services{});
+        app.state().view = state::ViewMode::PhotoGrid;
+        app.state().thumb_size = 160;
+        const float width = 1200;
+        for (const char* text : {"", "b", "be", "bea", "beach", "c"}) {
+            SCOPED_TRACE(text);
+            app.session().library.view.filter.text = text;
+            const auto [stamp, list] = app.session().visible_shared();
+            const LayoutKey key = layout_key(app, width);
+            const GridLayout whole = whole_layout(app, width);
+            ASSERT_FALSE(layout_of(app, stamp, *list, key, Reach{900, 0})->complete) << "not laid out whole";
+            for (const Reach reach : {Reach{900, 0}, Reach{4000, 0}, Reach{40000, 0}, Reach{900, list->size() - 2}}) {
+                const auto part = layout_of(app, stamp, *list, key, reach);
+                ASSERT_LE(part->rows.size(), whole.rows.size());
+                for (std::size_t i = 0; i < part->rows.size(); ++i) ASSERT_EQ(part->rows[i], whole.rows[i]) << i;
+                for (std::size_t i = 0; i < part->cells.size(); ++i) ASSERT_EQ(part->cells[i], whole.cells[i]) << i;
+                ASSERT_TRUE(part->complete || part->exact_bottom > reach.bottom);
+                ASSERT_TRUE(part->complete || part->rows.back().start > reach.index);
+                const auto& runs = app.panel_state().browse.grid_cache.date_runs->runs;
+                if (part->complete) ASSERT_EQ(part->headers, whole.headers);
+                for (std::size_t g = 0; g < part->headers.size(); ++g)
+                    if (part->headers[g].y0 < part->exact_bottom) {
+                        ASSERT_LT(g, runs.size());
+                        ASSERT_EQ(part->headers[g], whole.headers[g]) << g;
+                    }
+            }
         }
     }
 }

@@ -52,7 +52,7 @@ public:
     // The pixels where the frame recorded last may differ from the one recorded before it:
     // outside them both draw the same. Triangles that differ, or are drawn with a texture
     // written or in a drawing state that a callback set otherwise, count with their pixels
-    // in both frames. The whole framebuffer when there was none before, when its size, place,
+    // in both frames; with as many draw lists in both, each list is compared with its own. The whole framebuffer when there was none before, when its size, place,
     // scale or clear colour changed, or textures changed unnamed; empty when nothing changed.
     PixelRect damage() const { return damage_; }
     // The same pixels as a short list of rectangles that do not overlap (merged_damage); none
@@ -78,6 +78,7 @@ private:
         Target target;
         ImVec2 place{}, size{}, scale{};
         std::vector<Piece> pieces;
+        std::vector<std::size_t> list_starts;  // where each draw list's pieces begin
     };
 
     void describe(const ImDrawData& data, const Target& target, Frame& out) const;
