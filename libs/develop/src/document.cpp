@@ -69,7 +69,7 @@ DevelopSettings& DevelopSettings::operator=(DevelopSettings&& other) noexcept {
 DevelopSettings::~DevelopSettings() = default;
 
 SettingsHandle DevelopSettings::share(DevelopSettings doc) {
-    auto rare = *doc.rare_ == *default_rare_sections() ? default_rare_sections() : doc.rare_;
+    auto rare = identical(*doc.rare_, *default_rare_sections()) ? default_rare_sections() : doc.rare_;
     // The document moved from keeps its block; the one made here takes `rare`.
     return std::make_shared<const DevelopSettings>(Key{}, static_cast<InlineSections&&>(doc), std::move(rare));
 }

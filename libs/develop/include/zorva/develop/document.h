@@ -82,6 +82,13 @@ struct RareSections {
     friend bool operator==(const RareSections&, const RareSections&);
 };
 
+struct DevelopSettings;
+
+// Equal and written as the same text: unlike ==, -0 differs from 0. What may stand in for
+// a document or its rare sections (a shared copy) must be identical to it.
+bool identical(const RareSections& a, const RareSections& b);
+bool identical(const DevelopSettings& a, const DevelopSettings& b);
+
 // The sections a document holds in place.
 struct InlineSections {
     std::uint32_t version = 1;
