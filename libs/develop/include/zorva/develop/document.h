@@ -120,7 +120,9 @@ private:
     std::shared_ptr<RareSections> rare_;  // never null; declared before the references to it
 
     // Only this type makes documents on a given block.
-    struct Key {};
+    struct Key {
+        explicit Key() = default;
+    };
 
 public:
     Hdr& hdr;
