@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -9,15 +11,77 @@
 
 namespace zorva::develop::settings {
 
-DevelopSettings::DevelopSettings(const DevelopSettings&) = default;
-DevelopSettings::DevelopSettings(DevelopSettings&&) noexcept = default;
-DevelopSettings& DevelopSettings::operator=(const DevelopSettings&) = default;
-DevelopSettings& DevelopSettings::operator=(DevelopSettings&&) noexcept = default;
+namespace {
+
+// The block every document made by share() holds while its rare sections are at their
+// defaults. Never written: such documents exist only behind handles to const.
+const std::shared_ptr<RareSections>& default_rare_sections() {
+    static const auto block = std::make_shared<RareSections>();
+    return block;
+}
+
+}  // namespace
+
+bool operator==(const RareSections&, const RareSections&) = default;
+bool operator==(const InlineSections&, const InlineSections&) = default;
+
+DevelopSettings::DevelopSettings(Key, InlineSections sections, std::shared_ptr<RareSections> rare)
+    : InlineSections(std::move(sections)),
+      rare_(std::move(rare)),
+      hdr(rare_->hdr),
+      mixer(rare_->mixer),
+      point_colors(rare_->point_colors),
+      bw_mix(rare_->bw_mix),
+      grading(rare_->grading),
+      vignette(rare_->vignette),
+      grain(rare_->grain),
+      optics(rare_->optics),
+      geometry(rare_->geometry),
+      red_eye(rare_->red_eye),
+      lens_blur(rare_->lens_blur),
+      enhance(rare_->enhance),
+      calibration(rare_->calibration),
+      disabled_sections(rare_->disabled_sections) {}
+
+DevelopSettings::DevelopSettings() : DevelopSettings(Key{}, InlineSections{}, std::make_shared<RareSections>()) {}
+
+DevelopSettings::DevelopSettings(const DevelopSettings& other)
+    : DevelopSettings(Key{}, static_cast<const InlineSections&>(other), std::make_shared<RareSections>(*other.rare_)) {}
+
+// Allocates: a failure here ends the process, as running out of memory does anywhere.
+DevelopSettings::DevelopSettings(DevelopSettings&& other) noexcept
+    : DevelopSettings(Key{}, static_cast<InlineSections&&>(other), std::make_shared<RareSections>(std::move(*other.rare_))) {}
+
+DevelopSettings& DevelopSettings::operator=(const DevelopSettings& other) {
+    if (this == &other) return *this;
+    static_cast<InlineSections&>(*this) = other;
+    *rare_ = *other.rare_;
+    return *this;
+}
+
+DevelopSettings& DevelopSettings::operator=(DevelopSettings&& other) noexcept {
+    if (this == &other) return *this;
+    static_cast<InlineSections&>(*this) = std::move(other);
+    *rare_ = std::move(*other.rare_);
+    return *this;
+}
+
 DevelopSettings::~DevelopSettings() = default;
+
+SettingsHandle DevelopSettings::share(DevelopSettings doc) {
+    auto rare = identical(*doc.rare_, *default_rare_sections()) ? default_rare_sections() : doc.rare_;
+    // The document moved from keeps its block; the one made here takes `rare`.
+    return std::make_shared<const DevelopSettings>(Key{}, static_cast<InlineSections&&>(doc), std::move(rare));
+}
+
+bool DevelopSettings::shares_rare_sections() const { return rare_ == default_rare_sections(); }
 
 DevelopSettings DevelopSettings::defaults() { return {}; }
 
-bool operator==(const DevelopSettings&, const DevelopSettings&) = default;
+bool operator==(const DevelopSettings& a, const DevelopSettings& b) {
+    return static_cast<const InlineSections&>(a) == static_cast<const InlineSections&>(b) &&
+           (a.rare_ == b.rare_ || *a.rare_ == *b.rare_);
+}
 
 DevelopSettings DevelopSettings::for_raw(double temp, double tint) {
     DevelopSettings d;

@@ -43,7 +43,7 @@ json::Result<SettingsHandle> SharedDocuments::read(json::TextSpan span) {
     auto r = reader_.read(span, [&](json::Source& s) { return read_document(s, doc); }, this);
     if (!r) return json::fail(std::move(r.error()));
     // The neutral document most photos hold is the one every record shares.
-    auto shared = doc == DevelopSettings{} ? SharedSettings().handle() : std::make_shared<const DevelopSettings>(std::move(doc));
+    auto shared = identical(doc, DevelopSettings{}) ? SharedSettings().handle() : DevelopSettings::share(std::move(doc));
     // The nesting cap only matters at the depth a text was first met; another depth reads again.
     if (found == by_text_.end()) last_ = &*by_text_.emplace(span.text, Entry{span.depth, shared}).first;
     return shared;

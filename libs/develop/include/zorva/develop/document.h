@@ -1,8 +1,8 @@
 #pragma once
 // The develop document: the whole non-destructive edit of one photo, as one value of 28
-// members in a fixed order. That order is the order of the keys of its JSON form, whose
-// compact text is fingerprinted into every render and cache key, so the description at
-// the end of this file must keep it.
+// members. Its JSON form has their keys in a fixed order, and its compact text is
+// fingerprinted into every render and cache key, so the description at the end of this
+// file must keep that order.
 
 #include <cstdint>
 #include <expected>
@@ -59,46 +59,104 @@ struct ProcessVersion {
 struct DevelopSettings;
 using SettingsHandle = std::shared_ptr<const DevelopSettings>;
 
-// Default construction gives the neutral default document. Nothing here enforces ranges;
-// sanitize() repairs a document into them.
-struct DevelopSettings {
-    std::uint32_t version = 1;
-    ProcessVersion process;
-    Profile profile;
-    Treatment treatment = Treatment::Color;
-    WhiteBalance wb;
-    Light light;
+// The sections most documents leave at their defaults. A document holds them out of line,
+// and the documents records hold share one copy while they are all at their defaults
+// (see DevelopSettings::share).
+struct RareSections {
     Hdr hdr;
-    ToneCurve curve;
-    ColorAdj color;
     Mixer mixer;
     std::vector<PointColor> point_colors;
     BwMix bw_mix;
     ColorGrading grading;
-    Effects effects;
     Vignette vignette;
     Grain grain;
-    Detail detail;
     Optics optics;
     Geometry geometry;
-    Crop crop;
-    geom::Orientation orientation = geom::Orientation::Normal;
-    std::vector<Mask> masks;
-    std::vector<Spot> spots;
     std::vector<RedEye> red_eye;
     LensBlur lens_blur;
     Enhance enhance;
     Calibration calibration;
     std::vector<std::string> disabled_sections;
 
-    // Copies, moves and the destructor are defaulted in document.cpp: inline, every unit that
-    // passes a document by value would compile them for every section, mask and shape.
-    DevelopSettings() = default;
+    // Out of line, as the document's own.
+    friend bool operator==(const RareSections&, const RareSections&);
+};
+
+struct DevelopSettings;
+
+// Equal and written as the same text: unlike ==, -0 differs from 0. What may stand in for
+// a document or its rare sections (a shared copy) must be identical to it.
+bool identical(const RareSections& a, const RareSections& b);
+bool identical(const DevelopSettings& a, const DevelopSettings& b);
+
+// The sections a document holds in place.
+struct InlineSections {
+    std::uint32_t version = 1;
+    ProcessVersion process;
+    Treatment treatment = Treatment::Color;
+    geom::Orientation orientation = geom::Orientation::Normal;
+    Profile profile;
+    WhiteBalance wb;
+    Light light;
+    ToneCurve curve;
+    ColorAdj color;
+    Effects effects;
+    Detail detail;
+    Crop crop;
+    std::vector<Mask> masks;
+    std::vector<Spot> spots;
+
+    friend bool operator==(const InlineSections&, const InlineSections&);
+};
+
+// Default construction gives the neutral default document. Nothing here enforces ranges;
+// sanitize() repairs a document into them.
+//
+// Every section reads and writes as a plain member: the rare ones are references into the
+// document's own out-of-line block, except in a document made by share(), which only
+// ever exists behind a handle to const.
+struct DevelopSettings : InlineSections {
+private:
+    std::shared_ptr<RareSections> rare_;  // never null; declared before the references to it
+
+    // Only this type makes documents on a given block.
+    struct Key {
+        explicit Key() = default;
+    };
+
+public:
+    Hdr& hdr;
+    Mixer& mixer;
+    std::vector<PointColor>& point_colors;
+    BwMix& bw_mix;
+    ColorGrading& grading;
+    Vignette& vignette;
+    Grain& grain;
+    Optics& optics;
+    Geometry& geometry;
+    std::vector<RedEye>& red_eye;
+    LensBlur& lens_blur;
+    Enhance& enhance;
+    Calibration& calibration;
+    std::vector<std::string>& disabled_sections;
+
+    // Out of line in document.cpp: inline, every unit that passes a document by value would
+    // compile them for every section, mask and shape. A copy or a move takes a block of its
+    // own: the references of the document moved from keep naming its block.
+    DevelopSettings();
     DevelopSettings(const DevelopSettings&);
     DevelopSettings(DevelopSettings&&) noexcept;
     DevelopSettings& operator=(const DevelopSettings&);
     DevelopSettings& operator=(DevelopSettings&&) noexcept;
     ~DevelopSettings();
+
+    // The document as records hold it: with its rare sections all at their defaults, they
+    // are one immutable copy shared by every document so made.
+    static SettingsHandle share(DevelopSettings doc);
+    // Whether this document's rare sections are that shared copy.
+    bool shares_rare_sections() const;
+    // The sections on the block `rare`, for share() (which make_shared must reach).
+    DevelopSettings(Key, InlineSections sections, std::shared_ptr<RareSections> rare);
 
     static DevelopSettings defaults();
     // The starting document of a raw photo: its as-shot temperature and tint (stored as
@@ -146,24 +204,35 @@ struct DevelopSettings {
     friend bool operator==(const DevelopSettings&, const DevelopSettings&);
 };
 
-// The JSON form: keys in member order; "process" left out at 1 and "hdr" while it is the
+// The JSON form: keys in this order; "process" left out at 1 and "hdr" while it is the
 // HDR default. A missing member reads from json_default(); "process" reads leniently.
 constexpr auto json_record(std::type_identity<DevelopSettings>) {
     using D = DevelopSettings;
     using json::field;
+    using json::field_reached;
     return json::record(
         "DevelopSettings", field("version", &D::version),
         field("process", &D::process).omit_when([](const ProcessVersion& p) { return p.number == ProcessVersion::FIRST; }),
         field("profile", &D::profile), field("treatment", &D::treatment), field("wb", &D::wb),
-        field("light", &D::light), field("hdr", &D::hdr).omit_when([](const Hdr& h) { return h.is_default(); }),
-        field("curve", &D::curve), field("color", &D::color), field("mixer", &D::mixer),
-        field("point_colors", &D::point_colors), field("bw_mix", &D::bw_mix), field("grading", &D::grading),
-        field("effects", &D::effects), field("vignette", &D::vignette), field("grain", &D::grain),
-        field("detail", &D::detail), field("optics", &D::optics), field("geometry", &D::geometry),
-        field("crop", &D::crop), field("orientation", &D::orientation), field("masks", &D::masks),
-        field("spots", &D::spots), field("red_eye", &D::red_eye), field("lens_blur", &D::lens_blur),
-        field("enhance", &D::enhance), field("calibration", &D::calibration),
-        field("disabled_sections", &D::disabled_sections));
+        field("light", &D::light),
+        field_reached<D>("hdr", [](auto& d) -> auto& { return d.hdr; }).omit_when([](const Hdr& h) {
+            return h.is_default();
+        }),
+        field("curve", &D::curve), field("color", &D::color),
+        field_reached<D>("mixer", [](auto& d) -> auto& { return d.mixer; }),
+        field_reached<D>("point_colors", [](auto& d) -> auto& { return d.point_colors; }),
+        field_reached<D>("bw_mix", [](auto& d) -> auto& { return d.bw_mix; }),
+        field_reached<D>("grading", [](auto& d) -> auto& { return d.grading; }), field("effects", &D::effects),
+        field_reached<D>("vignette", [](auto& d) -> auto& { return d.vignette; }),
+        field_reached<D>("grain", [](auto& d) -> auto& { return d.grain; }), field("detail", &D::detail),
+        field_reached<D>("optics", [](auto& d) -> auto& { return d.optics; }),
+        field_reached<D>("geometry", [](auto& d) -> auto& { return d.geometry; }), field("crop", &D::crop),
+        field("orientation", &D::orientation), field("masks", &D::masks), field("spots", &D::spots),
+        field_reached<D>("red_eye", [](auto& d) -> auto& { return d.red_eye; }),
+        field_reached<D>("lens_blur", [](auto& d) -> auto& { return d.lens_blur; }),
+        field_reached<D>("enhance", [](auto& d) -> auto& { return d.enhance; }),
+        field_reached<D>("calibration", [](auto& d) -> auto& { return d.calibration; }),
+        field_reached<D>("disabled_sections", [](auto& d) -> auto& { return d.disabled_sections; }));
 }
 
 }  // namespace zorva::develop::settings

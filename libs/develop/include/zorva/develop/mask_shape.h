@@ -24,6 +24,7 @@
 #include "zorva/develop/stroke_list.h"
 #include "zorva/geom/point.h"
 #include "zorva/json/describe.h"
+#include "zorva/json/rare.h"
 
 namespace zorva::develop::settings {
 
@@ -111,6 +112,9 @@ struct DepthRangeShape {
 };
 
 // ---- learned kinds -------------------------------------------------------------
+//
+// Their grids are held out of line: inline, the largest kind would set the size of every
+// component, brushes and gradients included.
 
 // Coverage of a grid-based learned shape: 1 / (1 + exp(−k × logit)), k = edge_steepness;
 // a positive edge e/100 blurs the plane by max(e × EDGE_BLUR × long side, MIN_EDGE_BLUR) px.
@@ -126,7 +130,7 @@ constexpr double edge_steepness(double edge) {
 
 struct SubjectShape {
     std::vector<geom::Point> hint;  // clicks on the subject
-    std::optional<segmask::SegMask> seg;
+    json::Rare<segmask::SegMask> seg;
     std::vector<segmask::SegMask> detail;  // refined grids, at most segmask::MAX_DETAIL
     double edge = 0.0;                     // −100 sharper .. 100 softer
     friend bool operator==(const SubjectShape&, const SubjectShape&) = default;
@@ -144,7 +148,7 @@ struct SkyShape {
 struct ObjectShape {
     std::vector<geom::Point> hint;     // clicks to include
     std::vector<geom::Point> exclude;  // clicks to keep out
-    std::optional<segmask::SegMask> seg;
+    json::Rare<segmask::SegMask> seg;
     std::vector<segmask::SegMask> detail;
     double edge = 0.0;
     friend bool operator==(const ObjectShape&, const ObjectShape&) = default;
@@ -155,7 +159,7 @@ struct PromptShape {
     static constexpr std::size_t MAX_TEXT_BYTES = 1000;
 
     std::string text;  // what to select, in the user's words
-    std::optional<segmask::SegMask> seg;
+    json::Rare<segmask::SegMask> seg;
     std::vector<segmask::SegMask> detail;
     double edge = 0.0;
 

@@ -56,14 +56,16 @@ struct OmitIfNone {
 // The builders below are consteval: a description is made where its header is read
 // (once, in a precompiled header), not instantiated again at the end of every unit that
 // includes it. A helper building part of a description is consteval for the same reason.
-template <class Owner, class M, class Omit = NeverOmit, class Via = Codec<M>>
+// `member` is the member pointer, or for a member that is a reference (which no member
+// pointer can name) a capture-less function giving it from the owner: see member_of.
+template <class Owner, class M, class Omit = NeverOmit, class Via = Codec<M>, class Member = M Owner::*>
 struct Field {
     using owner_type = Owner;
     using member_type = M;
     using codec = Via;
 
     std::string_view name;
-    M Owner::*member;
+    Member member;
     bool is_required = false;
     Omit omit{};
 
@@ -75,13 +77,13 @@ struct Field {
     }
     // The key is left out of written text and values when `pred(value)` holds.
     template <class Pred>
-    consteval Field<Owner, M, Pred, Via> omit_when(Pred pred) const {
+    consteval Field<Owner, M, Pred, Via, Member> omit_when(Pred pred) const {
         return {name, member, is_required, pred};
     }
-    consteval Field<Owner, M, OmitIfNone, Via> omit_if_none() const { return {name, member, is_required, {}}; }
+    consteval Field<Owner, M, OmitIfNone, Via, Member> omit_if_none() const { return {name, member, is_required, {}}; }
     // Reads and writes the member with another codec (a lenient reader, say).
     template <class OtherCodec>
-    consteval Field<Owner, M, Omit, OtherCodec> via() const {
+    consteval Field<Owner, M, Omit, OtherCodec, Member> via() const {
         return {name, member, is_required, omit};
     }
 };
@@ -89,6 +91,23 @@ struct Field {
 template <class Owner, class M>
 consteval Field<Owner, M> field(std::string_view name, M Owner::*member) {
     return {name, member};
+}
+
+// A field reached through `reach(owner)`, a capture-less function returning a reference.
+template <class Owner, class Reach>
+consteval auto field_reached(std::string_view name, Reach reach) {
+    using M = std::remove_cvref_t<decltype(reach(std::declval<Owner&>()))>;
+    return Field<Owner, M, NeverOmit, Codec<M>, Reach>{name, reach};
+}
+
+// The member a field names in `owner`.
+template <class O, class F>
+constexpr decltype(auto) member_of(O& owner, const F& f) {
+    if constexpr (std::is_member_object_pointer_v<decltype(f.member)>) {
+        return (owner.*(f.member));
+    } else {
+        return f.member(owner);
+    }
 }
 
 // A record's fields in declared order, read with get_field<I> and apply_fields. A plain

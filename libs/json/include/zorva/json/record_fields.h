@@ -52,7 +52,7 @@ template <class T, std::size_t I>
 Result<void> read_field(Source& s, T& out) {
     constexpr auto& f = get_field<I>(RecordTraits<T>::description.fields);
     using F = std::remove_cvref_t<decltype(f)>;
-    return F::codec::read(s, out.*(f.member));
+    return F::codec::read(s, member_of(out, f));
 }
 
 // One reader per field, by index: a field is read through one indirect call.
@@ -131,7 +131,7 @@ void write_fields(Writer& w, const T& v) {
             (
                 [&] {
                     using F = std::remove_cvref_t<decltype(f)>;
-                    const auto& m = v.*(f.member);
+                    const auto& m = member_of(v, f);
                     if (f.omit(m)) return;
                     w.key(f.name);
                     F::codec::write(w, m);

@@ -82,7 +82,7 @@ void append_debug_text(std::string& out, const T& v) {
                         first = false;
                         out += f.name;
                         out += ": ";
-                        append_debug_text(out, v.*(f.member));
+                        append_debug_text(out, json::member_of(v, f));
                     }(),
                     ...);
             },

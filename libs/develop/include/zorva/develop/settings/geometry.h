@@ -12,6 +12,7 @@
 #include "zorva/geom/homography.h"
 #include "zorva/geom/point.h"
 #include "zorva/json/describe.h"
+#include "zorva/json/rare.h"
 
 namespace zorva::develop::settings {
 
@@ -39,8 +40,9 @@ struct Geometry {
 
     Upright upright = Upright::Off;
     std::vector<Guide> guides;
-    // The analysis result of the current automatic mode, in the frame's centred coordinates.
-    std::optional<geom::homography::Homography> upright_transform;
+    // The analysis result of the current automatic mode, in the frame's centred coordinates;
+    // out of line, as most documents have none.
+    json::Rare<geom::homography::Homography> upright_transform;
     double vertical = 0.0;
     double horizontal = 0.0;
     double rotate = 0.0;  // degrees
