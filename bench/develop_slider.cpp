@@ -11,12 +11,15 @@
 //                        panel is drawn before the view), queue (from that frame's end to a
 //                        worker's start; 0 when the job started before), render (the job),
 //                        upload (from the job's end to the end of the frame showing it: the
-//                        wait for that frame, the texture upload, the drawing). Counters:
-//                        p50_ms, p99_ms, p50 of each part, ui_frame_ms (ZorvaApp::ui's own
-//                        time per frame, median) and frame_wall_ms (a frame from its input to its
-//                        being on screen: ui, OpenGL's drawing and the swap, median),
-//                        damage_share (the share of the window a presented frame drew,
-//                        median) and presented_bytes (the bytes it put on screen, median).
+//                        wait for that frame, the texture upload, the drawing). A draft that
+//                        comes within the loupe's short wait shows in the set's own frame: its
+//                        step ends there. Counters: p50_ms, p99_ms, p50 of each part,
+//                        own_frame (the share of steps shown in the set's own frame),
+//                        ui_frame_ms (ZorvaApp::ui's own time per frame, median) and
+//                        frame_wall_ms (a frame from its input to its being on screen: ui,
+//                        OpenGL's drawing and the swap, median), damage_share (the share of
+//                        the window a presented frame drew, median) and presented_bytes (the
+//                        bytes it put on screen, median).
 //   drag/pinned:0|1/half:0|1/hd:0|1
 //                        a drag at 60 pointer events a second for 5 seconds, frames as the
 //                        shell runs them: new_pictures_per_s (Main pictures of new values shown).
@@ -210,6 +213,7 @@ struct Presented {
 
 struct Step {
     Clock::time_point set, requested, started, finished, shown;
+    bool own_frame = false;  // shown in the frame that set the value
 };
 
 struct Latency {
@@ -230,6 +234,7 @@ std::expected<Latency, std::string> latency(bool pinned, Loupe loupe) {
     float x = 0, y = 0, dx = 1;
     std::optional<Clock::time_point> requested_at;
     std::optional<std::uint64_t> before_key, wanted;
+    bool own_frame = false;
     std::size_t sets_before = 0, waited = 0, skipped = 0;
     std::string failed;
     const auto started = Clock::now();
@@ -268,6 +273,7 @@ std::expected<Latency, std::string> latency(bool pinned, Loupe loupe) {
                 sets_before = a.sets;
                 requested_at.reset();
                 wanted.reset();
+                own_frame = false;
                 waited = 0;
                 phase = Phase::Wait;
                 return true;
@@ -305,6 +311,15 @@ std::expected<Latency, std::string> latency(bool pinned, Loupe loupe) {
             wanted = r;
             requested_at = now;
         }
+        // A draft that came within the loupe's short wait is on screen in the set's own frame,
+        // its request already answered: the step ends there, asked and shown in that frame.
+        if (const auto shown = a.shown_main(); !wanted && waited == 0 && shown && shown != before_key) {
+            if (const auto ran = a.jobs->times(*shown); ran && a.set_at && ran->first >= *a.set_at) {
+                wanted = shown;
+                requested_at = now;
+                own_frame = true;
+            }
+        }
         // A value whose picture the loupe did not ask for anew (as the drag's scale took over)
         // is left out; the drag moves on.
         if (!wanted && ++waited > 30) {
@@ -315,7 +330,7 @@ std::expected<Latency, std::string> latency(bool pinned, Loupe loupe) {
         if (!wanted || a.shown_main() != wanted) return;
         const auto ran = a.jobs->times(*wanted);
         if (!ran) return;
-        out.steps.push_back({*a.set_at, *requested_at, ran->first, ran->second, now});
+        out.steps.push_back({*a.set_at, *requested_at, ran->first, ran->second, now, own_frame});
         phase = Phase::Move;
     };
     const auto ran = ui::testing::run_app(a.app, script, window_width(loupe), window_height(loupe), ui::shell::Renderer::glow,
@@ -338,6 +353,7 @@ void BM_latency(benchmark::State& state) {
     const bool pinned = state.range(0) != 0;
     const bool half = state.range(1) != 0 || state.range(2) != 0;
     std::vector<double> total, command, queue, render, upload, frames, walls, shares, bytes;
+    std::size_t own_frame = 0;
     std::size_t skipped = 0;
     for (auto _ : state) {
         auto run = latency(pinned, loupe_of(state));
@@ -354,6 +370,7 @@ void BM_latency(benchmark::State& state) {
             queue.push_back(std::max(0.0, ms_since(s.requested, s.started)));
             render.push_back(ms_since(s.started, s.finished));
             upload.push_back(ms_since(s.finished, s.shown));
+            own_frame += s.own_frame ? 1 : 0;
         }
         frames.insert(frames.end(), run->frame_ms.begin(), run->frame_ms.end());
         walls.insert(walls.end(), run->frame_wall_ms.begin(), run->frame_wall_ms.end());
@@ -373,6 +390,7 @@ void BM_latency(benchmark::State& state) {
     state.counters["ui_frame_ms"] = quantile(frames, 0.5);
     state.counters["frame_wall_ms"] = quantile(walls, 0.5);
     state.counters["skipped"] = static_cast<double>(skipped);
+    state.counters["own_frame"] = total.empty() ? 0.0 : static_cast<double>(own_frame) / static_cast<double>(total.size());
     state.counters["damage_share"] = quantile(shares, 0.5);
     state.counters["presented_bytes"] = quantile(bytes, 0.5);
 }

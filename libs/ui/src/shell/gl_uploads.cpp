@@ -8,15 +8,90 @@
 // Pixels written over part of an existing texture go through a pixel-unpack buffer: the
 // picture is copied once into memory the driver owns and the texture is written from there,
 // so the call returns without the driver keeping or converting the caller's pixels. Two
-// buffers are used by turns, each orphaned before it is written, so that a write never waits
-// for the driver to finish reading the one before. Nothing is ever read back.
+// buffers are used by turns, so that a write never waits for the driver to finish reading
+// the one before. Where the context can, they stay mapped for its life: orphaning gave each
+// write fresh memory, whose pages the copy into it then faulted in and cleared one by one (on
+// llvmpipe a loupe picture's write and the drawing after it took about a millisecond more);
+// a buffer is written again only once the texture write that read it has passed. Nothing is
+// ever read back.
 namespace zorva::ui::shell {
 
+namespace {
+
+// The largest write a kept buffer takes (a 4K screen's loupe picture): a larger one would
+// keep that much memory for the window's life.
+constexpr std::size_t KEPT_MOST = std::size_t{48} << 20;
+constexpr GLbitfield KEPT_MAPPED = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+// How long a write waits for the driver to have read a buffer: a frame's work at most.
+constexpr GLuint64 READ_WAIT_NS = 1'000'000'000;
+
+bool can_keep_mapped() {
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major > 4 || (major == 4 && minor >= 4)) return true;
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (name && std::strcmp(name, "GL_ARB_buffer_storage") == 0) return true;
+    }
+    return false;
+}
+
+void forget(UploadBuffers::Buffer& b) {
+    if (b.read) glDeleteSync(b.read);
+    if (b.name) glDeleteBuffers(1, &b.name);
+    b = {};
+}
+
+// The buffer mapped with room for `bytes`, once the driver has read what it held; none when
+// it cannot be made.
+void* kept_buffer(UploadBuffers::Buffer& b, std::size_t bytes) {
+    if (b.size < bytes) {
+        forget(b);
+        glGenBuffers(1, &b.name);
+        if (!b.name) return nullptr;
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, b.name);
+        glBufferStorage(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, KEPT_MAPPED);
+        b.mapped = glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), KEPT_MAPPED);
+        if (!b.mapped) {
+            glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+            forget(b);
+            return nullptr;
+        }
+        b.size = bytes;
+        return b.mapped;
+    }
+    if (b.read) {
+        // Still read after that long (a driver stuck), the write goes from the caller's pixels.
+        const GLenum waited = glClientWaitSync(b.read, GL_SYNC_FLUSH_COMMANDS_BIT, READ_WAIT_NS);
+        if (waited != GL_ALREADY_SIGNALED && waited != GL_CONDITION_SATISFIED) return nullptr;
+        glDeleteSync(b.read);
+        b.read = nullptr;
+    }
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, b.name);
+    return b.mapped;
+}
+
+// An orphaned buffer mapped for this write alone; none when it cannot be.
+void* orphaned_buffer(UploadBuffers::Buffer& b, std::size_t bytes) {
+    if (!b.name) glGenBuffers(1, &b.name);
+    if (!b.name) return nullptr;
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, b.name);
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_DRAW);
+    return glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
+                            GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+}
+
+}  // namespace
+
 void UploadBuffers::release() {
-    for (GLuint& name : names)
-        if (name) glDeleteBuffers(1, &name);
-    names = {};
+    // Deleting a buffer unmaps it.
+    for (Buffer& b : kept) forget(b);
+    for (Buffer& b : orphaned) forget(b);
     next = 0;
+    kept_mapped.reset();
 }
 
 void gl_write_part(UploadBuffers& buffers, std::size_t x, std::size_t y, std::size_t width, std::size_t height,
@@ -24,25 +99,22 @@ void gl_write_part(UploadBuffers& buffers, std::size_t x, std::size_t y, std::si
     if (width == 0 || height == 0 || !rgba) return;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    const auto bytes = static_cast<GLsizeiptr>(width * height * 4);
-    GLuint& name = buffers.names[buffers.next];
-    buffers.next = (buffers.next + 1) % buffers.names.size();
-    if (!name) glGenBuffers(1, &name);
-    void* mapped = nullptr;
-    if (name) {
-        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, name);
-        glBufferData(GL_PIXEL_UNPACK_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-        mapped = glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
-    }
+    const std::size_t bytes = width * height * 4;
+    if (!buffers.kept_mapped) buffers.kept_mapped = can_keep_mapped();
+    const bool kept = *buffers.kept_mapped && bytes <= KEPT_MOST;
+    UploadBuffers::Buffer& b = (kept ? buffers.kept : buffers.orphaned)[buffers.next];
+    buffers.next = (buffers.next + 1) % buffers.kept.size();
+    void* mapped = kept ? kept_buffer(b, bytes) : orphaned_buffer(b, bytes);
     const void* from = rgba;
     if (mapped) {
-        std::memcpy(mapped, rgba, static_cast<std::size_t>(bytes));
+        std::memcpy(mapped, rgba, bytes);
         // A buffer whose contents were lost while mapped is written from the caller's pixels.
-        if (glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER) == GL_TRUE) from = nullptr;
+        if (kept || glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER) == GL_TRUE) from = nullptr;
     }
     if (from) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(width),
                     static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE, from);
+    if (!from && kept) b.read = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
 }
 

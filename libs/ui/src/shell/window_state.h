@@ -102,10 +102,19 @@ struct SubBuffers {
     explicit operator bool() const { return copy != nullptr; }
 };
 
-// The pixel-unpack buffers texture writes go through (gl_uploads.cpp), used by turns.
+// The pixel-unpack buffers texture writes go through (gl_uploads.cpp), used by turns: kept
+// mapped for the context's life where it can (up to a size), else orphaned and mapped for
+// each write.
 struct UploadBuffers {
-    std::array<GLuint, 2> names{};
+    struct Buffer {
+        GLuint name = 0;
+        void* mapped = nullptr;  // kept mapped
+        std::size_t size = 0;    // its bytes, when kept mapped
+        GLsync read = nullptr;   // passed once the texture write that read it is done
+    };
+    std::array<Buffer, 2> kept{}, orphaned{};
     std::size_t next = 0;
+    std::optional<bool> kept_mapped;  // the context can keep buffers mapped; asked at the first write
     // While the context is current.
     void release();
 };
