@@ -160,7 +160,7 @@ Applied CatalogAccess::on(ops::SetContent& op) {
     std::swap(photo.file_size, op.file_size);
     std::swap(photo.content_hash, op.content_hash);
     swap(photo.preview_only, op.preview_only);  // the record holds it out of line
-    std::swap(photo.preview_checked, op.preview_checked);
+    swap(photo.preview_checked, op.preview_checked);  // a compact text in the record
     return std::move(op);
 }
 

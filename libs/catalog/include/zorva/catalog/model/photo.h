@@ -20,6 +20,7 @@
 
 #include "zorva/catalog/model/analysis.h"
 #include "zorva/catalog/model/camera_data.h"
+#include "zorva/catalog/model/compact_text.h"
 #include "zorva/catalog/model/finite.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/catalog/model/labels.h"
@@ -77,7 +78,7 @@ struct Photo {
     Rare<SharedSettings> import_look;
     Rare<Analysis> analysis;
     Rare<std::string> preview_only;  // why only the embedded preview can be shown
-    std::string preview_checked;  // the program version that decided preview_only
+    CompactText preview_checked;  // the program version that decided preview_only
     Rare<std::uint64_t> local_baseline;  // fingerprint when first recorded
     std::optional<Shared<EmbeddedLens>> embedded_lens;
 

@@ -1,0 +1,36 @@
+#pragma once
+// Texts met during one read, each held once: a text met again is the same shared text,
+// so that a library's thousands of photos from one camera hold one camera text.
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <unordered_set>
+
+#include "zorva/catalog/model/compact_text.h"
+
+namespace zorva::catalog::model {
+
+class TextPool {
+public:
+    CompactText intern(std::string_view text) {
+        if (text.empty()) return {};
+        const auto found = texts_.find(text);
+        if (found != texts_.end()) return *found;
+        return *texts_.emplace(text).first;
+    }
+    std::size_t size() const { return texts_.size(); }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view t) const noexcept { return std::hash<std::string_view>{}(t); }
+    };
+    struct Equal {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
+    };
+    std::unordered_set<CompactText, Hash, Equal> texts_;
+};
+
+}  // namespace zorva::catalog::model
