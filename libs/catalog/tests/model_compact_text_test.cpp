@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalog_samples.h"
 #include "json_inputs.h"
 #include "model_samples.h"
 #include "zorva/catalog/model/meta.h"
@@ -170,6 +171,33 @@ TEST(CompactText, MetadataTextsSetAndUnsetWriteAsBefore) {
     zj::TextReader reader;
     ASSERT_TRUE(reader.read(none_text, [&](zj::Source& s) { return zj::Codec<zm::Meta>::read(s, reused); }));
     EXPECT_EQ(reused, zm::Meta{});
+}
+
+// Records added or given new metadata apart, with equal cameras, keywords and formats, hold
+// one text each once the catalog has them; their other texts stay their own.
+TEST(CompactText, TheCatalogHoldsRepeatedTextsOnce) {
+    zorva::catalog::Catalog c;
+    for (std::uint64_t id = 1; id <= 2; ++id) {
+        zm::Photo p = zorva_test::photo_with_id(id);
+        p.format = std::string("CR3");
+        p.meta.camera = std::string("Canon EOS R5");
+        p.meta.keywords = {std::string("Places|Iceland|Reykjavik")};
+        p.meta.title = std::string("Harbour at dawn, first light");
+        zorva_test::must_apply(c, zorva::catalog::ops::AddPhoto{std::move(p)});
+    }
+    const auto& a = *c.photo(zm::PhotoId{1});
+    const auto& b = *c.photo(zm::PhotoId{2});
+    EXPECT_EQ(a.format.data(), b.format.data());
+    EXPECT_EQ(a.meta.camera.data(), b.meta.camera.data());
+    EXPECT_EQ(a.meta.keywords[0].data(), b.meta.keywords[0].data());
+    EXPECT_EQ(a.meta.title, b.meta.title);
+
+    zm::Meta changed = b.meta;
+    changed.lens = std::string("RF24-70mm F2.8 L IS USM");
+    changed.camera = std::string("Canon EOS R5");
+    zorva_test::must_apply(c, zorva::catalog::ops::SetMeta{zm::PhotoId{2}, changed});
+    EXPECT_EQ(c.photo(zm::PhotoId{2})->meta.camera.data(), a.meta.camera.data());
+    EXPECT_EQ(c.photo(zm::PhotoId{2})->meta, changed);
 }
 
 }  // namespace

@@ -55,3 +55,19 @@ json::Result<void> PooledTexts::read(json::Source& s, Value& out) {
 }
 
 }  // namespace zorva::catalog::model::detail
+
+namespace zorva::catalog::model {
+
+void share_texts(Meta& m, TextPool& pool) {
+    for (CompactText* text : {&m.camera, &m.lens, &m.shutter, &m.location, &m.city, &m.state, &m.country,
+                              &m.copyright, &m.usage_terms, &m.copyright_url, &m.creator})
+        *text = pool.intern(*text);
+    for (CompactText& keyword : m.keywords) keyword = pool.intern(keyword);
+}
+
+void share_texts(Photo& photo, TextPool& pool) {
+    share_texts(photo.meta, pool);
+    photo.format = pool.intern(photo.format);
+}
+
+}  // namespace zorva::catalog::model

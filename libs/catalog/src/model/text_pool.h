@@ -1,6 +1,7 @@
 #pragma once
-// Texts met during one read, each held once: a text met again is the same shared text,
-// so that a library's thousands of photos from one camera hold one camera text.
+// Texts met during one read, or by one catalog, each held once: a text met again is the same
+// shared text, so that a library's thousands of photos from one camera hold one camera text
+// (and a walk over them reads it from the cache).
 
 #include <cstddef>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <unordered_set>
 
 #include "zorva/catalog/model/compact_text.h"
+#include "zorva/catalog/model/photo.h"
 
 namespace zorva::catalog::model {
 
@@ -18,6 +20,11 @@ public:
         const auto found = texts_.find(text);
         if (found != texts_.end()) return *found;
         return *texts_.emplace(text).first;
+    }
+    // The held text equal to `text`, which is held from now on when none is.
+    CompactText intern(const CompactText& text) {
+        if (text.empty()) return {};
+        return *texts_.insert(text).first;
     }
     std::size_t size() const { return texts_.size(); }
 
@@ -32,5 +39,10 @@ private:
     };
     std::unordered_set<CompactText, Hash, Equal> texts_;
 };
+
+// The texts of a record that repeat across photos (the ones its JSON reads through the pool:
+// camera, lens, shutter, place, rights, keywords and the format), each made the pool's copy.
+void share_texts(Meta& meta, TextPool& pool);
+void share_texts(Photo& photo, TextPool& pool);
 
 }  // namespace zorva::catalog::model
