@@ -36,7 +36,7 @@ struct CatalogFixture {
     }
 
     std::vector<std::string> keywords_of(std::uint64_t id) const {
-        return catalog.find_photo(zc::model::PhotoId{id})->meta.keywords;
+        return std::vector<std::string>(catalog.find_photo(zc::model::PhotoId{id})->meta.keywords);
     }
 
     // "path" for every listed entry, key order, with "*" when it is the default parent

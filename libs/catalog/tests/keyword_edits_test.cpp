@@ -205,7 +205,7 @@ TEST(KeywordEdits, ApplyGivesTheResultAndTheInverseRestores) {
         ASSERT_TRUE(inverse) << inverse.error().message();
         for (const auto& [id, p] : before.photos()) {
             const auto it = c.expect->photos.find(id.value);
-            EXPECT_EQ(f.keywords_of(id.value), it == c.expect->photos.end() ? p->meta.keywords : it->second)
+            EXPECT_EQ(f.keywords_of(id.value), it == c.expect->photos.end() ? std::vector<std::string>(p->meta.keywords) : it->second)
                 << "photo " << id.value;
             // Only the keywords change.
             zm::Meta meta = f.catalog.find_photo(id)->meta;

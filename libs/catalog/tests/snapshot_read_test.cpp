@@ -257,6 +257,33 @@ TEST(SnapshotRead, IdenticalDocumentsAreSharedAndStillRepaired) {
     EXPECT_EQ(a->develop.handle(), b->develop.handle());
 }
 
+TEST(SnapshotRead, RepeatedTextsAreHeldOnce) {
+    // A camera, lens and keywords many photos share are one text each when one worker reads
+    // them; texts that differ stay apart.
+    zc::Catalog c;
+    for (std::uint64_t id = 1; id <= 3; ++id) {
+        zm::Photo p = photo_with_id(id);
+        p.meta.camera = "Canon EOS R5";
+        p.meta.lens = id == 3 ? "RF50mm F1.8 STM" : "RF24-70mm F2.8 L IS USM";
+        p.meta.keywords = {"Places|Iceland|Reykjavik", id == 3 ? "Sky" : "Sea"};
+        p.meta.title = "Harbour at dawn, first light";
+        must_apply(c, zo::AddPhoto{std::move(p)});
+    }
+    auto read = zjn::read_snapshot(zjn::snapshot_text(1, c), zjn::SnapshotReading{1, 1});
+    ASSERT_TRUE(read) << read.error().message();
+    EXPECT_TRUE(read->catalog == c);
+    const zm::Meta& a = read->catalog.photo(zm::PhotoId{1})->meta;
+    const zm::Meta& b = read->catalog.photo(zm::PhotoId{2})->meta;
+    const zm::Meta& other = read->catalog.photo(zm::PhotoId{3})->meta;
+    EXPECT_EQ(a.camera.data(), other.camera.data());
+    EXPECT_EQ(a.lens.data(), b.lens.data());
+    EXPECT_NE(a.lens.data(), other.lens.data());
+    EXPECT_EQ(a.keywords[0].data(), other.keywords[0].data());
+    EXPECT_EQ(a.keywords[1].data(), b.keywords[1].data());
+    EXPECT_EQ(other.keywords[1], "Sky");
+    EXPECT_EQ(a.title, b.title);
+}
+
 TEST(SnapshotRead, DocumentsAlikeButForOneDigitStayApart) {
     // Texts of one length that differ in a single byte: the sharing tells them apart by
     // their whole text, however it finds candidates, and the one met just before is no match.

@@ -66,7 +66,7 @@ TEST(FoldText, KnownForms) {
 }
 
 TEST(TextMatches, SearchesEachPhotoText) {
-    const std::vector<std::string> keywords = {"Places|\u00c9cosse", "Travel"};
+    const zorva::catalog::model::TextList keywords = {"Places|\u00c9cosse", "Travel"};
     zq::PhotoText photo{.file_name = "IMG_0042.CR3",
                         .title = "Sunset",
                         .caption = "",

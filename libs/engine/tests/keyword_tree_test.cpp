@@ -19,8 +19,8 @@ using namespace library_cmds;
 using nlohmann::json;
 using Texts = std::vector<std::string>;
 
-const Texts& keywords_of(const Session& s, std::uint64_t id) {
-    return s.library.catalog.find_photo(zm::PhotoId{id})->meta.keywords;
+Texts keywords_of(const Session& s, std::uint64_t id) {
+    return Texts(s.library.catalog.find_photo(zm::PhotoId{id})->meta.keywords);
 }
 
 void give(Session& s, std::uint64_t id, Texts keywords, bool deleted = false) {

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "core/access.h"
+#include "model/text_pool.h"
 #include "zorva/catalog/stacks/iso_seconds.h"
 #include "utf8_scan.h"
 
@@ -10,7 +11,9 @@ Applied CatalogAccess::on(ops::AddPhoto& op) {
     const PhotoId id = op.photo->id;
     if (c.photos_.contains(id)) return refuse(CatalogError::invalid("photo " + model::to_string(id) + " exists"));
     if (c.next_photo_ <= id.value) c.next_photo_ = id.value == U64_MAX ? U64_MAX : id.value + 1;
-    c.photos_.emplace(id, std::make_shared<model::Photo>(std::move(*op.photo)));
+    auto record = std::make_shared<model::Photo>(std::move(*op.photo));
+    model::share_texts(*record, c.texts());
+    c.photos_.emplace(id, std::move(record));
     c.indexes().photos_added_or_removed();
     c.index_noted(id, nullptr);
     return ops::RemovePhoto{id};
@@ -57,6 +60,7 @@ Applied CatalogAccess::on(ops::SetDevelop& op) {
 Applied CatalogAccess::on(ops::SetMeta& op) {
     auto p = c.photo_mut(op.id);
     if (!p) return refuse(p.error());
+    model::share_texts(*op.meta, c.texts());
     std::swap((*p)->meta, *op.meta);
     return std::move(op);
 }
@@ -147,7 +151,7 @@ Applied CatalogAccess::on(ops::Relink& op) {
     std::swap(photo.file_name, op.file_name);
     std::swap(photo.source, op.source);
     // Without a format the photo keeps its own, and the inverse leaves it alone too.
-    if (op.format) std::swap(photo.format, *op.format);
+    if (op.format) swap(photo.format, *op.format);
     return std::move(op);
 }
 
@@ -160,7 +164,7 @@ Applied CatalogAccess::on(ops::SetContent& op) {
     std::swap(photo.file_size, op.file_size);
     std::swap(photo.content_hash, op.content_hash);
     swap(photo.preview_only, op.preview_only);  // the record holds it out of line
-    std::swap(photo.preview_checked, op.preview_checked);
+    swap(photo.preview_checked, op.preview_checked);  // a compact text in the record
     return std::move(op);
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/access.h"
 #include "core/live_index.h"
+#include "model/text_pool.h"
 #include "utf8_scan.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/keywords/used.h"
@@ -70,6 +71,11 @@ Catalog& Catalog::operator=(const Catalog& other) {
 }
 
 Catalog::Catalog(Catalog&&) noexcept = default;
+
+model::TextPool& Catalog::texts() {
+    if (!texts_) texts_ = std::make_unique<model::TextPool>();
+    return *texts_;
+}
 Catalog& Catalog::operator=(Catalog&&) noexcept = default;
 Catalog::~Catalog() = default;
 

@@ -25,7 +25,7 @@ std::optional<std::string> resolve(const Catalog& c, std::string_view typed) {
 
 ops::SetMeta set_keywords(const model::Photo& p, std::vector<std::string> keywords) {
     model::Meta meta = p.meta;
-    meta.keywords = std::move(keywords);
+    meta.keywords = keywords;
     return ops::SetMeta{p.id, std::move(meta)};
 }
 
@@ -90,7 +90,7 @@ Built create_keyword_ops(const Catalog& catalog, std::string_view name, KeywordI
     for (auto id : photos) {
         const model::Photo* p = catalog.find_photo(id);
         if (p == nullptr) return std::unexpected(CatalogError::no_such_photo(id));
-        std::vector<std::string> keywords = p->meta.keywords;
+        std::vector<std::string> keywords(p->meta.keywords);
         keywords.push_back(path);
         dedupe(keywords);
         batch.ops.push_back(set_keywords(*p, std::move(keywords)));

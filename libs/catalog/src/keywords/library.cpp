@@ -56,6 +56,10 @@ ExportKeywords export_keywords(const Catalog& catalog, std::span<const std::stri
     return export_keywords(catalog.keyword_list(), keywords);
 }
 
+ExportKeywords export_keywords(const Catalog& catalog, std::span<const model::CompactText> keywords) {
+    return export_keywords(catalog.keyword_list(), model::plain_texts(keywords));
+}
+
 KeywordListFile keyword_list_text(const Catalog& catalog) {
     return write_keyword_list(keyword_tree(catalog), catalog.keyword_list());
 }

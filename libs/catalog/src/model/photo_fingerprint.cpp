@@ -21,7 +21,7 @@ bool has_folder(const Photo& p) {
 }
 
 bool untouched_metadata(const Meta& m) {
-    for (const std::string* text : {&m.title, &m.caption, &m.alt_text, &m.extended_description, &m.creator,
+    for (const CompactText* text : {&m.title, &m.caption, &m.alt_text, &m.extended_description, &m.creator,
                                     &m.copyright, &m.usage_terms, &m.copyright_url, &m.location, &m.city,
                                     &m.state, &m.country})
         if (!text->empty()) return false;

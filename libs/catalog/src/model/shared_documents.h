@@ -1,7 +1,8 @@
 #pragma once
 // Develop documents shared by their JSON text during one read: most photos of a library
 // hold one of a few documents (the untouched default above all), and reading the same
-// text always gives an equal document, so each distinct text is read once.
+// text always gives an equal document, so each distinct text is read once. Texts that
+// repeat across photos (camera, keywords) are shared the same way, through texts().
 //
 // Handed down as the read's context; the document reader then takes each document's text
 // whole and reads it with its own parser. An error then counts its position from the
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "model/text_pool.h"
 #include "zorva/catalog/model/shared_settings.h"
 #include "zorva/json/read.h"
 
@@ -30,6 +32,8 @@ public:
     // Their errors count from the document's start, so a caller wanting exact ones reads
     // again without sharing.
     bool failures_read_again() const override { return true; }
+    // Repeated texts, each held once (the pool owns what it holds: clear() keeps it).
+    TextPool& texts() { return texts_; }
 
 private:
     struct Entry {
@@ -49,6 +53,7 @@ private:
     // The last one found (a node of by_text_, which keeps its place): most photos hold the
     // same document as the photo before them.
     const Texts::value_type* last_ = nullptr;
+    TextPool texts_;
 };
 
 }  // namespace zorva::catalog::model

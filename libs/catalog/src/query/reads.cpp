@@ -22,6 +22,10 @@ ZORVA_FETCH void fetch_at(const void* p) { __builtin_prefetch(p); }
 // A short text lies inside the record, which is then fetched again at no cost.
 ZORVA_FETCH void fetch_pointed(const std::string& s) { fetch_at(s.data()); }
 
+// A compact text's held string (a short one's characters are in it); taking its address
+// reads nothing, and an empty text's is the one shared empty string.
+ZORVA_FETCH void fetch_pointed(const model::CompactText& s) { fetch_at(&s.str()); }
+
 ZORVA_FETCH void fetch_pointed(const std::optional<std::string>& s) {
     fetch_at(s ? s->data() : static_cast<const void*>(&s));
 }

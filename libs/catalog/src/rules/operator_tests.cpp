@@ -11,6 +11,7 @@
 #include "utf8_scan.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/dates/dates.h"
+#include "zorva/catalog/model/compact_text.h"
 #include "zorva/catalog/rules/evaluate.h"
 #include "zorva/catalog/rules/fields.h"
 
@@ -148,6 +149,7 @@ bool NamesTest::holds(std::span<const Name> names) const {
 
 template bool NamesTest::holds(std::span<const std::string>) const;
 template bool NamesTest::holds(std::span<const std::string_view>) const;
+template bool NamesTest::holds(std::span<const model::CompactText>) const;
 
 // ---- numbers ----
 

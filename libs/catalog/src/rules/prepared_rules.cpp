@@ -173,7 +173,7 @@ public:
             case FieldId::CaptureDate: return date_->holds(date_of(p.captured));
             case FieldId::ImportDate: return date_->holds(date_of(p.imported));
             case FieldId::EditDate: return date_->holds(date_of(p.edited));
-            case FieldId::Keywords: return names_->holds(std::span<const std::string>(m.keywords));
+            case FieldId::Keywords: return names_->holds(std::span<const model::CompactText>(m.keywords));
             case FieldId::KeywordCount: return number_->holds(true, static_cast<double>(p.keyword_count()));
             case FieldId::Person: {
                 const auto people = p.people();

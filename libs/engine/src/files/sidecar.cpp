@@ -48,8 +48,8 @@ std::string sidecar_packet_with(const catalog::model::Photo& photo, const catalo
         md.country = text(m.country);
         if (m.gps) md.gps = meta::GpsPosition{m.gps->first.get(), m.gps->second.get(), {}};
     }
-    md.keywords = m.keywords;
-    md.hierarchical_keywords = m.keywords;  // the paths, for programs that read the hierarchy
+    md.keywords = std::vector<std::string>(m.keywords);
+    md.hierarchical_keywords = md.keywords;  // the paths, for programs that read the hierarchy
     md.copyright_status = meta_fields::marked(m.copyright_status);
     if (photo.label) md.label = catalog.label_name(*photo.label);
     if (photo.captured) md.date_taken = meta::datetime::DateTime::parse_iso(*photo.captured);

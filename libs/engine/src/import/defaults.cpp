@@ -25,7 +25,7 @@ std::optional<std::string> ImportDefaults::preset_for(bool raw, std::string_view
 
 void apply_import_defaults(const Session& s, Photo& photo) {
     const ImportDefaults& defaults = s.library.prefs.import_defaults;
-    const auto fill_blank = [](std::string& field, std::string_view given) {
+    const auto fill_blank = [](catalog::model::CompactText& field, std::string_view given) {
         const auto trimmed = base::trim_white(given);
         if (base::trim_white(field).empty() && !trimmed.empty()) field = std::string(trimmed);
     };

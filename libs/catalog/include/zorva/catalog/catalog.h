@@ -43,6 +43,10 @@
 #include "zorva/json/describe.h"
 #include "zorva/json/function_ref.h"
 
+namespace zorva::catalog::model {
+class TextPool;
+}
+
 namespace zorva::catalog::index {
 class QueryIndex;
 struct LiveIndex;
@@ -317,6 +321,10 @@ private:
 
     std::unique_ptr<index::Indexes> indexes_;
     std::unique_ptr<index::LiveIndex> live_index_;
+    // The repeated texts of the records added or changed here, each held once; a copy of the
+    // catalog starts its own.
+    std::unique_ptr<model::TextPool> texts_;
+    model::TextPool& texts();
 };
 
 }  // namespace zorva::catalog

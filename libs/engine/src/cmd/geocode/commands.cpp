@@ -58,7 +58,7 @@ std::expected<std::shared_ptr<const gc::GeoNames>, EngineError> index_of(PlaceNa
 }
 
 // Sets `field` to `text` when there is text, over what it holds only with `overwrite`.
-void fill(std::string& field, const std::string& text, bool overwrite) {
+void fill(catalog::model::CompactText& field, const std::string& text, bool overwrite) {
     if (text.empty()) return;
     if (overwrite || base::trim_white(field).empty()) field = text;
 }

@@ -157,7 +157,7 @@ std::expected<std::optional<GpsChange>, EngineError> read_gps(const nlohmann::js
 
 // The twelve text fields of photo info with their parameter names, in the order
 // "photo.setMeta" applies them.
-using MetaText = std::pair<std::string_view, std::string catalog::model::Meta::*>;
+using MetaText = std::pair<std::string_view, catalog::model::CompactText catalog::model::Meta::*>;
 std::span<const MetaText> meta_text_fields();
 
 Outcome set_meta(Session& s, const nlohmann::json& params);

@@ -109,7 +109,9 @@ Outcome set_meta(Session& s, const Json& params) {
         if (status) meta.copyright_status = *status;
         for (const auto& [key, field] : META_TEXT_FIELDS)
             if (const auto text = str_param(params, key)) meta.*field = std::string(*text);
-        edit_keywords(meta.keywords, keywords);
+        std::vector<std::string> edited(meta.keywords);
+        edit_keywords(edited, keywords);
+        meta.keywords = edited;
         batch.ops.push_back(ops::SetMeta{id, std::move(meta)});
     }
     const std::size_t changed = batch.ops.size();

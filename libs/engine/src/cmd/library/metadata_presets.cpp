@@ -20,6 +20,7 @@ namespace zorva::engine::cmd::metadata {
 namespace {
 
 using Json = nlohmann::json;
+using catalog::model::CompactText;
 using catalog::model::Meta;
 
 constexpr std::string_view SAVE = "metadata.savePreset";
@@ -28,7 +29,7 @@ constexpr std::string_view APPLY = "metadata.applyPreset";
 
 struct TextKey {
     std::string_view key;
-    std::string Meta::* field;
+    CompactText Meta::* field;
 };
 constexpr TextKey TEXT_KEYS[] = {
     {"title", &Meta::title},       {"caption", &Meta::caption},           {"copyright", &Meta::copyright},
@@ -44,7 +45,7 @@ constexpr std::string_view FIELD_KEYS[] = {"title",    "caption",  "copyright", 
 constexpr std::string_view PHOTO_KEYS[] = {"copyright", "copyrightStatus", "usageTerms", "copyrightUrl", "creator",
                                            "location",  "city",            "state",      "country"};
 
-std::string Meta::* text_field(std::string_view key) {
+CompactText Meta::* text_field(std::string_view key) {
     for (const auto& [name, field] : TEXT_KEYS)
         if (name == key) return field;
     return nullptr;

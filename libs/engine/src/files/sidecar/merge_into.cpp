@@ -11,7 +11,7 @@ namespace zm = catalog::model;
 
 namespace {
 
-void take(std::string& field, const std::optional<std::string>& value) {
+void take(zm::CompactText& field, const std::optional<std::string>& value) {
     if (value) field = *value;
 }
 

@@ -82,7 +82,7 @@ std::string info_line(const catalog::model::Photo& photo, std::string_view grid_
         std::vector<std::string> parts;
         if (!m.shutter.empty()) {
             const bool plain = m.shutter.find('/') != std::string::npos || m.shutter.ends_with('s');
-            parts.push_back(plain ? m.shutter : m.shutter + " s");
+            parts.push_back(plain ? m.shutter.str() : m.shutter + " s");
         }
         if (m.aperture) {
             std::string f = fmt::format("{:.1f}", *m.aperture);

@@ -27,6 +27,7 @@ namespace zorva::ui::panels::right {
 namespace {
 
 using catalog::model::ColorLabel;
+using catalog::model::CompactText;
 using catalog::model::Meta;
 using catalog::model::Photo;
 using nlohmann::json;
@@ -49,7 +50,7 @@ constexpr std::array<LabelDot, 5> LABEL_DOTS{{
 // A text field of the table: its caption, key, the member of Meta it shows, its rows.
 struct FieldRow {
     std::string_view caption, key;
-    std::string Meta::* value;
+    CompactText Meta::* value;
     std::size_t rows;
 };
 // translated

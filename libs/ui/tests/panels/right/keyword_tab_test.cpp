@@ -92,7 +92,7 @@ struct Tab : Panel {
         return std::nullopt;
     }
     Texts keywords_of(std::uint64_t id) const {
-        return app.session().library.catalog.find_photo(zm::PhotoId{id})->meta.keywords;
+        return Texts(app.session().library.catalog.find_photo(zm::PhotoId{id})->meta.keywords);
     }
 };
 

@@ -32,6 +32,8 @@ std::vector<std::string> keyword_suggestions(const Catalog& catalog, std::span<c
                                              std::string_view typed, std::size_t limit);
 
 ExportKeywords export_keywords(const Catalog& catalog, std::span<const std::string> keywords);
+// A photo's own keywords.
+ExportKeywords export_keywords(const Catalog& catalog, std::span<const model::CompactText> keywords);
 
 // The whole keyword tree as keyword-list text.
 KeywordListFile keyword_list_text(const Catalog& catalog);

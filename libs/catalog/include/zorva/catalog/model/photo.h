@@ -20,10 +20,12 @@
 
 #include "zorva/catalog/model/analysis.h"
 #include "zorva/catalog/model/camera_data.h"
+#include "zorva/catalog/model/compact_text.h"
 #include "zorva/catalog/model/finite.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/catalog/model/labels.h"
 #include "zorva/catalog/model/meta.h"
+#include "zorva/catalog/model/pooled_text_json.h"
 #include "zorva/catalog/model/rare.h"
 #include "zorva/catalog/model/record_json.h"
 #include "zorva/catalog/model/shared.h"
@@ -62,7 +64,7 @@ struct Photo {
     std::string imported;  // UTC, 19 characters
     std::optional<std::string> edited;  // UTC time of the latest develop edit
     std::optional<PhotoId> copy_of;  // set on a virtual copy
-    std::string format;  // "CR3", "JPG": the extension in upper case at import
+    CompactText format;  // "CR3", "JPG": the extension in upper case at import, shared by most photos
     Meta meta;
     Source source;
     SharedSettings develop;
@@ -77,7 +79,7 @@ struct Photo {
     Rare<SharedSettings> import_look;
     Rare<Analysis> analysis;
     Rare<std::string> preview_only;  // why only the embedded preview can be shown
-    std::string preview_checked;  // the program version that decided preview_only
+    CompactText preview_checked;  // the program version that decided preview_only
     Rare<std::uint64_t> local_baseline;  // fingerprint when first recorded
     std::optional<Shared<EmbeddedLens>> embedded_lens;
 
@@ -152,7 +154,7 @@ constexpr auto json_record(std::type_identity<Photo>) {
     return json::record(
         "Photo", field("id", &P::id).required(), field("source", &P::source).required(),
         field("file_name", &P::file_name).required(), field("kind", &P::kind),
-        field("format", &P::format).required(), field("width", &P::width).required(),
+        field("format", &P::format).required().via<detail::PooledText>(), field("width", &P::width).required(),
         field("height", &P::height).required(), field("file_size", &P::file_size), field("captured", &P::captured),
         field("imported", &P::imported).required(), field("meta", &P::meta), field("rating", &P::rating),
         field("flag", &P::flag), field("label", &P::label), field("develop", &P::develop).required(),

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "zorva/catalog/model/compact_text.h"
+
 namespace zorva::catalog::query {
 
 // The one folding of every search, keyword and name comparison of the catalog:
@@ -21,7 +23,7 @@ struct PhotoText {
     std::string_view lens;
     std::string_view location;
     std::string_view format;
-    std::span<const std::string> keywords;
+    std::span<const model::CompactText> keywords;
 };
 
 // Whether the already folded word occurs in the folded form of any of the texts.

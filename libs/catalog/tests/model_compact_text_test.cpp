@@ -1,0 +1,203 @@
+// The records' compact text stands in for a std::string: the same JSON, the same reading,
+// comparing and hashing, copies that share, and an empty text that holds nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "catalog_samples.h"
+#include "json_inputs.h"
+#include "model_samples.h"
+#include "zorva/catalog/model/meta.h"
+#include "zorva/json/json.h"
+#include "zorva/json/read.h"
+
+namespace zj = zorva::json;
+namespace zm = zorva::catalog::model;
+using zm::CompactText;
+using zorva_test::error_of;
+
+namespace {
+
+static_assert(sizeof(CompactText) == sizeof(void*));
+
+const std::vector<std::string>& sample_texts() {
+    static const std::vector<std::string> texts = {
+        "",
+        "a",
+        std::string(15, 's'),  // the longest a std::string holds in place
+        std::string(16, 'l'),
+        std::string(300, 'x') + "\u00e9",
+        "Zo\u00eb \u2615 \u6771\u4eac \U0001F600",
+        zorva_test::AWKWARD,
+        std::string("nul\0inside", 10),
+    };
+    return texts;
+}
+
+TEST(CompactText, ReadsWritesAndComparesAsTheString) {
+    for (const std::string& s : sample_texts()) {
+        SCOPED_TRACE(zj::to_text(s));
+        const CompactText t(s);
+        EXPECT_EQ(t.empty(), s.empty());
+        EXPECT_EQ(t.size(), s.size());
+        EXPECT_EQ(t.str(), s);
+        EXPECT_EQ(std::string_view(t), s);
+        EXPECT_EQ(std::memcmp(t.c_str(), s.c_str(), s.size() + 1), 0);
+        EXPECT_TRUE(t == s && s == t && t == std::string_view(s) && t == CompactText(s));
+        EXPECT_EQ(std::hash<CompactText>{}(t), std::hash<std::string_view>{}(s));
+
+        // The JSON is the string's, and reads back to the same text.
+        EXPECT_EQ(zj::to_text(t), zj::to_text(s));
+        auto back = zj::from_text<CompactText>(zj::to_text(s));
+        ASSERT_TRUE(back) << error_of(back);
+        EXPECT_EQ(*back, t);
+
+        // Every way of assigning gives the same text.
+        CompactText from_view, from_string, from_moved, from_chars;
+        from_view = std::string_view(s);
+        from_string = s;
+        std::string moving = s;
+        from_moved = std::move(moving);
+        from_chars = std::string(s).c_str();
+        EXPECT_EQ(from_view, t);
+        EXPECT_EQ(from_string, t);
+        EXPECT_EQ(from_moved, t);
+        EXPECT_EQ(from_chars, std::string_view(s.c_str()));  // stops at a NUL, as a C string does
+
+        // A copy shares the text; a move leaves the source empty; clearing leaves nothing.
+        CompactText copy = t;
+        EXPECT_EQ(copy, t);
+        EXPECT_EQ(copy.data(), t.data());
+        CompactText moved = std::move(copy);
+        EXPECT_TRUE(copy.empty());  // NOLINT: what a move leaves is part of the type's promise
+        EXPECT_EQ(copy, CompactText{});
+        EXPECT_EQ(moved, t);
+        moved.clear();
+        EXPECT_TRUE(moved.empty());
+        EXPECT_EQ(moved, CompactText{});
+        EXPECT_EQ(moved.str(), "");
+        EXPECT_EQ(t, s);  // the copies' changes left the original alone
+
+        // Assigning over a shared text changes only the one assigned.
+        CompactText other = t;
+        other = "changed";
+        EXPECT_EQ(t, s);
+        EXPECT_EQ(other, "changed");
+    }
+}
+
+TEST(CompactText, OrdersAsTheStrings) {
+    const auto& texts = sample_texts();
+    for (const auto& a : texts)
+        for (const auto& b : texts) {
+            EXPECT_EQ(CompactText(a) == CompactText(b), a == b);
+            EXPECT_EQ(CompactText(a) < CompactText(b), a < b) << a << " / " << b;
+            EXPECT_EQ(CompactText(a) < b, a < b);
+        }
+}
+
+TEST(CompactText, TradesWithAPlainString) {
+    CompactText held("old");
+    std::string plain = "new";
+    swap(held, plain);
+    EXPECT_EQ(held, "new");
+    EXPECT_EQ(plain, "old");
+    std::string empty;
+    swap(held, empty);
+    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(empty, "new");
+}
+
+TEST(TextList, StandsInForAListOfStrings) {
+    const std::vector<std::string> plain = {"Places|France", "", zorva_test::AWKWARD};
+    zm::TextList list = plain;
+    EXPECT_EQ(list, plain);
+    EXPECT_EQ(std::vector<std::string>(list), plain);
+    EXPECT_EQ(zj::to_text(zm::Meta{.keywords = list}).find(zj::to_text(plain)) != std::string::npos, true);
+    std::vector<std::string> reordered = {plain[2], plain[1], plain[0]};
+    EXPECT_FALSE(list == reordered);
+    EXPECT_EQ(std::ranges::count(list, std::string("Places|France")), 1);
+    EXPECT_EQ(std::ranges::find(list, std::string_view("")) - list.begin(), 1);
+    EXPECT_FALSE(list == std::vector<std::string>(plain.begin(), plain.end() - 1));
+}
+
+// The record's texts, every one set and every one empty, write the text a record of plain
+// strings wrote, and read back to the same record.
+TEST(CompactText, MetadataTextsSetAndUnsetWriteAsBefore) {
+    zm::Meta all;
+    all.camera = "Canon EOS R5";
+    all.lens = "RF24-70mm F2.8 L IS USM";
+    all.shutter = "1/250";
+    all.location = "Old Town";
+    all.city = "Edinburgh";
+    all.state = "Scotland";
+    all.country = "United Kingdom";
+    all.title = zorva_test::AWKWARD;
+    all.caption = "Zo\u00eb \u2615";
+    all.alt_text = "alt";
+    all.extended_description = std::string(300, 'd');
+    all.copyright = "\u00a9 2026";
+    all.usage_terms = "terms";
+    all.copyright_url = "https://example.org/";
+    all.creator = "Ann \"A\" Lee";
+    all.keywords = {"Places|Scotland", "sea"};
+    const std::string escaped = zj::to_text(zorva_test::AWKWARD);
+    const std::string all_text =
+        R"({"camera":"Canon EOS R5","lens":"RF24-70mm F2.8 L IS USM","focal_mm":null,"aperture":null,)"
+        R"("shutter":"1/250","iso":null,"location":"Old Town","city":"Edinburgh","state":"Scotland",)"
+        R"("country":"United Kingdom","gps":null,"title":)" + escaped + R"(,"caption":"Zoë ☕","alt_text":"alt",)"
+        R"("extended_description":")" + std::string(300, 'd') + R"(","copyright":"© 2026",)"
+        R"("usage_terms":"terms","copyright_url":"https://example.org/","creator":"Ann \"A\" Lee",)"
+        R"("keywords":["Places|Scotland","sea"]})";
+    const std::string none_text =
+        R"({"camera":"","lens":"","focal_mm":null,"aperture":null,"shutter":"","iso":null,"location":"","city":"",)"
+        R"("state":"","country":"","gps":null,"title":"","caption":"","alt_text":"","extended_description":"",)"
+        R"("copyright":"","creator":"","keywords":[]})";
+    for (const auto& [meta, text] : {std::pair{all, all_text}, std::pair{zm::Meta{}, none_text}}) {
+        EXPECT_EQ(zj::to_text(meta), text);
+        auto back = zj::from_text<zm::Meta>(text);
+        ASSERT_TRUE(back) << error_of(back);
+        EXPECT_EQ(*back, meta);
+        EXPECT_EQ(zj::to_text(*back), text);
+    }
+    // Read into a record that already held texts, empty ones empty it again.
+    zm::Meta reused = all;
+    zj::TextReader reader;
+    ASSERT_TRUE(reader.read(none_text, [&](zj::Source& s) { return zj::Codec<zm::Meta>::read(s, reused); }));
+    EXPECT_EQ(reused, zm::Meta{});
+}
+
+// Records added or given new metadata apart, with equal cameras, keywords and formats, hold
+// one text each once the catalog has them; their other texts stay their own.
+TEST(CompactText, TheCatalogHoldsRepeatedTextsOnce) {
+    zorva::catalog::Catalog c;
+    for (std::uint64_t id = 1; id <= 2; ++id) {
+        zm::Photo p = zorva_test::photo_with_id(id);
+        p.format = std::string("CR3");
+        p.meta.camera = std::string("Canon EOS R5");
+        p.meta.keywords = {std::string("Places|Iceland|Reykjavik")};
+        p.meta.title = std::string("Harbour at dawn, first light");
+        zorva_test::must_apply(c, zorva::catalog::ops::AddPhoto{std::move(p)});
+    }
+    const auto& a = *c.photo(zm::PhotoId{1});
+    const auto& b = *c.photo(zm::PhotoId{2});
+    EXPECT_EQ(a.format.data(), b.format.data());
+    EXPECT_EQ(a.meta.camera.data(), b.meta.camera.data());
+    EXPECT_EQ(a.meta.keywords[0].data(), b.meta.keywords[0].data());
+    EXPECT_EQ(a.meta.title, b.meta.title);
+
+    zm::Meta changed = b.meta;
+    changed.lens = std::string("RF24-70mm F2.8 L IS USM");
+    changed.camera = std::string("Canon EOS R5");
+    zorva_test::must_apply(c, zorva::catalog::ops::SetMeta{zm::PhotoId{2}, changed});
+    EXPECT_EQ(c.photo(zm::PhotoId{2})->meta.camera.data(), a.meta.camera.data());
+    EXPECT_EQ(c.photo(zm::PhotoId{2})->meta, changed);
+}
+
+}  // namespace
