@@ -243,9 +243,8 @@ void paint(const GridScope& scope, kit::Ui& ui, const catalog::model::Photo& pho
 
 }  // namespace
 
-bool cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_view, float pixels_per_point,
+bool cell(const GridFrameScope& scope, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_view, float pixels_per_point,
           CellPixels pixels) {
-    const GridScope scope(app);
     const catalog::model::Photo* photo = scope.session.library.catalog.find_photo(id);
     if (!photo) return false;
     kit::Context& ctx = ui.ctx();
@@ -261,7 +260,7 @@ bool cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_v
     // Cells of the band around the screen are asked for but cost no drawing while clipped.
     if (r.intersect(ui.painter().clip_rect()).is_positive()) paint(scope, ui, *photo, r, square, state, response.hovered(), pixels);
     pointer(scope, ui, response, *photo, state);
-    ui.context_menu(response, [&](kit::Ui& menu) { context_menu(app, menu, id); });
+    ui.context_menu(response, [&](kit::Ui& menu) { context_menu(MenuScope(scope, scope.runner), menu, id); });
     return true;
 }
 

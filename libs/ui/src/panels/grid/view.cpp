@@ -24,6 +24,7 @@
 #include "zorva/ui/texts/labels.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/panels/bars/chips.h"
+#include "zorva/ui/panels/context_menu/entries.h"
 #include "zorva/ui/panels/grid/empty_views.h"
 #include "zorva/ui/panels/bars/filterbar.h"
 #include "zorva/ui/panels/grid/grid.h"
@@ -52,8 +53,9 @@ NamedRect named(std::string name, Rect r) { return {std::move(name), r.min.x, r.
 
 // Recently Deleted's buttons, laid out from the right end of `area`: "Empty…", then, for a
 // selection holding deleted photos, "Delete Permanently…" and "Restore".
-void trash_actions(ZorvaApp& app, kit::Ui& ui, Rect area) {
-    const std::vector<PhotoId> deleted = menus::deleted_selection(app.session().library.view.selection, app.session().library.catalog);
+void trash_actions(const GridFrameScope& scope, kit::Ui& ui, Rect area) {
+    const std::vector<PhotoId> deleted =
+        menus::deleted_selection(scope.session.library.view.selection, scope.session.library.catalog);
     struct Action {
         std::string_view key, label;
     };
@@ -74,26 +76,26 @@ void trash_actions(ZorvaApp& app, kit::Ui& ui, Rect area) {
             if (a.key == "restorePhotos") {
                 nlohmann::json ids = nlohmann::json::array();
                 for (const PhotoId id : deleted) ids.push_back(id.value);
-                app.run_for_user("photo.restore", {{"ids", ids}});
+                (void)scope.commands.run_for_user("photo.restore", {{"ids", ids}});
             } else if (a.key == "deletePermanently") {
-                menus::confirm_delete_permanently(app);
-            } else if (const auto trash = engine::cmd::trash::summary(app.session()); trash.photos > 0) {
-                app.state().dialog = state::Dialog(state::dialogs::EmptyTrash{trash.photos, trash.bytes, false});
+                scope.runner.confirm_delete_permanently();
+            } else if (const auto trash = engine::cmd::trash::summary(scope.session); trash.photos > 0) {
+                scope.state.dialog = state::Dialog(state::dialogs::EmptyTrash{trash.photos, trash.bytes, false});
             }
         }
     });
 }
 
-void title_row(ZorvaApp& app, kit::Ui& ui, const std::string& count, bool trash_buttons) {
+void title_row(const GridFrameScope& scope, kit::Ui& ui, const std::string& count, bool trash_buttons) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     const auto [row, response] = ui.allocate_at_least_width(TITLE_HEIGHT, kit::Sense::hover());
     (void)response;
     ui.painter().rect_filled(row, 0, t.panel_dark);
-    const auto& view = app.session().library.view;
+    const auto& view = scope.session.library.view;
     const std::string title = view.source.kind == Kind::LibraryFolder && view.library_folder
                                   ? catalog::folders::folder_label(*view.library_folder)
-                                  : i18n::source_label(view.source, app.session().library.catalog);
+                                  : i18n::source_label(view.source, scope.session.library.catalog);
     const Galley count_g = text(count, 12.5f, false);
     const Rect count_rect = Rect::from_min_size({row.max.x - 20 - count_g.size().x, row.center().y - count_g.size().y / 2},
                                                 count_g.size());
@@ -111,7 +113,7 @@ void title_row(ZorvaApp& app, kit::Ui& ui, const std::string& count, bool trash_
     if (shown != title) ui.on_hover_text(ui.interact(title_rect, kit::Id::of("grid-title"), kit::Sense::hover()), title);
     if (trash_buttons) {
         const float left = std::min(title_rect.max.x + 12, count_rect.min.x - 12);
-        trash_actions(app, ui, Rect{{left, row.min.y + 6}, {count_rect.min.x - 12, row.max.y - 6}});
+        trash_actions(scope, ui, Rect{{left, row.min.y + 6}, {count_rect.min.x - 12, row.max.y - 6}});
     }
 }
 
@@ -225,8 +227,7 @@ struct Band {
     double top = 0, bottom = 0;
 };
 
-void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const PhotoId> visible, float ppp) {
-    const GridScope scope(app);
+void grid_body(const GridFrameScope& scope, kit::Ui& ui, std::uint64_t stamp, std::span<const PhotoId> visible, float ppp) {
     kit::Context& ctx = ui.ctx();
     const Rect area{ui.cursor(), ui.max_rect().max};
     if (area.height() <= 0 || area.width() <= 0) return;
@@ -313,7 +314,7 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
                 if (stacked != stacks->end())
                     badge = sense_stack_badge(scope, inner, visible[i], stacked->second.first, stacked->second.second,
                                               rect, key.square);
-                if (cell(app, inner, visible[i], rect, key.square, in_view, ppp, pixels) && background &&
+                if (cell(scope, inner, visible[i], rect, key.square, in_view, ppp, pixels) && background &&
                     rect.max.y > area.min.y && rect.min.y < area.max.y)
                     drawn.push_back(sr);
                 if (badge)
@@ -409,9 +410,11 @@ void toast_skipped(UserCommands& commands, kit::Context&, const nlohmann::json& 
 
 GridScope::GridScope(ZorvaApp& app) : GridScope(ViewScope(app), app.panel_state().browse) {}
 
-void show_inner(ZorvaApp& app, kit::Ui& ui) {
+GridFrameScope::GridFrameScope(ZorvaApp& app)
+    : GridFrameScope(GridScope(app), app.panel_state().caches, std::make_shared<photo_menu::AppRunner>(app)) {}
+
+void show_inner(const GridFrameScope& scope, kit::Ui& ui) {
     const Rect whole = ui.max_rect();
-    const GridScope scope(app);
     auto& s = scope.session;
     const auto [stamp, list] = s.visible_shared();
     const auto chips = engine::view::filter_chips(s.library.view.filter, s.library.catalog);
@@ -421,16 +424,16 @@ void show_inner(ZorvaApp& app, kit::Ui& ui) {
     if (s.library.view.source.kind == Kind::Folder && s.library.view.browse) {
         folder_header(scope, ui, count, local_count(scope, stamp, *list), *list);
     } else {
-        title_row(app, ui, count, s.library.view.source.kind == Kind::RecentlyDeleted && !list->empty());
+        title_row(scope, ui, count, s.library.view.source.kind == Kind::RecentlyDeleted && !list->empty());
     }
-    chips::show(app, ui, chips);
-    if (scope.state.filter_bar) filterbar::show(app, ui);
-    app.bridge().geometry().canvas_rect = named("canvas", whole);
+    chips::show(scope, ui, chips);
+    if (scope.state.filter_bar) filterbar::show(filterbar::BarScope(scope, scope.caches), ui);
+    scope.bridge.geometry().canvas_rect = named("canvas", whole);
     if (list->empty()) {
         empty_views(scope, ui, Rect{ui.cursor(), whole.max}, filtered);
         return;
     }
-    grid_body(app, ui, stamp, *list, ImGui::GetIO().DisplayFramebufferScale.x);
+    grid_body(scope, ui, stamp, *list, ImGui::GetIO().DisplayFramebufferScale.x);
 }
 
 }  // namespace zorva::ui::panels::grid

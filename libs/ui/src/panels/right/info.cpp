@@ -15,6 +15,8 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/menus/menus.h"
+#include "zorva/ui/panels/context_menu/context_menu.h"
+#include "zorva/ui/panels/context_menu/entries.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/panels/right/info_texts.h"
 #include "zorva/ui/panels/right/right.h"
@@ -128,8 +130,7 @@ void summary(const ViewScope& scope, kit::Ui& ui, const theme::Tokens& tokens, c
     label_row(scope, ui, tokens, photo);
 }
 
-void file_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Photo& photo) {
-    const ViewScope scope(app);
+void file_rows(const grid::MenuScope& scope, kit::Ui& ui, const theme::Tokens& tokens, const Photo& photo) {
     info_parts::caption(ui, i18n::tr(ROW_TEXTS[0]));
     info_parts::text_and_button(ui, photo.file_name, 0, tokens.text_strong, 22, 20, [&](kit::Ui& b) {
         if (widgets::icon_button(b, "infoRename", icons::Icon::Pencil, false, true, "Rename…", 20, 20).clicked())
@@ -141,7 +142,7 @@ void file_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Ph
     const auto* file = photo.source.as_file();
     const std::string_view path = file ? std::string_view(file->path) : i18n::tr(ROW_TEXTS[3]);
     std::function<void(kit::Ui&)> reveal;
-    if (menus::ui_enabled(app, "app.showInFinder"))
+    if (scope.runner.enabled("app.showInFinder"))
         reveal = [&](kit::Ui& b) {
             if (widgets::icon_button(b, "infoReveal", icons::Icon::Folder, false, true, "Show in Finder", 20, 20).clicked())
                 (void)scope.commands.run_for_user("app.showInFinder", json::object());
@@ -159,12 +160,11 @@ void file_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Ph
     ui.add_space(6);
 }
 
-void metadata(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Photo& photo, const Meta& meta) {
-    const ViewScope scope(app);
+void metadata(const grid::MenuScope& scope, kit::Ui& ui, const theme::Tokens& tokens, const Photo& photo, const Meta& meta) {
     fields(scope, ui, meta, FIELDS_BEFORE_STATUS);
     copyright_status(scope, ui, meta.copyright_status);
     fields(scope, ui, meta, FIELDS_AFTER_STATUS);
-    file_rows(app, ui, tokens, photo);
+    file_rows(scope, ui, tokens, photo);
     fields(scope, ui, meta, PLACE_FIELDS);
     info_place::gps_field(scope, ui, meta);
     if (meta.gps) info_place::map_rows(scope, ui, tokens, meta.gps->first.get(), meta.gps->second.get());
@@ -181,8 +181,7 @@ void metadata(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Pho
 
 }  // namespace
 
-void info(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId id) {
-    const ViewScope scope(app);
+void info(const grid::MenuScope& scope, kit::Ui& ui, catalog::model::PhotoId id) {
     // Held for the frame: a command run while drawing swaps the catalog's record, not this one.
     const auto photo = scope.session.library.catalog.photo(id);
     if (!photo) return;
@@ -191,7 +190,7 @@ void info(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId id) {
     content_frame(ui, [&](kit::Ui& f) { summary(scope, f, tokens, *photo); });
     widgets::divider(ui);
     const Meta meta = photo->meta;
-    content_frame(ui, [&](kit::Ui& f) { metadata(app, f, tokens, *photo, meta); });
+    content_frame(ui, [&](kit::Ui& f) { metadata(scope, f, tokens, *photo, meta); });
 }
 
 }  // namespace zorva::ui::panels::right

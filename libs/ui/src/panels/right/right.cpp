@@ -16,6 +16,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/fonts.h"
+#include "zorva/ui/panels/context_menu/context_menu.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/panels/masking.h"
 #include "zorva/ui/panels/profiles/profiles.h"

@@ -9,6 +9,7 @@
 
 #include "panels/right/right_fixture.h"
 #include "zorva/engine/files/availability.h"
+#include "zorva/ui/panels/context_menu/context_menu.h"
 #include "zorva/ui/panels/right/info.h"
 #include "fixtures/engine_answers.h"
 

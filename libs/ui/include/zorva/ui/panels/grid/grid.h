@@ -35,6 +35,7 @@ class Session;
 namespace zorva::ui {
 class ZorvaApp;
 class UserCommands;
+class Caches;
 }
 namespace zorva::ui::render {
 class Renderer;
@@ -65,6 +66,28 @@ struct GridScope : ViewScope {
     GridScope(ZorvaApp& app);  // NOLINT(google-explicit-constructor)
 
     BrowseState& browse;
+};
+
+namespace photo_menu {
+class Runner;
+}
+
+// What the grid view is given: the grid's scope, the caches its filter bar reads, and the
+// runner its photo menu and the Recently Deleted buttons go through (it also says which
+// commands may run).
+struct GridFrameScope : GridScope {
+    GridFrameScope(const GridScope& grid, Caches& caches, photo_menu::Runner& runner)
+        : GridScope(grid), caches(caches), runner(runner) {}
+    // From the whole application, for the wiring that holds it: with a runner of its own.
+    GridFrameScope(ZorvaApp& app);  // NOLINT(google-explicit-constructor)
+
+    Caches& caches;
+    photo_menu::Runner& runner;
+
+private:
+    GridFrameScope(const GridScope& grid, Caches& caches, std::shared_ptr<photo_menu::Runner> held)
+        : GridScope(grid), caches(caches), runner(*held), held_(std::move(held)) {}
+    std::shared_ptr<photo_menu::Runner> held_;
 };
 
 // Derived data of the visible list, each entry rebuilt when its key changes.
@@ -229,7 +252,7 @@ struct CellPixels {
 };
 // One photo's cell at `rect` on screen: picture, outlines, badges, pointer. False when the
 // catalog does not know the photo: nothing is drawn.
-bool cell(ZorvaApp& app, kit::Ui& ui, PhotoId photo, kit::Rect rect, bool square, bool in_view,
+bool cell(const GridFrameScope& scope, kit::Ui& ui, PhotoId photo, kit::Rect rect, bool square, bool in_view,
           float pixels_per_point, CellPixels pixels = {});
 // What lies over a cell (a stack badge, the pinned header) senses the pointer before the
 // cell does, so that its clicks are its own, and is drawn after it with what it sensed.
@@ -246,7 +269,7 @@ void group_header(const GridScope& scope, kit::Ui& ui, const catalog::dates::Dat
                   kit::Rect rect, bool sticky, const kit::Response& sensed);
 
 // Draws the grid view (title or folder header, chips, the grid or an empty message) in `ui`.
-void show_inner(ZorvaApp& app, kit::Ui& ui);
+void show_inner(const GridFrameScope& scope, kit::Ui& ui);
 
 // What the view shows when its list is empty: a title and a hint (English, unless composed
 // with a count), or the first-run screen of an empty library. `filtered`: a filter chip shows.

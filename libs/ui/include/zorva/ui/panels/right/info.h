@@ -21,10 +21,15 @@ namespace zorva::ui::theme {
 struct Tokens;
 }
 
+namespace zorva::ui::panels::grid {
+struct MenuScope;
+}
+
 namespace zorva::ui::panels::right {
 
-// The whole tab, header included, for `photo`; nothing when the catalog does not hold it.
-void info(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo);
+// The whole tab, header included, for `photo`; nothing when the catalog does not hold it. The
+// scope's runner says whether the file can be shown in the file manager.
+void info(const grid::MenuScope& scope, kit::Ui& ui, catalog::model::PhotoId photo);
 
 // One editable text: the caption `label` (English) over a text field of `rows` rows showing
 // `value`, registered as "field:" + `key`; a changed text goes to "photo.setMeta" under `key`.
