@@ -1,9 +1,6 @@
 // Opening a library: read the snapshot, repair it, replay the log, recover from damage.
 
 #include <fmt/format.h>
-#if __has_include(<malloc.h>)
-#include <malloc.h>
-#endif
 
 #include "journal/pending.h"
 #include "zorva/base/log.h"
@@ -13,6 +10,7 @@
 #include "zorva/catalog/journal/record.h"
 #include "zorva/catalog/journal/snapshot.h"
 #include "zorva/json/read.h"
+#include "zorva/sysmem/release.h"
 
 namespace zorva::catalog::journal {
 namespace log = base::log;
@@ -193,17 +191,6 @@ std::expected<void, CatalogError> Opening::recover(std::string_view log, std::si
     return {};
 }
 
-// The read's pieces, outlines and grown-then-shrunk lists are freed between the records the
-// worker threads kept, so whole pages of the allocator's arenas lie free yet stay resident
-// for the session: about a twelfth of what a large library keeps. They go back to the system.
-namespace {
-void give_back_freed_pages() {
-#if defined(__GLIBC__)
-    ::malloc_trim(0);
-#endif
-}
-}  // namespace
-
 std::expected<Opened, CatalogError> Journal::open(std::unique_ptr<store::Store> store) {
     // Streamed: the open holds the records read and a stretch of the text, never the whole.
     auto snap = store->read_stream(SNAP_FILE);
@@ -257,7 +244,10 @@ std::expected<Opened, CatalogError> Journal::open(std::unique_ptr<store::Store> 
                                               r.error().message()));
     }
     catalog.set_op_count(0);
-    give_back_freed_pages();
+    // The read's pieces, outlines and grown-then-shrunk lists are freed between the records the
+    // worker threads kept, so whole pages of the allocator's arenas lie free yet stay resident
+    // for the session: about a twelfth of what a large library keeps. They go back.
+    sysmem::release_free_heap();
     return Opened{std::move(catalog), std::move(journal), std::move(report)};
 }
 
