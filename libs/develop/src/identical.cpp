@@ -60,11 +60,13 @@ bool same(const T& a, const T& b) {
 }  // namespace
 
 bool identical(const RareSections& a, const RareSections& b) {
-    return same(a.hdr, b.hdr) && same(a.mixer, b.mixer) && same(a.point_colors, b.point_colors) &&
-           same(a.bw_mix, b.bw_mix) && same(a.grading, b.grading) && same(a.vignette, b.vignette) &&
-           same(a.grain, b.grain) && same(a.optics, b.optics) && same(a.geometry, b.geometry) &&
-           same(a.red_eye, b.red_eye) && same(a.lens_blur, b.lens_blur) && same(a.enhance, b.enhance) &&
-           same(a.calibration, b.calibration) && same(a.disabled_sections, b.disabled_sections);
+    // Bound whole: a section added to the block stops this compiling until it is compared here
+    // (left out, a document holding it would be taken for the shared default one).
+    const auto& [a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13] = a;
+    const auto& [b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13] = b;
+    return same(a0, b0) && same(a1, b1) && same(a2, b2) && same(a3, b3) && same(a4, b4) && same(a5, b5) &&
+           same(a6, b6) && same(a7, b7) && same(a8, b8) && same(a9, b9) && same(a10, b10) && same(a11, b11) &&
+           same(a12, b12) && same(a13, b13);
 }
 
 bool identical(const DevelopSettings& a, const DevelopSettings& b) { return same_record(a, b); }

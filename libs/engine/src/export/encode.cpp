@@ -126,7 +126,6 @@ std::expected<Bytes, base::ErrorCause> done(std::expected<Bytes, codecs::Error> 
     return std::move(*r);
 }
 
-
 // Sharpening or a watermark changes the pixels; otherwise the render is encoded as it is (a
 // copy of a 24 MP deep render is 144 MB).
 bool draws_on(const ExportOptions& o) { return o.sharpen != SharpenFor::None || o.watermark.has_value(); }

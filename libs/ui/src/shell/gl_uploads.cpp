@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -12,8 +13,9 @@
 // the one before. Where the context can, they stay mapped for its life: orphaning gave each
 // write fresh memory, whose pages the copy into it then faulted in and cleared one by one (on
 // llvmpipe a loupe picture's write and the drawing after it took about a millisecond more);
-// a buffer is written again only once the texture write that read it has passed. Nothing is
-// ever read back.
+// a buffer is written again only once the texture write that read it has passed (never
+// waited for: a write that finds it still read goes through an orphaned one). Nothing is ever
+// read back.
 namespace zorva::ui::shell {
 
 namespace {
@@ -22,8 +24,9 @@ namespace {
 // keep that much memory for the window's life.
 constexpr std::size_t KEPT_MOST = std::size_t{48} << 20;
 constexpr GLbitfield KEPT_MAPPED = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
-// How long a write waits for the driver to have read a buffer: a frame's work at most.
-constexpr GLuint64 READ_WAIT_NS = 1'000'000'000;
+// Kept buffers grow by whole steps, so that pictures a little larger each time (a window
+// being widened) do not make a new buffer for every write.
+constexpr std::size_t KEPT_STEP = std::size_t{1} << 20;
 
 bool can_keep_mapped() {
     GLint major = 0, minor = 0;
@@ -45,28 +48,31 @@ void forget(UploadBuffers::Buffer& b) {
     b = {};
 }
 
-// The buffer mapped with room for `bytes`, once the driver has read what it held; none when
-// it cannot be made.
-void* kept_buffer(UploadBuffers::Buffer& b, std::size_t bytes) {
+// The buffer mapped with room for `bytes` (at most KEPT_MOST); none while the driver still
+// reads what it held, or when it cannot be made (`failed`: the context cannot keep buffers
+// mapped after all).
+void* kept_buffer(UploadBuffers::Buffer& b, std::size_t bytes, bool& failed) {
     if (b.size < bytes) {
         forget(b);
+        const std::size_t room = std::min((bytes + KEPT_STEP - 1) / KEPT_STEP * KEPT_STEP, KEPT_MOST);
         glGenBuffers(1, &b.name);
-        if (!b.name) return nullptr;
-        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, b.name);
-        glBufferStorage(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, KEPT_MAPPED);
-        b.mapped = glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), KEPT_MAPPED);
+        if (b.name) {
+            glBindBuffer(GL_PIXEL_UNPACK_BUFFER, b.name);
+            glBufferStorage(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(room), nullptr, KEPT_MAPPED);
+            b.mapped = glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, static_cast<GLsizeiptr>(room), KEPT_MAPPED);
+        }
         if (!b.mapped) {
             glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
             forget(b);
+            failed = true;
             return nullptr;
         }
-        b.size = bytes;
+        b.size = room;
         return b.mapped;
     }
     if (b.read) {
-        // Still read after that long (a driver stuck), the write goes from the caller's pixels.
-        const GLenum waited = glClientWaitSync(b.read, GL_SYNC_FLUSH_COMMANDS_BIT, READ_WAIT_NS);
-        if (waited != GL_ALREADY_SIGNALED && waited != GL_CONDITION_SATISFIED) return nullptr;
+        const GLenum read = glClientWaitSync(b.read, GL_SYNC_FLUSH_COMMANDS_BIT, 0);
+        if (read != GL_ALREADY_SIGNALED && read != GL_CONDITION_SATISFIED) return nullptr;
         glDeleteSync(b.read);
         b.read = nullptr;
     }
@@ -101,10 +107,17 @@ void gl_write_part(UploadBuffers& buffers, std::size_t x, std::size_t y, std::si
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     const std::size_t bytes = width * height * 4;
     if (!buffers.kept_mapped) buffers.kept_mapped = can_keep_mapped();
-    const bool kept = *buffers.kept_mapped && bytes <= KEPT_MOST;
-    UploadBuffers::Buffer& b = (kept ? buffers.kept : buffers.orphaned)[buffers.next];
+    const std::size_t slot = buffers.next;
     buffers.next = (buffers.next + 1) % buffers.kept.size();
-    void* mapped = kept ? kept_buffer(b, bytes) : orphaned_buffer(b, bytes);
+    void* mapped = nullptr;
+    if (*buffers.kept_mapped && bytes <= KEPT_MOST) {
+        bool failed = false;
+        mapped = kept_buffer(buffers.kept[slot], bytes, failed);
+        if (failed) buffers.kept_mapped = false;
+    }
+    const bool kept = mapped != nullptr;
+    UploadBuffers::Buffer& b = (kept ? buffers.kept : buffers.orphaned)[slot];
+    if (!kept) mapped = orphaned_buffer(b, bytes);
     const void* from = rgba;
     if (mapped) {
         std::memcpy(mapped, rgba, bytes);
