@@ -316,7 +316,7 @@ std::expected<Latency, std::string> latency(bool pinned, Loupe loupe) {
         if (const auto shown = a.shown_main(); !wanted && waited == 0 && shown && shown != before_key) {
             if (const auto ran = a.jobs->times(*shown); ran && a.set_at && ran->first >= *a.set_at) {
                 wanted = shown;
-                requested_at = now;
+                requested_at = ran->first;  // asked as its job started: the parts stay on one timeline
                 own_frame = true;
             }
         }

@@ -50,9 +50,6 @@ nlohmann::json params_of(const MenuNode& n) {
     return n.params ? zorva::json::parse_text(*n.params) : nlohmann::json(nullptr);
 }
 
-void nodes_ui(ZorvaApp& app, kit::Ui& ui, const std::vector<MenuNode>& nodes, bool mac, std::optional<Chosen>& chosen,
-              std::uint32_t depth);
-
 // A row opening a nested level of depth + 1; registered as "menusub:" + the English label.
 void submenu_row(kit::Ui& ui, std::string_view english, std::string_view text, std::uint32_t depth,
                  const std::function<void(kit::Ui&)>& content) {

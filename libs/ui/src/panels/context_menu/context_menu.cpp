@@ -128,7 +128,7 @@ void fix_selection(const ViewScope& view, Runner& runner, catalog::model::PhotoI
     (void)runner.run(Route::Typed, "library.select", {{"ids", {photo.value}}});
 }
 
-void perform(const ViewScope& view, kit::Context& ctx, Runner& runner, const Action& action) {
+void perform(const ViewScope& view, Runner& runner, const Action& action) {
     if (std::holds_alternative<ConfirmDeletePermanently>(action)) {
         runner.confirm_delete_permanently();
         return;
@@ -154,7 +154,7 @@ void perform(const ViewScope& view, kit::Context& ctx, Runner& runner, const Act
                           panels::toast::SHORT_SECONDS);
             break;
         }
-        case Reply::Album: toast_skipped(view.commands, ctx, *result); break;
+        case Reply::Album: toast_skipped(view.commands, *result); break;
         case Reply::Exported:
             if (result->is_object() && result->contains("background")) break;
             view.commands.toast_for(fmt::format("Exported {} photo{}", length_of(*result, "files"),
@@ -174,7 +174,7 @@ void show(const ViewScope& view, Runner& runner, kit::Ui& menu, catalog::model::
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(theme::tokens(menu.ctx()).text.to_imgui()));
     draw_level(view, menu, all, chosen);
     ImGui::PopStyleColor();
-    if (chosen) perform(view, menu.ctx(), runner, *chosen);
+    if (chosen) perform(view, runner, *chosen);
 }
 
 }  // namespace photo_menu

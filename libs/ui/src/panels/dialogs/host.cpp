@@ -129,7 +129,7 @@ void handle_result(const DialogScope& scope, state::Dialog& working, HostFrame& 
         return it == result->end() ? std::nullopt : engine::cmd::whole_number(*it);
     };
     if (working.as<kinds::NewAlbum>()) {
-        if (count("skipped")) grid::toast_skipped(scope.commands, scope.kit, *result);
+        if (count("skipped")) grid::toast_skipped(scope.commands, *result);
     } else if (auto* sam = working.as<kinds::SamModel>()) {
         if (!sam_state(scope.session).installed) {
             // The download has started: the body follows it.

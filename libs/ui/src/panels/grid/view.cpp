@@ -401,7 +401,7 @@ EmptyView empty_view(engine::Session& s, bool filtered) {
     return texts(6);
 }
 
-void toast_skipped(UserCommands& commands, kit::Context&, const nlohmann::json& result) {
+void toast_skipped(UserCommands& commands, const nlohmann::json& result) {
     const auto skipped = result.is_object() ? result.find("skipped") : result.end();
     if (skipped == result.end()) return;
     const std::uint64_t n = engine::cmd::whole_number(*skipped).value_or(0);

@@ -231,7 +231,7 @@ std::vector<Entry> entries(const SidebarScope& scope, const Album& album, std::s
     return out;
 }
 
-void perform(const SidebarScope& scope, kit::Context& ctx, const Album& album, const Choice& choice) {
+void perform(const SidebarScope& scope, const Album& album, const Choice& choice) {
     if (choice.rename) {
         scope.state.dialog = state::Dialog(state::dialogs::RenameAlbum{album.name, album.id.value});
         return;
@@ -239,7 +239,7 @@ void perform(const SidebarScope& scope, kit::Context& ctx, const Album& album, c
     for (std::size_t i = 0; i < choice.steps.size(); ++i) {
         auto done = scope.commands.run_for_user(choice.steps[i].id, choice.steps[i].params.get());
         if (!done) return;
-        if (i + 1 == choice.steps.size() && choice.skipped) grid::toast_skipped(scope.commands, ctx, *done);
+        if (i + 1 == choice.steps.size() && choice.skipped) grid::toast_skipped(scope.commands, *done);
     }
 }
 
@@ -253,7 +253,7 @@ void folder_menu(const SidebarScope& scope, kit::Ui& menu, const catalog::model:
     if (!chosen) return;
     // The album is copied first: the command may change the catalog it came from.
     const catalog::model::Album shown = album;
-    album_menu::perform(scope, menu.ctx(), shown, *chosen->choice);
+    album_menu::perform(scope, shown, *chosen->choice);
     kit::close_current_menu();
 }
 

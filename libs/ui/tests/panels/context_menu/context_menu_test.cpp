@@ -364,7 +364,7 @@ TEST(PhotoMenuActions, AnswersOfSimilarAlbumAndExport) {
         m.app.state().view = state::ViewMode::Detail;
         Recorder r;
         r.replies.emplace(c.command.id, c.reply);
-        pm::perform(m.app, m.app.kit(), r, c.command);
+        pm::perform(m.app, r, c.command);
         ASSERT_EQ(r.calls.size(), 1u);
         EXPECT_EQ(r.calls[0].second, (Sent{c.command.id, c.command.params}));
         EXPECT_EQ(toast(m.app), c.toast);
@@ -376,19 +376,19 @@ TEST(PhotoMenuActions, AnswersOfSimilarAlbumAndExport) {
 TEST(PhotoMenuActions, MoveToFolder) {
     Menu m;
     Recorder r;
-    pm::perform(m.app, m.app.kit(), r, pm::MoveToFolder{});
+    pm::perform(m.app, r, pm::MoveToFolder{});
     EXPECT_EQ(r.titles, (std::vector<std::string>{"Move to Folder…"}));
     EXPECT_TRUE(r.calls.empty()) << "asked in the background: the picker runs the command later";
     r.folder = std::vector<std::string>{};
-    pm::perform(m.app, m.app.kit(), r, pm::MoveToFolder{});
+    pm::perform(m.app, r, pm::MoveToFolder{});
     EXPECT_TRUE(r.calls.empty()) << "cancelled";
     r.folder = std::vector<std::string>{"/pictures/sorted", "/else"};
     r.replies.emplace("photo.moveToFolder", json{{"moved", 2}});
-    pm::perform(m.app, m.app.kit(), r, pm::MoveToFolder{});
+    pm::perform(m.app, r, pm::MoveToFolder{});
     ASSERT_EQ(r.calls.size(), 1u);
     EXPECT_EQ(r.calls[0].second, (Sent{"photo.moveToFolder", {{"folder", "/pictures/sorted"}}}));
     EXPECT_EQ(toast(m.app), "Moved 2 photo(s)");
-    pm::perform(m.app, m.app.kit(), r, pm::ConfirmDeletePermanently{});
+    pm::perform(m.app, r, pm::ConfirmDeletePermanently{});
     EXPECT_EQ(r.confirms, 1);
 }
 
@@ -398,7 +398,7 @@ TEST(PhotoMenuActions, MoveToFolderThroughTheApplicationsPickers) {
     testing_support::record_commands(m.app, [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); });
     m.app.services().pick_library_folder = [] { return std::optional<std::string>("/pictures/now"); };
     pm::AppRunner runner(m.app);
-    pm::perform(m.app, m.app.kit(), runner, pm::MoveToFolder{});
+    pm::perform(m.app, runner, pm::MoveToFolder{});
     ASSERT_EQ(sent.size(), 1u) << "the immediate chooser answered at once";
     EXPECT_EQ(sent[0], (Sent{"photo.moveToFolder", {{"folder", "/pictures/now"}}}));
 
@@ -411,8 +411,8 @@ TEST(PhotoMenuActions, MoveToFolderThroughTheApplicationsPickers) {
         answer.emplace(std::move(tx));
         return std::move(rx);
     };
-    pm::perform(m.app, m.app.kit(), runner, pm::MoveToFolder{});
-    pm::perform(m.app, m.app.kit(), runner, pm::MoveToFolder{});
+    pm::perform(m.app, runner, pm::MoveToFolder{});
+    pm::perform(m.app, runner, pm::MoveToFolder{});
     EXPECT_TRUE(sent.empty()) << "asked in the background";
     EXPECT_EQ(titles, (std::vector<std::string>{"Move to Folder…"})) << "a second ask waits for the first";
     ASSERT_EQ(m.app.app_tasks().picks.size(), 1u);

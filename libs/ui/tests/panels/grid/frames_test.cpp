@@ -579,8 +579,7 @@ TEST(GridFrames, SkippedLocalPhotosToast) {
         SCOPED_TRACE(c.name);
         Fixture f(1);
         f.app.state().runtime.toast.reset();
-        kit::Context ctx;
-        panels::grid::toast_skipped(f.app, ctx, c.result);
+        panels::grid::toast_skipped(f.app, c.result);
         ASSERT_EQ(f.app.state().runtime.toast.has_value(), c.toast.has_value());
         if (c.toast) {
             EXPECT_EQ(f.app.state().runtime.toast->text, *c.toast);

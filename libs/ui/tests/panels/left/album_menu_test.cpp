@@ -284,7 +284,7 @@ TEST(AlbumMenu, ChoicesRunTheirCommandsAndShowTheirAnswers) {
             look(entries, "");
             ASSERT_TRUE(choice) << c.entry;
             s.app.state().runtime.toast.reset();
-            am::perform(s.app, s.app.kit(), *album, *choice);
+            am::perform(s.app, *album, *choice);
             EXPECT_EQ(sent, c.sent);
             const auto& want = fail ? c.failure_toast : c.success_toast;
             if (want) {

@@ -109,8 +109,8 @@ private:
 
 // Makes the photo the only selected one unless it is selected already.
 void fix_selection(const ViewScope& view, Runner& runner, catalog::model::PhotoId photo);
-// Carries out a chosen entry's action and shows its answer (its toasts in the context `ctx`).
-void perform(const ViewScope& view, kit::Context& ctx, Runner& runner, const Action& action);
+// Carries out a chosen entry's action and shows its answer.
+void perform(const ViewScope& view, Runner& runner, const Action& action);
 // The whole menu through `runner`: the selection fix-up, the entries, the chosen action.
 void show(const ViewScope& view, Runner& runner, kit::Ui& menu, catalog::model::PhotoId photo);
 

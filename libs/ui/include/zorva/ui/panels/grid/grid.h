@@ -287,6 +287,6 @@ std::string skipped_text(std::uint64_t n);
 std::string skipped_text_in(i18n::Locale language, std::uint64_t n);
 // After photos were added to an album: the toast for the Local photos the result says were
 // skipped ("skipped" a whole number above 0); nothing otherwise.
-void toast_skipped(UserCommands& commands, kit::Context& ctx, const nlohmann::json& result);
+void toast_skipped(UserCommands& commands, const nlohmann::json& result);
 
 }  // namespace zorva::ui::panels::grid

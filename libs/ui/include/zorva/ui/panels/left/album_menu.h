@@ -71,8 +71,8 @@ std::vector<Entry> entries(const SidebarScope& scope, const catalog::model::Albu
 std::vector<std::pair<catalog::model::AlbumId, std::string>> move_targets(const catalog::Catalog& catalog,
                                                                           catalog::model::AlbumId moved);
 
-// Carries out a chosen entry; the toast of photos it skipped shows in the context `ctx`.
-void perform(const SidebarScope& scope, kit::Context& ctx, const catalog::model::Album& album, const Choice& choice);
+// Carries out a chosen entry, with the toast of the photos it skipped.
+void perform(const SidebarScope& scope, const catalog::model::Album& album, const Choice& choice);
 
 }  // namespace album_menu
 
