@@ -13,6 +13,7 @@
 #include "zorva/preview/cache.h"
 #include "zorva/preview/disk.h"
 #include "zorva/ui/app/headless.h"
+#include "zorva/ui/panels/context_menu/entries.h"
 #include "zorva/ui/panels/settings/settings.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
@@ -34,6 +35,7 @@ ZorvaApp::ZorvaApp(engine::Session given_session, Services given_services)
       held_session_(std::make_unique<engine::Session>(std::move(given_session))),
       state_(*held_state_),
       session_(*held_session_) {
+    menu_runner_ = std::make_unique<panels::grid::photo_menu::AppRunner>(*this);
     // The engine answers on this window's UI thread.
     session().desktop = true;
     // AI mask work is queued to the segmenter and collected by the frame loop's poll.
@@ -46,6 +48,11 @@ ViewScope::ViewScope(ZorvaApp& app)
     : ViewScope(app.session(), app.state(), app.bridge(), app.services(), app.commands()) {}
 
 ZorvaApp::~ZorvaApp() = default;
+
+panels::grid::photo_menu::Runner& ZorvaApp::menu_runner() {
+    menu_runner_->point_at(*this);
+    return *menu_runner_;
+}
 ZorvaApp::ZorvaApp(ZorvaApp&&) noexcept = default;
 
 void ZorvaApp::with_control(control::QueueReceiver receiver) {

@@ -80,7 +80,7 @@ void draw_level(const ViewScope& view, kit::Ui& ui, const std::vector<Entry>& le
 
 }  // namespace
 
-MenuScope::MenuScope(ZorvaApp& app) : MenuScope(ViewScope(app), std::make_shared<photo_menu::AppRunner>(app)) {}
+MenuScope::MenuScope(ZorvaApp& app) : MenuScope(ViewScope(app), app.menu_runner()) {}
 
 void context_menu(const MenuScope& scope, kit::Ui& menu, catalog::model::PhotoId photo) {
     photo_menu::show(scope, scope.runner, menu, photo);
@@ -88,36 +88,36 @@ void context_menu(const MenuScope& scope, kit::Ui& menu, catalog::model::PhotoId
 
 namespace photo_menu {
 
-bool AppRunner::enabled(std::string_view id) { return menus::ui_enabled(app_, id); }
+bool AppRunner::enabled(std::string_view id) { return menus::ui_enabled(*app_, id); }
 
 std::expected<json, std::string> AppRunner::run(Route route, std::string_view id, const json& params) {
     switch (route) {
         case Route::Typed: {
-            auto r = app_.run_for_user(id, params);
+            auto r = app_->run_for_user(id, params);
             if (!r) return std::unexpected(std::move(r.error().message));
             return std::move(*r);
         }
         case Route::Dispatcher: {
-            auto outcome = menus::run_ui_command(app_, id, params);
+            auto outcome = menus::run_ui_command(*app_, id, params);
             std::expected<json, std::string> r = std::unexpected(fmt::format("{} is not available yet", id));
             if (outcome && *outcome) r = std::move(**outcome);
             else if (outcome) r = std::unexpected(std::move(outcome->error().message));
             // Not through the typed runner, but the user's command all the same.
-            if (!r) app_.toast_error(r.error());
+            if (!r) app_->toast_error(r.error());
             return r;
         }
-        case Route::MenuBar: return menubar::run_item(app_, id, params);
+        case Route::MenuBar: return menubar::run_item(*app_, id, params);
     }
     return std::unexpected(std::string("unknown route"));
 }
 
-void AppRunner::confirm_delete_permanently() { menus::confirm_delete_permanently(app_); }
+void AppRunner::confirm_delete_permanently() { menus::confirm_delete_permanently(*app_); }
 
 std::optional<std::vector<std::string>> AppRunner::ask_folder(std::string_view title) {
     // Asked in the background, the picker runs "photo.moveToFolder" with the folder itself.
     const pick::AskOutcome outcome =
-        pick::ask(app_, "photo.moveToFolder", json::object(), "folder", PickRequest::folder(std::string(title)),
-                  pick::fallback_of(app_.services().pick_library_folder));
+        pick::ask(*app_, "photo.moveToFolder", json::object(), "folder", PickRequest::folder(std::string(title)),
+                  pick::fallback_of(app_->services().pick_library_folder));
     if (outcome.kind == pick::AskOutcome::Kind::answered) return outcome.paths;
     return std::nullopt;
 }

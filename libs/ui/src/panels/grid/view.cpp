@@ -411,7 +411,7 @@ void toast_skipped(UserCommands& commands, const nlohmann::json& result) {
 GridScope::GridScope(ZorvaApp& app) : GridScope(ViewScope(app), app.panel_state().browse) {}
 
 GridFrameScope::GridFrameScope(ZorvaApp& app)
-    : GridFrameScope(GridScope(app), app.panel_state().caches, std::make_shared<photo_menu::AppRunner>(app)) {}
+    : GridFrameScope(GridScope(app), app.panel_state().caches, app.menu_runner()) {}
 
 void show_inner(const GridFrameScope& scope, kit::Ui& ui) {
     const Rect whole = ui.max_rect();

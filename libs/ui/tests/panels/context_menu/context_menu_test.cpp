@@ -422,6 +422,16 @@ TEST(PhotoMenuActions, MoveToFolderThroughTheApplicationsPickers) {
     EXPECT_EQ(sent, (std::vector<Sent>{{"photo.moveToFolder", {{"folder", "/pictures/later"}}}}));
 }
 
+TEST(PhotoMenuActions, TheApplicationsRunnerActsOnTheApplicationItWasMovedInto) {
+    Menu m;
+    m.app.menu_runner();  // made and handed out before the move
+    ZorvaApp moved(std::move(m.app));
+    moved.services().pick_library_folder = [] { return std::optional<std::string>("/pictures/moved"); };
+    const panels::grid::MenuScope scope(moved);
+    EXPECT_EQ(scope.runner.ask_folder("Move to Folder…"), std::vector<std::string>{"/pictures/moved"})
+        << "the moved application's chooser answered";
+}
+
 TEST(PhotoMenuActions, TheEntryIsShownWithAFolderPickerOnly) {
     Menu m;
     m.select({1});

@@ -74,6 +74,10 @@ struct Exporter;
 namespace sync {
 struct SyncSlots;
 }
+namespace panels::grid::photo_menu {
+class Runner;
+class AppRunner;
+}  // namespace panels::grid::photo_menu
 namespace merge {
 struct MergeState;
 }
@@ -209,6 +213,8 @@ public:
     // How fast the frames are drawn.
     FramePerf& perf() { return perf_; }
     const FramePerf& perf() const { return perf_; }
+    // What the photo menu's actions go through from the views that hold the application.
+    panels::grid::photo_menu::Runner& menu_runner();
     // Records the last drawn item under `name` for the control channel.
     void record_item(std::string name);
     // A view not built yet: its name in `ui`, that it is not available yet, the undo buttons
@@ -222,6 +228,8 @@ private:
     // toolkit keeps pointing at them; they end last.
     std::unique_ptr<kit::Context> kit_ = std::make_unique<kit::Context>();
     std::unique_ptr<theme::FontInstaller> fonts_ = std::make_unique<theme::FontInstaller>(zorva::fonts::QUARN_FONTS);
+    // Made once, on the heap as its type is the menu's; pointed at this application when handed out.
+    std::unique_ptr<panels::grid::photo_menu::AppRunner> menu_runner_;
 
     panels::PanelState panels_;
     FramePerf perf_;

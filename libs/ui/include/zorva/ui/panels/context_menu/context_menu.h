@@ -31,15 +31,10 @@ class Runner;
 // actions go through (the application's reaches the dispatcher and the menu bar).
 struct MenuScope : ViewScope {
     MenuScope(const ViewScope& view, photo_menu::Runner& runner) : ViewScope(view), runner(runner) {}
-    // From the whole application, for the callers that still hold it: with a runner of its own.
+    // From the whole application, for the callers that still hold it: with the application's runner.
     MenuScope(ZorvaApp& app);  // NOLINT(google-explicit-constructor)
 
     photo_menu::Runner& runner;
-
-private:
-    MenuScope(const ViewScope& view, std::shared_ptr<photo_menu::Runner> held)
-        : ViewScope(view), runner(*held), held_(std::move(held)) {}
-    std::shared_ptr<photo_menu::Runner> held_;
 };
 
 // The menu's entries for `photo`, drawn into the open menu `menu` every frame it is open; the

@@ -93,10 +93,12 @@ public:
     virtual std::optional<std::vector<std::string>> ask_folder(std::string_view title) = 0;
 };
 
-// The application's own runner.
+// The application's own runner; the application keeps one and points it at itself whenever it
+// hands it out, as the application moves.
 class AppRunner final : public Runner {
 public:
-    explicit AppRunner(ZorvaApp& app) : app_(app) {}
+    explicit AppRunner(ZorvaApp& app) : app_(&app) {}
+    void point_at(ZorvaApp& app) { app_ = &app; }
     bool enabled(std::string_view id) override;
     std::expected<nlohmann::json, std::string> run(Route route, std::string_view id,
                                                    const nlohmann::json& params) override;
@@ -104,7 +106,7 @@ public:
     std::optional<std::vector<std::string>> ask_folder(std::string_view title) override;
 
 private:
-    ZorvaApp& app_;
+    ZorvaApp* app_;
 };
 
 // Makes the photo the only selected one unless it is selected already.

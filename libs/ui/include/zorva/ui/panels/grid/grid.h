@@ -78,16 +78,11 @@ class Runner;
 struct GridFrameScope : GridScope {
     GridFrameScope(const GridScope& grid, Caches& caches, photo_menu::Runner& runner)
         : GridScope(grid), caches(caches), runner(runner) {}
-    // From the whole application, for the wiring that holds it: with a runner of its own.
+    // From the whole application, for the wiring that holds it: with the application's runner.
     GridFrameScope(ZorvaApp& app);  // NOLINT(google-explicit-constructor)
 
     Caches& caches;
     photo_menu::Runner& runner;
-
-private:
-    GridFrameScope(const GridScope& grid, Caches& caches, std::shared_ptr<photo_menu::Runner> held)
-        : GridScope(grid), caches(caches), runner(*held), held_(std::move(held)) {}
-    std::shared_ptr<photo_menu::Runner> held_;
 };
 
 // Derived data of the visible list, each entry rebuilt when its key changes.
