@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -89,6 +90,93 @@ TEST(CompactText, ReadsWritesAndComparesAsTheString) {
         other = "changed";
         EXPECT_EQ(t, s);
         EXPECT_EQ(other, "changed");
+    }
+}
+
+// A string read as a plain string, as a compact text and as a pooled text (with no pool to
+// share through): the same text, or the same error, from each input it may come from.
+TEST(CompactText, ReadsStringsAsAPlainStringDoes) {
+    struct Case {
+        const char* name;
+        std::string json;
+        std::optional<std::string> text;  // none: refused
+        bool parses = true;  // false: not JSON text at all, so only the text input is tried
+    };
+    const std::vector<Case> cases = {
+        {"Plain", R"("Canon EOS R5")", "Canon EOS R5"},
+        {"Empty", R"("")", ""},
+        {"Escapes", R"("a\"b\\c\/\n\t\u00e9\ud83d\ude00")", "a\"b\\c/\n\t\u00e9\U0001F600"},
+        {"NonAscii", "\"Zo\u00eb \u2615 \u6771\u4eac\"", "Zo\u00eb \u2615 \u6771\u4eac"},
+        {"EmbeddedNul", R"("nul\u0000inside")", std::string("nul\0inside", 10)},
+        {"InvalidUtf8", "\"bad \xff\xfe byte\"", std::nullopt, false},
+        {"ANumber", "5", std::nullopt},
+        {"Null", "null", std::nullopt},
+        {"AList", R"(["a"])", std::nullopt},
+        {"AnObject", R"({"a":"b"})", std::nullopt},
+    };
+    using Read = std::function<zj::Result<std::string>(zj::Source&)>;
+    const std::vector<std::pair<const char*, Read>> readers = {
+        {"string",
+         [](zj::Source& s) -> zj::Result<std::string> {
+             std::string out = "held before";
+             if (auto r = zj::Codec<std::string>::read(s, out); !r) return zj::fail(r.error());
+             return out;
+         }},
+        {"compact",
+         [](zj::Source& s) -> zj::Result<std::string> {
+             CompactText out("held before");
+             if (auto r = zj::Codec<CompactText>::read(s, out); !r) return zj::fail(r.error());
+             return out.str();
+         }},
+        {"pooled",
+         [](zj::Source& s) -> zj::Result<std::string> {
+             CompactText out("held before");
+             if (auto r = zm::detail::PooledText::read(s, out); !r) return zj::fail(r.error());
+             return out.str();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::vector<zj::Result<std::string>>> first;
+        for (const auto& [reader_name, read] : readers) {
+            SCOPED_TRACE(reader_name);
+            std::vector<zj::Result<std::string>> got;
+            {
+                zj::Result<std::string> out = zj::fail("unread");
+                zj::TextReader reader;
+                auto r = reader.read(c.json, [&](zj::Source& s) -> zj::Result<void> {
+                    out = read(s);
+                    if (!out) return zj::fail(out.error());
+                    return {};
+                });
+                got.push_back(r ? out : zj::Result<std::string>(zj::fail(r.error())));
+            }
+            if (c.parses) {
+                auto value = zj::parse_value(c.json);
+                auto content = zj::parse_content(c.json);
+                ASSERT_TRUE(value && content);
+                for (bool from_value : {true, false}) {
+                    zj::Result<std::string> out = zj::fail("unread");
+                    const auto take = [&](zj::Source& s) -> zj::Result<void> {
+                        out = read(s);
+                        return {};
+                    };
+                    ASSERT_TRUE(from_value ? zj::read_value(*value, take) : zj::read_content(*content, take));
+                    got.push_back(out);
+                }
+            }
+            for (const auto& r : got) {
+                if (c.text) {
+                    ASSERT_TRUE(r) << error_of(r);
+                    EXPECT_EQ(*r, *c.text);
+                } else {
+                    EXPECT_FALSE(r);
+                }
+            }
+            // Each reader fails as the plain string's does, input by input.
+            if (!first) first = got;
+            EXPECT_EQ(got, *first);
+        }
     }
 }
 

@@ -16,11 +16,8 @@ TextPool* pool_of(json::Source& s) {
 // is not empty: an empty one holds nothing to share.
 template <class PoolOf>
 json::Result<void> read_text(json::Source& s, CompactText& out, PoolOf&& pool_of) {
-    auto kind = s.kind();
-    if (!kind) return json::fail(kind.error());
-    if (*kind != json::Kind::String) return json::fail(json::invalid_type(s.found(), "a string"));
-    auto v = s.get_string();
-    if (!v) return json::fail(v.error());
+    auto v = json::read_string(s);
+    if (!v) return json::fail(std::move(v.error()));
     if (v->empty()) {
         out.clear();
     } else if (TextPool* pool = pool_of()) {

@@ -212,9 +212,9 @@ struct zorva::json::Codec<zorva::catalog::model::CompactText> {
     using Value = zorva::catalog::model::CompactText;
     static void write(Writer& w, const Value& v) { w.string(v.str()); }
     static Result<void> read(Source& s, Value& out) {
-        std::string text;
-        if (auto r = Codec<std::string>::read(s, text); !r) return r;
-        out = std::move(text);
+        auto text = read_string(s);
+        if (!text) return fail(std::move(text.error()));
+        out = *text;
         return {};
     }
 };
