@@ -8,7 +8,7 @@ namespace {
 
 // The pool of the read's shared values, if it has one.
 TextPool* pool_of(json::Source& s) {
-    auto* shared = dynamic_cast<SharedDocuments*>(s.context());
+    auto* shared = json::context_as<SharedDocuments>(s);
     return shared ? &shared->texts() : nullptr;
 }
 

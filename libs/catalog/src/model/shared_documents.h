@@ -19,7 +19,10 @@ namespace zorva::catalog::model {
 
 class SharedDocuments : public json::ReadContext {
 public:
-    SharedDocuments() = default;
+    // Found by every text read (see json::context_as), so found by its tag, not a cast.
+    static constexpr json::ContextTag CONTEXT_TAG{};
+
+    SharedDocuments() : json::ReadContext(CONTEXT_TAG) {}
     SharedDocuments(const SharedDocuments&) = delete;
     SharedDocuments& operator=(const SharedDocuments&) = delete;
     // The document of `span`'s text, read (and repaired) once per text and depth.

@@ -23,15 +23,32 @@ enum class Kind : std::uint8_t { Null, Bool, Unsigned, Signed, Float, String, Ar
 // Nesting deeper than this is refused with an error, never a stack overflow.
 inline constexpr int MAX_DEPTH = 128;
 
+// Names a kind of read context: the kind holds one as its static CONTEXT_TAG.
+struct ContextTag {};
+
 // What the caller of a read hands down to the readers below it (a cache kept across the
-// values of one read, say); a reader finds its own kind with dynamic_cast.
+// values of one read, say). A reader finds its own kind with as<>(); a kind made with a
+// tag is found by comparing it, a cheap step for readers that look on every value.
 class ReadContext {
 public:
+    ReadContext() = default;
     virtual ~ReadContext() = default;
     // Whether a failed read is read again without this context for its exact error. A
     // reader may then take a quicker way that fails differently on bad input, as long as
     // it gives the plain way's value wherever that succeeds.
     virtual bool failures_read_again() const { return false; }
+
+    // This context as a `C` (made with C::CONTEXT_TAG), or null.
+    template <class C>
+    C* as() noexcept {
+        return tag_ == &C::CONTEXT_TAG ? static_cast<C*>(this) : nullptr;
+    }
+
+protected:
+    explicit ReadContext(const ContextTag& tag) : tag_(&tag) {}
+
+private:
+    const ContextTag* tag_ = nullptr;
 };
 
 // A value's own JSON text inside the text being read, and the nesting depth it stands at
@@ -86,5 +103,12 @@ public:
     // An enumerated value given as neither a string nor an object.
     virtual Error enum_wrong_type() = 0;
 };
+
+// The context a source's read was handed, as a `C` (see ReadContext::as), or null.
+template <class C>
+C* context_as(Source& s) {
+    ReadContext* context = s.context();
+    return context ? context->as<C>() : nullptr;
+}
 
 }  // namespace zorva::json
