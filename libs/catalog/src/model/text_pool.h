@@ -40,8 +40,8 @@ private:
     std::unordered_set<CompactText, Hash, Equal> texts_;
 };
 
-// The texts of a record that repeat across photos (the ones its JSON reads through the pool:
-// camera, lens, shutter, place, rights, keywords and the format), each made the pool's copy.
+// The texts of a record that repeat across photos, each made the pool's copy: those its JSON
+// reads through the pool (PooledText, PooledTexts), found in its codec's fields.
 void share_texts(Meta& meta, TextPool& pool);
 void share_texts(Photo& photo, TextPool& pool);
 
