@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -213,6 +214,33 @@ TEST(TextList, StandsInForAListOfStrings) {
     EXPECT_EQ(std::ranges::count(list, std::string("Places|France")), 1);
     EXPECT_EQ(std::ranges::find(list, std::string_view("")) - list.begin(), 1);
     EXPECT_FALSE(list == std::vector<std::string>(plain.begin(), plain.end() - 1));
+}
+
+// A moved list hands over its storage whole: the texts are neither copied nor left behind.
+TEST(TextList, MovesWithoutCopying) {
+    static_assert(std::is_nothrow_move_constructible_v<zm::TextList>);
+    static_assert(std::is_nothrow_move_assignable_v<zm::TextList>);
+    const zm::TextList original = std::vector<std::string>{"Places|Iceland", std::string(40, 'k'), "sea"};
+    zm::TextList from = original;
+    const CompactText* storage = from.data();
+    zm::TextList constructed = std::move(from);
+    EXPECT_TRUE(from.empty());  // NOLINT: what a move leaves is part of the promise
+    EXPECT_EQ(constructed.data(), storage);
+    EXPECT_EQ(constructed, original);
+    EXPECT_EQ(constructed[1].data(), original[1].data());  // the texts themselves still shared
+
+    zm::TextList assigned = std::vector<std::string>{"old"};
+    assigned = std::move(constructed);
+    EXPECT_TRUE(constructed.empty());  // NOLINT
+    EXPECT_EQ(assigned.data(), storage);
+    EXPECT_EQ(assigned, original);
+
+    // The record holding it moves its keywords the same way.
+    zm::Meta meta{.keywords = assigned};
+    const CompactText* keywords = meta.keywords.data();
+    zm::Meta moved = std::move(meta);
+    EXPECT_TRUE(meta.keywords.empty());  // NOLINT
+    EXPECT_EQ(moved.keywords.data(), keywords);
 }
 
 // The record's texts, every one set and every one empty, write the text a record of plain

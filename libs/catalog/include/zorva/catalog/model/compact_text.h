@@ -158,6 +158,13 @@ public:
     using std::vector<CompactText>::vector;
     TextList() = default;
     TextList(const std::vector<std::string>& texts) : std::vector<CompactText>(texts.begin(), texts.end()) {}  // NOLINT
+    // Spelled out, so that a declaration added here cannot quietly take the moves away (a
+    // record moved would then copy its keywords).
+    TextList(const TextList&) = default;
+    TextList(TextList&&) noexcept = default;
+    TextList& operator=(const TextList&) = default;
+    TextList& operator=(TextList&&) noexcept = default;
+    ~TextList() = default;
     explicit operator std::vector<std::string>() const { return {begin(), end()}; }
 
     friend bool operator==(const TextList& a, const TextList& b) noexcept {
