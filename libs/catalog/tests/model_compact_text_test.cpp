@@ -316,4 +316,46 @@ TEST(CompactText, TheCatalogHoldsRepeatedTextsOnce) {
     EXPECT_EQ(c.photo(zm::PhotoId{2})->meta, changed);
 }
 
+// A long session that gives one photo ever new places and keywords, and imports photos it
+// removes again, leaves the catalog holding about the texts its records hold, not every one
+// it was ever given; texts still held stay the ones records share.
+TEST(CompactText, TheCatalogLetsGoOfTextsNoRecordHolds) {
+    zorva::catalog::Catalog c;
+    for (std::uint64_t id = 1; id <= 2; ++id) {
+        zm::Photo p = zorva_test::photo_with_id(id);
+        p.meta.camera = std::string("Canon EOS R5");
+        zorva_test::must_apply(c, zorva::catalog::ops::AddPhoto{std::move(p)});
+    }
+    constexpr int CHANGES = 5000;
+    for (int i = 0; i < CHANGES; ++i) {
+        zm::Meta meta = c.photo(zm::PhotoId{1})->meta;
+        meta.location = fmt::format("Place {}", i);
+        meta.keywords = {fmt::format("Trip|Day {}", i), std::string("sea")};
+        zorva_test::must_apply(c, zorva::catalog::ops::SetMeta{zm::PhotoId{1}, std::move(meta)});
+        if (i % 10 == 0) {
+            zm::Photo p = zorva_test::photo_with_id(1000);
+            p.meta.lens = fmt::format("Lens {}", i);
+            zorva_test::must_apply(c, zorva::catalog::ops::AddPhoto{std::move(p)});
+            zorva_test::must_apply(c, zorva::catalog::ops::RemovePhoto{zm::PhotoId{1000}});
+        }
+    }
+    // Each change set two new texts and every tenth a third: far more than are held now.
+    EXPECT_LT(c.held_texts(), static_cast<std::size_t>(CHANGES) / 2);
+    const zm::Meta& now = c.photo(zm::PhotoId{1})->meta;
+    EXPECT_EQ(now.location, fmt::format("Place {}", CHANGES - 1));
+    EXPECT_EQ(now.camera.data(), c.photo(zm::PhotoId{2})->meta.camera.data());
+
+    // The texts held are still the catalog's: a photo given them shares them.
+    zm::Photo late = zorva_test::photo_with_id(3);
+    late.meta = now;
+    late.meta.camera = std::string("Canon EOS R5");
+    late.meta.location = fmt::format("Place {}", CHANGES - 1);
+    late.meta.keywords = {std::string("sea")};
+    zorva_test::must_apply(c, zorva::catalog::ops::AddPhoto{std::move(late)});
+    const zm::Meta& shared = c.photo(zm::PhotoId{3})->meta;
+    EXPECT_EQ(shared.camera.data(), now.camera.data());
+    EXPECT_EQ(shared.location.data(), now.location.data());
+    EXPECT_EQ(shared.keywords[0].data(), now.keywords[1].data());
+}
+
 }  // namespace

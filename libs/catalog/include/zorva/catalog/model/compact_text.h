@@ -69,6 +69,9 @@ public:
     operator std::string_view() const noexcept { return str(); }  // NOLINT
 
     bool empty() const noexcept { return held_ == nullptr; }
+    // Whether no other text shares this one's characters (false while empty): a pool lets go
+    // of what only it holds. Ordered after the other holders' last use of the text.
+    bool only_holder() const noexcept { return held_ && held_->refs.load(std::memory_order_acquire) == 1; }
     size_type size() const noexcept { return str().size(); }
     size_type length() const noexcept { return str().size(); }
     const char* c_str() const noexcept { return str().c_str(); }
