@@ -188,13 +188,11 @@ TEST(TextReader, SpansAreTakenWholeAndReadAgainAtTheirDepth) {
 namespace {
 
 struct Mine : zj::ReadContext {
-    static constexpr zj::ContextTag CONTEXT_TAG{};
-    Mine() : zj::ReadContext(CONTEXT_TAG) {}
+    Mine() : zj::ReadContext(zj::context_tag<Mine>) {}
 };
 struct MineToo final : Mine {};
 struct Other final : zj::ReadContext {
-    static constexpr zj::ContextTag CONTEXT_TAG{};
-    Other() : zj::ReadContext(CONTEXT_TAG) {}
+    Other() : zj::ReadContext(zj::context_tag<Other>) {}
 };
 struct Untagged final : zj::ReadContext {};
 
@@ -228,4 +226,7 @@ TEST(ReadContext, IsFoundAsTheKindItWasMadeAs) {
         EXPECT_EQ(seen, std::vector<Mine*>(3, found));
     }
     EXPECT_EQ(other.as<Other>(), &other);
+    // A kind made through another's constructor is only that one: never taken for itself.
+    EXPECT_EQ(mine.as<MineToo>(), nullptr);
+    EXPECT_EQ(mine_too.as<MineToo>(), nullptr);
 }

@@ -19,10 +19,8 @@ namespace zorva::catalog::model {
 
 class SharedDocuments : public json::ReadContext {
 public:
-    // Found by every text read (see json::context_as), so found by its tag, not a cast.
-    static constexpr json::ContextTag CONTEXT_TAG{};
-
-    SharedDocuments() : json::ReadContext(CONTEXT_TAG) {}
+    // Looked for by every text read (see json::context_as): found by its tag, not a cast.
+    SharedDocuments() : json::ReadContext(json::context_tag<SharedDocuments>) {}
     SharedDocuments(const SharedDocuments&) = delete;
     SharedDocuments& operator=(const SharedDocuments&) = delete;
     // The document of `span`'s text, read (and repaired) once per text and depth.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -23,12 +24,14 @@ enum class Kind : std::uint8_t { Null, Bool, Unsigned, Signed, Float, String, Ar
 // Nesting deeper than this is refused with an error, never a stack overflow.
 inline constexpr int MAX_DEPTH = 128;
 
-// Names a kind of read context: the kind holds one as its static CONTEXT_TAG.
+// Names a kind of read context: context_tag<Kind> is the one tag of that kind.
 struct ContextTag {};
+template <class C>
+inline constexpr ContextTag context_tag{};
 
 // What the caller of a read hands down to the readers below it (a cache kept across the
-// values of one read, say). A reader finds its own kind with as<>(); a kind made with a
-// tag is found by comparing it, a cheap step for readers that look on every value.
+// values of one read, say). A reader finds its own kind with as<>(): a kind made with its
+// tag is found by comparing that, a cheap step for readers that look on every value.
 class ReadContext {
 public:
     ReadContext() = default;
@@ -38,10 +41,12 @@ public:
     // it gives the plain way's value wherever that succeeds.
     virtual bool failures_read_again() const { return false; }
 
-    // This context as a `C` (made with C::CONTEXT_TAG), or null.
+    // This context as a `C`, when it was made with context_tag<C> (a kind derived from C and
+    // made through C's constructor is found as a C, not as itself); else null.
     template <class C>
     C* as() noexcept {
-        return tag_ == &C::CONTEXT_TAG ? static_cast<C*>(this) : nullptr;
+        static_assert(std::is_base_of_v<ReadContext, C>);
+        return tag_ == &context_tag<C> ? static_cast<C*>(this) : nullptr;
     }
 
 protected:
