@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -92,6 +94,93 @@ TEST(CompactText, ReadsWritesAndComparesAsTheString) {
     }
 }
 
+// A string read as a plain string, as a compact text and as a pooled text (with no pool to
+// share through): the same text, or the same error, from each input it may come from.
+TEST(CompactText, ReadsStringsAsAPlainStringDoes) {
+    struct Case {
+        const char* name;
+        std::string json;
+        std::optional<std::string> text;  // none: refused
+        bool parses = true;  // false: not JSON text at all, so only the text input is tried
+    };
+    const std::vector<Case> cases = {
+        {"Plain", R"("Canon EOS R5")", "Canon EOS R5"},
+        {"Empty", R"("")", ""},
+        {"Escapes", R"("a\"b\\c\/\n\t\u00e9\ud83d\ude00")", "a\"b\\c/\n\t\u00e9\U0001F600"},
+        {"NonAscii", "\"Zo\u00eb \u2615 \u6771\u4eac\"", "Zo\u00eb \u2615 \u6771\u4eac"},
+        {"EmbeddedNul", R"("nul\u0000inside")", std::string("nul\0inside", 10)},
+        {"InvalidUtf8", "\"bad \xff\xfe byte\"", std::nullopt, false},
+        {"ANumber", "5", std::nullopt},
+        {"Null", "null", std::nullopt},
+        {"AList", R"(["a"])", std::nullopt},
+        {"AnObject", R"({"a":"b"})", std::nullopt},
+    };
+    using Read = std::function<zj::Result<std::string>(zj::Source&)>;
+    const std::vector<std::pair<const char*, Read>> readers = {
+        {"string",
+         [](zj::Source& s) -> zj::Result<std::string> {
+             std::string out = "held before";
+             if (auto r = zj::Codec<std::string>::read(s, out); !r) return zj::fail(r.error());
+             return out;
+         }},
+        {"compact",
+         [](zj::Source& s) -> zj::Result<std::string> {
+             CompactText out("held before");
+             if (auto r = zj::Codec<CompactText>::read(s, out); !r) return zj::fail(r.error());
+             return out.str();
+         }},
+        {"pooled",
+         [](zj::Source& s) -> zj::Result<std::string> {
+             CompactText out("held before");
+             if (auto r = zm::detail::PooledText::read(s, out); !r) return zj::fail(r.error());
+             return out.str();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::vector<zj::Result<std::string>>> first;
+        for (const auto& [reader_name, read] : readers) {
+            SCOPED_TRACE(reader_name);
+            std::vector<zj::Result<std::string>> got;
+            {
+                zj::Result<std::string> out = zj::fail("unread");
+                zj::TextReader reader;
+                auto r = reader.read(c.json, [&](zj::Source& s) -> zj::Result<void> {
+                    out = read(s);
+                    if (!out) return zj::fail(out.error());
+                    return {};
+                });
+                got.push_back(r ? out : zj::Result<std::string>(zj::fail(r.error())));
+            }
+            if (c.parses) {
+                auto value = zj::parse_value(c.json);
+                auto content = zj::parse_content(c.json);
+                ASSERT_TRUE(value && content);
+                for (bool from_value : {true, false}) {
+                    zj::Result<std::string> out = zj::fail("unread");
+                    const auto take = [&](zj::Source& s) -> zj::Result<void> {
+                        out = read(s);
+                        return {};
+                    };
+                    ASSERT_TRUE(from_value ? zj::read_value(*value, take) : zj::read_content(*content, take));
+                    got.push_back(out);
+                }
+            }
+            for (const auto& r : got) {
+                if (c.text) {
+                    ASSERT_TRUE(r) << error_of(r);
+                    EXPECT_EQ(*r, *c.text);
+                } else {
+                    EXPECT_FALSE(r);
+                }
+            }
+            // Each reader fails as the plain string's does, input by input.
+            if (!first) first = got;
+            EXPECT_EQ(got, *first);
+        }
+    }
+}
+
 TEST(CompactText, OrdersAsTheStrings) {
     const auto& texts = sample_texts();
     for (const auto& a : texts)
@@ -125,6 +214,33 @@ TEST(TextList, StandsInForAListOfStrings) {
     EXPECT_EQ(std::ranges::count(list, std::string("Places|France")), 1);
     EXPECT_EQ(std::ranges::find(list, std::string_view("")) - list.begin(), 1);
     EXPECT_FALSE(list == std::vector<std::string>(plain.begin(), plain.end() - 1));
+}
+
+// A moved list hands over its storage whole: the texts are neither copied nor left behind.
+TEST(TextList, MovesWithoutCopying) {
+    static_assert(std::is_nothrow_move_constructible_v<zm::TextList>);
+    static_assert(std::is_nothrow_move_assignable_v<zm::TextList>);
+    const zm::TextList original = std::vector<std::string>{"Places|Iceland", std::string(40, 'k'), "sea"};
+    zm::TextList from = original;
+    const CompactText* storage = from.data();
+    zm::TextList constructed = std::move(from);
+    EXPECT_TRUE(from.empty());  // NOLINT: what a move leaves is part of the promise
+    EXPECT_EQ(constructed.data(), storage);
+    EXPECT_EQ(constructed, original);
+    EXPECT_EQ(constructed[1].data(), original[1].data());  // the texts themselves still shared
+
+    zm::TextList assigned = std::vector<std::string>{"old"};
+    assigned = std::move(constructed);
+    EXPECT_TRUE(constructed.empty());  // NOLINT
+    EXPECT_EQ(assigned.data(), storage);
+    EXPECT_EQ(assigned, original);
+
+    // The record holding it moves its keywords the same way.
+    zm::Meta meta{.keywords = assigned};
+    const CompactText* keywords = meta.keywords.data();
+    zm::Meta moved = std::move(meta);
+    EXPECT_TRUE(meta.keywords.empty());  // NOLINT
+    EXPECT_EQ(moved.keywords.data(), keywords);
 }
 
 // The record's texts, every one set and every one empty, write the text a record of plain
@@ -198,6 +314,48 @@ TEST(CompactText, TheCatalogHoldsRepeatedTextsOnce) {
     zorva_test::must_apply(c, zorva::catalog::ops::SetMeta{zm::PhotoId{2}, changed});
     EXPECT_EQ(c.photo(zm::PhotoId{2})->meta.camera.data(), a.meta.camera.data());
     EXPECT_EQ(c.photo(zm::PhotoId{2})->meta, changed);
+}
+
+// A long session that gives one photo ever new places and keywords, and imports photos it
+// removes again, leaves the catalog holding about the texts its records hold, not every one
+// it was ever given; texts still held stay the ones records share.
+TEST(CompactText, TheCatalogLetsGoOfTextsNoRecordHolds) {
+    zorva::catalog::Catalog c;
+    for (std::uint64_t id = 1; id <= 2; ++id) {
+        zm::Photo p = zorva_test::photo_with_id(id);
+        p.meta.camera = std::string("Canon EOS R5");
+        zorva_test::must_apply(c, zorva::catalog::ops::AddPhoto{std::move(p)});
+    }
+    constexpr int CHANGES = 5000;
+    for (int i = 0; i < CHANGES; ++i) {
+        zm::Meta meta = c.photo(zm::PhotoId{1})->meta;
+        meta.location = fmt::format("Place {}", i);
+        meta.keywords = {fmt::format("Trip|Day {}", i), std::string("sea")};
+        zorva_test::must_apply(c, zorva::catalog::ops::SetMeta{zm::PhotoId{1}, std::move(meta)});
+        if (i % 10 == 0) {
+            zm::Photo p = zorva_test::photo_with_id(1000);
+            p.meta.lens = fmt::format("Lens {}", i);
+            zorva_test::must_apply(c, zorva::catalog::ops::AddPhoto{std::move(p)});
+            zorva_test::must_apply(c, zorva::catalog::ops::RemovePhoto{zm::PhotoId{1000}});
+        }
+    }
+    // Each change set two new texts and every tenth a third: far more than are held now.
+    EXPECT_LT(c.held_texts(), static_cast<std::size_t>(CHANGES) / 2);
+    const zm::Meta& now = c.photo(zm::PhotoId{1})->meta;
+    EXPECT_EQ(now.location, fmt::format("Place {}", CHANGES - 1));
+    EXPECT_EQ(now.camera.data(), c.photo(zm::PhotoId{2})->meta.camera.data());
+
+    // The texts held are still the catalog's: a photo given them shares them.
+    zm::Photo late = zorva_test::photo_with_id(3);
+    late.meta = now;
+    late.meta.camera = std::string("Canon EOS R5");
+    late.meta.location = fmt::format("Place {}", CHANGES - 1);
+    late.meta.keywords = {std::string("sea")};
+    zorva_test::must_apply(c, zorva::catalog::ops::AddPhoto{std::move(late)});
+    const zm::Meta& shared = c.photo(zm::PhotoId{3})->meta;
+    EXPECT_EQ(shared.camera.data(), now.camera.data());
+    EXPECT_EQ(shared.location.data(), now.location.data());
+    EXPECT_EQ(shared.keywords[0].data(), now.keywords[1].data());
 }
 
 }  // namespace

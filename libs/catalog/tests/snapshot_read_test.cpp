@@ -284,6 +284,60 @@ TEST(SnapshotRead, RepeatedTextsAreHeldOnce) {
     EXPECT_EQ(a.title, b.title);
 }
 
+// The texts a record shares are the same whether a snapshot's read or the catalog's change
+// shares them: the ones its JSON reads through the pool, every one of them, and no other.
+TEST(SnapshotRead, ReadAndChangeShareTheSameTexts) {
+    struct Text {
+        const char* name;
+        zm::CompactText zm::Meta::*member;
+        bool shared;
+    };
+    const std::vector<Text> texts = {
+        {"camera", &zm::Meta::camera, true},
+        {"lens", &zm::Meta::lens, true},
+        {"location", &zm::Meta::location, true},
+        {"title", &zm::Meta::title, false},
+        {"caption", &zm::Meta::caption, false},
+        {"shutter", &zm::Meta::shutter, true},
+        {"city", &zm::Meta::city, true},
+        {"state", &zm::Meta::state, true},
+        {"country", &zm::Meta::country, true},
+        {"alt_text", &zm::Meta::alt_text, false},
+        {"extended_description", &zm::Meta::extended_description, false},
+        {"copyright", &zm::Meta::copyright, true},
+        {"usage_terms", &zm::Meta::usage_terms, true},
+        {"copyright_url", &zm::Meta::copyright_url, true},
+        {"creator", &zm::Meta::creator, true},
+    };
+    // Two photos added apart and one given its metadata after: each text its own until shared.
+    zc::Catalog c;
+    for (std::uint64_t id = 1; id <= 3; ++id) {
+        zm::Photo p = photo_with_id(id);
+        p.format = std::string("ARW");
+        if (id < 3) p.meta = full_meta();
+        must_apply(c, zo::AddPhoto{std::move(p)});
+    }
+    must_apply(c, zo::SetMeta{zm::PhotoId{3}, full_meta()});
+    auto read = zjn::read_snapshot(zjn::snapshot_text(1, c), zjn::SnapshotReading{1, 1});
+    ASSERT_TRUE(read) << read.error().message();
+    ASSERT_TRUE(read->catalog == c);
+    for (const zc::Catalog* catalog : {&c, &read->catalog}) {
+        SCOPED_TRACE(catalog == &c ? "changed" : "read");
+        const zm::Photo& a = *catalog->photo(zm::PhotoId{1});
+        for (std::uint64_t id = 2; id <= 3; ++id) {
+            const zm::Photo& b = *catalog->photo(zm::PhotoId{id});
+            for (const Text& t : texts) {
+                ASSERT_FALSE((a.meta.*t.member).empty()) << t.name;
+                EXPECT_EQ((a.meta.*t.member).data() == (b.meta.*t.member).data(), t.shared) << t.name;
+            }
+            ASSERT_EQ(a.meta.keywords.size(), b.meta.keywords.size());
+            for (std::size_t k = 0; k < a.meta.keywords.size(); ++k)
+                if (!a.meta.keywords[k].empty()) EXPECT_EQ(a.meta.keywords[k].data(), b.meta.keywords[k].data());
+        }
+        EXPECT_EQ(a.format.data(), catalog->photo(zm::PhotoId{2})->format.data());
+    }
+}
+
 TEST(SnapshotRead, DocumentsAlikeButForOneDigitStayApart) {
     // Texts of one length that differ in a single byte: the sharing tells them apart by
     // their whole text, however it finds candidates, and the one met just before is no match.

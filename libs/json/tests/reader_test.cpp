@@ -1,4 +1,7 @@
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -180,4 +183,50 @@ TEST(TextReader, SpansAreTakenWholeAndReadAgainAtTheirDepth) {
     };
     EXPECT_TRUE(inner.read(zj::TextSpan{std::string_view(padded.data(), deep.size()), 1}, take));
     EXPECT_FALSE(inner.read(zj::TextSpan{std::string_view(padded.data(), deep.size()), 3}, take));
+}
+
+namespace {
+
+struct Mine : zj::ReadContext {
+    Mine() : zj::ReadContext(zj::context_tag<Mine>) {}
+};
+struct MineToo final : Mine {};
+struct Other final : zj::ReadContext {
+    Other() : zj::ReadContext(zj::context_tag<Other>) {}
+};
+struct Untagged final : zj::ReadContext {};
+
+}  // namespace
+
+// A reader finds the context it was handed as its own kind, a kind made from it included,
+// at the root and in every value below; no other kind, and nothing without a context.
+TEST(ReadContext, IsFoundAsTheKindItWasMadeAs) {
+    Mine mine;
+    MineToo mine_too;
+    Other other;
+    Untagged untagged;
+    const std::vector<std::pair<zj::ReadContext*, Mine*>> cases = {
+        {&mine, &mine}, {&mine_too, &mine_too}, {&other, nullptr}, {&untagged, nullptr}, {nullptr, nullptr}};
+    for (const auto& [context, found] : cases) {
+        std::vector<Mine*> seen;
+        zj::TextReader reader;
+        auto r = reader.read(
+            R"({"a": [1, {"b": "c"}]})",
+            [&](zj::Source& root) -> zj::Result<void> {
+                seen.push_back(zj::context_as<Mine>(root));
+                return root.for_each_field([&](std::string_view, zj::Source& a) {
+                    return a.for_each_element([&](std::size_t, zj::Source& e) {
+                        seen.push_back(zj::context_as<Mine>(e));
+                        return zj::Result<void>{};
+                    });
+                });
+            },
+            context);
+        ASSERT_TRUE(r) << r.error().message();
+        EXPECT_EQ(seen, std::vector<Mine*>(3, found));
+    }
+    EXPECT_EQ(other.as<Other>(), &other);
+    // A kind made through another's constructor is only that one: never taken for itself.
+    EXPECT_EQ(mine.as<MineToo>(), nullptr);
+    EXPECT_EQ(mine_too.as<MineToo>(), nullptr);
 }

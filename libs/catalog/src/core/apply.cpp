@@ -3,6 +3,7 @@
 
 #include "core/access.h"
 #include "core/live_index.h"
+#include "model/text_pool.h"
 
 namespace zorva::catalog {
 namespace {
@@ -37,6 +38,7 @@ std::expected<ops::Op, CatalogError> Catalog::apply(ops::Op op) {
     take_up_index();
     auto inverse = apply_one(op);
     index_catch_up();
+    if (texts_) texts_->trim();
     if (inverse) {
         op_count_ = next_counter();
         changes_sync_ = op_count_;

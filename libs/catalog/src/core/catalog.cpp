@@ -76,6 +76,7 @@ model::TextPool& Catalog::texts() {
     if (!texts_) texts_ = std::make_unique<model::TextPool>();
     return *texts_;
 }
+std::size_t Catalog::held_texts() const { return texts_ ? texts_->size() : 0; }
 Catalog& Catalog::operator=(Catalog&&) noexcept = default;
 Catalog::~Catalog() = default;
 

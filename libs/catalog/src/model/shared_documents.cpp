@@ -94,7 +94,7 @@ void Codec<catalog::model::SharedSettings>::write(Writer& w, const Value& v) {
 }
 
 Result<void> Codec<catalog::model::SharedSettings>::read(Source& s, Value& out) {
-    if (auto* shared = dynamic_cast<catalog::model::SharedDocuments*>(s.context())) {
+    if (auto* shared = context_as<catalog::model::SharedDocuments>(s)) {
         auto span = s.take_span();
         if (!span) return fail(std::move(span.error()));
         if (*span) {

@@ -19,7 +19,8 @@ namespace zorva::catalog::model {
 
 class SharedDocuments : public json::ReadContext {
 public:
-    SharedDocuments() = default;
+    // Looked for by every text read (see json::context_as): found by its tag, not a cast.
+    SharedDocuments() : json::ReadContext(json::context_tag<SharedDocuments>) {}
     SharedDocuments(const SharedDocuments&) = delete;
     SharedDocuments& operator=(const SharedDocuments&) = delete;
     // The document of `span`'s text, read (and repaired) once per text and depth.

@@ -111,6 +111,9 @@ public:
     // The keyword texts on photos neither deleted nor local, counted; built on first use
     // and kept until a photo changes.
     const keywords::UsedKeywords& used_keywords() const;
+    // How many repeated texts the catalog holds for the records changed here (one each, however
+    // many records share it): those no record or operation holds are let go of as it grows.
+    std::size_t held_texts() const;
 
     // Take the next id from a counter (never 0; saturating at the largest value).
     PhotoId alloc_photo_id();

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -134,15 +135,21 @@ struct Codec<float> {
 
 // ---- text -----------------------------------------------------------------
 
+// The string a source holds, refused unless it is one: every codec of a text reads it here,
+// so that all give the same errors. Valid as long as get_string's.
+inline Result<std::string_view> read_string(Source& s) {
+    auto kind = s.kind();
+    if (!kind) return fail(kind.error());
+    if (*kind != Kind::String) return fail(invalid_type(s.found(), "a string"));
+    return s.get_string();
+}
+
 template <>
 struct Codec<std::string> {
     static void write(Writer& w, const std::string& v) { w.string(v); }
     static Result<void> read(Source& s, std::string& out) {
-        auto kind = s.kind();
-        if (!kind) return fail(kind.error());
-        if (*kind != Kind::String) return fail(invalid_type(s.found(), "a string"));
-        auto v = s.get_string();
-        if (!v) return fail(v.error());
+        auto v = read_string(s);
+        if (!v) return fail(std::move(v.error()));
         // A text longer than the room held is made to its size: assigning it would double
         // the room, and what is read is mostly kept (a library's records for the session).
         if (v->size() > out.capacity()) {

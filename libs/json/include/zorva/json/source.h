@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -23,15 +24,36 @@ enum class Kind : std::uint8_t { Null, Bool, Unsigned, Signed, Float, String, Ar
 // Nesting deeper than this is refused with an error, never a stack overflow.
 inline constexpr int MAX_DEPTH = 128;
 
+// Names a kind of read context: context_tag<Kind> is the one tag of that kind.
+struct ContextTag {};
+template <class C>
+inline constexpr ContextTag context_tag{};
+
 // What the caller of a read hands down to the readers below it (a cache kept across the
-// values of one read, say); a reader finds its own kind with dynamic_cast.
+// values of one read, say). A reader finds its own kind with as<>(): a kind made with its
+// tag is found by comparing that, a cheap step for readers that look on every value.
 class ReadContext {
 public:
+    ReadContext() = default;
     virtual ~ReadContext() = default;
     // Whether a failed read is read again without this context for its exact error. A
     // reader may then take a quicker way that fails differently on bad input, as long as
     // it gives the plain way's value wherever that succeeds.
     virtual bool failures_read_again() const { return false; }
+
+    // This context as a `C`, when it was made with context_tag<C> (a kind derived from C and
+    // made through C's constructor is found as a C, not as itself); else null.
+    template <class C>
+    C* as() noexcept {
+        static_assert(std::is_base_of_v<ReadContext, C>);
+        return tag_ == &context_tag<C> ? static_cast<C*>(this) : nullptr;
+    }
+
+protected:
+    explicit ReadContext(const ContextTag& tag) : tag_(&tag) {}
+
+private:
+    const ContextTag* tag_ = nullptr;
 };
 
 // A value's own JSON text inside the text being read, and the nesting depth it stands at
@@ -86,5 +108,12 @@ public:
     // An enumerated value given as neither a string nor an object.
     virtual Error enum_wrong_type() = 0;
 };
+
+// The context a source's read was handed, as a `C` (see ReadContext::as), or null.
+template <class C>
+C* context_as(Source& s) {
+    ReadContext* context = s.context();
+    return context ? context->as<C>() : nullptr;
+}
 
 }  // namespace zorva::json

@@ -69,6 +69,9 @@ public:
     operator std::string_view() const noexcept { return str(); }  // NOLINT
 
     bool empty() const noexcept { return held_ == nullptr; }
+    // Whether no other text shares this one's characters (false while empty): a pool lets go
+    // of what only it holds. Ordered after the other holders' last use of the text.
+    bool only_holder() const noexcept { return held_ && held_->refs.load(std::memory_order_acquire) == 1; }
     size_type size() const noexcept { return str().size(); }
     size_type length() const noexcept { return str().size(); }
     const char* c_str() const noexcept { return str().c_str(); }
@@ -158,6 +161,13 @@ public:
     using std::vector<CompactText>::vector;
     TextList() = default;
     TextList(const std::vector<std::string>& texts) : std::vector<CompactText>(texts.begin(), texts.end()) {}  // NOLINT
+    // Spelled out, so that a declaration added here cannot quietly take the moves away (a
+    // record moved would then copy its keywords).
+    TextList(const TextList&) = default;
+    TextList(TextList&&) noexcept = default;
+    TextList& operator=(const TextList&) = default;
+    TextList& operator=(TextList&&) noexcept = default;
+    ~TextList() = default;
     explicit operator std::vector<std::string>() const { return {begin(), end()}; }
 
     friend bool operator==(const TextList& a, const TextList& b) noexcept {
@@ -212,9 +222,9 @@ struct zorva::json::Codec<zorva::catalog::model::CompactText> {
     using Value = zorva::catalog::model::CompactText;
     static void write(Writer& w, const Value& v) { w.string(v.str()); }
     static Result<void> read(Source& s, Value& out) {
-        std::string text;
-        if (auto r = Codec<std::string>::read(s, text); !r) return r;
-        out = std::move(text);
+        auto text = read_string(s);
+        if (!text) return fail(std::move(text.error()));
+        out = *text;
         return {};
     }
 };
