@@ -93,7 +93,7 @@ std::expected<SourceBytes, MakeError> read_source(const JobSpec& job) {
 
 // The mosaic scaled to 0..1 with its layout.
 struct Mosaic {
-    std::vector<float> samples;
+    raster::PixelVec<float> samples;
     std::size_t width = 0, height = 0;
     denoise_core::bayer::Layout layout;
 };
@@ -177,7 +177,7 @@ std::expected<bool, MakeError> make_product(const JobSpec& job, JobProgress* pro
         picture = run::denoise_bayer(mosaic.samples, mosaic.width, mosaic.height, mosaic.layout, *runner, options,
                                      watch, **pool);
     }
-    std::vector<float>().swap(mosaic.samples);
+    raster::PixelVec<float>().swap(mosaic.samples);
     if (!picture) return std::unexpected(MakeError::from(picture.error()));
     if (cancelled(progress)) return std::unexpected(MakeError::cancelled());
 
