@@ -153,7 +153,7 @@ struct Fixture {
 
     Fixture() {
         const std::vector<std::uint16_t> raw = make_mosaic();
-        mosaic = Normalized{std::vector<float>(raw.size()), Cfa::bayer_static("RGGB"), W, H, 1};
+        mosaic = Normalized{zorva::raster::PixelVec<float>(raw.size()), Cfa::bayer_static("RGGB"), W, H, 1};
         for (std::size_t i = 0; i < raw.size(); ++i) mosaic.samples[i] = float(raw[i]) / 65535.0f;
 
         dng = "/tmp/zorva_bench_demosaic_" + std::to_string(::getpid()) + ".dng";

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <fstream>
 #include <string>
 #include <variant>
@@ -80,7 +81,7 @@ private:
 // An uncompressed 16-bit RGB TIFF written by libtiff straight from the samples, strip by
 // strip, with the ICC profile. On a little-endian machine the strips are the samples as they
 // lie and go to the file without libtiff's copy, as the export's TIFF encoder writes them.
-bool write_tiff16(const char* path, const std::vector<std::uint16_t>& samples, std::size_t width, std::size_t height,
+bool write_tiff16(const char* path, std::span<const std::uint16_t> samples, std::size_t width, std::size_t height,
                   const std::vector<std::uint8_t>& icc) {
     TIFF* t = TIFFOpen(path, "w");
     if (!t) return false;
@@ -166,7 +167,7 @@ int main(int argc, char** argv) {
     enc::EncodeMetadata meta;
     meta.icc = std::span<const std::uint8_t>(*icc);
     if (!preview) {
-        const auto& samples = std::get<std::vector<std::uint16_t>>(rendered.deep->samples);
+        const auto& samples = std::get<pl::output::SampleBuffer<std::uint16_t>>(rendered.deep->samples);
         if (!write_tiff16(argv[2], samples, rendered.deep->width, rendered.deep->height, *icc))
             return fail(std::string("cannot write ") + argv[2]);
         stages.mark("write");

@@ -19,6 +19,7 @@
 #include "camera_look_fixture.h"
 #include "engine_samples.h"
 #include "rerun_child.h"
+#include "zorva/engine/cmd/develop/convert.h"
 #include "zorva/engine/develop/camera_profiles.h"
 #include "zorva/engine/files/fs.h"
 #include "zorva/engine/files/look_memo.h"
@@ -140,6 +141,40 @@ TEST(CameraLookLoad, TheLookIsFittedOncePerFileUntilTheFileChanges) {
     const auto changed = loader->call_remembering(path.string(), 256, mine);
     ASSERT_TRUE(changed) << changed.error().message;
     EXPECT_TRUE(changed->info.camera_tone) << "a changed file is fitted again";
+}
+
+// A DNG conversion after the photo was loaded takes the load's fit (the raw has no lens data, so
+// the two fits are one): its DNG has the bytes of a conversion that fits for itself, and a kept
+// fit changed in the memo is what the next conversion declares, where a fit would not be.
+TEST(CameraLookLoad, ADngConversionTakesTheFitTheLoadKept) {
+    const zorva_test::TempDir dir;
+    const fs::path path = write_sony_raw(dir, "DSC00003.ARW");
+    zorva::engine::Session s = zorva::engine::Session().with_fs();
+    add_photo(s, path);
+    ASSERT_TRUE(zorva::engine::PhotoSources{s}.source_now(zm::PhotoId{1}, zorva::engine::Level::Thumbnail));
+    auto& memo = *s.library.sources.looks;
+    ASSERT_EQ(memo.size(), 1u);
+    namespace cv = zorva::engine::cmd::convert;
+    const auto converted = [&](zorva::engine::files::LookMemo* looks) {
+        const auto written = cv::write_dng_with(path, std::string(), cv::lossless_dng, looks);
+        EXPECT_TRUE(written) << (written ? "" : written.error().message);
+        const auto bytes = written ? zorva_test::read_file(*written) : std::vector<std::uint8_t>{};
+        if (written) fs::remove(*written);
+        return bytes;
+    };
+    const auto plain = converted(nullptr);
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(converted(&memo), plain) << "the load's fit gives the conversion's bytes";
+    EXPECT_EQ(memo.size(), 1u) << "no second fit kept beside the load's";
+
+    namespace zf = zorva::engine::files;
+    const auto recall = zf::recall_for(path.string(), memo);
+    ASSERT_TRUE(recall);
+    auto kept = memo.find(recall->key);
+    ASSERT_TRUE(kept && kept->start.look);
+    kept->start.look.reset();
+    memo.keep(recall->key, *kept);
+    EXPECT_NE(converted(&memo), plain) << "the kept fit is taken as it is";
 }
 
 // ---- the render keys and the camera profiles in effect, in child processes (read once a run)

@@ -251,5 +251,45 @@ TEST(CameraTags, ExportKeepsTheOpcodeListAndAnOwnMatrixRawUnchanged) {
     EXPECT_EQ(own.opcodes3, before.opcodes3);
 }
 
+// A conversion through the library's memo gives the tags of its own fit the first time, keeps
+// that fit, and takes it from there afterwards: a fit kept under the key is what a later
+// conversion declares (no second fit), while one kept by a load that saw lens data is not.
+TEST(CameraTags, ConversionTakesItsFitFromTheMemo) {
+    namespace files = zorva::engine::files;
+    const zorva_test::TempDir dir;
+    const auto sensor = fx::sensor(768, 512, {0, 0, 768, 512});
+    const auto file = lf::look_file(sensor, fx::preview_jpeg(384, 256, 0, 0, 1, 1, dir, 92), {});
+    const auto raw = [&] { return lf::decoded_as(file, zorva::raw::RawFormat::Arw, lf::Matrix::borrowed); };
+    auto fitted = raw();
+    cp::with_starting_colour(fitted, file);
+    ASSERT_TRUE(fitted.color.color_matrix1);
+
+    files::LookMemo memo;
+    files::LookKey key{"/photos/a.arw", files::FileStamp{1, 2, 3, 4, 5}, 6};
+    // A load's fit with the lens: another fit, kept apart.
+    files::LookKey lensed = key;
+    lensed.lens = true;
+    memo.keep(lensed, files::RememberedLook{lk::StartingColour{}, std::nullopt});
+    const files::LookRecall recall{&memo, key};
+
+    auto first = raw();
+    cp::with_starting_colour(first, file, &recall);
+    EXPECT_EQ(first.color, fitted.color);
+    ASSERT_TRUE(memo.find(key));
+    EXPECT_TRUE(memo.find(lensed)) << "the load's fit stays beside the conversion's";
+    auto second = raw();
+    cp::with_starting_colour(second, file, &recall);
+    EXPECT_EQ(second.color, fitted.color);
+
+    // What the memo holds is what is declared: a kept start without the look changes the tags.
+    files::RememberedLook plain = *memo.find(key);
+    ASSERT_TRUE(plain.start.look);
+    plain.start.look.reset();
+    memo.keep(key, plain);
+    auto third = raw();
+    cp::with_starting_colour(third, file, &recall);
+    EXPECT_FALSE(third.color == fitted.color);
+}
+
 }  // namespace
 }  // namespace camera_tags

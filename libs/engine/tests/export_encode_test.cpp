@@ -261,7 +261,7 @@ TEST(ExportEncode, GainMapJpegIsComputeThenEncodeOfTheLinearRender) {
                     linear[3 * i + c] = trc.decode(static_cast<float>(v) / 255.0f);
                 }
             }
-            const auto& floats = std::get<std::vector<float>>(hdr.samples);
+            const auto& floats = std::get<zorva::pipeline::output::SampleBuffer<float>>(hdr.samples);
             const auto map = gm::compute(linear, floats, w, h, out::luma(s), {.scale = 2, .gamma = 1, .offset = 0.015625f});
             ASSERT_TRUE(map);
             const auto icc = zorva::codecs::icc::write_named(static_cast<zorva::codecs::space::NamedSpace>(static_cast<int>(s)));

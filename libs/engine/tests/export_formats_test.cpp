@@ -169,7 +169,7 @@ std::vector<std::uint8_t> rgb_of(const zorva::raster::Rgba8Image& image) {
 }
 
 std::vector<std::uint8_t> rgb16_of(const zorva::pipeline::output::DeepImage& image) {
-    const auto& s = std::get<std::vector<std::uint16_t>>(image.samples);
+    const auto& s = std::get<zorva::pipeline::output::SampleBuffer<std::uint16_t>>(image.samples);
     std::vector<std::uint8_t> out;
     for (const std::uint16_t v : s) out.insert(out.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)});
     return out;

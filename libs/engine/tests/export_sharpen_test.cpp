@@ -148,7 +148,7 @@ TEST(ExportSharpen, EdgeCases) {
     for (int k = 0; k < 3; ++k) hdr[12 + k] = 5.0f;
     deep.samples = hdr;
     output_sharpen_deep(deep, SharpenFor::Glossy, SharpenAmount::High);
-    const auto& s = std::get<std::vector<float>>(deep.samples);
+    const auto& s = std::get<zorva::pipeline::output::SampleBuffer<float>>(deep.samples);
     EXPECT_GT(s[12], 5.0f);
     EXPECT_EQ(s[0], 0.0f);
 }

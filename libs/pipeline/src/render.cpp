@@ -306,7 +306,7 @@ bool draw_hdr_range(raster::Rgba8Image& picture, const RgbImage& image, const So
     const std::optional<Rendered> r = render_impl(false, image, nullptr, source, effective, hdr, nullptr, {}, cancel);
     if (!r) return false;
     if (!r->deep || r->deep->width != picture.width() || r->deep->height != picture.height()) return true;
-    const auto* floats = std::get_if<std::vector<float>>(&r->deep->samples);
+    const auto* floats = std::get_if<output::SampleBuffer<float>>(&r->deep->samples);
     if (!floats) return true;
     const std::array<float, 3> luma = request.space == output::OutputSpace::Srgb
                                           ? std::array<float, 3>{0.2126f, 0.7152f, 0.0722f}
@@ -374,7 +374,7 @@ std::optional<Histogram> hdr_histogram(const RgbImage& image, const SourceInfo& 
     r.height = side(request.height);
     const Rendered out = render(image, source, settings, r);
     if (!out.deep) return std::nullopt;
-    const auto* floats = std::get_if<std::vector<float>>(&out.deep->samples);
+    const auto* floats = std::get_if<output::SampleBuffer<float>>(&out.deep->samples);
     if (!floats) return std::nullopt;
     const std::span<const raster::Rgb> pixels(reinterpret_cast<const raster::Rgb*>(floats->data()), floats->size() / 3);
     return Histogram::of_hdr(pixels, 5.0f);

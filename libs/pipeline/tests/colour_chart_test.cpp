@@ -26,7 +26,7 @@ namespace {
 constexpr std::size_t W = 600, H = 400;
 
 void write_floats(const std::filesystem::path& path, const output::DeepImage& deep) {
-    const auto& f = std::get<std::vector<float>>(deep.samples);
+    const auto& f = std::get<output::SampleBuffer<float>>(deep.samples);
     std::ofstream out(path, std::ios::binary);
     const std::uint32_t size[2] = {static_cast<std::uint32_t>(deep.width), static_cast<std::uint32_t>(deep.height)};
     out.write(reinterpret_cast<const char*>(size), sizeof size);

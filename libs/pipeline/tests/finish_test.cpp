@@ -83,7 +83,8 @@ std::vector<float> floats(const Prepared& pr, const ds::DevelopSettings& d, Outp
     const Plan plan = plan_for(d, src_w ? src_w : static_cast<std::uint32_t>(pr.image->width()),
                                src_h ? src_h : static_cast<std::uint32_t>(pr.image->height()));
     const output::DeepImage deep = finish_deep(pr, d, plan, SourceInfo{}, space, kind, std::nullopt);
-    return std::get<std::vector<float>>(deep.samples);
+    const auto& s = std::get<output::SampleBuffer<float>>(deep.samples);
+    return {s.begin(), s.end()};
 }
 
 Plane filled(std::size_t w, std::size_t h, float v) { return Plane::filled(w, h, v); }
@@ -347,7 +348,7 @@ TEST(Finish, DeepKindsAndEmptyImages) {
     EXPECT_GT(*std::max_element(h.begin(), h.end()), 1.5f);
     const Plan plan = plan_for(d, 16, 8);
     const auto deep16 = finish_deep(bright, d, plan, SourceInfo{}, OutputSpace::Srgb, OutputKind::Deep16, std::nullopt);
-    EXPECT_EQ(std::get<std::vector<std::uint16_t>>(deep16.samples).size(), 16u * 8 * 3);
+    EXPECT_EQ(std::get<output::SampleBuffer<std::uint16_t>>(deep16.samples).size(), 16u * 8 * 3);
     EXPECT_EQ(deep16.width, 16u);
     EXPECT_EQ(deep16.space, OutputSpace::Srgb);
 
@@ -356,7 +357,7 @@ TEST(Finish, DeepKindsAndEmptyImages) {
     EXPECT_EQ(none.width(), 0u);
     EXPECT_TRUE(none.pixels().empty());
     const auto deep = finish_deep(empty, d, plan, SourceInfo{}, OutputSpace::Srgb, OutputKind::DeepFloat, std::nullopt);
-    EXPECT_TRUE(std::get<std::vector<float>>(deep.samples).empty());
+    EXPECT_TRUE(std::get<output::SampleBuffer<float>>(deep.samples).empty());
 
     // An RGBA8 picture is opaque.
     const auto picture = rgba(bright, d);

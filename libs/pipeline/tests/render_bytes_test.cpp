@@ -190,7 +190,7 @@ std::string digest(const Chart& chart, const Document& doc, const Output& out, i
         }
     });
     if (r.deep) {
-        const auto& samples = std::get<std::vector<std::uint16_t>>(r.deep->samples);
+        const auto& samples = std::get<output::SampleBuffer<std::uint16_t>>(r.deep->samples);
         return digest_of(samples.data(), samples.size() * sizeof samples[0]);
     }
     const auto pixels = r.image.get().pixels();

@@ -220,7 +220,8 @@ RgbImage patch(const V3& c) {
 std::vector<float> deep_floats(const RgbImage& src, const SourceInfo& info, const ds::DevelopSettings& d,
                                std::uint64_t w = 64, std::uint64_t h = 48) {
     const Rendered r = render(src, info, handle(d), request(OutputKind::DeepFloat, w, h));
-    return std::get<std::vector<float>>(r.deep->samples);
+    const auto& s = std::get<output::SampleBuffer<float>>(r.deep->samples);
+    return {s.begin(), s.end()};
 }
 
 struct SectionCase {
@@ -599,7 +600,7 @@ double grain_reach(double amount, double roughness, double grey) {
 std::vector<double> grain_offsets(double grey, const ds::DevelopSettings& d, const RenderRequest& req) {
     const auto g = static_cast<float>(grey);
     const Rendered r = render(RgbImage::filled(64, 48, Rgb{g, g, g}), SourceInfo{}, handle(d), req);
-    const auto& deep = std::get<std::vector<float>>(r.deep->samples);
+    const auto& deep = std::get<output::SampleBuffer<float>>(r.deep->samples);
     EXPECT_EQ(deep.size(), 3 * r.deep->width * r.deep->height);
     std::vector<double> out;
     for (std::size_t i = 0; i < deep.size(); i += 3) {

@@ -1,5 +1,7 @@
 #include "zorva/raw/demosaic.h"
 
+#include "zorva/base/large_pages_scope.h"
+
 #include "zorva/raw/demosaic_ahd.h"
 #include "zorva/raw/demosaic_bilinear.h"
 #include "zorva/raw/demosaic_ppg.h"
@@ -81,7 +83,12 @@ Image<Rgb> demosaic(const Normalized& in, std::uint8_t quality, const base::Canc
 }
 
 Image<Rgb> demosaic_spending(Normalized in, std::uint8_t quality, const base::CancelFlag* cancel) {
-    return demosaic_of(in, quality, cancel, true);
+    Image<Rgb> out = demosaic_of(in, quality, cancel, true);
+    // The mosaic goes back to the system, not to the free list: its pages went as they were
+    // read, and kept, its mapping would count as memory the develop holds.
+    const base::KeepNoLargeBuffers gone;
+    in = Normalized{};
+    return out;
 }
 
 }  // namespace zorva::raw::demosaic

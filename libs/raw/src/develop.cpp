@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "guard.h"
-#include "zorva/base/zeroed_vector.h"
 #include "zorva/raster/par_rows.h"
 #include "zorva/raster/resample.h"
 #include "zorva/raw/demosaic.h"
@@ -36,7 +35,7 @@ std::expected<Normalized, RawError> RawImage::normalized(const base::CancelFlag*
         n.width = a.width;
         n.height = a.height;
         n.samples_per_pixel = spp;
-        n.samples = base::zeroed_vector<float>(a.width * a.height * spp);
+        n.samples = raster::PixelVec<float>(a.width * a.height * spp);  // every row written below
         // Without column deltas a row's blacks repeat every repeat_cols pixels: they are laid out
         // once per row over a span of whole repeats, and the row goes through it span by span
         // (the same sums as BlackLevel::at: the row delta added to the repeat's value).

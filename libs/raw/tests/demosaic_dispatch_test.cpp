@@ -11,6 +11,7 @@ namespace zorva::raw::demosaic {
 namespace {
 
 using raster::Image;
+using raster::PixelVec;
 using raster::Rgb;
 using testing::mosaic_fn;
 using testing::view;
@@ -119,7 +120,7 @@ TEST(DemosaicDispatch, ImagesWithoutPatternPassThrough) {
              Case{"rgba", 3, 1, 4, {{1, 2, 3}, {5, 6, 7}, {9, 10, 11}}},
              Case{"five channels", 2, 1, 5, {{1, 2, 3}, {6, 7, 8}}},
          }) {
-        const Normalized n{std::vector<float>(s.begin(), s.begin() + c.w * c.h * c.channels), std::nullopt, c.w, c.h,
+        const Normalized n{PixelVec<float>(s.begin(), s.begin() + c.w * c.h * c.channels), std::nullopt, c.w, c.h,
                            c.channels};
         const Image<Rgb> got = demosaic(n, 2);
         EXPECT_EQ(got, Image<Rgb>(c.w, c.h, c.expected)) << c.name;
@@ -139,9 +140,9 @@ TEST(DemosaicDispatch, EmptyAndChannelLessImages) {
 // Inputs that break the mosaic's invariants must not be read out of bounds.
 TEST(DemosaicDispatch, BrokenInputGivesBlackNotACrash) {
     const Image<Rgb> black = Image<Rgb>::filled(4, 4, Rgb{0, 0, 0});
-    EXPECT_EQ(demosaic(Normalized{std::vector<float>(15, 1.0f), Cfa::bayer_static("RGGB"), 4, 4, 1}, 2), black);
-    EXPECT_EQ(demosaic(Normalized{std::vector<float>(16, 1.0f), Cfa{{0, 1, 2}, 2, 2}, 4, 4, 1}, 0), black);
-    EXPECT_EQ(demosaic(Normalized{std::vector<float>(16, 1.0f), Cfa{{}, 0, 0}, 4, 4, 1}, 1), black);
+    EXPECT_EQ(demosaic(Normalized{PixelVec<float>(15, 1.0f), Cfa::bayer_static("RGGB"), 4, 4, 1}, 2), black);
+    EXPECT_EQ(demosaic(Normalized{PixelVec<float>(16, 1.0f), Cfa{{0, 1, 2}, 2, 2}, 4, 4, 1}, 0), black);
+    EXPECT_EQ(demosaic(Normalized{PixelVec<float>(16, 1.0f), Cfa{{}, 0, 0}, 4, 4, 1}, 1), black);
     // Three channels with samples for only one pixel: the rest stays black.
     const Image<Rgb> rgb = demosaic(Normalized{{1, 2, 3, 4}, std::nullopt, 2, 1, 3}, 0);
     EXPECT_EQ(rgb, Image<Rgb>(2, 1, std::vector<Rgb>{{1, 2, 3}, {0, 0, 0}}));

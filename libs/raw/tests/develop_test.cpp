@@ -50,7 +50,7 @@ TEST(Normalize, LevelsAndPhase) {
     rgb.samples_per_pixel = 3;
     rgb.data = std::vector<std::uint16_t>{1000, 500, 250, 0, 0, 1000};
     rgb.white = {1000.0f};
-    EXPECT_EQ(rgb.normalized()->samples, (std::vector<float>{1.0f, 0.5f, 0.25f, 0, 0, 1.0f}));
+    EXPECT_EQ(rgb.normalized()->samples, (zorva::raster::PixelVec<float>{1.0f, 0.5f, 0.25f, 0, 0, 1.0f}));
     RawImage broken = bayer(2, 2);
     broken.width = 3;
     EXPECT_EQ(broken.normalized().error(), RawError::corrupt("data length mismatch"));

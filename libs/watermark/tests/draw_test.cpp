@@ -184,14 +184,14 @@ TEST(WatermarkDraw, PixelRules) {
     Watermark white = text_mark("IIII");
     white.size = 0.3f;
     draw_watermark_deep(deep, white, logos());
-    const auto& s16 = std::get<std::vector<std::uint16_t>>(deep.samples);
+    const auto& s16 = std::get<zorva::pipeline::output::SampleBuffer<std::uint16_t>>(deep.samples);
     EXPECT_EQ(*std::max_element(s16.begin(), s16.end()), 65535);
     deep.samples = std::vector<float>(300 * 200 * 3, 1.0f);
     deep.space = OutputSpace::ProPhoto;
     Watermark grey = white;
     grey.color = {128, 128, 128};
     draw_watermark_deep(deep, grey, logos());
-    const auto& sf = std::get<std::vector<float>>(deep.samples);
+    const auto& sf = std::get<zorva::pipeline::output::SampleBuffer<float>>(deep.samples);
     const float want = zorva::pipeline::output::trc_of(OutputSpace::ProPhoto).decode(128.0f / 255.0f);
     EXPECT_NEAR(*std::min_element(sf.begin(), sf.end()), want, 1e-6);
 

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "worker_pool.h"
+#include "zorva/base/large_pages_scope.h"
 #include "zorva/denoise_core/product/product.h"
 #include "zorva/denoise_core/run/run.h"
 #include "zorva/engine/denoise/installed.h"
@@ -93,7 +94,7 @@ std::expected<SourceBytes, MakeError> read_source(const JobSpec& job) {
 
 // The mosaic scaled to 0..1 with its layout.
 struct Mosaic {
-    std::vector<float> samples;
+    raster::PixelVec<float> samples;
     std::size_t width = 0, height = 0;
     denoise_core::bayer::Layout layout;
 };
@@ -177,7 +178,11 @@ std::expected<bool, MakeError> make_product(const JobSpec& job, JobProgress* pro
         picture = run::denoise_bayer(mosaic.samples, mosaic.width, mosaic.height, mosaic.layout, *runner, options,
                                      watch, **pool);
     }
-    std::vector<float>().swap(mosaic.samples);
+    {
+        // Back to the system rather than kept for reuse: nothing asks for a mosaic's size soon.
+        const base::KeepNoLargeBuffers gone;
+        raster::PixelVec<float>().swap(mosaic.samples);
+    }
     if (!picture) return std::unexpected(MakeError::from(picture.error()));
     if (cancelled(progress)) return std::unexpected(MakeError::cancelled());
 

@@ -229,8 +229,8 @@ namespace {
 // `spend`: the samples may be given back as the encoder is done with them.
 std::expected<Bytes, base::ErrorCause> encode_finished(const DeepImage& finished, const ExportOptions& options,
                                                   const std::optional<meta::Metadata>& metadata, bool spend) {
-    const auto* floats = std::get_if<std::vector<float>>(&finished.samples);
-    const auto* shorts = std::get_if<std::vector<std::uint16_t>>(&finished.samples);
+    const auto* floats = std::get_if<pipeline::output::SampleBuffer<float>>(&finished.samples);
+    const auto* shorts = std::get_if<pipeline::output::SampleBuffer<std::uint16_t>>(&finished.samples);
     const bool hdr = floats && finished.space == OutputSpace::Rec2020;
     const auto eight_bit_only = [&] {
         return failure(base::ErrorKind::Invalid, fmt::format("{} export is 8-bit only", format_name(options.format)));
@@ -316,7 +316,7 @@ std::expected<Bytes, base::ErrorCause> encode_gain_map_jpeg(const raster::Rgba8I
     }
     const raster::Rgba8Image& sdr = sdr_copy ? *sdr_copy : sdr_in;
     const DeepImage& hdr = hdr_copy ? *hdr_copy : hdr_in;
-    const auto* floats = std::get_if<std::vector<float>>(&hdr.samples);
+    const auto* floats = std::get_if<pipeline::output::SampleBuffer<float>>(&hdr.samples);
     if (!floats) return failure(base::ErrorKind::Internal, "HDR export needs a float HDR render");
     const std::size_t w = sdr.width(), h = sdr.height();
     if (hdr.width != w || hdr.height != h || floats->size() < w * h * 3)

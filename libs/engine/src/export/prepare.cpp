@@ -19,6 +19,7 @@
 #include "zorva/engine/export/metadata.h"
 #include "zorva/engine/file_calls.h"
 #include "zorva/engine/files/fs.h"
+#include "zorva/engine/files/look_memo.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/files/read.h"
 #include "zorva/engine/session/memory.h"
@@ -254,6 +255,7 @@ std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session
         work.remove_location = options.remove_location;
         work.dng_mode = dng ? static_cast<std::uint8_t>(options.dng_compression) : ORIGINAL_MODE;
         work.quality = options.quality;
+        work.looks = session.library.sources.looks;
         prepared.work = [work = std::move(work), name = prepared.name]() mutable {
             auto result = run_source(std::move(work));
             if (result) result->name = name;
@@ -394,7 +396,8 @@ std::expected<Exported, base::ErrorCause> run_source(SourceWork work) {
     if (!image)
         return std::unexpected(
             base::ErrorCause{image.error().kind(), fmt::format("{}: {}", work.file_name, image.error().message())});
-    camera_preview::with_starting_colour(*image, bytes);
+    const auto recall = work.looks ? files::recall_for(work.path, *work.looks) : std::nullopt;
+    camera_preview::with_starting_colour(*image, bytes, recall ? &*recall : nullptr);
     auto dng = raw::dngwrite::write_dng(*image, dng_options(work));
     if (!dng) return std::unexpected(base::ErrorCause::of(dng.error()));
     return file_of(std::move(*dng), std::nullopt, image->width, image->height);

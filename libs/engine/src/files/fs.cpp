@@ -1,7 +1,5 @@
 #include "zorva/engine/files/fs.h"
 
-#include "zorva/engine/develop/camera_profiles.h"
-
 #include "picture.h"
 #include "zorva/catalog/dates/dates.h"
 #include "zorva/engine/files/load.h"
@@ -27,14 +25,6 @@ auto load_file(const std::string& path, Cost&& cost, Load&& load) -> decltype(lo
     auto loaded = load(std::move(*bytes));
     memory::release();
     return loaded;
-}
-
-// The file as it is before it is read, for the memo of starting colours; none when it cannot
-// be looked at (then nothing is kept).
-std::optional<LookRecall> recall_for(const std::string& path, LookMemo& looks) {
-    const auto stamp = FileStamp::of(path);
-    if (!stamp) return std::nullopt;
-    return LookRecall{&looks, LookKey{path, *stamp, camera_profiles::cache_key()}};
 }
 
 }  // namespace

@@ -154,24 +154,6 @@ std::optional<RgbImage> denoised_twin(const raw::RawImage& raw, const DenoiseSpe
     return std::move(*read);
 }
 
-// The raw's starting colour: from the memo when kept there (its colour replayed onto the raw),
-// else fitted and kept.
-looks::StartingColour starting_colour_of(raw::RawImage& raw, std::span<const std::uint8_t> file,
-                                         const std::optional<looks::LensGeometry>& geometry,
-                                         const std::optional<develop::settings::EmbeddedLens>& lens,
-                                         const LookRecall* recall) {
-    if (!recall || !recall->memo) return camera_preview::starting_colour(raw, file, geometry, lens);
-    if (auto kept = recall->memo->find(recall->key)) {
-        if (kept->colour) raw.color = std::move(*kept->colour);
-        return std::move(kept->start);
-    }
-    const raw::ColorData before = raw.color;
-    RememberedLook made{camera_preview::starting_colour(raw, file, geometry, lens), std::nullopt};
-    if (!(raw.color == before)) made.colour = raw.color;
-    recall->memo->keep(recall->key, made);
-    return std::move(made.start);
-}
-
 std::expected<LoadedPair, base::ErrorCause> load_raw(FileBytes bytes, std::uint64_t max_side, const DenoiseSpec* spec,
                                                      const LookRecall* recall) {
     const auto file = view(bytes);
@@ -199,7 +181,7 @@ std::expected<LoadedPair, base::ErrorCause> load_raw(FileBytes bytes, std::uint6
     std::optional<looks::StartingColour> start;
     std::shared_ptr<const pipeline::masks::Mattes> mattes;
     base::par_for(2, [&](std::size_t half) {
-        if (half == 0) start = starting_colour_of(raw, file, geometry, lens, recall);
+        if (half == 0) start = camera_preview::recalled_starting_colour(raw, file, geometry, lens, recall);
         else mattes = dng_mattes(file, info);
     });
     release(bytes);

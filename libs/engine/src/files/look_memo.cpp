@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "zorva/engine/develop/camera_profiles.h"
+
 namespace zorva::engine::files {
 
 std::optional<RememberedLook> LookMemo::find(const LookKey& key) const {
@@ -19,9 +21,18 @@ std::optional<RememberedLook> LookMemo::find(const LookKey& key) const {
 void LookMemo::keep(LookKey key, RememberedLook look) {
     auto entry = std::make_shared<const RememberedLook>(std::move(look));
     const std::lock_guard lock(mutex_);
-    std::erase_if(entries_, [&](const auto& e) { return e.first.path == key.path; });
+    std::erase_if(entries_, [&](const auto& e) {
+        const LookKey& k = e.first;
+        return k.path == key.path && (k.lens == key.lens || !(k.stamp == key.stamp) || k.profiles != key.profiles);
+    });
     entries_.emplace_front(std::move(key), std::move(entry));
     if (entries_.size() > LIMIT) entries_.pop_back();
+}
+
+std::optional<LookRecall> recall_for(const std::string& path, LookMemo& looks) {
+    const auto stamp = FileStamp::of(path);
+    if (!stamp) return std::nullopt;
+    return LookRecall{&looks, LookKey{path, *stamp, camera_profiles::cache_key()}};
 }
 
 std::size_t LookMemo::size() const {

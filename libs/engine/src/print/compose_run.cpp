@@ -62,11 +62,11 @@ PrintResult<Image16> rendered(Item& item, const print::print_color::PrintColorSe
     const std::size_t values = std::visit([](const auto& v) { return v.size(); }, deep.samples);
     // A render whose samples do not cover it is refused below; sharpening would read past them.
     if (whole_rgb(deep, values)) sharpen_for_print(deep, color);
-    auto* samples = std::get_if<std::vector<std::uint16_t>>(&deep.samples);
+    auto* samples = std::get_if<pipeline::output::SampleBuffer<std::uint16_t>>(&deep.samples);
     if (!samples) return failure(base::ErrorKind::Internal, "the render is not 16-bit");
     if (deep.space != pipeline::output::OutputSpace::Rec2020 || !whole_rgb(deep, values))
         return failure(base::ErrorKind::Internal, "the render is not Rec. 2020 RGB");
-    return Image16{std::move(*samples), deep.width, deep.height};
+    return Image16{std::move(*samples).into_vector(), deep.width, deep.height};
 }
 
 }  // namespace

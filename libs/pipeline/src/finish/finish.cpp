@@ -8,7 +8,6 @@
 
 #include "finish/kernel.h"
 #include "zorva/base/discard_pages.h"
-#include "zorva/base/zeroed_vector.h"
 #include "zorva/pipeline/finish/params.h"
 #include "zorva/pipeline/local/log_lum.h"
 #include "zorva/pipeline/plan.h"
@@ -80,21 +79,21 @@ output::DeepImage finish_deep(const Prepared& prepared, const DevelopSettings& s
     out.space = space;
     const bool floats = kind == OutputKind::DeepFloat || kind == OutputKind::DeepHdr;
     if (w == 0) {
-        if (floats) out.samples = std::vector<float>{};
-        else out.samples = std::vector<std::uint16_t>{};
+        if (floats) out.samples = output::SampleBuffer<float>{};
+        else out.samples = output::SampleBuffer<std::uint16_t>{};
         return out;
     }
     check_planes(prepared, w * h);
     const Kernel k = detail::kernel_for(p, prepared, true);
     if (floats) {
-        auto samples = base::zeroed_vector<float>(w * h * 3);
+        auto samples = output::SampleBuffer<float>::unset(w * h * 3);  // every row written below
         const bool hdr_out = kind == OutputKind::DeepHdr;
         raster::par_rows(std::span<float>(samples), w * 3, [&](std::size_t y, std::span<float> row) {
             detail::finish_row(k, y, row.data(), hdr_out ? RowKind::Hdr : RowKind::Float);
         });
         out.samples = std::move(samples);
     } else {
-        auto samples = base::zeroed_vector<std::uint16_t>(w * h * 3);
+        auto samples = output::SampleBuffer<std::uint16_t>::unset(w * h * 3);  // every row written below
         raster::par_rows(std::span<std::uint16_t>(samples), w * 3,
                          [&](std::size_t y, std::span<std::uint16_t> row) {
                              detail::finish_row(k, y, row.data(), RowKind::Deep16);
@@ -128,7 +127,7 @@ output::DeepImage finish_deep_spending(Prepared prepared, raster::RgbImage& imag
                                  detail::finish_row(k, y0 + y, row.data(), RowKind::Deep16);
                              });
         };
-        std::vector<std::uint16_t> head;
+        raster::PixelVec<std::uint16_t> head;  // every value written before it is copied
         if (sharpen_later) {
             // The sharpen blur's tiles come from the top, each written as it comes: a tile
             // [y0, y0 + n) lands over rows below y0 once y0 >= n, so only the first goes aside.
@@ -146,32 +145,28 @@ output::DeepImage finish_deep_spending(Prepared prepared, raster::RgbImage& imag
                                           k.sharpen = blurred;
                                           k.sharpen_from = y0 * w;
                                           if (y0 >= rows) return rows_to(samples + y0 * row_len, y0, rows);
-                                          head = base::zeroed_vector<std::uint16_t>(rows * row_len);
+                                          head = raster::PixelVec<std::uint16_t>(rows * row_len);
                                           rows_to(head.data(), y0, rows);
                                       });
         } else {
             // The first rows go to a side buffer; after them every wave of rows [a, 2a) writes
             // only over rows below a, which are all read by then.
             const std::size_t first = std::min(h, std::max<std::size_t>(1, h / 16));
-            head = base::zeroed_vector<std::uint16_t>(first * row_len);
+            head = raster::PixelVec<std::uint16_t>(first * row_len);
             rows_to(head.data(), 0, first);
             for (std::size_t a = first; a < h; a *= 2) rows_to(samples + a * row_len, a, std::min(h, 2 * a) - a);
         }
         std::copy(head.begin(), head.end(), samples);
     }
-    // The planes and masks go before the samples are taken out of the image's memory, and so
-    // do the pages of the image behind the samples.
+    // The planes and masks go before the samples take the image's memory over, and so do the
+    // pages of the image behind the samples.
     prepared = Prepared{};
     base::discard_pages(samples + h * row_len, image.pixels().size_bytes() - h * row_len * sizeof(std::uint16_t));
     output::DeepImage out;
     out.width = w;
     out.height = h;
     out.space = space;
-    auto packed = base::zeroed_vector<std::uint16_t>(h * row_len);
-    raster::par_rows(std::span<std::uint16_t>(packed), row_len, [&](std::size_t y, std::span<std::uint16_t> row) {
-        std::copy_n(samples + y * row_len, row.size(), row.data());
-    });
-    out.samples = std::move(packed);
+    out.samples = output::SampleBuffer<std::uint16_t>::over(std::move(image).into_vec(), h * row_len);
     return out;
 }
 

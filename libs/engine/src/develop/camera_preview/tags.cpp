@@ -7,6 +7,7 @@
 #include "zorva/engine/develop/camera_preview.h"
 #include "zorva/engine/develop/camera_preview/driver.h"
 #include "zorva/engine/files/colour_model.h"
+#include "zorva/engine/files/look_memo.h"
 #include "zorva/looks/tags.h"
 #include "zorva/raw/raw_image.h"
 #include "zorva/raw/spectral.h"
@@ -23,7 +24,26 @@ struct KeptOpcodes {
 
 }  // namespace
 
-std::optional<raw::ColorData> starting_colour_tags(raw::RawImage& raw, std::span<const std::uint8_t> file) {
+looks::StartingColour recalled_starting_colour(raw::RawImage& raw, std::span<const std::uint8_t> file,
+                                               const std::optional<looks::LensGeometry>& geometry,
+                                               const std::optional<develop::settings::EmbeddedLens>& lens,
+                                               const files::LookRecall* recall) {
+    if (!recall || !recall->memo) return starting_colour(raw, file, geometry, lens);
+    files::LookKey key = recall->key;
+    key.lens = geometry || lens;
+    if (auto kept = recall->memo->find(key)) {
+        if (kept->colour) raw.color = std::move(*kept->colour);
+        return std::move(kept->start);
+    }
+    const raw::ColorData before = raw.color;
+    files::RememberedLook made{starting_colour(raw, file, geometry, lens), std::nullopt};
+    if (!(raw.color == before)) made.colour = raw.color;
+    recall->memo->keep(std::move(key), made);
+    return std::move(made.start);
+}
+
+std::optional<raw::ColorData> starting_colour_tags(raw::RawImage& raw, std::span<const std::uint8_t> file,
+                                                   const files::LookRecall* recall) {
     if (has_own_matrix(raw.format, raw.color)) return std::nullopt;
     // A maker raw's borrowed matrix is not the file's: the white-balance source sees without it.
     raw::ColorData own = raw.color;
@@ -46,17 +66,17 @@ std::optional<raw::ColorData> starting_colour_tags(raw::RawImage& raw, std::span
         else
             source.white = raw::color::as_shot_white_xy_of(raw.color, raw.wb_multipliers);
     }
-    const looks::StartingColour start = starting_colour(raw, file, std::nullopt, std::nullopt);
+    const looks::StartingColour start = recalled_starting_colour(raw, file, std::nullopt, std::nullopt, recall);
     return looks::colour_tags(start, source, raw.color.baseline_sharpness);
 }
 
-void with_starting_colour(raw::RawImage& raw, std::span<const std::uint8_t> file) {
+void with_starting_colour(raw::RawImage& raw, std::span<const std::uint8_t> file, const files::LookRecall* recall) {
     if (has_own_matrix(raw.format, raw.color)) return;
     std::optional<raw::ColorData> tags;
     {
         KeptOpcodes keep{raw, raw.opcodes3};
         std::erase_if(raw.opcodes3, looks::lens_opcode);
-        tags = starting_colour_tags(raw, file);
+        tags = starting_colour_tags(raw, file, recall);
     }
     if (tags) raw.color = std::move(*tags);
 }

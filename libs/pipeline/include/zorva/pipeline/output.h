@@ -14,6 +14,7 @@
 
 #include "zorva/color/matrix.h"
 #include "zorva/raster/histogram.h"
+#include "zorva/pipeline/sample_buffer.h"
 #include "zorva/raster/image.h"
 
 namespace zorva::pipeline::output {
@@ -71,7 +72,7 @@ struct DisplaySpace {
 
 // Interleaved RGB samples: linear floats in the output space, or 16-bit values already
 // encoded with the space's transfer curve.
-using DeepSamples = std::variant<std::vector<float>, std::vector<std::uint16_t>>;
+using DeepSamples = std::variant<SampleBuffer<float>, SampleBuffer<std::uint16_t>>;
 
 struct DeepImage {
     DeepSamples samples;

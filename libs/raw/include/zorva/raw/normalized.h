@@ -7,13 +7,15 @@
 #include <optional>
 #include <vector>
 
+#include "zorva/raster/image.h"
 #include "zorva/raw/cfa.h"
 
 namespace zorva::raw {
 
 struct Normalized {
     // Row-major, samples_per_pixel values per pixel: width * height * samples_per_pixel in all.
-    std::vector<float> samples;
+    // Not zero-filled on sizing: normalising writes every value, on the pool.
+    raster::PixelVec<float> samples;
     // The pattern phased to the area's top-left pixel; absent for data that is already RGB or grey.
     std::optional<Cfa> cfa;
     std::size_t width = 0;

@@ -14,6 +14,9 @@
 namespace zorva::raw {
 struct RawImage;
 }
+namespace zorva::engine::files {
+struct LookRecall;
+}
 
 namespace zorva::engine::camera_preview {
 
@@ -24,13 +27,23 @@ looks::StartingColour starting_colour(raw::RawImage& raw, std::span<const std::u
                                       const std::optional<looks::LensGeometry>& geometry,
                                       const std::optional<develop::settings::EmbeddedLens>& lens);
 
+// starting_colour through `recall`'s memo: the fit kept for its key (the raw's colour set as the
+// fit left it), else fitted and kept there. Without a recall, starting_colour.
+looks::StartingColour recalled_starting_colour(raw::RawImage& raw, std::span<const std::uint8_t> file,
+                                               const std::optional<looks::LensGeometry>& geometry,
+                                               const std::optional<develop::settings::EmbeddedLens>& lens,
+                                               const files::LookRecall* recall);
+
 // The starting colour as DNG colour data (matrix, forward matrix, neutral, exposure, the
 // look's table and tone) for a raw without a matrix of its own; none when it has one or the
-// colour cannot be declared.
-std::optional<raw::ColorData> starting_colour_tags(raw::RawImage& raw, std::span<const std::uint8_t> file);
+// colour cannot be declared. With `recall`, the fit comes through its memo.
+std::optional<raw::ColorData> starting_colour_tags(raw::RawImage& raw, std::span<const std::uint8_t> file,
+                                                   const files::LookRecall* recall = nullptr);
 
 // Gives a raw that is exported or converted to DNG its starting colour as colour tags, fitted
-// without the raw's lens warps; the opcode lists are left as they were.
-void with_starting_colour(raw::RawImage& raw, std::span<const std::uint8_t> file);
+// without the raw's lens warps (or taken from `recall`'s memo where that fit is kept); the
+// opcode lists are left as they were.
+void with_starting_colour(raw::RawImage& raw, std::span<const std::uint8_t> file,
+                          const files::LookRecall* recall = nullptr);
 
 }  // namespace zorva::engine::camera_preview

@@ -18,6 +18,7 @@
 
 #include "zorva/engine/export/batch.h"
 #include "zorva/engine/files/hooks.h"
+#include "zorva/engine/files/look_memo.h"
 #include "zorva/engine/render/job.h"
 #include "zorva/meta/metadata.h"
 #include "zorva/pipeline/request.h"
@@ -55,6 +56,8 @@ struct SourceWork {
     bool remove_location = false;
     std::uint8_t dng_mode = ORIGINAL_MODE;
     std::uint8_t quality = 90;
+    // The library's kept starting colours: a DNG takes the file's fit from there.
+    std::shared_ptr<files::LookMemo> looks;
 };
 
 // A failure keeps its kind: the source's or the render's, an encoder's as internal.

@@ -22,6 +22,9 @@ struct LookKey {
     std::string path;
     FileStamp stamp;             // the file as it was when its load began
     std::uint64_t profiles = 0;  // camera_profiles::cache_key()
+    // Whether the fit was given the raw's lens geometry or embedded lens, as a load's is where
+    // the raw has them; a DNG conversion's fit is given neither, so it keeps a fit of its own.
+    bool lens = false;
     bool operator==(const LookKey&) const = default;
 };
 
@@ -37,7 +40,8 @@ public:
     static constexpr std::size_t LIMIT = 64;
 
     std::optional<RememberedLook> find(const LookKey& key) const;
-    // Kept as the newest; the oldest goes beyond LIMIT.
+    // Kept as the newest, in place of the file's fits for another stamp or profiles and of the
+    // one of the same key; the oldest goes beyond LIMIT.
     void keep(LookKey key, RememberedLook look);
     std::size_t size() const;
 
@@ -46,10 +50,14 @@ private:
     std::list<std::pair<LookKey, std::shared_ptr<const RememberedLook>>> entries_;  // the newest first
 };
 
-// Where a raw's load finds and keeps its starting colour.
+// Where a raw's load or conversion finds and keeps its starting colour.
 struct LookRecall {
     LookMemo* memo = nullptr;
     LookKey key;
 };
+
+// The file as it is now, for the memo (a fit without lens data); none when it cannot be
+// looked at (then nothing is kept).
+std::optional<LookRecall> recall_for(const std::string& path, LookMemo& looks);
 
 }  // namespace zorva::engine::files

@@ -16,6 +16,7 @@
 #include "zorva/engine/develop/camera_preview.h"
 #include "zorva/engine/cmd/develop/convert.h"
 #include "zorva/engine/cmd/params.h"
+#include "zorva/engine/files/look_memo.h"
 #include "zorva/engine/files/read.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/files/sidecar.h"
@@ -95,7 +96,7 @@ std::expected<std::string, base::ErrorCause> write_dng_with(const fs::path& raw,
 }
 
 std::expected<std::string, base::ErrorCause> write_dng_with(const fs::path& raw, const std::string& packet,
-                                                            const DngEncoder& encode) {
+                                                            const DngEncoder& encode, files::LookMemo* looks) {
     const std::string shown = shown_path(raw);
     std::vector<std::uint8_t> dng;
     {
@@ -106,7 +107,8 @@ std::expected<std::string, base::ErrorCause> write_dng_with(const fs::path& raw,
             auto decoded = raw::decode(*bytes);
             if (!decoded) return std::unexpected(prefixed(shown, base::ErrorCause::of(decoded.error())));
             source = std::move(*decoded);
-            camera_preview::with_starting_colour(*source, *bytes);
+            const auto recall = looks ? files::recall_for(raw.native(), *looks) : std::nullopt;
+            camera_preview::with_starting_colour(*source, *bytes, recall ? &*recall : nullptr);
         }  // the file's bytes go before the DNG is made
         auto written = encode(*source, packet);
         if (!written) return std::unexpected(std::move(written.error()));
@@ -152,7 +154,7 @@ Outcome convert_with(Session& s, const Json& params, const DngEncoder& encode) {
         }
         const std::string original = photo->source.as_file()->path;
         const std::string packet = sidecar::sidecar_packet_with(*photo, lib, false);
-        auto written = write_dng_with(original, packet, encode);
+        auto written = write_dng_with(original, packet, encode, s.library.sources.looks.get());
         if (!written) {
             skipped.push_back(Json::array({id.value, std::move(written.error().message)}));
             continue;

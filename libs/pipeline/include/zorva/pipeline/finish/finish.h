@@ -38,8 +38,9 @@ output::DeepImage finish_deep(const Prepared& prepared, const DevelopSettings& s
 
 // As finish_deep, for a render that holds nothing else of its stages: the 16-bit samples are
 // written into the memory of `image`, the prepared image, behind the rows still to be read,
-// and the planes go before they are taken out, so a second full-size picture is never held
-// beside the image and its planes. `image` is spent. The float kinds go through finish_deep.
+// and keep that memory (the pages past them given back), so no second full-size buffer is
+// held beside the image and its planes. `image` is spent (left 0x0). The float kinds go
+// through finish_deep.
 output::DeepImage finish_deep_spending(Prepared prepared, raster::RgbImage& image, const DevelopSettings& settings,
                                        const Plan& plan, const SourceInfo& source, OutputSpace space, OutputKind kind,
                                        const std::optional<output::Proof>& proof, const lut::LutSet* luts = nullptr);

@@ -22,6 +22,7 @@
 #include "zorva/catalog/model/version.h"
 #include "zorva/fsx/safe_write.h"
 #include "zorva/engine/cmd/spec.h"
+#include "zorva/engine/files/look_memo.h"
 
 namespace zorva::catalog {
 class Catalog;
@@ -64,10 +65,11 @@ fsx::NameSource dng_names(const std::filesystem::path& folder, const std::string
 // Decodes the raw, writes it as a DNG beside it under the first free name and answers that
 // path, once the written bytes are proven to decode to the very same samples; nothing is
 // written otherwise, and the raw is never touched. Errors name the raw's path and keep the
-// reader's, decoder's or disk's kind; a DNG that fails its proof is internal.
+// reader's, decoder's or disk's kind; a DNG that fails its proof is internal. With `looks`, the
+// raw's starting colour is the fit kept there for the file, else fitted and kept.
 std::expected<std::string, base::ErrorCause> write_dng_with(const std::filesystem::path& raw, const std::string& packet);
 std::expected<std::string, base::ErrorCause> write_dng_with(const std::filesystem::path& raw, const std::string& packet,
-                                                            const DngEncoder& encode);
+                                                            const DngEncoder& encode, files::LookMemo* looks = nullptr);
 
 // The handler of "photo.convertToDng"; `encode` in place of lossless_dng.
 Outcome convert(Session& s, const nlohmann::json& params);
