@@ -55,8 +55,8 @@ constexpr std::size_t WARM = 20;      // frames before the pointer moves (fonts,
 constexpr std::size_t HOVERS = 120;   // frames the pointer may move before the keys, at most
 constexpr std::size_t REST = 6;       // frames from the pointer's rest to the first key
 constexpr std::size_t PER_KEY = 8;    // frames from one key to the next
-// Two cells of the grid's first row the pointer moves between, and a spot off the cells (the
-// status bar's blank middle) where it rests.
+// Two cells of the grid's first row the pointer moves between, and a spot below the grid where
+// it rests (nothing it hovers there draws between the keys).
 constexpr std::array<ui::shell::PointerMoved, 2> OVER_CELLS{{{700, 260}, {960, 260}}};
 constexpr ui::shell::PointerMoved AT_REST{960, 1070};
 constexpr std::string_view TYPED = "beach";
