@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <bit>
 #include <span>
 
@@ -414,20 +412,6 @@ void keep_where(const State& s, Slots& slots, query::detail::Reads reads, Test&&
     slots.resize(kept);
 }
 
-// body(k) for every stretch k below `count`, side by side on the shared pool. Each thread
-// takes the next stretch once done with one: a thread the machine descheduled holds back
-// only the stretch it is in, the others (the caller among them) taking the rest, where a
-// share of several stretches handed out beforehand would wait for it whole.
-template <class Body>
-void in_turns(std::size_t count, Body&& body) {
-    std::atomic<std::size_t> next{0};
-    (void)base::par_for(std::min(count, base::concurrency()), [&](std::size_t) {
-        for (std::size_t k = next.fetch_add(1, std::memory_order_relaxed); k < count;
-             k = next.fetch_add(1, std::memory_order_relaxed))
-            body(k);
-    });
-}
-
 // A kept order from this many slots up is read in stretches of about this many side by side
 // on the shared pool, when many photos are taken from it.
 constexpr std::size_t ORDER_IN_STRETCHES = std::size_t{1} << 16;
@@ -462,7 +446,7 @@ void keep_texts(const State& s, Slots& slots, Test&& test) {
     const std::size_t stretches = std::min<std::size_t>(n / STRETCH, 64);
     const auto start = [&](std::size_t k) { return n * k / stretches; };
     std::vector<std::size_t> kept(stretches);
-    in_turns(stretches, [&](std::size_t k) { kept[k] = keep_in(start(k), start(k + 1)); });
+    (void)base::par_for(stretches, [&](std::size_t k) { kept[k] = keep_in(start(k), start(k + 1)); });
     // Each stretch's kept slots moved up behind the last one's, in order.
     std::size_t at = kept[0];
     for (std::size_t k = 1; k < stretches; ++k) {
@@ -545,48 +529,38 @@ std::vector<model::PhotoId> QueryIndex::query(const query::Filter& filter, const
     const auto marked = [&](std::uint32_t slot) { return (bits[slot / 64] >> (slot % 64)) & 1u; };
     const auto& order = s.orders[static_cast<std::size_t>(sort.key)];
     // The ids of the marked slots of the order's [from, to), in the sort's direction, written
-    // from `into` on; how many. No branch on the bits (one mispredicted about every other photo
-    // of a broad search): a block of the order's slots is gathered in a small buffer, each slot
-    // written and the count moved on by its bit; then the ids of those kept are read, loads
-    // independent of one another, and put in place.
-    const auto take = [&](std::size_t from, std::size_t to, model::PhotoId* into) {
-        constexpr std::size_t BLOCK = 512;
-        std::array<std::uint32_t, BLOCK> kept;
-        std::size_t put = 0;
-        for (std::size_t done = 0; done < to - from; done += BLOCK) {
-            const std::size_t length = std::min(BLOCK, to - from - done);
-            std::size_t n = 0;
-            if (sort.ascending) {
-                const std::uint32_t* at = order.data() + from + done;
-                for (std::size_t i = 0; i < length; ++i) {
-                    kept[n] = at[i];
-                    n += marked(at[i]);
-                }
-            } else {
-                const std::uint32_t* at = order.data() + (to - done);
-                for (std::size_t i = 1; i <= length; ++i) {
-                    kept[n] = *(at - i);
-                    n += marked(*(at - i));
-                }
-            }
-            for (std::size_t i = 0; i < n; ++i) into[put + i].value = s.ids[kept[i]];
-            put += n;
+    // from `kept` on; how many. No branch on the bits (one mispredicted about every other photo
+    // of a broad search): each slot is written and the count moves on by its bit, so the place
+    // after the last one kept is written too; then the ids of those kept are read, loads
+    // independent of one another.
+    const auto take = [&](std::size_t from, std::size_t to, model::PhotoId* kept) {
+        std::size_t n = 0;
+        const auto one = [&](std::uint32_t slot) {
+            kept[n].value = slot;
+            n += marked(slot);
+        };
+        if (sort.ascending) {
+            for (std::size_t i = from; i < to; ++i) one(order[i]);
+        } else {
+            for (std::size_t i = to; i > from; --i) one(order[i - 1]);
         }
-        return put;
+        for (std::size_t i = 0; i < n; ++i) kept[i].value = s.ids[kept[i].value];
+        return n;
     };
     const std::size_t n = order.size();
     const std::size_t stretches = std::clamp<std::size_t>(n / ORDER_STRETCH, 1, 64);
     const auto start = [&](std::size_t k) { return sort.ascending ? n * k / stretches : n * (stretches - k - 1) / stretches; };
     const auto end = [&](std::size_t k) { return sort.ascending ? n * (k + 1) / stretches : n * (stretches - k) / stretches; };
     if (n < ORDER_IN_STRETCHES || base::concurrency() == 1) {
-        out.resize(slots.size());  // each slot is once in the order
-        const std::size_t taken = take(0, n, out.data());
-        out.resize(taken);
+        // Straight into the answer: each slot is once in the order, so no place past the one
+        // after the last photo is written.
+        out.resize(slots.size() + 1);
+        out.resize(take(0, n, out.data()));
         return out;
     }
     // A large library's order read in stretches side by side, joined in the sort's direction.
     std::vector<std::vector<model::PhotoId>> parts(stretches);
-    in_turns(stretches, [&](std::size_t k) {
+    (void)base::par_for(stretches, [&](std::size_t k) {
         parts[k].resize(end(k) - start(k));
         parts[k].resize(take(start(k), end(k), parts[k].data()));
     });
