@@ -341,9 +341,9 @@ TEST(QueryIndex, LargeLibrariesCheckedAndReadInStretchesAnswerAsTheWalk) {
     }
 }
 
-// A library too small for stretches side by side, yet whose orders are read in several blocks
-// with a last one cut short: every kept order up and down, broad answers and narrow ones.
-TEST(QueryIndex, OrdersReadInManyBlocksAnswerAsTheWalk) {
+// A library too small for stretches side by side, its orders read straight into the answer:
+// every kept order up and down, answers holding every photo, most, or a few.
+TEST(QueryIndex, OrdersReadAloneAnswerAsTheWalk) {
     Rng rng(73);
     Library lib = random_library(rng, 1700);
     const zc::Catalog walked = lib.catalog;
