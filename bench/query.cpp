@@ -1,5 +1,5 @@
 // Filtering and sorting libraries of 100,000 and 500,000 photos on one core (run it under
-// `taskset -c N`): a text search, one- and three-character searches, a rating filter, a
+// `taskset -c N`): a text search, one- to four-character searches, a rating filter, a
 // keyword filter, a smart album of five rules, search words and everything, each followed
 // by the default sort (newest capture first). The filter_and_sort cases time one whole
 // query through the catalog as the browser runs it, from its index ("index") and by its
@@ -183,9 +183,11 @@ std::string like_any_text(const std::string& t) {
 const std::vector<Shape>& shapes() {
     static const std::vector<Shape> all{
         {"text_search", text("beach eos"), "p.id IN (SELECT rowid FROM texts WHERE texts MATCH '\"beach\" AND \"eos\"')"},
-        // The first keys of "beach": one character, then three.
+        // The first keys of "beach": one character, two, three, four.
         {"text_1_char", text("b"), like_any_text("b")},
+        {"text_2_chars", text("be"), like_any_text("be")},
         {"text_3_chars", text("bea"), "p.id IN (SELECT rowid FROM texts WHERE texts MATCH '\"bea\"')"},
+        {"text_4_chars", text("beac"), "p.id IN (SELECT rowid FROM texts WHERE texts MATCH '\"beac\"')"},
         {"rating", rating(), "p.rating >= 4"},
         {"keyword", keyword(), keyword_sql("travel")},
         // The rule's year is 365.25 days (31,557,600 s); SQLite's "-5 years" steps back five

@@ -7,8 +7,15 @@
 // update_ms_<text> (the application's `logic` plus `ui` in the frame that took the key, where
 // the filter runs) and worst_present_ms_<text> (the longest time from one frame's start to the
 // next over the frames from that key to the next); update_p50_ms, update_p99_ms and
-// present_p99_ms over every frame counted, and shown (the photos the last search leaves).
+// present_p99_ms over every frame counted, shown (the photos the last search leaves) and
+// warm_frames (the frames before the first key).
 // Targets, those of the frame loop: update < 8 ms in every frame; presented < 16 ms.
+//
+// A photographer types into a window that has long been shown: before the first key the
+// pointer moves over the grid, a cell's hover drawn each frame, until the window draws its
+// frames in part (a window draws its first few drawn frames whole; idle frames draw nothing,
+// so the first layout's frames alone would leave the first keys drawn whole), then rests
+// off the cells for a few frames.
 //
 //   tests/support/with-xvfb -screen 0 1920x1080x24 -- build/libs/ui/bench_search_typing --benchmark_filter=/500000
 //
@@ -19,8 +26,10 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,8 +51,14 @@ namespace fs = std::filesystem;
 namespace zm = catalog::model;
 
 constexpr int WIDTH = 1920, HEIGHT = 1080;
-constexpr std::size_t WARM = 20;      // frames before the first key (fonts, first layout)
+constexpr std::size_t WARM = 20;      // frames before the pointer moves (fonts, first layout)
+constexpr std::size_t HOVERS = 120;   // frames the pointer may move before the keys, at most
+constexpr std::size_t REST = 6;       // frames from the pointer's rest to the first key
 constexpr std::size_t PER_KEY = 8;    // frames from one key to the next
+// Two cells of the grid's first row the pointer moves between, and a spot below the grid where
+// it rests (nothing it hovers there draws between the keys).
+constexpr std::array<ui::shell::PointerMoved, 2> OVER_CELLS{{{700, 260}, {960, 260}}};
+constexpr ui::shell::PointerMoved AT_REST{960, 1070};
 constexpr std::string_view TYPED = "beach";
 
 double seconds() {
@@ -95,23 +110,40 @@ void BM_typing(benchmark::State& state) {
         std::vector<double> updates, presents;
         std::array<double, TYPED.size()> key_update{}, key_present{};
         std::optional<double> last_start;
-        const std::size_t last_frame = WARM + PER_KEY * TYPED.size();
+        // The first key's frame: known once the window draws in part (or the moves ran out).
+        std::optional<std::size_t> first_key;
+        std::uint64_t presented = 0;
         const auto script = [&](ui::ZorvaApp& a, std::size_t frame, ui::testing::AppFrame& next) {
             const double now = seconds();
-            if (frame > WARM) {
-                const std::size_t key = (frame - WARM - 1) / PER_KEY;
+            next.time = static_cast<double>(frame) / 60;
+            if (!first_key) {
+                last_start = now;
+                // Drawn since the last look, and only part of the window: the window draws in part.
+                const auto figures = ui::shell::frame_figures();
+                const bool drew_in_part = figures.presented > presented && figures.last_damage_share < 1;
+                presented = figures.presented;
+                if (frame >= WARM && (drew_in_part || frame >= WARM + HOVERS)) {
+                    first_key = frame + REST;
+                    next.events.push_back(AT_REST);
+                } else if (frame >= WARM) {
+                    next.events.push_back(OVER_CELLS[frame % 2]);
+                }
+                return true;
+            }
+            const std::size_t warm = *first_key;
+            if (frame == warm - 2) a.chrome().focus_search = true;
+            if (frame > warm) {
+                const std::size_t key = (frame - warm - 1) / PER_KEY;
                 const double present = last_start ? (now - *last_start) * 1e3 : 0;
                 updates.push_back(a.perf().update_ms);
                 presents.push_back(present);
-                if ((frame - WARM - 1) % PER_KEY == 0) key_update[key] = a.perf().update_ms;
+                if ((frame - warm - 1) % PER_KEY == 0) key_update[key] = a.perf().update_ms;
                 key_present[key] = std::max(key_present[key], present);
             }
             last_start = now;
-            if (frame > last_frame) return false;
-            next.time = static_cast<double>(frame) / 60;
-            if (frame == WARM - 2) a.chrome().focus_search = true;
-            if (frame >= WARM && (frame - WARM) % PER_KEY == 0 && (frame - WARM) / PER_KEY < TYPED.size())
-                next.events.push_back(ui::shell::Text{std::string(1, TYPED[(frame - WARM) / PER_KEY])});
+            if (frame > warm + PER_KEY * TYPED.size()) return false;
+            if (frame >= warm && (frame - warm) % PER_KEY == 0 && (frame - warm) / PER_KEY < TYPED.size())
+                next.events.push_back(ui::shell::Text{std::string(1, TYPED[(frame - warm) / PER_KEY])});
             return true;
         };
         const auto ran = ui::testing::run_app(app, script, WIDTH, HEIGHT, ui::shell::Renderer::glow);
@@ -136,6 +168,7 @@ void BM_typing(benchmark::State& state) {
         state.counters["update_p99_ms"] = bench::p50_p99(updates).second;
         state.counters["present_p99_ms"] = bench::p50_p99(presents).second;
         state.counters["shown"] = static_cast<double>(shown);
+        state.counters["warm_frames"] = static_cast<double>(first_key.value_or(0));
     }
     std::error_code error;
     fs::remove_all(folder, error);

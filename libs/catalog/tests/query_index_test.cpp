@@ -341,6 +341,61 @@ TEST(QueryIndex, LargeLibrariesCheckedAndReadInStretchesAnswerAsTheWalk) {
     }
 }
 
+// A library too small for stretches side by side, its orders read straight into the answer:
+// every kept order up and down, answers holding every photo, most, or a few.
+TEST(QueryIndex, OrdersReadAloneAnswerAsTheWalk) {
+    Rng rng(73);
+    Library lib = random_library(rng, 1700);
+    const zc::Catalog walked = lib.catalog;
+    lib.catalog.build_query_index();
+    for (const std::string text : {"", "e", "a", "beach"}) {
+        for (int key = 0; key < 6; ++key) {
+            for (const bool up : {true, false}) {
+                zq::Filter f;
+                f.text = text;
+                const zq::Sort sort{.key = static_cast<zq::SortKey>(key), .ascending = up};
+                SCOPED_TRACE(::testing::Message() << "text '" << text << "', sort " << key << (up ? " up" : " down"));
+                EXPECT_EQ(lib.catalog.query(f, sort), walked.query(f, sort));
+            }
+        }
+    }
+}
+
+// Counts a place's set decides alone (everything shown, the trash) follow the photos added,
+// trashed, restored and removed, and the undoing of each.
+TEST(QueryIndex, CountsOfAPlaceFollowEveryEdit) {
+    Rng rng(79);
+    Library lib = random_library(rng, 60);
+    lib.catalog.build_query_index();
+    zq::Filter trash;
+    trash.deleted = true;
+    const std::vector<zq::Filter> filters{zq::Filter{}, trash};
+    const auto expect_walked = [&](const char* step) {
+        const zc::Catalog walked = lib.catalog;
+        for (std::size_t i = 0; i < filters.size(); ++i) {
+            SCOPED_TRACE(::testing::Message() << step << ", filter " << i);
+            EXPECT_EQ(lib.catalog.count(filters[i]), walked.count(filters[i]));
+            EXPECT_EQ(lib.catalog.count(filters[i]), lib.catalog.query(filters[i], zq::Sort{}).size());
+        }
+    };
+    expect_walked("built");
+    const zm::PhotoId some = lib.some_photo(rng);
+    const std::vector<std::pair<const char*, zc::Op>> edits{
+        {"added", zo::AddPhoto{random_photo(rng, lib.catalog.next_photo())}},
+        {"trashed", zo::SetDeleted{some, true}},
+        {"restored", zo::SetDeleted{some, false}},
+        {"removed", zo::RemovePhoto{lib.some_photo(rng)}},
+    };
+    for (const auto& [step, op] : edits) {
+        lib.commit(op);
+        expect_walked(step);
+        lib.undo_one();
+        expect_walked("undone");
+        lib.redo_one();
+        expect_walked("redone");
+    }
+}
+
 // Libraries large enough that, however the build splits them among threads, a text held by
 // most photos, one held by a scattered few, one held twice by a photo, a rare word in two
 // texts of a photo and names each held once all come in long runs, beside file sizes of

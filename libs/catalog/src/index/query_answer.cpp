@@ -70,6 +70,14 @@ public:
     }
     // Folded words to look for in each candidate's searched text.
     const std::vector<std::string>& checked_words() const { return checked_words_; }
+    // How many photos pass when one set or list decides the filter whole (everything in a
+    // place, one rating): its size, no slot listed; else none.
+    std::optional<std::size_t> decided_count() const {
+        if (!exact() || !checked_words_.empty() || terms_.size() != 1) return std::nullopt;
+        const Term& t = terms_.front();
+        if (!t.list && t.sets.size() > 1) return std::nullopt;
+        return t.size;
+    }
 
     // The slots every term holds, ascending: the smallest term walked, the others asked; when
     // even the smallest holds many photos, the terms held as bits are intersected a word at a
@@ -467,10 +475,9 @@ Slots with_held(const State& s, Slots out, const query::CatalogContext& catalog,
 }
 
 // The slots of the filter's photos, and of the held ones `keep` still passes.
-Slots chosen(const State& s, const query::Filter& filter, const query::CatalogContext& catalog,
-             const std::unordered_set<model::PhotoId>& held, const query::Filter* keep) {
-    const query::Prepared prepared = filter.prepare();
-    Plan plan(s, filter, prepared, catalog);
+Slots chosen(const State& s, Plan& plan, const query::Filter& filter, const query::Prepared& prepared,
+             const query::CatalogContext& catalog, const std::unordered_set<model::PhotoId>& held,
+             const query::Filter* keep) {
     Slots out = plan.candidates();
     const auto* left = plan.rules_left();
     if (!plan.exact() && !left) {
@@ -493,6 +500,13 @@ Slots chosen(const State& s, const query::Filter& filter, const query::CatalogCo
     return with_held(s, std::move(out), catalog, held, keep);
 }
 
+Slots chosen(const State& s, const query::Filter& filter, const query::CatalogContext& catalog,
+             const std::unordered_set<model::PhotoId>& held, const query::Filter* keep) {
+    const query::Prepared prepared = filter.prepare();
+    Plan plan(s, filter, prepared, catalog);
+    return chosen(s, plan, filter, prepared, catalog, held, keep);
+}
+
 }  // namespace
 
 std::vector<model::PhotoId> QueryIndex::query(const query::Filter& filter, const query::Sort& sort,
@@ -502,8 +516,8 @@ std::vector<model::PhotoId> QueryIndex::query(const query::Filter& filter, const
     const State& s = *s_;
     const Slots slots = chosen(s, filter, catalog, held, &keep);
     std::vector<model::PhotoId> out;
-    out.reserve(slots.size());
     if (sort.key == query::SortKey::Random || slots.size() * READ_ORDER_FROM < s.live()) {
+        out.reserve(slots.size());
         std::vector<const model::Photo*> photos;
         photos.reserve(slots.size());
         for (const std::uint32_t slot : slots) photos.push_back(s.photos[slot]);
@@ -512,19 +526,18 @@ std::vector<model::PhotoId> QueryIndex::query(const query::Filter& filter, const
     }
     std::vector<std::uint64_t> bits((s.photos.size() + 63) / 64, 0);
     for (const std::uint32_t slot : slots) bits[slot / 64] |= std::uint64_t{1} << (slot % 64);
+    const auto marked = [&](std::uint32_t slot) { return (bits[slot / 64] >> (slot % 64)) & 1u; };
     const auto& order = s.orders[static_cast<std::size_t>(sort.key)];
-    // The ids of the marked slots of the order's [from, to), in the sort's direction, put after
-    // `into`. No branch on the bits (one mispredicted about every other photo of a broad search):
-    // each slot is written and the count moves on by its bit; then the ids of those kept are
-    // read, loads independent of one another.
-    const auto take = [&](std::size_t from, std::size_t to, std::vector<model::PhotoId>& into) {
-        const std::size_t at = into.size();
-        into.resize(at + (to - from));
-        model::PhotoId* kept = into.data() + at;
+    // The ids of the marked slots of the order's [from, to), in the sort's direction, written
+    // from `kept` on; how many. No branch on the bits (one mispredicted about every other photo
+    // of a broad search): each slot is written and the count moves on by its bit, so the place
+    // after the last one kept is written too; then the ids of those kept are read, loads
+    // independent of one another.
+    const auto take = [&](std::size_t from, std::size_t to, model::PhotoId* kept) {
         std::size_t n = 0;
         const auto one = [&](std::uint32_t slot) {
             kept[n].value = slot;
-            n += (bits[slot / 64] >> (slot % 64)) & 1u;
+            n += marked(slot);
         };
         if (sort.ascending) {
             for (std::size_t i = from; i < to; ++i) one(order[i]);
@@ -532,25 +545,26 @@ std::vector<model::PhotoId> QueryIndex::query(const query::Filter& filter, const
             for (std::size_t i = to; i > from; --i) one(order[i - 1]);
         }
         for (std::size_t i = 0; i < n; ++i) kept[i].value = s.ids[kept[i].value];
-        into.resize(at + n);
+        return n;
     };
     const std::size_t n = order.size();
     const std::size_t stretches = std::clamp<std::size_t>(n / ORDER_STRETCH, 1, 64);
     const auto start = [&](std::size_t k) { return sort.ascending ? n * k / stretches : n * (stretches - k - 1) / stretches; };
     const auto end = [&](std::size_t k) { return sort.ascending ? n * (k + 1) / stretches : n * (stretches - k) / stretches; };
     if (n < ORDER_IN_STRETCHES || base::concurrency() == 1) {
-        // The same stretches one after another, through one buffer of a stretch's size.
-        std::vector<model::PhotoId> part;
-        for (std::size_t k = 0; k < stretches; ++k) {
-            part.clear();
-            take(start(k), end(k), part);
-            out.insert(out.end(), part.begin(), part.end());
-        }
+        // Straight into the answer: each slot is once in the order, so no place past the one
+        // after the last photo is written.
+        out.resize(slots.size() + 1);
+        out.resize(take(0, n, out.data()));
         return out;
     }
     // A large library's order read in stretches side by side, joined in the sort's direction.
     std::vector<std::vector<model::PhotoId>> parts(stretches);
-    (void)base::par_for(stretches, [&](std::size_t k) { take(start(k), end(k), parts[k]); });
+    (void)base::par_for(stretches, [&](std::size_t k) {
+        parts[k].resize(end(k) - start(k));
+        parts[k].resize(take(start(k), end(k), parts[k].data()));
+    });
+    out.reserve(slots.size());
     for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
     return out;
 }
@@ -566,7 +580,10 @@ std::vector<std::pair<model::PhotoId, const model::Photo*>> QueryIndex::matching
 }
 
 std::size_t QueryIndex::count(const query::Filter& filter, const query::CatalogContext& catalog) const {
-    return chosen(*s_, filter, catalog, {}, nullptr).size();
+    const query::Prepared prepared = filter.prepare();
+    Plan plan(*s_, filter, prepared, catalog);
+    if (const auto decided = plan.decided_count()) return *decided;
+    return chosen(*s_, plan, filter, prepared, catalog, {}, nullptr).size();
 }
 
 }  // namespace zorva::catalog::index

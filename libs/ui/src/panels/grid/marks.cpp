@@ -21,7 +21,8 @@ void failure_mark_at(kit::Ui& ui, kit::Rect hole, std::string_view why, kit::Id 
     const kit::Rect at = kit::Rect::from_center_size(hole.center(), mark.size());
     ui.painter().galley(at.min, mark, theme::tokens(ui.ctx()).text_weak);
     const kit::Response r = ui.interact(hole, id, kit::Sense::hover());
-    ui.on_hover_text(r, texts::in_words(why));
+    // Worded only when shown: every failed cell on screen comes here each frame.
+    if (r.hovered()) ui.on_hover_text(r, texts::in_words(why));
     widgets::register_widget(ui.ctx(), name, at);
 }
 
@@ -32,7 +33,7 @@ void damage_mark_at(kit::Ui& ui, kit::Pos2 centre, std::string_view why, kit::Id
     p.galley(centre - mark.size() * 0.5f, mark, theme::tokens(ui.ctx()).warning);
     const kit::Rect badge = kit::Rect::from_center_size(centre, {2 * DAMAGE_RADIUS, 2 * DAMAGE_RADIUS});
     const kit::Response r = ui.interact(badge, id, kit::Sense::hover());
-    ui.on_hover_text(r, texts::in_words(why));
+    if (r.hovered()) ui.on_hover_text(r, texts::in_words(why));
     widgets::register_widget(ui.ctx(), name, badge);
 }
 
