@@ -12,9 +12,6 @@
 #include "index/order_keys.h"
 #include "index/query_state.h"
 #include "index/searched_lines.h"
-#include "model/ascii.h"
-#include "query/folded_search.h"
-#include "query/lowered.h"
 #include "zorva/base/parallel.h"
 #include "zorva/catalog/index/query_index.h"
 #include "zorva/catalog/model/photo.h"
@@ -223,7 +220,6 @@ IndexPart QueryIndex::part(std::span<const model::Photo* const> records, std::si
     d.sizes.resize(n);
     std::vector<Set*> sets;
     NamedSets names;
-    std::string lowered;
     for (std::size_t i = 0; i < n; ++i) {
         if (i + 8 < n) __builtin_prefetch(records[i + 8]);
         const model::Photo& p = *records[i];
@@ -232,20 +228,10 @@ IndexPart QueryIndex::part(std::span<const model::Photo* const> records, std::si
         for (const Fields group : FIELD_GROUPS) {
             const std::size_t from = sets.size();
             field_sets(d.fields, p, group, sets, &names);
-            if (group == Fields::Keywords && sets.size() - from > 1) {
-                std::sort(sets.begin() + static_cast<std::ptrdiff_t>(from), sets.end());
-                sets.erase(std::unique(sets.begin() + static_cast<std::ptrdiff_t>(from), sets.end()), sets.end());
-            }
+            if (group == Fields::Keywords) sort_unique(sets, from);
         }
         for (Set* set : sets) set->append(static_cast<std::uint32_t>(i));
-        // The name as the sort compares it: lowered character by character.
-        if (query::detail::is_ascii(p.file_name)) {
-            lowered.assign(p.file_name);
-            for (char& c : lowered) c = model::detail::ascii_lower(c);
-        } else {
-            lowered = query::detail::lowered_by_character(p.file_name);
-        }
-        d.names.set(i, &lowered);
+        d.names.set_name(i, p.file_name);
         d.captured.set(i, p.captured ? &*p.captured : nullptr);
         d.imported.set(i, &p.imported);
         d.edited.set(i, p.edited ? &*p.edited : nullptr);

@@ -120,9 +120,11 @@ void field_sets(State& s, const model::Photo& p, Fields group, std::vector<Set*>
     }
 }
 
-void sort_unique(std::vector<Set*>& sets) {
-    std::sort(sets.begin(), sets.end());
-    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+void sort_unique(std::vector<Set*>& sets, std::size_t from) {
+    const auto begin = sets.begin() + static_cast<std::ptrdiff_t>(from);
+    if (sets.end() - begin < 2) return;
+    std::sort(begin, sets.end());
+    sets.erase(std::unique(begin, sets.end()), sets.end());
 }
 
 const query::Sort& kept_sort(std::size_t k) {

@@ -123,8 +123,8 @@ private:
 // The sets of one group of fields that hold the photo, made when missing (one may come twice).
 void field_sets(QueryIndex::State& s, const model::Photo& p, Fields group, std::vector<detail::SlotSet*>& out,
                 NamedSets* names = nullptr);
-// Each set once.
-void sort_unique(std::vector<detail::SlotSet*>& sets);
+// Each set from `from` on once, in place.
+void sort_unique(std::vector<detail::SlotSet*>& sets, std::size_t from = 0);
 
 // The kept order's sort (ascending) and where a key's order is kept.
 const query::Sort& kept_sort(std::size_t k);
