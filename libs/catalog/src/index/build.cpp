@@ -98,17 +98,19 @@ Joined join_side_by_side(State& s, const std::vector<IndexPart::Data*>& parts,
                          const std::vector<const model::Photo*>& records) {
     using query::SortKey;
     const std::size_t n = photos.size();
-    const std::size_t threads = std::clamp<std::size_t>(base::concurrency(), 1, 16);
+    // More ways than threads: a few runs (a byte of every name) weigh more than the others.
+    const std::size_t ways = 2 * std::clamp<std::size_t>(base::concurrency(), 1, 16);
     Joined out;
-    out.made.resize(threads);
+    out.made.resize(ways);
     // The name's key, then the dates'.
     constexpr std::array<SortKey, 4> PACKED{SortKey::FileName, SortKey::CaptureDate, SortKey::ImportDate, SortKey::EditDate};
-    base::par_for(threads + 1 + FIELD_GROUPS.size() + PACKED.size(), [&](std::size_t task) {
-        if (task < threads) {
-            out.made[task] = detail::run_sets(lines, n, task, threads);
+    constexpr std::array<SortKey, 2> NUMBERS{SortKey::Rating, SortKey::FileSize};
+    base::par_for(ways + 1 + FIELD_GROUPS.size() + PACKED.size() + NUMBERS.size(), [&](std::size_t task) {
+        if (task < ways) {
+            out.made[task] = detail::run_sets(lines, n, task, ways);
             return;
         }
-        task -= threads;
+        task -= ways;
         if (task == 0) {
             for (std::size_t i = 0; i < n; ++i) {
                 s.photos[i] = records[i];
@@ -124,6 +126,16 @@ Joined join_side_by_side(State& s, const std::vector<IndexPart::Data*>& parts,
             return;
         }
         task -= FIELD_GROUPS.size();
+        if (task >= PACKED.size()) {
+            const SortKey key = NUMBERS[task - PACKED.size()];
+            auto& v = out.keys[kept_order(key)].emplace();
+            v.reserve(n);
+            for (const IndexPart::Data* d : parts) {
+                const auto& from = key == SortKey::Rating ? d->ratings : d->sizes;
+                v.insert(v.end(), from.begin(), from.end());
+            }
+            return;
+        }
         const SortKey key = PACKED[task];
         std::vector<const detail::TextKeys*> texts;
         for (const IndexPart::Data* d : parts)
@@ -194,24 +206,12 @@ IndexPart QueryIndex::part(std::span<const model::Photo* const> records, std::si
     const std::size_t n = records.size();
     d.first = first;
     d.count = n;
-    // The texts folded into one block, then their lines gathered.
+    // One pass over the records, each read while it is at hand: its texts folded into one
+    // block, its fields' sets, its orders' keys.
     d.texts = std::make_unique<std::string>();
     d.texts->reserve(n * 128);
     d.ends.resize(n);
     std::vector<std::uint32_t> own(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i + 8 < n) __builtin_prefetch(records[i + 8]);
-        own[i] = static_cast<std::uint32_t>(append_searched(*d.texts, *records[i]));
-        d.ends[i] = static_cast<std::uint32_t>(d.texts->size());
-    }
-    const std::string_view texts = *d.texts;
-    for (std::size_t i = 0, at = 0; i < n; ++i) {
-        d.lines.add(texts.substr(at, d.ends[i] - at), static_cast<std::uint32_t>(first + i), own[i]);
-        at = d.ends[i];
-    }
-    d.lines.finish();  // the last to read the lines' texts: the block may move
-    if (d.texts->capacity() > d.texts->size() + d.texts->size() / 4) d.texts->shrink_to_fit();
-    // The fields' sets and the orders' keys.
     d.names = detail::TextKeys(n);
     d.captured = detail::TextKeys(n);
     d.imported = detail::TextKeys(n);
@@ -223,6 +223,8 @@ IndexPart QueryIndex::part(std::span<const model::Photo* const> records, std::si
     for (std::size_t i = 0; i < n; ++i) {
         if (i + 8 < n) __builtin_prefetch(records[i + 8]);
         const model::Photo& p = *records[i];
+        own[i] = static_cast<std::uint32_t>(append_searched(*d.texts, p));
+        d.ends[i] = static_cast<std::uint32_t>(d.texts->size());
         // Each group's sets are of a map of its own: only a keyword may come twice.
         sets.clear();
         for (const Fields group : FIELD_GROUPS) {
@@ -238,6 +240,14 @@ IndexPart QueryIndex::part(std::span<const model::Photo* const> records, std::si
         d.ratings[i] = p.rating;
         d.sizes[i] = p.file_size;
     }
+    // The lines of the folded texts gathered, read from the block alone.
+    const std::string_view texts = *d.texts;
+    for (std::size_t i = 0, at = 0; i < n; ++i) {
+        d.lines.add(texts.substr(at, d.ends[i] - at), static_cast<std::uint32_t>(first + i), own[i]);
+        at = d.ends[i];
+    }
+    d.lines.finish();  // the last to read the lines' texts: the block may move
+    if (d.texts->capacity() > d.texts->size() + d.texts->size() / 4) d.texts->shrink_to_fit();
     return out;
 }
 
@@ -259,16 +269,13 @@ std::optional<QueryIndex> QueryIndex::join(std::vector<IndexPart> parts,
     for (std::size_t i = 0; i < n; ++i) records[i] = photos[i].second;
     std::vector<detail::SearchedLines> lines = adopt_texts(s, data, n);
     Joined joined = join_side_by_side(s, data, lines, photos, records);
-    std::vector<detail::SearchedLines>().swap(lines);
-    for (const query::SortKey key : {query::SortKey::Rating, query::SortKey::FileSize}) {
-        auto& v = joined.keys[kept_order(key)].emplace();
-        v.reserve(n);
-        for (const IndexPart::Data* d : data) {
-            const auto& from = key == query::SortKey::Rating ? d->ratings : d->sizes;
-            v.insert(v.end(), from.begin(), from.end());
-        }
-    }
     data.clear();
+    // What the parts held, given back side by side.
+    base::par_for(parts.size(), [&](std::size_t k) {
+        lines[k] = {};
+        parts[k] = {};
+    });
+    std::vector<detail::SearchedLines>().swap(lines);
     parts.clear();
     derive_orders(s, joined, records);
     return index;

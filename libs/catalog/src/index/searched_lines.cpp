@@ -14,6 +14,12 @@ constexpr std::uint32_t NO_BITS = ~std::uint32_t{0};
 
 std::size_t hash_spot(std::uint64_t hash, std::size_t size) { return static_cast<std::size_t>(hash) & (size - 1); }
 
+// The runs' ways spread by a hash: neighbouring runs (the bytes, runs ending alike) differ most
+// in what they weigh.
+std::size_t way_of(std::uint32_t gram, std::size_t ways) {
+    return static_cast<std::size_t>((std::uint64_t{gram} * 0x9E3779B97F4A7C15ull) >> 32) % ways;
+}
+
 }  // namespace
 
 std::uint32_t SearchedLines::line_of(std::string_view line) {
@@ -144,7 +150,7 @@ std::unordered_map<std::uint32_t, SlotSet> run_sets(std::span<const SearchedLine
     for (const auto& stretch : stretches)
         for (const auto* table : {&stretch.own().all(), &stretch.runs()})
             for (const auto& [gram, held] : *table)
-                if (gram % ways == way) grams.push_back(gram);
+                if (way_of(gram, ways) == way) grams.push_back(gram);
     std::sort(grams.begin(), grams.end());
     grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
 
