@@ -199,6 +199,32 @@ void derive_orders(State& s, Joined& joined, const std::vector<const model::Phot
 
 }  // namespace
 
+namespace {
+
+// The parts of a record a build reads, asked for some records before it is read: the record
+// itself first, the texts it points to a few records later. The records lie far apart.
+constexpr std::size_t RECORDS_AHEAD = 16;
+constexpr std::size_t TEXTS_AHEAD = 8;
+
+void fetch_record(const model::Photo& p) {
+    __builtin_prefetch(&p.id);
+    __builtin_prefetch(&p.captured);
+    __builtin_prefetch(&p.edited);
+    __builtin_prefetch(&p.format);
+    __builtin_prefetch(&p.meta.camera);
+    __builtin_prefetch(&p.meta.keywords);
+    __builtin_prefetch(&p.meta.iso);
+}
+
+void fetch_texts(const model::Photo& p) {
+    if (p.captured) __builtin_prefetch(p.captured->data());
+    __builtin_prefetch(p.imported.data());
+    if (p.edited) __builtin_prefetch(p.edited->data());
+    __builtin_prefetch(p.meta.keywords.data());
+}
+
+}  // namespace
+
 IndexPart QueryIndex::part(std::span<const model::Photo* const> records, std::size_t first) {
     IndexPart out;
     out.d_ = std::make_unique<IndexPart::Data>();
@@ -221,7 +247,8 @@ IndexPart QueryIndex::part(std::span<const model::Photo* const> records, std::si
     std::vector<Set*> sets;
     NamedSets names;
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + 8 < n) __builtin_prefetch(records[i + 8]);
+        if (i + RECORDS_AHEAD < n) fetch_record(*records[i + RECORDS_AHEAD]);
+        if (i + TEXTS_AHEAD < n) fetch_texts(*records[i + TEXTS_AHEAD]);
         const model::Photo& p = *records[i];
         own[i] = static_cast<std::uint32_t>(append_searched(*d.texts, p));
         d.ends[i] = static_cast<std::uint32_t>(d.texts->size());

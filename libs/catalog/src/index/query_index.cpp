@@ -158,16 +158,20 @@ model::Photo indexed_part(const model::Photo& p) {
 
 namespace {
 
-// The folded form of `text` put after `out`: ASCII lower-cased where it stands.
+// The folded form of `text` put after `out`: ASCII lower-cased where it stands, in one pass
+// that also tells whether the text was ASCII, else folded in full.
 void append_folded(std::string& out, std::string_view text) {
-    if (!query::detail::is_ascii(text)) {
-        out += query::fold_text(text);
-        return;
-    }
     const std::size_t at = out.size();
     out += text;
-    for (std::size_t i = at; i < out.size(); ++i)
-        if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
+    unsigned char high = 0;
+    for (std::size_t i = at; i < out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(out[i]);
+        high |= c;
+        out[i] = static_cast<char>(c - 'A' < 26u ? c + ('a' - 'A') : c);
+    }
+    if (high < 0x80) return;
+    out.resize(at);
+    out += query::fold_text(text);
 }
 
 }  // namespace
