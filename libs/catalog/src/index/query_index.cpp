@@ -161,13 +161,14 @@ namespace {
 // The folded form of `text` put after `out`: ASCII lower-cased where it stands, in one pass
 // that also tells whether the text was ASCII, else folded in full.
 void append_folded(std::string& out, std::string_view text) {
-    const std::size_t at = out.size();
+    const std::size_t at = out.size(), n = text.size();
     out += text;
+    unsigned char* b = reinterpret_cast<unsigned char*>(out.data()) + at;
     unsigned char high = 0;
-    for (std::size_t i = at; i < out.size(); ++i) {
-        const auto c = static_cast<unsigned char>(out[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = b[i];
         high |= c;
-        out[i] = static_cast<char>(c - 'A' < 26u ? c + ('a' - 'A') : c);
+        b[i] = static_cast<unsigned char>(c - 'A' < 26u ? c + ('a' - 'A') : c);
     }
     if (high < 0x80) return;
     out.resize(at);
