@@ -69,10 +69,7 @@ void join_fields(State& s, const State& part, Fields group, std::uint32_t offset
 
 // The parts' texts adopted into the index's block; their lines handed back, in order.
 std::vector<detail::SearchedLines> adopt_texts(State& s, const std::vector<IndexPart::Data*>& parts, std::size_t n) {
-    s.photos.resize(n);
-    s.ids.resize(n);
     s.texts.resize(n);
-    s.slot_of.reserve(n);
     std::vector<detail::SearchedLines> lines;
     lines.reserve(parts.size());
     for (IndexPart::Data* d : parts) {
@@ -112,6 +109,9 @@ Joined join_side_by_side(State& s, const std::vector<IndexPart::Data*>& parts,
         }
         task -= ways;
         if (task == 0) {
+            s.photos.resize(n);
+            s.ids.resize(n);
+            s.slot_of.reserve(n);
             for (std::size_t i = 0; i < n; ++i) {
                 s.photos[i] = records[i];
                 s.ids[i] = photos[i].first.value;

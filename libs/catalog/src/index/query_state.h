@@ -111,7 +111,7 @@ private:
         return h ^ (h >> 29);
     }
 
-    static constexpr std::size_t SIZE = 256;
+    static constexpr std::size_t SIZE = 1024;
     struct Seen {
         const NamedMap* map = nullptr;
         const std::string* key = nullptr;
