@@ -95,8 +95,8 @@ Joined join_side_by_side(State& s, const std::vector<IndexPart::Data*>& parts,
                          const std::vector<const model::Photo*>& records) {
     using query::SortKey;
     const std::size_t n = photos.size();
-    // More ways than threads: a few runs (a byte of every name) weigh more than the others.
-    const std::size_t ways = 2 * std::clamp<std::size_t>(base::concurrency(), 1, 16);
+    // Many more ways than threads: a few runs (a byte of every name) weigh more than the others.
+    const std::size_t ways = 4 * std::clamp<std::size_t>(base::concurrency(), 1, 16);
     Joined out;
     out.made.resize(ways);
     // The name's key, then the dates'.
