@@ -186,17 +186,18 @@ std::expected<LoadedSnapshot, CatalogError> read_snapshot(store::HeldBytes bytes
 
 namespace {
 
+// A stretch's buffer is given back as it was mapped.
+struct Unmap {
+    std::size_t bytes = 0;
+    void operator()(char* p) const noexcept { base::unmap_sparse(p, bytes); }
+};
+
 // The stretch of the snapshot at hand, with the parser's padding after it. The next one is
 // read on a thread of its own while this one is scanned, into a second buffer with room
 // before it for the unfinished record the scan leaves. Each buffer is made with room for a
 // whole window at once: its pages are taken only as they are filled, so that a small file
 // still costs little, and buffers made again larger as the stretches grow would leave holes
 // among the records in the heap.
-struct Unmap {
-    std::size_t bytes = 0;
-    void operator()(char* p) const noexcept { base::unmap_sparse(p, bytes); }
-};
-
 class Stretch {
 public:
     // `window`: the longest stretch read at once, records longer than it aside.
@@ -269,7 +270,8 @@ private:
     static constexpr std::size_t GAP = std::size_t{1} << 20;
 
     // Mapped on its own with huge pages offered: a window is tens of megabytes, whose 4 KiB
-    // pages cost a fault each as they are first read into and a while to give back at the end.
+    // pages cost a fault each as they are first read into and a while to give back at the end
+    // (a small file takes a huge page or two, for the open's time).
     struct Buffer {
         std::unique_ptr<char[], Unmap> data;
         std::size_t room = 0;
