@@ -162,14 +162,17 @@ namespace {
 // that also tells whether the text was ASCII, else folded in full.
 void append_folded(std::string& out, std::string_view text) {
     const std::size_t at = out.size(), n = text.size();
-    out += text;
-    unsigned char* b = reinterpret_cast<unsigned char*>(out.data()) + at;
     unsigned char high = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char c = b[i];
-        high |= c;
-        b[i] = static_cast<unsigned char>(c - 'A' < 26u ? c + ('a' - 'A') : c);
-    }
+    out.resize_and_overwrite(at + n, [&](char* data, std::size_t) {
+        const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+        auto* to = reinterpret_cast<unsigned char*>(data) + at;
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned char c = from[i];
+            high |= c;
+            to[i] = static_cast<unsigned char>(c - 'A' < 26u ? c + ('a' - 'A') : c);
+        }
+        return at + n;
+    });
     if (high < 0x80) return;
     out.resize(at);
     out += query::fold_text(text);
