@@ -108,7 +108,7 @@ void field_sets(State& s, const model::Photo& p, Fields group, std::vector<Set*>
             return;
         case Fields::Numbers:
             out.push_back(&s.isos[p.meta.iso ? static_cast<std::int64_t>(*p.meta.iso) : -1]);
-            out.push_back(&s.focals[p.meta.focal_mm]);
+            out.push_back(names ? &names->focal(s.focals, p.meta.focal_mm) : &s.focals[p.meta.focal_mm]);
             return;
         case Fields::Names:
             out.push_back(&named(s.cameras, p.meta.camera));
