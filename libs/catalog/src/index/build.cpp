@@ -12,9 +12,6 @@
 #include "index/order_keys.h"
 #include "index/query_state.h"
 #include "index/searched_lines.h"
-#include "model/ascii.h"
-#include "query/folded_search.h"
-#include "query/lowered.h"
 #include "zorva/base/parallel.h"
 #include "zorva/catalog/index/query_index.h"
 #include "zorva/catalog/model/photo.h"
@@ -72,10 +69,7 @@ void join_fields(State& s, const State& part, Fields group, std::uint32_t offset
 
 // The parts' texts adopted into the index's block; their lines handed back, in order.
 std::vector<detail::SearchedLines> adopt_texts(State& s, const std::vector<IndexPart::Data*>& parts, std::size_t n) {
-    s.photos.resize(n);
-    s.ids.resize(n);
     s.texts.resize(n);
-    s.slot_of.reserve(n);
     std::vector<detail::SearchedLines> lines;
     lines.reserve(parts.size());
     for (IndexPart::Data* d : parts) {
@@ -101,18 +95,23 @@ Joined join_side_by_side(State& s, const std::vector<IndexPart::Data*>& parts,
                          const std::vector<const model::Photo*>& records) {
     using query::SortKey;
     const std::size_t n = photos.size();
-    const std::size_t threads = std::clamp<std::size_t>(base::concurrency(), 1, 16);
+    // Many more ways than threads: a few runs (a byte of every name) weigh more than the others.
+    const std::size_t ways = 4 * std::clamp<std::size_t>(base::concurrency(), 1, 16);
     Joined out;
-    out.made.resize(threads);
+    out.made.resize(ways);
     // The name's key, then the dates'.
     constexpr std::array<SortKey, 4> PACKED{SortKey::FileName, SortKey::CaptureDate, SortKey::ImportDate, SortKey::EditDate};
-    base::par_for(threads + 1 + FIELD_GROUPS.size() + PACKED.size(), [&](std::size_t task) {
-        if (task < threads) {
-            out.made[task] = detail::run_sets(lines, n, task, threads);
+    constexpr std::array<SortKey, 2> NUMBERS{SortKey::Rating, SortKey::FileSize};
+    base::par_for(ways + 1 + FIELD_GROUPS.size() + PACKED.size() + NUMBERS.size(), [&](std::size_t task) {
+        if (task < ways) {
+            out.made[task] = detail::run_sets(lines, n, task, ways);
             return;
         }
-        task -= threads;
+        task -= ways;
         if (task == 0) {
+            s.photos.resize(n);
+            s.ids.resize(n);
+            s.slot_of.reserve(n);
             for (std::size_t i = 0; i < n; ++i) {
                 s.photos[i] = records[i];
                 s.ids[i] = photos[i].first.value;
@@ -127,6 +126,16 @@ Joined join_side_by_side(State& s, const std::vector<IndexPart::Data*>& parts,
             return;
         }
         task -= FIELD_GROUPS.size();
+        if (task >= PACKED.size()) {
+            const SortKey key = NUMBERS[task - PACKED.size()];
+            auto& v = out.keys[kept_order(key)].emplace();
+            v.reserve(n);
+            for (const IndexPart::Data* d : parts) {
+                const auto& from = key == SortKey::Rating ? d->ratings : d->sizes;
+                v.insert(v.end(), from.begin(), from.end());
+            }
+            return;
+        }
         const SortKey key = PACKED[task];
         std::vector<const detail::TextKeys*> texts;
         for (const IndexPart::Data* d : parts)
@@ -190,6 +199,32 @@ void derive_orders(State& s, Joined& joined, const std::vector<const model::Phot
 
 }  // namespace
 
+namespace {
+
+// The parts of a record a build reads, asked for some records before it is read: the record
+// itself first, the texts it points to a few records later. The records lie far apart.
+constexpr std::size_t RECORDS_AHEAD = 16;
+constexpr std::size_t TEXTS_AHEAD = 8;
+
+void fetch_record(const model::Photo& p) {
+    __builtin_prefetch(&p.id);
+    __builtin_prefetch(&p.captured);
+    __builtin_prefetch(&p.edited);
+    __builtin_prefetch(&p.format);
+    __builtin_prefetch(&p.meta.camera);
+    __builtin_prefetch(&p.meta.keywords);
+    __builtin_prefetch(&p.meta.iso);
+}
+
+void fetch_texts(const model::Photo& p) {
+    if (p.captured) __builtin_prefetch(p.captured->data());
+    __builtin_prefetch(p.imported.data());
+    if (p.edited) __builtin_prefetch(p.edited->data());
+    __builtin_prefetch(p.meta.keywords.data());
+}
+
+}  // namespace
+
 IndexPart QueryIndex::part(std::span<const model::Photo* const> records, std::size_t first) {
     IndexPart out;
     out.d_ = std::make_unique<IndexPart::Data>();
@@ -197,24 +232,12 @@ IndexPart QueryIndex::part(std::span<const model::Photo* const> records, std::si
     const std::size_t n = records.size();
     d.first = first;
     d.count = n;
-    // The texts folded into one block, then their lines gathered.
+    // One pass over the records, each read while it is at hand: its texts folded into one
+    // block, its fields' sets, its orders' keys.
     d.texts = std::make_unique<std::string>();
     d.texts->reserve(n * 128);
     d.ends.resize(n);
     std::vector<std::uint32_t> own(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i + 8 < n) __builtin_prefetch(records[i + 8]);
-        own[i] = static_cast<std::uint32_t>(append_searched(*d.texts, *records[i]));
-        d.ends[i] = static_cast<std::uint32_t>(d.texts->size());
-    }
-    const std::string_view texts = *d.texts;
-    for (std::size_t i = 0, at = 0; i < n; ++i) {
-        d.lines.add(texts.substr(at, d.ends[i] - at), static_cast<std::uint32_t>(first + i), own[i]);
-        at = d.ends[i];
-    }
-    d.lines.finish();  // the last to read the lines' texts: the block may move
-    if (d.texts->capacity() > d.texts->size() + d.texts->size() / 4) d.texts->shrink_to_fit();
-    // The fields' sets and the orders' keys.
     d.names = detail::TextKeys(n);
     d.captured = detail::TextKeys(n);
     d.imported = detail::TextKeys(n);
@@ -223,35 +246,35 @@ IndexPart QueryIndex::part(std::span<const model::Photo* const> records, std::si
     d.sizes.resize(n);
     std::vector<Set*> sets;
     NamedSets names;
-    std::string lowered;
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + 8 < n) __builtin_prefetch(records[i + 8]);
+        if (i + RECORDS_AHEAD < n) fetch_record(*records[i + RECORDS_AHEAD]);
+        if (i + TEXTS_AHEAD < n) fetch_texts(*records[i + TEXTS_AHEAD]);
         const model::Photo& p = *records[i];
+        own[i] = static_cast<std::uint32_t>(append_searched(*d.texts, p));
+        d.ends[i] = static_cast<std::uint32_t>(d.texts->size());
         // Each group's sets are of a map of its own: only a keyword may come twice.
         sets.clear();
         for (const Fields group : FIELD_GROUPS) {
             const std::size_t from = sets.size();
             field_sets(d.fields, p, group, sets, &names);
-            if (group == Fields::Keywords && sets.size() - from > 1) {
-                std::sort(sets.begin() + static_cast<std::ptrdiff_t>(from), sets.end());
-                sets.erase(std::unique(sets.begin() + static_cast<std::ptrdiff_t>(from), sets.end()), sets.end());
-            }
+            if (group == Fields::Keywords) sort_unique(sets, from);
         }
         for (Set* set : sets) set->append(static_cast<std::uint32_t>(i));
-        // The name as the sort compares it: lowered character by character.
-        if (query::detail::is_ascii(p.file_name)) {
-            lowered.assign(p.file_name);
-            for (char& c : lowered) c = model::detail::ascii_lower(c);
-        } else {
-            lowered = query::detail::lowered_by_character(p.file_name);
-        }
-        d.names.set(i, &lowered);
+        d.names.set_name(i, p.file_name);
         d.captured.set(i, p.captured ? &*p.captured : nullptr);
         d.imported.set(i, &p.imported);
         d.edited.set(i, p.edited ? &*p.edited : nullptr);
         d.ratings[i] = p.rating;
         d.sizes[i] = p.file_size;
     }
+    // The lines of the folded texts gathered, read from the block alone.
+    const std::string_view texts = *d.texts;
+    for (std::size_t i = 0, at = 0; i < n; ++i) {
+        d.lines.add(texts.substr(at, d.ends[i] - at), static_cast<std::uint32_t>(first + i), own[i]);
+        at = d.ends[i];
+    }
+    d.lines.finish();  // the last to read the lines' texts: the block may move
+    if (d.texts->capacity() > d.texts->size() + d.texts->size() / 4) d.texts->shrink_to_fit();
     return out;
 }
 
@@ -273,16 +296,13 @@ std::optional<QueryIndex> QueryIndex::join(std::vector<IndexPart> parts,
     for (std::size_t i = 0; i < n; ++i) records[i] = photos[i].second;
     std::vector<detail::SearchedLines> lines = adopt_texts(s, data, n);
     Joined joined = join_side_by_side(s, data, lines, photos, records);
-    std::vector<detail::SearchedLines>().swap(lines);
-    for (const query::SortKey key : {query::SortKey::Rating, query::SortKey::FileSize}) {
-        auto& v = joined.keys[kept_order(key)].emplace();
-        v.reserve(n);
-        for (const IndexPart::Data* d : data) {
-            const auto& from = key == query::SortKey::Rating ? d->ratings : d->sizes;
-            v.insert(v.end(), from.begin(), from.end());
-        }
-    }
     data.clear();
+    // What the parts held, given back side by side.
+    base::par_for(parts.size(), [&](std::size_t k) {
+        lines[k] = {};
+        parts[k] = {};
+    });
+    std::vector<detail::SearchedLines>().swap(lines);
     parts.clear();
     derive_orders(s, joined, records);
     return index;

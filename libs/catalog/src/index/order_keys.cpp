@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
-#include <utility>
+#include <span>
+
+#include "query/key_words.h"
 
 namespace zorva::catalog::index::detail {
 namespace {
 
-constexpr std::size_t TEXT_BYTES = 24;
-
-std::uint64_t low_bits(unsigned n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
+using query::detail::low_bits;
 
 struct Keyed {
     std::uint64_t key;
@@ -25,27 +24,10 @@ std::vector<std::uint32_t> stably_by(const std::vector<std::uint32_t>& order, co
     if (n < 2) return order;
     // The keys laid beside the slots in the order's sequence, so that each pass reads them in a row.
     std::vector<Keyed> from(n), to(n);
-    std::uint64_t differ = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        from[i] = Keyed{key[order[i]], order[i]};
-        differ |= from[i].key ^ from[0].key;
-    }
-    if (differ != 0) {
-        constexpr unsigned DIGIT = 11;
-        std::vector<std::uint32_t> count(std::size_t{1} << DIGIT);
-        const unsigned lowest = static_cast<unsigned>(std::countr_zero(differ));
-        const unsigned highest = 63 - static_cast<unsigned>(std::countl_zero(differ));
-        for (unsigned shift = lowest; shift <= highest; shift += DIGIT) {
-            std::fill(count.begin(), count.end(), 0);
-            for (const Keyed& x : from) ++count[(x.key >> shift) & low_bits(DIGIT)];
-            std::uint32_t sum = 0;
-            for (auto& c : count) sum += std::exchange(c, sum);
-            for (const Keyed& x : from) to[count[(x.key >> shift) & low_bits(DIGIT)]++] = x;
-            from.swap(to);
-        }
-    }
+    for (std::size_t i = 0; i < n; ++i) from[i] = Keyed{key[order[i]], order[i]};
+    const auto sorted = query::detail::radix_sorted(std::span(from), std::span(to), [](const Keyed& x) { return x.key; });
     std::vector<std::uint32_t> out(n);
-    for (std::size_t i = 0; i < n; ++i) out[i] = from[i].slot;
+    for (std::size_t i = 0; i < n; ++i) out[i] = sorted[i].slot;
     return out;
 }
 
@@ -53,23 +35,15 @@ TextKeys::TextKeys(std::size_t slots) : rows_(slots * WORDS, 0) {}
 
 void TextKeys::set(std::size_t slot, const std::string* text) {
     std::uint64_t* row = rows_.data() + slot * WORDS;
-    if (!text) {
-        std::fill_n(row, WORDS, 0);
-        return;
-    }
-    std::array<unsigned char, TEXT_BYTES> bytes{};
-    const std::size_t n = std::min(text->size(), TEXT_BYTES);
-    std::memcpy(bytes.data(), text->data(), n);
-    // Big-endian words, zero-padded: padding puts a prefix before its extensions, and the
-    // length tells a text from the same text followed by NUL bytes.
+    query::detail::optional_text_words(text, row);
+    too_long_ |= row[WORDS - 1] == query::detail::LONG_TEXT ? 1 : 0;
+}
+
+void TextKeys::set_name(std::size_t slot, std::string_view name) {
+    std::uint64_t* row = rows_.data() + slot * WORDS;
     row[0] = 1;
-    for (std::size_t w = 0; w < 3; ++w) {
-        std::uint64_t v = 0;
-        std::memcpy(&v, bytes.data() + 8 * w, sizeof v);
-        row[1 + w] = std::endian::native == std::endian::little ? std::byteswap(v) : v;
-    }
-    row[4] = text->size();
-    too_long_ |= text->size() > TEXT_BYTES ? 1 : 0;
+    query::detail::name_words(name, row + 1);
+    too_long_ |= row[WORDS - 1] == query::detail::LONG_TEXT ? 1 : 0;
 }
 
 std::optional<std::vector<std::uint64_t>> TextKeys::packed() const { return packed({this}); }
@@ -104,15 +78,8 @@ std::optional<std::vector<std::uint64_t>> TextKeys::packed(const std::vector<con
         unsigned low, length;
     };
     std::vector<Piece> pieces;
-    for (std::size_t c = 0; c < WORDS; ++c) {
-        for (std::uint64_t mask = differ[c]; mask != 0;) {
-            const unsigned high = 63 - static_cast<unsigned>(std::countl_zero(mask));
-            const unsigned length = static_cast<unsigned>(std::countl_one(mask << (63 - high)));
-            const unsigned low = high + 1 - length;
-            pieces.push_back(Piece{c, low, length});
-            mask &= ~(low_bits(length) << low);
-        }
-    }
+    for (std::size_t c = 0; c < WORDS; ++c)
+        query::detail::for_each_bit_run(differ[c], [&](unsigned low, unsigned length) { pieces.push_back(Piece{c, low, length}); });
     std::vector<std::uint64_t> out;
     out.reserve(n);
     for (const TextKeys* part : parts)

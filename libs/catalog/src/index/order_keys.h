@@ -11,7 +11,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "query/key_words.h"
 
 namespace zorva::catalog::index::detail {
 
@@ -24,6 +27,8 @@ public:
     explicit TextKeys(std::size_t slots);
     // The text of the slot; null: none, which comes before every text.
     void set(std::size_t slot, const std::string* text);
+    // The file name of the slot, as the sort compares it.
+    void set_name(std::size_t slot, std::string_view name);
     // One integer per slot in the texts' order (bytes compared unsigned, a prefix first); none
     // when a text is longer than the bytes kept or the texts differ in more bits than a word
     // holds.
@@ -32,8 +37,8 @@ public:
     static std::optional<std::vector<std::uint64_t>> packed(const std::vector<const TextKeys*>& parts);
 
 private:
-    // Whether held, three words of bytes, the length; all 0 when none.
-    static constexpr std::size_t WORDS = 5;
+    // Whether held, then the text's words (query/key_words.h); all 0 when none.
+    static constexpr std::size_t WORDS = 1 + query::detail::TEXT_WORDS;
     std::vector<std::uint64_t> rows_;
     std::uint64_t too_long_ = 0;
 };

@@ -108,7 +108,7 @@ void field_sets(State& s, const model::Photo& p, Fields group, std::vector<Set*>
             return;
         case Fields::Numbers:
             out.push_back(&s.isos[p.meta.iso ? static_cast<std::int64_t>(*p.meta.iso) : -1]);
-            out.push_back(&s.focals[p.meta.focal_mm]);
+            out.push_back(names ? &names->focal(s.focals, p.meta.focal_mm) : &s.focals[p.meta.focal_mm]);
             return;
         case Fields::Names:
             out.push_back(&named(s.cameras, p.meta.camera));
@@ -120,9 +120,11 @@ void field_sets(State& s, const model::Photo& p, Fields group, std::vector<Set*>
     }
 }
 
-void sort_unique(std::vector<Set*>& sets) {
-    std::sort(sets.begin(), sets.end());
-    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+void sort_unique(std::vector<Set*>& sets, std::size_t from) {
+    const auto begin = sets.begin() + static_cast<std::ptrdiff_t>(from);
+    if (sets.end() - begin < 2) return;
+    std::sort(begin, sets.end());
+    sets.erase(std::unique(begin, sets.end()), sets.end());
 }
 
 const query::Sort& kept_sort(std::size_t k) {
@@ -156,16 +158,24 @@ model::Photo indexed_part(const model::Photo& p) {
 
 namespace {
 
-// The folded form of `text` put after `out`: ASCII lower-cased where it stands.
+// The folded form of `text` put after `out`: ASCII lower-cased where it stands, in one pass
+// that also tells whether the text was ASCII, else folded in full.
 void append_folded(std::string& out, std::string_view text) {
-    if (!query::detail::is_ascii(text)) {
-        out += query::fold_text(text);
-        return;
-    }
-    const std::size_t at = out.size();
-    out += text;
-    for (std::size_t i = at; i < out.size(); ++i)
-        if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
+    const std::size_t at = out.size(), n = text.size();
+    unsigned char high = 0;
+    out.resize_and_overwrite(at + n, [&](char* data, std::size_t) {
+        const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+        auto* to = reinterpret_cast<unsigned char*>(data) + at;
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned char c = from[i];
+            high |= c;
+            to[i] = static_cast<unsigned char>(c - 'A' < 26u ? c + ('a' - 'A') : c);
+        }
+        return at + n;
+    });
+    if (high < 0x80) return;
+    out.resize(at);
+    out += query::fold_text(text);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // them, query_answer.cpp reads them).
 
 #include <array>
+#include <bit>
 #include <compare>
 #include <cstring>
 #include <cstdint>
@@ -96,6 +97,16 @@ public:
         seen = {&map, &it->first, &it->second};
         return it->second;
     }
+    // The same for the focal lengths' sets: a library holds few lengths too, and their map
+    // compares in a total order of floats.
+    detail::SlotSet& focal(std::map<std::optional<float>, detail::SlotSet, FocalOrder>& map, std::optional<float> key) {
+        const std::uint64_t bits = key ? std::uint64_t{1} << 32 | std::bit_cast<std::uint32_t>(*key) : 0;
+        Focal& seen = focals_[(bits * 0x9E3779B97F4A7C15ull) >> 56];
+        if (seen.map == &map && seen.bits == bits) return *seen.set;
+        detail::SlotSet& set = map[key];
+        seen = {&map, bits, &set};
+        return set;
+    }
 
 private:
     static std::uint64_t quick_hash(std::string_view key) {
@@ -111,20 +122,26 @@ private:
         return h ^ (h >> 29);
     }
 
-    static constexpr std::size_t SIZE = 256;
+    static constexpr std::size_t SIZE = 1024;
     struct Seen {
         const NamedMap* map = nullptr;
         const std::string* key = nullptr;
         detail::SlotSet* set = nullptr;
     };
     std::array<Seen, SIZE> seen_{};
+    struct Focal {
+        const void* map = nullptr;
+        std::uint64_t bits = 0;  // whether held, and the float's bits: equal in the map's order
+        detail::SlotSet* set = nullptr;
+    };
+    std::array<Focal, 256> focals_{};
 };
 
 // The sets of one group of fields that hold the photo, made when missing (one may come twice).
 void field_sets(QueryIndex::State& s, const model::Photo& p, Fields group, std::vector<detail::SlotSet*>& out,
                 NamedSets* names = nullptr);
-// Each set once.
-void sort_unique(std::vector<detail::SlotSet*>& sets);
+// Each set from `from` on once, in place.
+void sort_unique(std::vector<detail::SlotSet*>& sets, std::size_t from = 0);
 
 // The kept order's sort (ascending) and where a key's order is kept.
 const query::Sort& kept_sort(std::size_t k);

@@ -1,6 +1,7 @@
 #include "index/searched_lines.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "index/query_state.h"
@@ -14,11 +15,42 @@ constexpr std::uint32_t NO_BITS = ~std::uint32_t{0};
 
 std::size_t hash_spot(std::uint64_t hash, std::size_t size) { return static_cast<std::size_t>(hash) & (size - 1); }
 
+// A line's hash for the table of lines: most lines (a camera, a keyword, a format) are short,
+// read as two words that together hold every byte.
+std::uint64_t line_hash(std::string_view s) {
+    const std::size_t n = s.size();
+    if (n > 16) return std::hash<std::string_view>{}(s);
+    std::uint64_t a = 0, b = 0;
+    if (n >= 8) {
+        std::memcpy(&a, s.data(), 8);
+        std::memcpy(&b, s.data() + n - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t x = 0, y = 0;
+        std::memcpy(&x, s.data(), 4);
+        std::memcpy(&y, s.data() + n - 4, 4);
+        a = x;
+        b = y;
+    } else if (n > 0) {
+        const auto* u = reinterpret_cast<const unsigned char*>(s.data());
+        a = std::uint64_t{u[0]} | std::uint64_t{u[n / 2]} << 8 | std::uint64_t{u[n - 1]} << 16;
+    }
+    std::uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b + n);
+    h ^= h >> 32;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 29);
+}
+
+// The runs' ways spread by a hash: neighbouring runs (the bytes, runs ending alike) differ most
+// in what they weigh.
+std::size_t way_of(std::uint32_t gram, std::size_t ways) {
+    return static_cast<std::size_t>((std::uint64_t{gram} * 0x9E3779B97F4A7C15ull) >> 32) % ways;
+}
+
 }  // namespace
 
 std::uint32_t SearchedLines::line_of(std::string_view line) {
     if ((texts_.size() + 1) * 2 > table_.size()) grow_lines();
-    const std::uint64_t hash = std::hash<std::string_view>{}(line);
+    const std::uint64_t hash = line_hash(line);
     for (std::size_t at = hash_spot(hash, table_.size());; at = (at + 1) & (table_.size() - 1)) {
         const std::uint32_t held = table_[at];
         if (held == 0) {
@@ -144,7 +176,7 @@ std::unordered_map<std::uint32_t, SlotSet> run_sets(std::span<const SearchedLine
     for (const auto& stretch : stretches)
         for (const auto* table : {&stretch.own().all(), &stretch.runs()})
             for (const auto& [gram, held] : *table)
-                if (gram % ways == way) grams.push_back(gram);
+                if (way_of(gram, ways) == way) grams.push_back(gram);
     std::sort(grams.begin(), grams.end());
     grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
 

@@ -75,8 +75,8 @@ private:
     RunTable own_;   // of the slots' own lines
 };
 
-// The sets of the runs with `gram % ways == way`, from every stretch's lines, for slots
-// below `slots`.
+// The sets of the runs of one of `ways` shares of them (`way`), from every stretch's lines,
+// for slots below `slots`. The shares together hold every run once.
 std::unordered_map<std::uint32_t, SlotSet> run_sets(std::span<const SearchedLines> stretches, std::size_t slots,
                                                     std::size_t way, std::size_t ways);
 

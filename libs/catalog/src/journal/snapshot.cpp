@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -14,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "core/photo_workers.h"
+#include "zorva/base/large_pages.h"
 #include "zorva/base/parallel.h"
 #include "zorva/catalog/journal/files.h"
 #include "zorva/json/read.h"
@@ -184,6 +186,12 @@ std::expected<LoadedSnapshot, CatalogError> read_snapshot(store::HeldBytes bytes
 
 namespace {
 
+// A stretch's buffer is given back as it was mapped.
+struct Unmap {
+    std::size_t bytes = 0;
+    void operator()(char* p) const noexcept { base::unmap_sparse(p, bytes); }
+};
+
 // The stretch of the snapshot at hand, with the parser's padding after it. The next one is
 // read on a thread of its own while this one is scanned, into a second buffer with room
 // before it for the unfinished record the scan leaves. Each buffer is made with room for a
@@ -261,14 +269,21 @@ private:
     static constexpr std::size_t FIRST_READ = std::size_t{64} << 10;
     static constexpr std::size_t GAP = std::size_t{1} << 20;
 
+    // Mapped on its own with huge pages offered: a window is tens of megabytes, whose 4 KiB
+    // pages cost a fault each as they are first read into and a while to give back at the end
+    // (a small file takes a huge page or two, for the open's time).
     struct Buffer {
-        std::unique_ptr<char[]> data;
+        std::unique_ptr<char[], Unmap> data;
         std::size_t room = 0;
         // At least `size` bytes, what it held not kept.
         void hold(std::size_t size, std::size_t least) {
             if (room >= size) return;
             size = std::max(size, least);
-            data = std::make_unique_for_overwrite<char[]>(size);
+            data.reset();
+            void* p = base::map_sparse(size);
+            if (!p) throw std::bad_alloc();
+            base::advise_huge_pages(p, size);
+            data = std::unique_ptr<char[], Unmap>(static_cast<char*>(p), Unmap{size});
             room = size;
         }
     };

@@ -3,71 +3,19 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <numeric>
 #include <span>
 
-#include "model/ascii.h"
-#include "query/folded_search.h"
-#include "query/lowered.h"
+#include "query/key_words.h"
 #include "zorva/catalog/model/photo.h"
 
 namespace zorva::catalog::query::detail {
 namespace {
 
-constexpr std::size_t TEXT_BYTES = 24;
-constexpr std::uint64_t LONG_TEXT = TEXT_BYTES + 1;  // the length word of a longer text
-constexpr std::size_t TEXT_WORDS = TEXT_BYTES / 8 + 1;
 // Runs this short are finished with one comparison sort over their remaining words.
 constexpr std::size_t SHORT_RUN = 16;
 // Below this a run's words are sorted by comparison rather than by radix.
 constexpr std::size_t RADIX_RUN = 256;
-
-std::uint64_t big_endian(const unsigned char* bytes) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, bytes, sizeof w);
-    return std::endian::native == std::endian::little ? std::byteswap(w) : w;
-}
-
-// Big-endian words, zero-padded: padding sorts a prefix before its extensions, and the
-// length word separates a text from the same text followed by NUL bytes.
-void text_words(std::string_view s, std::size_t length, std::uint64_t* out) {
-    if (s.size() >= TEXT_BYTES) {
-        for (std::size_t w = 0; w + 1 < TEXT_WORDS; ++w) {
-            out[w] = big_endian(reinterpret_cast<const unsigned char*>(s.data()) + 8 * w);
-        }
-    } else {
-        std::array<unsigned char, TEXT_BYTES> bytes{};
-        std::memcpy(bytes.data(), s.data(), s.size());
-        for (std::size_t w = 0; w + 1 < TEXT_WORDS; ++w) out[w] = big_endian(bytes.data() + 8 * w);
-    }
-    out[TEXT_WORDS - 1] = length > TEXT_BYTES ? LONG_TEXT : length;
-}
-
-void text_words(std::string_view s, std::uint64_t* out) { text_words(s, s.size(), out); }
-
-// The name as cmp_name compares it: lowered character by character.
-void name_words(std::string_view name, std::uint64_t* out) {
-    if (!is_ascii(name)) {
-        text_words(lowered_by_character(name), out);
-        return;
-    }
-    std::array<char, TEXT_BYTES> lowered{};
-    const std::size_t n = std::min(name.size(), TEXT_BYTES);
-    for (std::size_t i = 0; i < n; ++i) lowered[i] = model::detail::ascii_lower(name[i]);
-    text_words(std::string_view(lowered.data(), n), name.size(), out);
-}
-
-void optional_text_words(const std::optional<std::string>& s, std::uint64_t* out) {
-    out[0] = s ? 1 : 0;
-    if (s) {
-        text_words(*s, out + 1);
-    } else {
-        std::fill_n(out + 1, TEXT_WORDS, 0);
-    }
-}
-
-std::uint64_t low_bits(unsigned n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
 
 }  // namespace
 
@@ -124,8 +72,8 @@ void SortKeys::add(const model::Photo& p) {
     std::uint64_t* w = rows_.data() + at;
     for (Part part : parts_) {
         switch (part) {
-            case Part::Captured: optional_text_words(p.captured, w); w += 1 + TEXT_WORDS; break;
-            case Part::Edited: optional_text_words(p.edited, w); w += 1 + TEXT_WORDS; break;
+            case Part::Captured: optional_text_words(p.captured ? &*p.captured : nullptr, w); w += 1 + TEXT_WORDS; break;
+            case Part::Edited: optional_text_words(p.edited ? &*p.edited : nullptr, w); w += 1 + TEXT_WORDS; break;
             case Part::Imported: text_words(p.imported, w); w += TEXT_WORDS; break;
             case Part::Name: name_words(p.file_name, w); w += TEXT_WORDS; break;
             case Part::Rating: *w++ = p.rating; break;
@@ -226,12 +174,7 @@ private:
         std::size_t chunk = 0;
         unsigned used = 0;  // bits of `chunk` taken
         for (std::size_t c = 0; c < keys_.width_; ++c) {
-            std::uint64_t mask = keys_.differ_[c];
-            while (mask != 0) {
-                const unsigned high = 63 - static_cast<unsigned>(std::countl_zero(mask));
-                const unsigned ones = static_cast<unsigned>(std::countl_one(mask << (63 - high)));
-                unsigned length = ones;
-                const unsigned low = high + 1 - ones;
+            for_each_bit_run(keys_.differ_[c], [&](unsigned low, unsigned length) {
                 while (length > 0) {
                     const unsigned take = std::min(length, 64 - used);
                     pieces_.push_back(Piece{c, low + length - take, take, chunk, 64 - used - take});
@@ -242,8 +185,7 @@ private:
                         used = 0;
                     }
                 }
-                mask &= ~(low_bits(ones) << low);
-            }
+            });
             if (keys_.long_text_[c]) {
                 if (chunk == 0 && used == 0) {
                     // Every photo has the same long-text start here: nothing before decides.
@@ -291,32 +233,14 @@ private:
         return false;  // the same photo
     }
 
-    // Sorts by value; `tmp` is as long as `w`. Radix passes of 11 bits go over the span of
-    // bits that differ somewhere in the run only.
+    // Sorts by value; `tmp` is as long as `w`.
     static void sort_words(std::span<Word> w, std::span<Word> tmp) {
         if (w.size() < RADIX_RUN) {
             std::sort(w.begin(), w.end(), [](const Word& a, const Word& b) { return a.value < b.value; });
             return;
         }
-        constexpr unsigned DIGIT = 11;
-        std::uint64_t differ = 0;
-        for (const Word& x : w) differ |= x.value ^ w[0].value;
-        if (differ == 0) return;
-        const unsigned lowest = static_cast<unsigned>(std::countr_zero(differ));
-        const unsigned highest = 63 - static_cast<unsigned>(std::countl_zero(differ));
-        std::span<Word> from = w;
-        std::span<Word> to = tmp;
-        std::vector<std::size_t> count(std::size_t{1} << DIGIT);
-        for (unsigned shift = lowest; shift <= highest; shift += DIGIT) {
-            const std::uint64_t digit_mask = low_bits(DIGIT);
-            std::fill(count.begin(), count.end(), 0);
-            for (const Word& x : from) ++count[(x.value >> shift) & digit_mask];
-            std::size_t sum = 0;
-            for (auto& c : count) sum += std::exchange(c, sum);
-            for (const Word& x : from) to[count[(x.value >> shift) & digit_mask]++] = x;
-            std::swap(from, to);
-        }
-        if (from.data() != w.data()) std::copy(from.begin(), from.end(), w.begin());
+        const auto sorted = radix_sorted(w, tmp, [](const Word& x) { return x.value; });
+        if (sorted.data() != w.data()) std::copy(sorted.begin(), sorted.end(), w.begin());
     }
 
     const SortKeys& keys_;
