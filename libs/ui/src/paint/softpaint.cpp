@@ -154,6 +154,38 @@ bool owns(double gx, double gy) { return gx > 0 || (gx == 0 && gy > 0); }
 
 bool covered(double e, bool own) { return e > 0 || (e == 0 && own); }
 
+// A triangle's pixels, row by row: its vertices, its edges' steps along a row and which edges
+// own the centres on them, and its bounds within the band.
+struct Walk {
+    struct At {
+        double x, y;
+    } A, B, C;
+    double aGx, bGx, cGx;
+    bool ownA, ownB, ownC;
+    std::size_t x0, x1, y0, y1;
+    std::size_t width;
+    Color32* band;
+    std::size_t band_first_row;
+};
+
+// shade(pixel, eA, eB, eC) for each pixel whose centre the triangle covers, with the edge
+// functions there (stepped along the row from its start, as every shade reads them). The
+// shades are marked to be inlined: one called would run in the caller's plain x86-64 copy.
+template <class Shade>
+[[gnu::always_inline]] inline void each_covered(const Walk& w, Shade&& shade) {
+    const Walk::At A = w.A, B = w.B, C = w.C;
+    for (std::size_t py = w.y0; py < w.y1; ++py) {
+        const double cy = static_cast<double>(py) + 0.5;
+        const double cx = static_cast<double>(w.x0) + 0.5;
+        double eA = (C.x - B.x) * (cy - B.y) - (C.y - B.y) * (cx - B.x);
+        double eB = (A.x - C.x) * (cy - C.y) - (A.y - C.y) * (cx - C.x);
+        double eC = (B.x - A.x) * (cy - A.y) - (B.y - A.y) * (cx - A.x);
+        Color32* row = w.band + (py - w.band_first_row) * w.width;
+        for (std::size_t px = w.x0; px < w.x1; ++px, eA += w.aGx, eB += w.bGx, eC += w.cGx)
+            if (covered(eA, w.ownA) && covered(eB, w.ownB) && covered(eC, w.ownC)) shade(row[px], eA, eB, eC);
+    }
+}
+
 ZORVA_AVX2_CLONES void paint_triangle(const Prepared& m, PVert A, PVert B, PVert C, std::size_t row0, std::size_t row1,
                     std::size_t width, Color32* band, std::size_t band_first_row) {
     double det = (B.x - A.x) * (C.y - A.y) - (B.y - A.y) * (C.x - A.x);
@@ -226,63 +258,45 @@ ZORVA_AVX2_CLONES void paint_triangle(const Prepared& m, PVert A, PVert B, PVert
         }
     }
 
+    const Walk walk{{A.x, A.y}, {B.x, B.y}, {C.x, C.y}, aGx, bGx, cGx, ownA, ownB, ownC, x0, x1, y0, y1, width, band, band_first_row};
     // A picture or glyphs sampled linearly: the loop below in four lanes, the ground read only
     // where the source lets it through (an opaque source leaves src + 0 · ground = src).
     if (!fixed_texel && filter == Filter::linear && m.texture->image->width > 0 && m.texture->image->height > 0) {
         const ImageRgba& img = *m.texture->image;
         const F4 a_color = lanes(A.color), b_color = lanes(B.color), c_color = lanes(C.color);
-        for (std::size_t py = y0; py < y1; ++py) {
-            const double cy = static_cast<double>(py) + 0.5;
-            const double cx = static_cast<double>(x0) + 0.5;
-            double eA = (C.x - B.x) * (cy - B.y) - (C.y - B.y) * (cx - B.x);
-            double eB = (A.x - C.x) * (cy - C.y) - (A.y - C.y) * (cx - C.x);
-            double eC = (B.x - A.x) * (cy - A.y) - (B.y - A.y) * (cx - A.x);
-            Color32* row = band + (py - band_first_row) * width;
-            for (std::size_t px = x0; px < x1; ++px, eA += aGx, eB += bGx, eC += cGx) {
-                if (!(covered(eA, ownA) && covered(eB, ownB) && covered(eC, ownC))) continue;
-                const float wA = static_cast<float>(eA / det), wB = static_cast<float>(eB / det),
-                            wC = static_cast<float>(eC / det);
-                const F4 color = uniform_color ? a_color : wA * a_color + wB * b_color + wC * c_color;
-                const F4 src = color * linear_lanes(img, wA * A.u + wB * B.u + wC * C.u, wA * A.v + wB * B.v + wC * C.v);
-                const float a = std::clamp(src[3], 0.0f, 1.0f);
-                row[px] = to_bytes(a == 1 ? src : src + (1 - a) * unit_lanes(row[px]));
-            }
-        }
+        each_covered(walk, [&](Color32& d, double eA, double eB, double eC) __attribute__((always_inline)) {
+            const float wA = static_cast<float>(eA / det), wB = static_cast<float>(eB / det),
+                        wC = static_cast<float>(eC / det);
+            const F4 color = uniform_color ? a_color : wA * a_color + wB * b_color + wC * c_color;
+            const F4 src = color * linear_lanes(img, wA * A.u + wB * B.u + wC * C.u, wA * A.v + wB * B.v + wC * C.v);
+            const float a = std::clamp(src[3], 0.0f, 1.0f);
+            d = to_bytes(a == 1 ? src : src + (1 - a) * unit_lanes(d));
+        });
         return;
     }
 
-    for (std::size_t py = y0; py < y1; ++py) {
-        const double cy = static_cast<double>(py) + 0.5;
-        const double cx = static_cast<double>(x0) + 0.5;
-        double eA = (C.x - B.x) * (cy - B.y) - (C.y - B.y) * (cx - B.x);
-        double eB = (A.x - C.x) * (cy - C.y) - (A.y - C.y) * (cx - C.x);
-        double eC = (B.x - A.x) * (cy - A.y) - (B.y - A.y) * (cx - A.x);
-        Color32* row = band + (py - band_first_row) * width;
-        for (std::size_t px = x0; px < x1; ++px, eA += aGx, eB += bGx, eC += cGx) {
-            if (!(covered(eA, ownA) && covered(eB, ownB) && covered(eC, ownC))) continue;
-            if (by_table) {
-                Color32& d = row[px];
-                d = {blend[0][d.r], blend[1][d.g], blend[2][d.b], blend[3][d.a]};
-                continue;
-            }
-            Rgba src;
-            if (constant) {
-                src = A.color * *fixed_texel;
-            } else {
-                const float wA = static_cast<float>(eA / det), wB = static_cast<float>(eB / det),
-                            wC = static_cast<float>(eC / det);
-                const Rgba color = uniform_color ? A.color : wA * A.color + wB * B.color + wC * C.color;
-                const Rgba texel = fixed_texel ? *fixed_texel
-                                               : sample(m.texture, filter, wA * A.u + wB * B.u + wC * C.u,
-                                                        wA * A.v + wB * B.v + wC * C.v);
-                src = color * texel;
-            }
-            const Rgba dst = to_rgba(row[px]);
-            const float a = std::clamp(src.a, 0.0f, 1.0f);
-            const Rgba out = src + (1 - a) * dst;
-            row[px] = {to_byte(out.r), to_byte(out.g), to_byte(out.b), to_byte(out.a)};
+    each_covered(walk, [&](Color32& d, double eA, double eB, double eC) __attribute__((always_inline)) {
+        if (by_table) {
+            d = {blend[0][d.r], blend[1][d.g], blend[2][d.b], blend[3][d.a]};
+            return;
         }
-    }
+        Rgba src;
+        if (constant) {
+            src = A.color * *fixed_texel;
+        } else {
+            const float wA = static_cast<float>(eA / det), wB = static_cast<float>(eB / det),
+                        wC = static_cast<float>(eC / det);
+            const Rgba color = uniform_color ? A.color : wA * A.color + wB * B.color + wC * C.color;
+            const Rgba texel = fixed_texel ? *fixed_texel
+                                           : sample(m.texture, filter, wA * A.u + wB * B.u + wC * C.u,
+                                                    wA * A.v + wB * B.v + wC * C.v);
+            src = color * texel;
+        }
+        const Rgba dst = to_rgba(d);
+        const float a = std::clamp(src.a, 0.0f, 1.0f);
+        const Rgba out = src + (1 - a) * dst;
+        d = {to_byte(out.r), to_byte(out.g), to_byte(out.b), to_byte(out.a)};
+    });
 }
 
 void paint_band(const std::vector<Prepared>& meshes, std::size_t first_row, std::size_t rows, std::size_t width,
@@ -340,31 +354,66 @@ const CpuTexture* Layered::texture(const TextureId& id) const {
     return lower_.texture(id);
 }
 
-ImageRgba paint(std::span<const ClippedPrimitive> primitives, const TextureSource& textures, std::size_t width,
-                std::size_t height, Color32 background, float pixels_per_point, unsigned threads) {
-    if (!(std::isfinite(pixels_per_point) && pixels_per_point > 0) || width < 1 || width > MAX_SIDE || height < 1 ||
-        height > MAX_SIDE || width * height > MAX_PIXELS)
-        return {};
+namespace {
+
+bool paintable(std::size_t width, std::size_t height, float pixels_per_point) {
+    return std::isfinite(pixels_per_point) && pixels_per_point > 0 && width >= 1 && width <= MAX_SIDE && height >= 1 &&
+           height <= MAX_SIDE && width * height <= MAX_PIXELS;
+}
+
+// The primitives painted over the image's rows within `region`, every clip kept inside it;
+// `clear` first fills the region with the background.
+void paint_region(std::span<const ClippedPrimitive> primitives, const TextureSource& textures, ImageRgba& image,
+                  Region region, std::optional<Color32> clear, float pixels_per_point, unsigned threads) {
+    const std::size_t width = image.width;
     std::vector<Prepared> meshes;
     for (const auto& prim : primitives)
-        if (auto p = prepare(prim, textures, width, height, pixels_per_point)) meshes.push_back(std::move(*p));
-
-    ImageRgba image{width, height, std::vector<Color32>(width * height, background)};
-    const std::size_t bands = (height + BAND_ROWS - 1) / BAND_ROWS;
+        if (auto p = prepare(prim, textures, width, image.height, pixels_per_point)) {
+            p->left = std::max(p->left, region.x0);
+            p->top = std::max(p->top, region.y0);
+            p->right = std::min(p->right, region.x1);
+            p->bottom = std::min(p->bottom, region.y1);
+            if (p->left < p->right && p->top < p->bottom) meshes.push_back(std::move(*p));
+        }
+    const std::size_t rows = region.y1 - region.y0;
+    const std::size_t bands = (rows + BAND_ROWS - 1) / BAND_ROWS;
     const auto band_at = [&](std::size_t i) {
-        const std::size_t first = i * BAND_ROWS;
-        paint_band(meshes, first, std::min(BAND_ROWS, height - first), width, image.pixels.data() + first * width);
+        const std::size_t first = region.y0 + i * BAND_ROWS, count = std::min(BAND_ROWS, region.y1 - first);
+        Color32* band = image.pixels.data() + first * width;
+        if (clear)
+            for (std::size_t r = 0; r < count; ++r)
+                std::fill(band + r * width + region.x0, band + r * width + region.x1, *clear);
+        paint_band(meshes, first, count, width, band);
     };
     const unsigned available = threads ? threads : base::usable_processors();
     const std::size_t n = std::min<std::size_t>(available, bands);
     if (n < 2) {
         for (std::size_t i = 0; i < bands; ++i) band_at(i);
-        return image;
+        return;
     }
     // Every band paints all meshes in drawing order, so the image does not depend on which
     // worker paints which band.
     (void)base::crew_for(bands, base::Crew{std::min<std::size_t>(n, MAX_THREADS)}, band_at);
+}
+
+}  // namespace
+
+ImageRgba paint(std::span<const ClippedPrimitive> primitives, const TextureSource& textures, std::size_t width,
+                std::size_t height, Color32 background, float pixels_per_point, unsigned threads) {
+    if (!paintable(width, height, pixels_per_point)) return {};
+    ImageRgba image{width, height, std::vector<Color32>(width * height, background)};
+    paint_region(primitives, textures, image, {0, 0, width, height}, std::nullopt, pixels_per_point, threads);
     return image;
+}
+
+bool repaint(std::span<const ClippedPrimitive> primitives, const TextureSource& textures, ImageRgba& image,
+             Region region, Color32 background, float pixels_per_point, unsigned threads) {
+    if (!paintable(image.width, image.height, pixels_per_point) || image.pixels.size() != image.width * image.height)
+        return false;
+    region = {region.x0, region.y0, std::min(region.x1, image.width), std::min(region.y1, image.height)};
+    if (region.x0 >= region.x1 || region.y0 >= region.y1) return true;
+    paint_region(primitives, textures, image, region, background, pixels_per_point, threads);
+    return true;
 }
 
 }  // namespace zorva::ui::softpaint

@@ -12,7 +12,8 @@
 // On a software OpenGL, which of the two renderers puts a frame's damage on screen sooner is a
 // matter of the machine: a frame of the shell's own (panels of text, controls, a picture) at
 // the window's size is drawn whole once, then the part one slider changes is drawn again by
-// OpenGL, as a frame drawn in part is, and painted by the software painter, as it paints one.
+// OpenGL, as a frame drawn in part is, and painted again in place by the software painter, as
+// it paints one.
 // In a GUI context of its own, so that the application's starts untouched.
 namespace zorva::ui::shell {
 
@@ -114,6 +115,12 @@ double painter_ms(const ImDrawData& data, const PixelRect& part, int fw, int fh,
     delta.set.push_back({imgui_frame::texture_id(picture, font),
                          {std::make_shared<softpaint::ImageRgba>(picture_pixels), {}, std::nullopt}});
     store.apply(std::move(delta));
+    constexpr softpaint::Color32 GROUND{18, 20, 23, 255};
+    // The frame kept, painted again in place within the part.
+    softpaint::ImageRgba kept = softpaint::paint(imgui_frame::primitives_of(data, font), store, static_cast<std::size_t>(fw),
+                                                 static_cast<std::size_t>(fh), GROUND, 1);
+    if (kept.pixels.empty()) return -1;
+    const softpaint::Region region = painter_region(part, fw, fh);
     double best = std::numeric_limits<double>::infinity();
     for (int t = 0; t < TRIES; ++t) {
         const auto start = Clock::now();
@@ -124,9 +131,7 @@ double painter_ms(const ImDrawData& data, const PixelRect& part, int fw, int fh,
             prim.max_x = std::min(prim.max_x, static_cast<float>(part.x1));
             prim.max_y = std::min(prim.max_y, static_cast<float>(part.y1));
         }
-        const auto painted = softpaint::paint(prims, store, static_cast<std::size_t>(fw), static_cast<std::size_t>(fh),
-                                              {18, 20, 23, 255}, 1);
-        if (painted.pixels.empty()) return -1;
+        if (!softpaint::repaint(prims, store, kept, region, GROUND, 1)) return -1;
         best = std::min(best, ms_since(start));
     }
     return best;

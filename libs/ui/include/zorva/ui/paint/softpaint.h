@@ -120,4 +120,16 @@ inline constexpr std::size_t MAX_PIXELS = 64'000'000;
 ImageRgba paint(std::span<const ClippedPrimitive> primitives, const TextureSource& textures, std::size_t width,
                 std::size_t height, Color32 background, float pixels_per_point, unsigned threads = 0);
 
+// Pixels [x0, x1) × [y0, y1).
+struct Region {
+    std::size_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The image painted again within `region` alone, in place: the region cleared to
+// `background` and the primitives painted over it, each clipped to it, the pixels outside
+// left as they are. Within the region the pixels are paint()'s. False, the image untouched,
+// when its size or the pixels per point is out of bounds.
+bool repaint(std::span<const ClippedPrimitive> primitives, const TextureSource& textures, ImageRgba& image,
+             Region region, Color32 background, float pixels_per_point, unsigned threads = 0);
+
 }  // namespace zorva::ui::softpaint
