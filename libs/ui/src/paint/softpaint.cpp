@@ -264,13 +264,27 @@ ZORVA_AVX2_CLONES void paint_triangle(const Prepared& m, PVert A, PVert B, PVert
     if (!fixed_texel && filter == Filter::linear && m.texture->image->width > 0 && m.texture->image->height > 0) {
         const ImageRgba& img = *m.texture->image;
         const F4 a_color = lanes(A.color), b_color = lanes(B.color), c_color = lanes(C.color);
+        const auto shade = [&](Color32& d, F4 color, float u, float v) __attribute__((always_inline)) {
+            const F4 src = color * linear_lanes(img, u, v);
+            const float a = std::clamp(src[3], 0.0f, 1.0f);
+            d = to_bytes(a == 1 ? src : src + (1 - a) * unit_lanes(d));
+        };
+        // A picture's corner at texel 0 (the toolkit's quads start there) weighs nothing in the
+        // coordinates: its weight's division is left out. wA · 0 is a zero, which added leaves
+        // the sum as it is (but for a zero's sign, which sampling does not see); a finite
+        // weight needs an area of a pixel at least.
+        if (uniform_color && A.u == 0 && A.v == 0 && det >= 1) {
+            each_covered(walk, [&](Color32& d, double, double eB, double eC) __attribute__((always_inline)) {
+                const float wB = static_cast<float>(eB / det), wC = static_cast<float>(eC / det);
+                shade(d, a_color, wB * B.u + wC * C.u, wB * B.v + wC * C.v);
+            });
+            return;
+        }
         each_covered(walk, [&](Color32& d, double eA, double eB, double eC) __attribute__((always_inline)) {
             const float wA = static_cast<float>(eA / det), wB = static_cast<float>(eB / det),
                         wC = static_cast<float>(eC / det);
             const F4 color = uniform_color ? a_color : wA * a_color + wB * b_color + wC * c_color;
-            const F4 src = color * linear_lanes(img, wA * A.u + wB * B.u + wC * C.u, wA * A.v + wB * B.v + wC * C.v);
-            const float a = std::clamp(src[3], 0.0f, 1.0f);
-            d = to_bytes(a == 1 ? src : src + (1 - a) * unit_lanes(d));
+            shade(d, color, wA * A.u + wB * B.u + wC * C.u, wA * A.v + wB * B.v + wC * C.v);
         });
         return;
     }
