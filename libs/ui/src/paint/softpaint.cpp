@@ -5,13 +5,14 @@
 #include <cmath>
 
 #include "zorva/base/crew.h"
+#include "zorva/base/parallel.h"
 #include "zorva/base/processors.h"
 #include "zorva/base/simd.h"
 
 namespace zorva::ui::softpaint {
 namespace {
 
-constexpr std::size_t BAND_ROWS = 32;
+constexpr std::size_t BAND_ROWS = 16;
 constexpr unsigned MAX_THREADS = 16;
 
 struct Rgba {
@@ -356,6 +357,20 @@ void TextureStore::apply(TexturesDelta delta) {
         tex.options = update.options;
     }
     pending_free_.insert(pending_free_.end(), delta.free.begin(), delta.free.end());
+}
+
+bool TextureStore::overwrite(const TextureId& id, const Color32* pixels, std::size_t width, std::size_t height) {
+    const auto it = map_.find(id);
+    if (it == map_.end() || !pixels) return false;
+    const std::shared_ptr<ImageRgba>& image = it->second.image;
+    if (!image || image.use_count() > 1 || image->width != width || image->height != height ||
+        image->pixels.size() != width * height)
+        return false;
+    Color32* to = image->pixels.data();
+    (void)base::par_chunks(height, 64, [&](std::size_t begin, std::size_t end) {
+        std::copy(pixels + begin * width, pixels + end * width, to + begin * width);
+    });
+    return true;
 }
 
 const CpuTexture* TextureStore::texture(const TextureId& id) const {

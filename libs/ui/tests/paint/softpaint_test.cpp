@@ -253,6 +253,37 @@ TEST(TextureStoreTest, PartsUpdateACopyAndFreesWaitForTheNextPass) {
     EXPECT_EQ(store.texture(id), nullptr);
 }
 
+// A picture written over in place only where nothing else holds the image and its size is
+// the image's: a paint or screenshot that shares it keeps the pixels it had.
+TEST(TextureStoreTest, OverwriteWritesInPlaceOnlyAnUnsharedImageOfItsSize) {
+    const TextureId id{true, 3};
+    const std::vector<Color32> red(6, RED);
+    struct Case {
+        const char* name;
+        bool shared;
+        std::size_t width, height;
+        bool written;
+    };
+    const Case cases[] = {
+        {"unshared, same size", false, 3, 2, true},
+        {"shared", true, 3, 2, false},
+        {"other size", false, 2, 3, false},
+    };
+    for (const auto& c : cases) {
+        TextureStore store;
+        std::shared_ptr<ImageRgba> held = texture_image(3, 2, std::vector<Color32>(6, BLACK));
+        const ImageRgba* image = held.get();
+        store.apply({{{id, {std::move(held), {}, std::nullopt}}}, {}});
+        std::shared_ptr<ImageRgba> other;
+        if (c.shared) other = store.texture(id)->image;
+        EXPECT_EQ(store.overwrite(id, red.data(), c.width, c.height), c.written) << c.name;
+        EXPECT_EQ(store.texture(id)->image.get(), image) << c.name;
+        EXPECT_EQ(image->pixels, c.written ? red : std::vector<Color32>(6, BLACK)) << c.name;
+    }
+    TextureStore empty;
+    EXPECT_FALSE(empty.overwrite(id, red.data(), 3, 2));
+}
+
 TEST(TextureStoreTest, TheCallersTexturesComeFirst) {
     TextureStore store;
     const TextureId id{true, 5};

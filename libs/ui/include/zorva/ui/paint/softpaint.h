@@ -2,7 +2,7 @@
 // The software painter: the GUI's tessellated output (clipped triangle meshes with vertex
 // colours and texture coordinates) painted into an RGBA image on the CPU. Headless
 // screenshots and the software window renderer draw with it. Colours are premultiplied and
-// blended in their stored (gamma-encoded) space; rows are painted in bands of 32 by up to
+// blended in their stored (gamma-encoded) space; rows are painted in bands of 16 by up to
 // 16 workers of the shared pool, and the image does not depend on how many there are.
 
 #include <cstddef>
@@ -91,6 +91,10 @@ public:
 class TextureStore final : public TextureSource {
 public:
     void apply(TexturesDelta delta);
+    // The texture's pixels written over in place with `pixels` (width × height of them), when it
+    // holds an image of that size that nothing else shares: a new picture of the same size
+    // without fresh memory to fault in. False, nothing written, otherwise.
+    bool overwrite(const TextureId& id, const Color32* pixels, std::size_t width, std::size_t height);
     const CpuTexture* texture(const TextureId& id) const override;
     std::size_t size() const { return map_.size(); }
 
