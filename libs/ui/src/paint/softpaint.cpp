@@ -5,14 +5,12 @@
 #include <cmath>
 
 #include "zorva/base/crew.h"
-#include "zorva/base/parallel.h"
 #include "zorva/base/processors.h"
-#include "zorva/base/simd.h"
 
 namespace zorva::ui::softpaint {
 namespace {
 
-constexpr std::size_t BAND_ROWS = 16;
+constexpr std::size_t BAND_ROWS = 32;
 constexpr unsigned MAX_THREADS = 16;
 
 struct Rgba {
@@ -95,55 +93,6 @@ Rgba fetch(const ImageRgba& img, std::int64_t x, std::int64_t y) {
     return top + fy * (bottom - top);
 }
 
-// The same arithmetic on the four channels at once: every lane sees the IEEE operations of
-// the scalar code above in the same order (no contraction), so the bytes are the same.
-using F4 = float __attribute__((vector_size(16)));
-using I4 = std::int32_t __attribute__((vector_size(16)));
-
-[[gnu::always_inline]] inline F4 lanes(Rgba c) { return F4{c.r, c.g, c.b, c.a}; }
-
-// Byte to unit value, from the table: dividing in the lanes would queue four more divisions a
-// texel behind the weights' on the processor's one divider.
-[[gnu::always_inline]] inline F4 unit_lanes(Color32 c) { return F4{UNIT[c.r], UNIT[c.g], UNIT[c.b], UNIT[c.a]}; }
-
-// sample() with a linear filter; inside the picture its four texels are read unclamped.
-[[gnu::always_inline]] inline F4 linear_lanes(const ImageRgba& img, float u, float v) {
-    const float w = static_cast<float>(img.width), h = static_cast<float>(img.height);
-    const float a = u * w - 0.5f, b = v * h - 0.5f;
-    const float x0 = std::floor(a), y0 = std::floor(b);
-    const float fx = a - x0, fy = b - y0;
-    const auto ix = static_cast<std::int64_t>(x0), iy = static_cast<std::int64_t>(y0);
-    F4 t00, t10, t01, t11;
-    if (ix >= 0 && iy >= 0 && ix + 1 < static_cast<std::int64_t>(img.width) &&
-        iy + 1 < static_cast<std::int64_t>(img.height)) {
-        const Color32* p = img.pixels.data() + static_cast<std::size_t>(iy) * img.width + static_cast<std::size_t>(ix);
-        t00 = unit_lanes(p[0]);
-        t10 = unit_lanes(p[1]);
-        t01 = unit_lanes(p[img.width]);
-        t11 = unit_lanes(p[img.width + 1]);
-    } else {
-        t00 = lanes(fetch(img, ix, iy));
-        t10 = lanes(fetch(img, ix + 1, iy));
-        t01 = lanes(fetch(img, ix, iy + 1));
-        t11 = lanes(fetch(img, ix + 1, iy + 1));
-    }
-    const F4 top = t00 + fx * (t10 - t00);
-    const F4 bottom = t01 + fx * (t11 - t01);
-    return top + fy * (bottom - top);
-}
-
-// to_byte() of each lane, a NaN included (255).
-[[gnu::always_inline]] inline Color32 to_bytes(F4 c) {
-    const F4 zero{}, one = zero + 1.0f;
-    const F4 kept = c < zero ? zero : (one < c ? one : c);
-    const F4 v = kept * 255.0f + 0.5f;
-    const I4 whole = __builtin_convertvector(v, I4);
-    const I4 most{255, 255, 255, 255};
-    const I4 bytes = v != v ? most : (whole < most ? whole : most);
-    return {static_cast<std::uint8_t>(bytes[0]), static_cast<std::uint8_t>(bytes[1]), static_cast<std::uint8_t>(bytes[2]),
-            static_cast<std::uint8_t>(bytes[3])};
-}
-
 [[gnu::always_inline]] inline std::uint8_t to_byte(float c) {
     const float v = std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f;
     return static_cast<std::uint8_t>(std::min(255.0f, std::trunc(v)));
@@ -154,39 +103,7 @@ bool owns(double gx, double gy) { return gx > 0 || (gx == 0 && gy > 0); }
 
 bool covered(double e, bool own) { return e > 0 || (e == 0 && own); }
 
-// A triangle's pixels, row by row: its vertices, its edges' steps along a row and which edges
-// own the centres on them, and its bounds within the band.
-struct Walk {
-    struct At {
-        double x, y;
-    } A, B, C;
-    double aGx, bGx, cGx;
-    bool ownA, ownB, ownC;
-    std::size_t x0, x1, y0, y1;
-    std::size_t width;
-    Color32* band;
-    std::size_t band_first_row;
-};
-
-// shade(pixel, eA, eB, eC) for each pixel whose centre the triangle covers, with the edge
-// functions there (stepped along the row from its start, as every shade reads them). The
-// shades are marked to be inlined: one called would run in the caller's plain x86-64 copy.
-template <class Shade>
-[[gnu::always_inline]] inline void each_covered(const Walk& w, Shade&& shade) {
-    const Walk::At A = w.A, B = w.B, C = w.C;
-    for (std::size_t py = w.y0; py < w.y1; ++py) {
-        const double cy = static_cast<double>(py) + 0.5;
-        const double cx = static_cast<double>(w.x0) + 0.5;
-        double eA = (C.x - B.x) * (cy - B.y) - (C.y - B.y) * (cx - B.x);
-        double eB = (A.x - C.x) * (cy - C.y) - (A.y - C.y) * (cx - C.x);
-        double eC = (B.x - A.x) * (cy - A.y) - (B.y - A.y) * (cx - A.x);
-        Color32* row = w.band + (py - w.band_first_row) * w.width;
-        for (std::size_t px = w.x0; px < w.x1; ++px, eA += w.aGx, eB += w.bGx, eC += w.cGx)
-            if (covered(eA, w.ownA) && covered(eB, w.ownB) && covered(eC, w.ownC)) shade(row[px], eA, eB, eC);
-    }
-}
-
-ZORVA_AVX2_CLONES void paint_triangle(const Prepared& m, PVert A, PVert B, PVert C, std::size_t row0, std::size_t row1,
+void paint_triangle(const Prepared& m, PVert A, PVert B, PVert C, std::size_t row0, std::size_t row1,
                     std::size_t width, Color32* band, std::size_t band_first_row) {
     double det = (B.x - A.x) * (C.y - A.y) - (B.y - A.y) * (C.x - A.x);
     if (det == 0 || !std::isfinite(det)) return;
@@ -258,59 +175,38 @@ ZORVA_AVX2_CLONES void paint_triangle(const Prepared& m, PVert A, PVert B, PVert
         }
     }
 
-    const Walk walk{{A.x, A.y}, {B.x, B.y}, {C.x, C.y}, aGx, bGx, cGx, ownA, ownB, ownC, x0, x1, y0, y1, width, band, band_first_row};
-    // A picture or glyphs sampled linearly: the loop below in four lanes, the ground read only
-    // where the source lets it through (an opaque source leaves src + 0 · ground = src).
-    if (!fixed_texel && filter == Filter::linear && m.texture->image->width > 0 && m.texture->image->height > 0) {
-        const ImageRgba& img = *m.texture->image;
-        const F4 a_color = lanes(A.color), b_color = lanes(B.color), c_color = lanes(C.color);
-        const auto shade = [&](Color32& d, F4 color, float u, float v) __attribute__((always_inline)) {
-            const F4 src = color * linear_lanes(img, u, v);
-            const float a = std::clamp(src[3], 0.0f, 1.0f);
-            d = to_bytes(a == 1 ? src : src + (1 - a) * unit_lanes(d));
-        };
-        // A picture's corner at texel 0 (the toolkit's quads start there) weighs nothing in the
-        // coordinates: its weight's division is left out. wA · 0 is a zero, which added leaves
-        // the sum as it is (but for a zero's sign, which sampling does not see); a finite
-        // weight needs an area of a pixel at least.
-        if (uniform_color && A.u == 0 && A.v == 0 && det >= 1) {
-            each_covered(walk, [&](Color32& d, double, double eB, double eC) __attribute__((always_inline)) {
-                const float wB = static_cast<float>(eB / det), wC = static_cast<float>(eC / det);
-                shade(d, a_color, wB * B.u + wC * C.u, wB * B.v + wC * C.v);
-            });
-            return;
+    for (std::size_t py = y0; py < y1; ++py) {
+        const double cy = static_cast<double>(py) + 0.5;
+        const double cx = static_cast<double>(x0) + 0.5;
+        double eA = (C.x - B.x) * (cy - B.y) - (C.y - B.y) * (cx - B.x);
+        double eB = (A.x - C.x) * (cy - C.y) - (A.y - C.y) * (cx - C.x);
+        double eC = (B.x - A.x) * (cy - A.y) - (B.y - A.y) * (cx - A.x);
+        Color32* row = band + (py - band_first_row) * width;
+        for (std::size_t px = x0; px < x1; ++px, eA += aGx, eB += bGx, eC += cGx) {
+            if (!(covered(eA, ownA) && covered(eB, ownB) && covered(eC, ownC))) continue;
+            if (by_table) {
+                Color32& d = row[px];
+                d = {blend[0][d.r], blend[1][d.g], blend[2][d.b], blend[3][d.a]};
+                continue;
+            }
+            Rgba src;
+            if (constant) {
+                src = A.color * *fixed_texel;
+            } else {
+                const float wA = static_cast<float>(eA / det), wB = static_cast<float>(eB / det),
+                            wC = static_cast<float>(eC / det);
+                const Rgba color = uniform_color ? A.color : wA * A.color + wB * B.color + wC * C.color;
+                const Rgba texel = fixed_texel ? *fixed_texel
+                                               : sample(m.texture, filter, wA * A.u + wB * B.u + wC * C.u,
+                                                        wA * A.v + wB * B.v + wC * C.v);
+                src = color * texel;
+            }
+            const Rgba dst = to_rgba(row[px]);
+            const float a = std::clamp(src.a, 0.0f, 1.0f);
+            const Rgba out = src + (1 - a) * dst;
+            row[px] = {to_byte(out.r), to_byte(out.g), to_byte(out.b), to_byte(out.a)};
         }
-        each_covered(walk, [&](Color32& d, double eA, double eB, double eC) __attribute__((always_inline)) {
-            const float wA = static_cast<float>(eA / det), wB = static_cast<float>(eB / det),
-                        wC = static_cast<float>(eC / det);
-            const F4 color = uniform_color ? a_color : wA * a_color + wB * b_color + wC * c_color;
-            shade(d, color, wA * A.u + wB * B.u + wC * C.u, wA * A.v + wB * B.v + wC * C.v);
-        });
-        return;
     }
-
-    each_covered(walk, [&](Color32& d, double eA, double eB, double eC) __attribute__((always_inline)) {
-        if (by_table) {
-            d = {blend[0][d.r], blend[1][d.g], blend[2][d.b], blend[3][d.a]};
-            return;
-        }
-        Rgba src;
-        if (constant) {
-            src = A.color * *fixed_texel;
-        } else {
-            const float wA = static_cast<float>(eA / det), wB = static_cast<float>(eB / det),
-                        wC = static_cast<float>(eC / det);
-            const Rgba color = uniform_color ? A.color : wA * A.color + wB * B.color + wC * C.color;
-            const Rgba texel = fixed_texel ? *fixed_texel
-                                           : sample(m.texture, filter, wA * A.u + wB * B.u + wC * C.u,
-                                                    wA * A.v + wB * B.v + wC * C.v);
-            src = color * texel;
-        }
-        const Rgba dst = to_rgba(d);
-        const float a = std::clamp(src.a, 0.0f, 1.0f);
-        const Rgba out = src + (1 - a) * dst;
-        d = {to_byte(out.r), to_byte(out.g), to_byte(out.b), to_byte(out.a)};
-    });
 }
 
 void paint_band(const std::vector<Prepared>& meshes, std::size_t first_row, std::size_t rows, std::size_t width,
@@ -358,20 +254,6 @@ void TextureStore::apply(TexturesDelta delta) {
     pending_free_.insert(pending_free_.end(), delta.free.begin(), delta.free.end());
 }
 
-bool TextureStore::overwrite(const TextureId& id, const Color32* pixels, std::size_t width, std::size_t height) {
-    const auto it = map_.find(id);
-    if (it == map_.end() || !pixels) return false;
-    const std::shared_ptr<ImageRgba>& image = it->second.image;
-    if (!image || image.use_count() > 1 || image->width != width || image->height != height ||
-        image->pixels.size() != width * height)
-        return false;
-    Color32* to = image->pixels.data();
-    (void)base::par_chunks(height, 64, [&](std::size_t begin, std::size_t end) {
-        std::copy(pixels + begin * width, pixels + end * width, to + begin * width);
-    });
-    return true;
-}
-
 const CpuTexture* TextureStore::texture(const TextureId& id) const {
     const auto it = map_.find(id);
     return it == map_.end() ? nullptr : &it->second;
@@ -382,66 +264,31 @@ const CpuTexture* Layered::texture(const TextureId& id) const {
     return lower_.texture(id);
 }
 
-namespace {
-
-bool paintable(std::size_t width, std::size_t height, float pixels_per_point) {
-    return std::isfinite(pixels_per_point) && pixels_per_point > 0 && width >= 1 && width <= MAX_SIDE && height >= 1 &&
-           height <= MAX_SIDE && width * height <= MAX_PIXELS;
-}
-
-// The primitives painted over the image's rows within `region`, every clip kept inside it;
-// `clear` first fills the region with the background.
-void paint_region(std::span<const ClippedPrimitive> primitives, const TextureSource& textures, ImageRgba& image,
-                  Region region, std::optional<Color32> clear, float pixels_per_point, unsigned threads) {
-    const std::size_t width = image.width;
+ImageRgba paint(std::span<const ClippedPrimitive> primitives, const TextureSource& textures, std::size_t width,
+                std::size_t height, Color32 background, float pixels_per_point, unsigned threads) {
+    if (!(std::isfinite(pixels_per_point) && pixels_per_point > 0) || width < 1 || width > MAX_SIDE || height < 1 ||
+        height > MAX_SIDE || width * height > MAX_PIXELS)
+        return {};
     std::vector<Prepared> meshes;
     for (const auto& prim : primitives)
-        if (auto p = prepare(prim, textures, width, image.height, pixels_per_point)) {
-            p->left = std::max(p->left, region.x0);
-            p->top = std::max(p->top, region.y0);
-            p->right = std::min(p->right, region.x1);
-            p->bottom = std::min(p->bottom, region.y1);
-            if (p->left < p->right && p->top < p->bottom) meshes.push_back(std::move(*p));
-        }
-    const std::size_t rows = region.y1 - region.y0;
-    const std::size_t bands = (rows + BAND_ROWS - 1) / BAND_ROWS;
+        if (auto p = prepare(prim, textures, width, height, pixels_per_point)) meshes.push_back(std::move(*p));
+
+    ImageRgba image{width, height, std::vector<Color32>(width * height, background)};
+    const std::size_t bands = (height + BAND_ROWS - 1) / BAND_ROWS;
     const auto band_at = [&](std::size_t i) {
-        const std::size_t first = region.y0 + i * BAND_ROWS, count = std::min(BAND_ROWS, region.y1 - first);
-        Color32* band = image.pixels.data() + first * width;
-        if (clear)
-            for (std::size_t r = 0; r < count; ++r)
-                std::fill(band + r * width + region.x0, band + r * width + region.x1, *clear);
-        paint_band(meshes, first, count, width, band);
+        const std::size_t first = i * BAND_ROWS;
+        paint_band(meshes, first, std::min(BAND_ROWS, height - first), width, image.pixels.data() + first * width);
     };
     const unsigned available = threads ? threads : base::usable_processors();
     const std::size_t n = std::min<std::size_t>(available, bands);
     if (n < 2) {
         for (std::size_t i = 0; i < bands; ++i) band_at(i);
-        return;
+        return image;
     }
     // Every band paints all meshes in drawing order, so the image does not depend on which
     // worker paints which band.
     (void)base::crew_for(bands, base::Crew{std::min<std::size_t>(n, MAX_THREADS)}, band_at);
-}
-
-}  // namespace
-
-ImageRgba paint(std::span<const ClippedPrimitive> primitives, const TextureSource& textures, std::size_t width,
-                std::size_t height, Color32 background, float pixels_per_point, unsigned threads) {
-    if (!paintable(width, height, pixels_per_point)) return {};
-    ImageRgba image{width, height, std::vector<Color32>(width * height, background)};
-    paint_region(primitives, textures, image, {0, 0, width, height}, std::nullopt, pixels_per_point, threads);
     return image;
-}
-
-bool repaint(std::span<const ClippedPrimitive> primitives, const TextureSource& textures, ImageRgba& image,
-             Region region, Color32 background, float pixels_per_point, unsigned threads) {
-    if (!paintable(image.width, image.height, pixels_per_point) || image.pixels.size() != image.width * image.height)
-        return false;
-    region = {region.x0, region.y0, std::min(region.x1, image.width), std::min(region.y1, image.height)};
-    if (region.x0 >= region.x1 || region.y0 >= region.y1) return true;
-    paint_region(primitives, textures, image, region, background, pixels_per_point, threads);
-    return true;
 }
 
 }  // namespace zorva::ui::softpaint

@@ -113,8 +113,6 @@ void replace(void* texture, bool same_size, Rgba image) {
     const auto key = imgui_frame::texture_id(texture, FONT_TEXTURE);
     const auto* existing = current->textures.texture(key);
     if (!existing) return;
-    if (current->textures.overwrite(key, static_cast<const softpaint::Color32*>(image.bytes), image.width, image.height))
-        return;
     softpaint::TexturesDelta delta;
     delta.set.push_back({key, {painter_copy(image), existing->options, std::nullopt}});
     current->textures.apply(std::move(delta));

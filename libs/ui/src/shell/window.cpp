@@ -68,6 +68,39 @@ _XGC* software_gc(_XDisplay* display, unsigned long xwindow) { return XCreateGC(
 
 void free_software_gc(_XDisplay* display, _XGC* gc) { XFreeGC(display, gc); }
 
+std::size_t put_to_x(Display* display, ::Window xwindow, GC gc, const softpaint::ImageRgba& picture,
+                     std::span<const PixelRect> parts) {
+    const int screen = DefaultScreen(display);
+    std::size_t bytes = 0;
+    std::vector<std::uint32_t> bgrx;
+    for (PixelRect r : parts) {
+        r = {std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, static_cast<int>(picture.width)),
+             std::min(r.y1, static_cast<int>(picture.height))};
+        if (r.empty()) continue;
+        const auto width = static_cast<std::size_t>(r.x1 - r.x0), height = static_cast<std::size_t>(r.y1 - r.y0);
+        // A 24-bit TrueColor visual takes 32-bit pixels 0x00RRGGBB.
+        bgrx.resize(width * height);
+        for (std::size_t y = 0; y < height; ++y) {
+            const softpaint::Color32* row = picture.pixels.data() + (static_cast<std::size_t>(r.y0) + y) * picture.width +
+                                            static_cast<std::size_t>(r.x0);
+            for (std::size_t x = 0; x < width; ++x)
+                bgrx[y * width + x] = (std::uint32_t{row[x].r} << 16) | (std::uint32_t{row[x].g} << 8) | row[x].b;
+        }
+        XImage* image = XCreateImage(display, DefaultVisual(display, screen),
+                                     static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, 0,
+                                     reinterpret_cast<char*>(bgrx.data()), static_cast<unsigned>(width),
+                                     static_cast<unsigned>(height), 32, 0);
+        if (!image) continue;
+        XPutImage(display, xwindow, gc, image, 0, 0, r.x0, r.y0, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
+        image->data = nullptr;  // ours, not Xlib's
+        XDestroyImage(image);
+        bytes += width * height * 4;
+    }
+    XFlush(display);
+    return bytes;
+}
+
 softpaint::ImageRgba paint_to_x(int fw, int fh, Display* display, ::Window xwindow, GC gc,
                                 const softpaint::TextureStore& textures, const ImDrawData& data,
                                 const std::array<float, 4>& clear) {
@@ -111,17 +144,21 @@ std::size_t present_software(Window& w, const ImDrawData& data, std::span<const 
             prim.max_y = std::min(prim.max_y, static_cast<float>(bounds.y1) / ppp);
         }
     }
-    // The picture kept is painted again in place within the bounds.
-    if (kept) {
-        if (!softpaint::repaint(prims, w.textures, w.last, painter_region(bounds, fw, fh), clear_bytes(clear), ppp)) {
-            w.last = {};
-            return 0;
-        }
-        return put_to_x(w.display, w.xwindow, w.gc, w.last, damage, &w.shared_x);
+    softpaint::ImageRgba picture = softpaint::paint(prims, w.textures, width, height, clear_bytes(clear), ppp);
+    if (picture.pixels.empty()) {
+        w.last = {};
+        return 0;
     }
-    w.last = softpaint::paint(prims, w.textures, width, height, clear_bytes(clear), ppp);
-    if (w.last.pixels.empty()) return 0;
-    return put_to_x(w.display, w.xwindow, w.gc, w.last, std::span(&whole, 1), &w.shared_x);
+    if (!in_part) {
+        w.last = std::move(picture);
+        return put_to_x(w.display, w.xwindow, w.gc, w.last, kept ? damage : std::span(&whole, 1));
+    }
+    for (int y = bounds.y0; y < bounds.y1; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(bounds.x0);
+        std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(at), bounds.x1 - bounds.x0,
+                    w.last.pixels.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return put_to_x(w.display, w.xwindow, w.gc, w.last, damage);
 }
 
 }  // namespace
@@ -201,7 +238,6 @@ struct Opened {
             ImGui_ImplOpenGL3_Shutdown();
         }
         if (imgui) ImGui::DestroyContext();
-        window.shared_x = {};
         if (window.gc) XFreeGC(window.display, window.gc);
         if (window.handle) glfwDestroyWindow(window.handle);
         gl_backend = imgui = false;

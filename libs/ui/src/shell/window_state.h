@@ -4,7 +4,6 @@
 // that call it (its macros would reach a batch's other sources), so its handles are named here
 // by their structures.
 
-#include <algorithm>
 #include <any>
 #include <array>
 #include <atomic>
@@ -120,24 +119,6 @@ struct UploadBuffers {
     void release();
 };
 
-// The rectangle's pixels within a framebuffer of fw × fh, as the painter takes them.
-inline softpaint::Region painter_region(const PixelRect& r, int fw, int fh) {
-    const auto at = [](int v, int most) { return static_cast<std::size_t>(std::clamp(v, 0, std::max(most, 0))); };
-    return {at(r.x0, fw), at(r.y0, fh), at(r.x1, fw), at(r.y1, fh)};
-}
-
-// A window's shared-memory image for putting pictures (x_present.cpp), kept at its size; refused
-// once the server could not share one.
-struct SharedImage;
-struct SharedImageGone {
-    void operator()(SharedImage* image) const;
-};
-using SharedImageHold = std::unique_ptr<SharedImage, SharedImageGone>;
-struct SharedX {
-    SharedImageHold image;
-    bool refused = false;
-};
-
 struct Window {
     GLFWwindow* handle = nullptr;
     ImGuiContext* gui = nullptr;
@@ -153,7 +134,6 @@ struct Window {
     _XDisplay* display = nullptr;
     unsigned long xwindow = 0;  // an X window
     _XGC* gc = nullptr;
-    SharedX shared_x;
     softpaint::TextureStore textures;
     softpaint::ImageRgba last;  // the last painted or captured frame
     bool last_shown = false;    // `last` is the picture the window shows
@@ -255,11 +235,9 @@ void free_software_gc(_XDisplay* display, _XGC* gc);
 softpaint::ImageRgba paint_to_x(int fw, int fh, _XDisplay* display, unsigned long xwindow, _XGC* gc,
                                 const softpaint::TextureStore& textures, const ImDrawData& data,
                                 const std::array<float, 4>& clear);
-// Puts those rectangles of the picture into the X window, through `shared` where the server
-// shares memory (the server has read them on return), else through the connection; the bytes
-// put.
+// Puts those rectangles of the picture into the X window; the bytes put.
 std::size_t put_to_x(_XDisplay* display, unsigned long xwindow, _XGC* gc, const softpaint::ImageRgba& picture,
-                     std::span<const PixelRect> parts, SharedX* shared = nullptr);
+                     std::span<const PixelRect> parts);
 
 // ---- frames drawn in part (partial_frames.cpp) ----
 // Whether the context draws with Mesa's software rasteriser.

@@ -153,77 +153,6 @@ TEST(SoftPaint, NearestAndLinearSampling) {
     for (const auto& p : missing.pixels) EXPECT_EQ(p, white);
 }
 
-// A 2 × 2 picture drawn over 4 × 4 pixels: the middle rows and columns sample between its
-// texels (positions 0.25 and 0.75), the outer ones at its clamped edges; a premultiplied
-// translucent texel lets the ground through.
-TEST(SoftPaint, LinearSamplesBetweenTexelsBlendOverTheGround) {
-    const Color32 white{255, 255, 255, 255};
-    struct Case {
-        const char* name;
-        Color32 left, right, ground;
-        std::array<Color32, 4> row;
-    };
-    const Case cases[] = {
-        {"opaque", BLACK, white, RED, {BLACK, Color32{64, 64, 64, 255}, Color32{191, 191, 191, 255}, white}},
-        {"translucent",
-         Color32{0, 0, 0, 0},
-         Color32{200, 200, 200, 200},
-         RED,
-         {RED, Color32{255, 50, 50, 255}, Color32{255, 150, 150, 255}, Color32{255, 200, 200, 255}}},
-    };
-    for (const auto& c : cases) {
-        TextureStore store;
-        const TextureId id{true, 1};
-        store.apply({{{id, {texture_image(2, 2, {c.left, c.right, c.left, c.right}), {Filter::linear, Filter::linear},
-                            std::nullopt}}},
-                     {}});
-        const std::vector<ClippedPrimitive> quad{prim({at(0, 0, white, 0, 0), at(4, 0, white, 1, 0), at(0, 4, white, 0, 1),
-                                                       at(4, 4, white, 1, 1)},
-                                                      {0, 1, 2, 2, 1, 3}, id)};
-        const auto img = paint(quad, store, 4, 4, c.ground, 1);
-        for (std::size_t y = 0; y < 4; ++y)
-            for (std::size_t x = 0; x < 4; ++x) EXPECT_EQ(pixel(img, x, y), c.row[x]) << c.name << " at " << x << "," << y;
-    }
-}
-
-// A part painted again in place is what a whole paint gives there; the rest is left alone.
-TEST(SoftPaint, RepaintChangesOnlyItsRegion) {
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<float> pos(-20, 320), unit(0, 1);
-    std::vector<ClippedPrimitive> prims;
-    for (int m = 0; m < 60; ++m) {
-        const auto a = static_cast<std::uint8_t>(rng() % 256);
-        const Color32 c{static_cast<std::uint8_t>(rng() % (a + 1)), static_cast<std::uint8_t>(rng() % (a + 1)),
-                        static_cast<std::uint8_t>(rng() % (a + 1)), a};
-        prims.push_back(prim({at(pos(rng), pos(rng), c), at(pos(rng), pos(rng), c), at(pos(rng), pos(rng), c)}, {0, 1, 2}, {},
-                             {pos(rng) / 2, pos(rng) / 2, 300, 200}));
-    }
-    const Color32 before{9, 8, 7, 6};
-    const auto whole = paint(prims, NO_TEXTURES, 300, 200, BLACK, 1);
-    struct Case {
-        const char* name;
-        Region region;
-    };
-    const Case cases[] = {
-        {"middle", {37, 33, 251, 170}},  // rows across several bands, columns within
-        {"one_row", {0, 99, 300, 100}},
-        {"past_the_edges", {280, 190, 900, 900}},
-        {"whole", {0, 0, 300, 200}},
-    };
-    for (const auto& c : cases) {
-        ImageRgba img{300, 200, std::vector<Color32>(300 * 200, before)};
-        ASSERT_TRUE(repaint(prims, NO_TEXTURES, img, c.region, BLACK, 1)) << c.name;
-        for (std::size_t y = 0; y < 200; ++y)
-            for (std::size_t x = 0; x < 300; ++x) {
-                const bool inside = x >= c.region.x0 && x < c.region.x1 && y >= c.region.y0 && y < c.region.y1;
-                ASSERT_EQ(pixel(img, x, y), inside ? pixel(whole, x, y) : before) << c.name << " at " << x << "," << y;
-            }
-    }
-    ImageRgba wrong{300, 200, std::vector<Color32>(10, before)};
-    EXPECT_FALSE(repaint(prims, NO_TEXTURES, wrong, {0, 0, 300, 200}, BLACK, 1));
-    EXPECT_EQ(wrong.pixels, std::vector<Color32>(10, before));
-}
-
 TEST(TextureStoreTest, PartsUpdateACopyAndFreesWaitForTheNextPass) {
     TextureStore store;
     const TextureId id{false, 1};
@@ -251,37 +180,6 @@ TEST(TextureStoreTest, PartsUpdateACopyAndFreesWaitForTheNextPass) {
     EXPECT_NE(store.texture(id), nullptr);  // a paint before the next pass still finds it
     store.apply({});
     EXPECT_EQ(store.texture(id), nullptr);
-}
-
-// A picture written over in place only where nothing else holds the image and its size is
-// the image's: a paint or screenshot that shares it keeps the pixels it had.
-TEST(TextureStoreTest, OverwriteWritesInPlaceOnlyAnUnsharedImageOfItsSize) {
-    const TextureId id{true, 3};
-    const std::vector<Color32> red(6, RED);
-    struct Case {
-        const char* name;
-        bool shared;
-        std::size_t width, height;
-        bool written;
-    };
-    const Case cases[] = {
-        {"unshared, same size", false, 3, 2, true},
-        {"shared", true, 3, 2, false},
-        {"other size", false, 2, 3, false},
-    };
-    for (const auto& c : cases) {
-        TextureStore store;
-        std::shared_ptr<ImageRgba> held = texture_image(3, 2, std::vector<Color32>(6, BLACK));
-        const ImageRgba* image = held.get();
-        store.apply({{{id, {std::move(held), {}, std::nullopt}}}, {}});
-        std::shared_ptr<ImageRgba> other;
-        if (c.shared) other = store.texture(id)->image;
-        EXPECT_EQ(store.overwrite(id, red.data(), c.width, c.height), c.written) << c.name;
-        EXPECT_EQ(store.texture(id)->image.get(), image) << c.name;
-        EXPECT_EQ(image->pixels, c.written ? red : std::vector<Color32>(6, BLACK)) << c.name;
-    }
-    TextureStore empty;
-    EXPECT_FALSE(empty.overwrite(id, red.data(), 3, 2));
 }
 
 TEST(TextureStoreTest, TheCallersTexturesComeFirst) {

@@ -2,7 +2,7 @@
 // The software painter: the GUI's tessellated output (clipped triangle meshes with vertex
 // colours and texture coordinates) painted into an RGBA image on the CPU. Headless
 // screenshots and the software window renderer draw with it. Colours are premultiplied and
-// blended in their stored (gamma-encoded) space; rows are painted in bands of 16 by up to
+// blended in their stored (gamma-encoded) space; rows are painted in bands of 32 by up to
 // 16 workers of the shared pool, and the image does not depend on how many there are.
 
 #include <cstddef>
@@ -91,10 +91,6 @@ public:
 class TextureStore final : public TextureSource {
 public:
     void apply(TexturesDelta delta);
-    // The texture's pixels written over in place with `pixels` (width × height of them), when it
-    // holds an image of that size that nothing else shares: a new picture of the same size
-    // without fresh memory to fault in. False, nothing written, otherwise.
-    bool overwrite(const TextureId& id, const Color32* pixels, std::size_t width, std::size_t height);
     const CpuTexture* texture(const TextureId& id) const override;
     std::size_t size() const { return map_.size(); }
 
@@ -123,17 +119,5 @@ inline constexpr std::size_t MAX_PIXELS = 64'000'000;
 // most; 0: the processors this process may use).
 ImageRgba paint(std::span<const ClippedPrimitive> primitives, const TextureSource& textures, std::size_t width,
                 std::size_t height, Color32 background, float pixels_per_point, unsigned threads = 0);
-
-// Pixels [x0, x1) × [y0, y1).
-struct Region {
-    std::size_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
-
-// The image painted again within `region` alone, in place: the region cleared to
-// `background` and the primitives painted over it, each clipped to it, the pixels outside
-// left as they are. Within the region the pixels are paint()'s. False, the image untouched,
-// when its size or the pixels per point is out of bounds.
-bool repaint(std::span<const ClippedPrimitive> primitives, const TextureSource& textures, ImageRgba& image,
-             Region region, Color32 background, float pixels_per_point, unsigned threads = 0);
 
 }  // namespace zorva::ui::softpaint
