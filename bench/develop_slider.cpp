@@ -35,6 +35,8 @@
 // the render scale with the area; hd:1 in a 1920 × 1080 window (the loupe beside the same
 // column). Targets on 8 cores, pinned, half:0: p50 ≤ warm render
 // + 4 ms, p99 ≤ 33 ms, at least 30 new pictures a second; the panel's frame ≤ 2 ms CPU at p99.
+// The window draws by OpenGL, or by the software painter when ZORVA_GPU_BACKEND=software
+// names it, as it does the program's.
 //
 //   tests/support/with-xvfb -screen 0 3000x2000x24 -- build/libs/ui/bench_develop_slider
 #include <benchmark/benchmark.h>
@@ -45,6 +47,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <expected>
 #include <map>
 #include <memory>
@@ -63,6 +66,7 @@
 #include "zorva/develop/control_keys.h"
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
+#include "zorva/gpu/backend.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/render/renderer.h"
@@ -180,6 +184,13 @@ struct App {
         return it == probe(app.bridge().renderer()).requested.end() ? std::nullopt : std::optional(it->second.key);
     }
 };
+
+// The window's renderer: the one ZORVA_GPU_BACKEND names, else OpenGL.
+ui::shell::Renderer window_renderer() {
+    const char* named = std::getenv("ZORVA_GPU_BACKEND");
+    const auto forced = gpu::backend::forced_window_renderer(named ? std::optional<std::string_view>(named) : std::nullopt);
+    return forced == gpu::backend::WindowRenderer::software() ? ui::shell::Renderer::software : ui::shell::Renderer::glow;
+}
 
 int window_width(Loupe loupe) { return static_cast<int>(loupe.width + COLUMN); }
 int window_height(Loupe loupe) {
@@ -333,7 +344,7 @@ std::expected<Latency, std::string> latency(bool pinned, Loupe loupe) {
         out.steps.push_back({*a.set_at, *requested_at, ran->first, ran->second, now, own_frame});
         phase = Phase::Move;
     };
-    const auto ran = ui::testing::run_app(a.app, script, window_width(loupe), window_height(loupe), ui::shell::Renderer::glow,
+    const auto ran = ui::testing::run_app(a.app, script, window_width(loupe), window_height(loupe), window_renderer(),
                                           presented);
     if (!ran) return std::unexpected(ran.error());
     if (!failed.empty()) return std::unexpected(failed);
@@ -457,7 +468,7 @@ void BM_drag(benchmark::State& state) {
                 last = shown;
             }
         };
-        const auto ran = ui::testing::run_app(a.app, script, window_width(loupe), window_height(loupe), ui::shell::Renderer::glow,
+        const auto ran = ui::testing::run_app(a.app, script, window_width(loupe), window_height(loupe), window_renderer(),
                                               presented);
         if (!ran) {
             state.SkipWithError(ran.error().c_str());
