@@ -6,6 +6,7 @@
 
 #include "zorva/base/crew.h"
 #include "zorva/base/processors.h"
+#include "zorva/base/simd.h"
 
 namespace zorva::ui::softpaint {
 namespace {
@@ -93,6 +94,56 @@ Rgba fetch(const ImageRgba& img, std::int64_t x, std::int64_t y) {
     return top + fy * (bottom - top);
 }
 
+// The same arithmetic on the four channels at once: every lane sees the IEEE operations of
+// the scalar code above in the same order (no contraction), so the bytes are the same.
+using F4 = float __attribute__((vector_size(16)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline F4 lanes(Rgba c) { return F4{c.r, c.g, c.b, c.a}; }
+
+// Byte to unit value: the division the table holds.
+[[gnu::always_inline]] inline F4 unit_lanes(Color32 c) {
+    return __builtin_convertvector((I4{c.r, c.g, c.b, c.a}), F4) / 255.0f;
+}
+
+// sample() with a linear filter; inside the picture its four texels are read unclamped.
+[[gnu::always_inline]] inline F4 linear_lanes(const ImageRgba& img, float u, float v) {
+    const float w = static_cast<float>(img.width), h = static_cast<float>(img.height);
+    const float a = u * w - 0.5f, b = v * h - 0.5f;
+    const float x0 = std::floor(a), y0 = std::floor(b);
+    const float fx = a - x0, fy = b - y0;
+    const auto ix = static_cast<std::int64_t>(x0), iy = static_cast<std::int64_t>(y0);
+    F4 t00, t10, t01, t11;
+    if (ix >= 0 && iy >= 0 && ix + 1 < static_cast<std::int64_t>(img.width) &&
+        iy + 1 < static_cast<std::int64_t>(img.height)) {
+        const Color32* p = img.pixels.data() + static_cast<std::size_t>(iy) * img.width + static_cast<std::size_t>(ix);
+        t00 = unit_lanes(p[0]);
+        t10 = unit_lanes(p[1]);
+        t01 = unit_lanes(p[img.width]);
+        t11 = unit_lanes(p[img.width + 1]);
+    } else {
+        t00 = lanes(fetch(img, ix, iy));
+        t10 = lanes(fetch(img, ix + 1, iy));
+        t01 = lanes(fetch(img, ix, iy + 1));
+        t11 = lanes(fetch(img, ix + 1, iy + 1));
+    }
+    const F4 top = t00 + fx * (t10 - t00);
+    const F4 bottom = t01 + fx * (t11 - t01);
+    return top + fy * (bottom - top);
+}
+
+// to_byte() of each lane, a NaN included (255).
+[[gnu::always_inline]] inline Color32 to_bytes(F4 c) {
+    const F4 zero{}, one = zero + 1.0f;
+    const F4 kept = c < zero ? zero : (one < c ? one : c);
+    const F4 v = kept * 255.0f + 0.5f;
+    const I4 whole = __builtin_convertvector(v, I4);
+    const I4 most{255, 255, 255, 255};
+    const I4 bytes = v != v ? most : (whole < most ? whole : most);
+    return {static_cast<std::uint8_t>(bytes[0]), static_cast<std::uint8_t>(bytes[1]), static_cast<std::uint8_t>(bytes[2]),
+            static_cast<std::uint8_t>(bytes[3])};
+}
+
 [[gnu::always_inline]] inline std::uint8_t to_byte(float c) {
     const float v = std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f;
     return static_cast<std::uint8_t>(std::min(255.0f, std::trunc(v)));
@@ -103,7 +154,7 @@ bool owns(double gx, double gy) { return gx > 0 || (gx == 0 && gy > 0); }
 
 bool covered(double e, bool own) { return e > 0 || (e == 0 && own); }
 
-void paint_triangle(const Prepared& m, PVert A, PVert B, PVert C, std::size_t row0, std::size_t row1,
+ZORVA_AVX2_CLONES void paint_triangle(const Prepared& m, PVert A, PVert B, PVert C, std::size_t row0, std::size_t row1,
                     std::size_t width, Color32* band, std::size_t band_first_row) {
     double det = (B.x - A.x) * (C.y - A.y) - (B.y - A.y) * (C.x - A.x);
     if (det == 0 || !std::isfinite(det)) return;
@@ -173,6 +224,31 @@ void paint_triangle(const Prepared& m, PVert A, PVert B, PVert C, std::size_t ro
             blend[2][d] = to_byte(src.b + keep * UNIT[d]);
             blend[3][d] = to_byte(src.a + keep * UNIT[d]);
         }
+    }
+
+    // A picture or glyphs sampled linearly: the loop below in four lanes, the ground read only
+    // where the source lets it through (an opaque source leaves src + 0 · ground = src).
+    if (!fixed_texel && filter == Filter::linear && m.texture->image->width > 0 && m.texture->image->height > 0) {
+        const ImageRgba& img = *m.texture->image;
+        const F4 a_color = lanes(A.color), b_color = lanes(B.color), c_color = lanes(C.color);
+        for (std::size_t py = y0; py < y1; ++py) {
+            const double cy = static_cast<double>(py) + 0.5;
+            const double cx = static_cast<double>(x0) + 0.5;
+            double eA = (C.x - B.x) * (cy - B.y) - (C.y - B.y) * (cx - B.x);
+            double eB = (A.x - C.x) * (cy - C.y) - (A.y - C.y) * (cx - C.x);
+            double eC = (B.x - A.x) * (cy - A.y) - (B.y - A.y) * (cx - A.x);
+            Color32* row = band + (py - band_first_row) * width;
+            for (std::size_t px = x0; px < x1; ++px, eA += aGx, eB += bGx, eC += cGx) {
+                if (!(covered(eA, ownA) && covered(eB, ownB) && covered(eC, ownC))) continue;
+                const float wA = static_cast<float>(eA / det), wB = static_cast<float>(eB / det),
+                            wC = static_cast<float>(eC / det);
+                const F4 color = uniform_color ? a_color : wA * a_color + wB * b_color + wC * c_color;
+                const F4 src = color * linear_lanes(img, wA * A.u + wB * B.u + wC * C.u, wA * A.v + wB * B.v + wC * C.v);
+                const float a = std::clamp(src[3], 0.0f, 1.0f);
+                row[px] = to_bytes(a == 1 ? src : src + (1 - a) * unit_lanes(row[px]));
+            }
+        }
+        return;
     }
 
     for (std::size_t py = y0; py < y1; ++py) {
