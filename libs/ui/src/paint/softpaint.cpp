@@ -101,10 +101,9 @@ using I4 = std::int32_t __attribute__((vector_size(16)));
 
 [[gnu::always_inline]] inline F4 lanes(Rgba c) { return F4{c.r, c.g, c.b, c.a}; }
 
-// Byte to unit value: the division the table holds.
-[[gnu::always_inline]] inline F4 unit_lanes(Color32 c) {
-    return __builtin_convertvector((I4{c.r, c.g, c.b, c.a}), F4) / 255.0f;
-}
+// Byte to unit value, from the table: dividing in the lanes would queue four more divisions a
+// texel behind the weights' on the processor's one divider.
+[[gnu::always_inline]] inline F4 unit_lanes(Color32 c) { return F4{UNIT[c.r], UNIT[c.g], UNIT[c.b], UNIT[c.a]}; }
 
 // sample() with a linear filter; inside the picture its four texels are read unclamped.
 [[gnu::always_inline]] inline F4 linear_lanes(const ImageRgba& img, float u, float v) {
