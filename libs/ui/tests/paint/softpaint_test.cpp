@@ -153,6 +153,40 @@ TEST(SoftPaint, NearestAndLinearSampling) {
     for (const auto& p : missing.pixels) EXPECT_EQ(p, white);
 }
 
+ 
+// A 2 × 2 picture drawn over 4 × 4 pixels: the middle rows and columns sample between its
+// texels (positions 0.25 and 0.75), the outer ones at its clamped edges; a premultiplied
+// translucent texel lets the ground through.
+TEST(SoftPaint, LinearSamplesBetweenTexelsBlendOverTheGround) {
+    const Color32 white{255, 255, 255, 255};
+    struct Case {
+        const char* name;
+        Color32 left, right, ground;
+        std::array<Color32, 4> row;
+    };
+    const Case cases[] = {
+        {"opaque", BLACK, white, RED, {BLACK, Color32{64, 64, 64, 255}, Color32{191, 191, 191, 255}, white}},
+        {"translucent",
+         Color32{0, 0, 0, 0},
+         Color32{200, 200, 200, 200},
+         RED,
+         {RED, Color32{255, 50, 50, 255}, Color32{255, 150, 150, 255}, Color32{255, 200, 200, 255}}},
+    };
+    for (const auto& c : cases) {
+        TextureStore store;
+        const TextureId id{true, 1};
+        store.apply({{{id, {texture_image(2, 2, {c.left, c.right, c.left, c.right}), {Filter::linear, Filter::linear},
+                            std::nullopt}}},
+                     {}});
+        const std::vector<ClippedPrimitive> quad{prim({at(0, 0, white, 0, 0), at(4, 0, white, 1, 0), at(0, 4, white, 0, 1),
+                                                       at(4, 4, white, 1, 1)},
+                                                      {0, 1, 2, 2, 1, 3}, id)};
+        const auto img = paint(quad, store, 4, 4, c.ground, 1);
+        for (std::size_t y = 0; y < 4; ++y)
+            for (std::size_t x = 0; x < 4; ++x) EXPECT_EQ(pixel(img, x, y), c.row[x]) << c.name << " at " << x << "," << y;
+    }
+}
+
 TEST(TextureStoreTest, PartsUpdateACopyAndFreesWaitForTheNextPass) {
     TextureStore store;
     const TextureId id{false, 1};
