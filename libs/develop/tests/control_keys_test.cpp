@@ -45,8 +45,8 @@ std::vector<std::string> json_path(std::string_view key) {
 
 DevelopSettings with_entries(std::size_t point_colors, std::size_t red_eyes) {
     DevelopSettings d;
-    d.point_colors.resize(point_colors);
-    d.red_eye.resize(red_eyes);
+    d.point_colors().resize(point_colors);
+    d.red_eye().resize(red_eyes);
     return d;
 }
 
@@ -121,11 +121,11 @@ TEST(ControlKeys, IndexedKeys) {
     DevelopSettings d = with_entries(1, 1);
     for (const char* key : {"pointColor.0.range", "pointColor.+0.range", "pointColor.00.range"}) {
         ASSERT_TRUE(set(d, key, 70)) << key;
-        EXPECT_EQ(d.point_colors[0].range, 70.0) << key;
-        d.point_colors[0].range = 50;
+        EXPECT_EQ(d.point_colors()[0].range, 70.0) << key;
+        d.point_colors()[0].range = 50;
     }
     EXPECT_TRUE(set(d, "redEye.0.darken", 120));
-    EXPECT_EQ(d.red_eye[0].darken, 100.0);
+    EXPECT_EQ(d.red_eye()[0].darken, 100.0);
     EXPECT_TRUE(set(d, "pointColor.0.hueShift", -250));
     EXPECT_EQ(get(d, "pointColor.0.hueShift"), -100.0);
 
@@ -157,18 +157,18 @@ TEST(ControlKeys, ClampAllTouchesOnlyWhatIsOutOfRange) {
     DevelopSettings d = with_entries(1, 1);
     d.light.exposure = 9;
     d.light.contrast = NaN;
-    d.point_colors[0].hue_shift = -250;
-    d.red_eye[0].pupil_size = INF;
+    d.point_colors()[0].hue_shift = -250;
+    d.red_eye()[0].pupil_size = INF;
     // Not controls: left as they are.
-    d.point_colors[0].hue = 9999;
+    d.point_colors()[0].hue = 9999;
     d.wb.mode = zorva::develop::settings::WbMode::Custom;
     clamp_all(d);
     DevelopSettings expected = with_entries(1, 1);
     expected.light.exposure = 5;
     expected.light.contrast = 0;
-    expected.point_colors[0].hue_shift = -100;
-    expected.red_eye[0].pupil_size = 50;
-    expected.point_colors[0].hue = 9999;
+    expected.point_colors()[0].hue_shift = -100;
+    expected.red_eye()[0].pupil_size = 50;
+    expected.point_colors()[0].hue = 9999;
     expected.wb.mode = zorva::develop::settings::WbMode::Custom;
     EXPECT_EQ(d, expected);
     // A value already in range keeps its bits (-0 stays -0).
