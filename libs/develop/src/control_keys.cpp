@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 namespace zorva::develop::controls {
 
@@ -11,9 +13,17 @@ namespace {
 
 using settings::PointColor;
 using settings::RedEye;
-using Field = double& (*)(DevelopSettings&);
+// A field reached for writing and for reading: reading through a const document leaves
+// its rare sections' block shared.
+struct Field {
+    double& (*write)(DevelopSettings&);
+    const double& (*read)(const DevelopSettings&);
 
-#define FIELD(path) [](DevelopSettings& d) -> double& { return d.path; }
+    template <class Reach>
+    constexpr Field(Reach reach) : write(reach), read(reach) {}  // NOLINT: a table of lambdas
+};
+
+#define FIELD(path) Field([](auto& d) -> auto& { return d.path; })
 
 // The field of each row of CONTROLS, in the same order.
 // clang-format off
@@ -165,7 +175,10 @@ const ControlSpec* find(std::string_view key) {
     return nullptr;
 }
 
-double* indexed_field(DevelopSettings& doc, std::string_view key) {
+namespace {
+
+template <class Doc>
+std::conditional_t<std::is_const_v<Doc>, const double*, double*> indexed_field_of(Doc& doc, std::string_view key) {
     auto split = split_indexed(key);
     if (!split) return nullptr;
     if (split->prefix == RED_EYE) {
@@ -180,6 +193,10 @@ double* indexed_field(DevelopSettings& doc, std::string_view key) {
     }
     return nullptr;
 }
+
+}  // namespace
+
+double* indexed_field(DevelopSettings& doc, std::string_view key) { return indexed_field_of(doc, key); }
 
 std::vector<std::pair<std::string, const ControlSpec*>> indexed_instances(const DevelopSettings& doc) {
     std::vector<std::pair<std::string, const ControlSpec*>> out;
@@ -201,10 +218,8 @@ std::vector<std::pair<std::string, const ControlSpec*>> indexed_instances(const 
 }
 
 std::optional<double> get(const DevelopSettings& doc, std::string_view key) {
-    // The accessors are shared with set; nothing is written through them here.
-    auto& d = const_cast<DevelopSettings&>(doc);
-    if (auto i = plain_index(key)) return FIELDS[*i](d);
-    if (const double* f = indexed_field(d, key)) return *f;
+    if (auto i = plain_index(key)) return FIELDS[*i].read(doc);
+    if (const double* f = indexed_field_of(doc, key)) return *f;
     return std::nullopt;
 }
 
@@ -213,7 +228,7 @@ bool set(DevelopSettings& doc, std::string_view key, double value) {
     if (!spec) return false;
     const double v = spec->in_range(value);
     if (auto i = plain_index(key)) {
-        FIELDS[*i](doc) = v;
+        FIELDS[*i].write(doc) = v;
         return true;
     }
     if (double* f = indexed_field(doc, key)) {
@@ -225,19 +240,20 @@ bool set(DevelopSettings& doc, std::string_view key, double value) {
 
 void set_plain_in_range(DevelopSettings& doc) {
     for (std::size_t i = 0; i < CONTROLS.size(); ++i) {
-        double& v = FIELDS[i](doc);
+        double& v = FIELDS[i].write(doc);
         v = CONTROLS[i].in_range(v);
     }
 }
 
 void clamp_all(DevelopSettings& doc) {
+    // Read first: a document in range keeps sharing its rare sections' block.
     for (std::size_t i = 0; i < CONTROLS.size(); ++i) {
-        double& v = FIELDS[i](doc);
-        if (needs_clamp(CONTROLS[i], v)) v = CONTROLS[i].in_range(v);
+        const double v = FIELDS[i].read(doc);
+        if (needs_clamp(CONTROLS[i], v)) FIELDS[i].write(doc) = CONTROLS[i].in_range(v);
     }
     for (const auto& [key, spec] : indexed_instances(doc)) {
-        double* v = indexed_field(doc, key);
-        if (v && needs_clamp(*spec, *v)) *v = spec->in_range(*v);
+        const double* v = indexed_field_of(std::as_const(doc), key);
+        if (v && needs_clamp(*spec, *v)) *indexed_field(doc, key) = spec->in_range(*v);
     }
 }
 

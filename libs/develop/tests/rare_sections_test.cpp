@@ -50,9 +50,9 @@ TEST(RareSections, ASharedDocumentIsTheDocumentItWasMadeFrom) {
         EXPECT_TRUE(identical(*shared, kept));
         EXPECT_EQ(zj::to_text(*shared), zj::to_text(kept));
         EXPECT_EQ(shared->hash64(), kept.hash64());
-        // A copy of it holds a block of its own, equal and written the same.
+        // A copy of it shares its block, equal and written the same.
         const DevelopSettings copy = *shared;
-        EXPECT_FALSE(copy.shares_rare_sections());
+        EXPECT_EQ(copy.shares_rare_sections(), c.shares);
         EXPECT_TRUE(identical(copy, kept));
         // Read back from its text, it is the same document again.
         if (!c.reads_back) continue;
@@ -72,7 +72,7 @@ TEST(RareSections, EditingACopyLeavesTheSharedDocumentsAsTheyWere) {
     EXPECT_EQ(*plain, DevelopSettings{});
     EXPECT_EQ(*DevelopSettings::share({}), DevelopSettings{});
     EXPECT_TRUE(DevelopSettings::share({})->shares_rare_sections());
-    // Assigned over, a document takes the values and keeps its own block.
+    // Assigned over, a document takes the values and writes apart from the one assigned.
     DevelopSettings other;
     other = copy;
     other.mixer().blue.sat = 0;
