@@ -1,7 +1,9 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -151,6 +153,33 @@ TEST(ControlKeys, InstancesAreGroupedByTemplate) {
     EXPECT_EQ(keys[16].first, "redEye.0.pupilSize");
     EXPECT_EQ(keys[16].second, &INDEXED_CONTROLS[8]);
     EXPECT_EQ(keys[17].first, "redEye.0.darken");
+}
+
+TEST(ControlKeys, ReadingAndClampingInRangeLeaveTheRareSectionsShared) {
+    // Behind a handle a document is const and read by many threads at once: a read must not
+    // copy the block it shares (nor would a clamp that changes nothing need to).
+    DevelopSettings entries = with_entries(1, 1);
+    clamp_all(entries);
+    const struct {
+        const char* name;
+        zorva::develop::settings::SettingsHandle shared;
+    } cases[] = {
+        {"TheDefaultBlock", DevelopSettings::share({})},
+        {"ABlockOfEntries", std::make_shared<const DevelopSettings>(entries)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const void* block = &c.shared->hdr();
+        std::vector<std::string> keys;
+        for (const auto& s : CONTROLS) keys.emplace_back(s.id);
+        for (const auto& [key, spec] : indexed_instances(*c.shared)) keys.push_back(key);
+        for (const auto& key : keys) EXPECT_TRUE(get(*c.shared, key)) << key;
+        EXPECT_EQ(&c.shared->hdr(), block);
+        DevelopSettings copy = *c.shared;
+        clamp_all(copy);
+        EXPECT_EQ(&std::as_const(copy).hdr(), block);
+    }
+    EXPECT_TRUE(DevelopSettings::share({})->shares_rare_sections());
 }
 
 TEST(ControlKeys, ClampAllTouchesOnlyWhatIsOutOfRange) {
