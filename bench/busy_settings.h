@@ -37,10 +37,10 @@ inline zorva::develop::settings::DevelopSettings busy() {
     d.curve.lights = 25;
     d.curve.master = {{0, 0.02}, {0.5, 0.52}, {1, 0.98}};
     d.curve.red = {{0, 0}, {0.5, 0.55}, {1, 1}};
-    d.grading.shadows = {220, 30, 0};
-    d.grading.highlights = {40, 25, 5};
-    d.grain.amount = 30;
-    d.grain.seed = 3;
+    d.grading().shadows = {220, 30, 0};
+    d.grading().highlights = {40, 25, 5};
+    d.grain().amount = 30;
+    d.grain().seed = 3;
     return d;
 }
 

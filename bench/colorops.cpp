@@ -108,7 +108,7 @@ void BM_colorops_full(benchmark::State& state) {
     doc.color.vibrance = 30;
     doc.color.saturation = 15;
     for (std::size_t i = 0; i < 8; ++i) {
-        auto& band = doc.mixer.band(i);
+        auto& band = doc.mixer().band(i);
         band.hue = 10.0 * static_cast<double>(i) - 35.0;
         band.sat = 20.0 - 5.0 * static_cast<double>(i);
         band.lum = 8.0;
@@ -119,12 +119,12 @@ void BM_colorops_full(benchmark::State& state) {
         p.hue_shift = 20;
         p.sat_shift = -15;
         p.lum_shift = 10;
-        doc.point_colors.push_back(p);
+        doc.point_colors().push_back(p);
     }
-    doc.grading.shadows = {210, 30, -5};
-    doc.grading.midtones = {120, 10, 0};
-    doc.grading.highlights = {40, 25, 5};
-    doc.grading.global = {300, 5, 0};
+    doc.grading().shadows = {210, 30, -5};
+    doc.grading().midtones = {120, 10, 0};
+    doc.grading().highlights = {40, 25, 5};
+    doc.grading().global = {300, 5, 0};
     run_ops(state, pipeline::colorops::ColorOps::make(doc), false);
 }
 

@@ -55,7 +55,7 @@ zorva::engine::Session& library() {
         storage.persistent = true;
         made.library.storage = std::move(storage);
         zorva::develop::settings::DevelopSettings asked;
-        asked.enhance.denoise = 50;
+        asked.enhance().denoise = 50;
         for (std::uint64_t id = 1; id <= PHOTOS; ++id) {
             auto p = zm::Photo::create(zm::PhotoId{id}, zm::Source::file("/photos/IMG_" + std::to_string(id) + ".dng"),
                                        "IMG_" + std::to_string(id) + ".dng", "DNG", 6000, 4000, "2026-09-28T09:30:00");

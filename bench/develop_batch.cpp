@@ -47,7 +47,7 @@ std::unique_ptr<Session> library() {
     s->library.view.active = zm::PhotoId{1};
     auto look = *s->library.catalog.find_photo(zm::PhotoId{1})->develop;
     look.light.exposure = 0.7;
-    look.grain.amount = 25;
+    look.grain().amount = 25;
     s->library.presets.presets.push_back(
         model::Preset::from_settings("look", "Look", "Mine", look, model::default_copy()));
     return s;

@@ -152,11 +152,11 @@ void BM_Sample(benchmark::State& state, int kind) {
     DevelopSettings s;
     std::optional<EmbeddedLens> lens;
     if (kind == 1) {
-        s.geometry.vertical = 15;
-        s.geometry.horizontal = -8;
-        s.optics.lens_profile = true;
-        s.optics.ca_red = 20;
-        s.optics.ca_blue = -15;
+        s.geometry().vertical = 15;
+        s.geometry().horizontal = -8;
+        s.optics().lens_profile = true;
+        s.optics().ca_red = 20;
+        s.optics().ca_blue = -15;
         lens = make_warp(2).lens;
     } else {
         s.crop.geometry = zorva::geom::crop::crop_fit_angle(std::nullopt, static_cast<double>(src.width()),
@@ -178,8 +178,8 @@ void BM_Sample(benchmark::State& state, int kind) {
 void BM_Defringe(benchmark::State& state) {
     const RgbImage& src = source(6000, 4000);
     DevelopSettings s;
-    s.optics.defringe_purple_amount = 5;
-    s.optics.defringe_green_amount = 3;
+    s.optics().defringe_purple_amount = 5;
+    s.optics().defringe_green_amount = 3;
     RgbImage img = src;
     const std::size_t bytes = src.pixel_count() * sizeof(Rgb);
     timed(state, "in place,", bytes, bytes, [&] {

@@ -189,7 +189,7 @@ protected:
         p.file_size = bytes.size();
         if (amount > 0) {
             auto doc = *p.develop;
-            doc.enhance.denoise = amount;
+            doc.enhance().denoise = amount;
             p.develop = zm::SharedSettings(doc);
         }
         return p;

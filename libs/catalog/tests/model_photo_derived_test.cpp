@@ -100,7 +100,7 @@ TEST(ModelPhotoDefaults, LensDataAndProcessVersion) {
     first.process.number = 1;
     p.develop = zm::SharedSettings(first);
     const auto d = p.camera_defaults();
-    EXPECT_TRUE(d.optics.lens_profile);
+    EXPECT_TRUE(d.optics().lens_profile);
     EXPECT_EQ(d.process.number, 1u);
 }
 

@@ -23,9 +23,9 @@ struct DocumentCase {
 const std::vector<DocumentCase> CASES = {
     {"TheNeutralDocument", [](zds::DevelopSettings&) {}, true},
     {"NeutralButANegativeZeroExposure", [](zds::DevelopSettings& d) { d.light.exposure = -0.0; }, true},
-    {"NeutralButANegativeZeroMixerBand", [](zds::DevelopSettings& d) { d.mixer.aqua.lum = -0.0; }, false},
+    {"NeutralButANegativeZeroMixerBand", [](zds::DevelopSettings& d) { d.mixer().aqua.lum = -0.0; }, false},
     {"AnExposure", [](zds::DevelopSettings& d) { d.light.exposure = 0.7; }, true},
-    {"AGradedPicture", [](zds::DevelopSettings& d) { d.grading.midtones = {40, 20, -5}; }, false},
+    {"AGradedPicture", [](zds::DevelopSettings& d) { d.grading().midtones = {40, 20, -5}; }, false},
 };
 
 TEST(SharedDocuments, ALibraryOpensTheDocumentsItsSnapshotHolds) {

@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 namespace zorva::develop::controls {
 
@@ -11,9 +13,17 @@ namespace {
 
 using settings::PointColor;
 using settings::RedEye;
-using Field = double& (*)(DevelopSettings&);
+// A field reached for writing and for reading: reading through a const document leaves
+// its rare sections' block shared.
+struct Field {
+    double& (*write)(DevelopSettings&);
+    const double& (*read)(const DevelopSettings&);
 
-#define FIELD(path) [](DevelopSettings& d) -> double& { return d.path; }
+    template <class Reach>
+    constexpr Field(Reach reach) : write(reach), read(reach) {}  // NOLINT: a table of lambdas
+};
+
+#define FIELD(path) Field([](auto& d) -> auto& { return d.path; })
 
 // The field of each row of CONTROLS, in the same order.
 // clang-format off
@@ -21,47 +31,47 @@ constexpr std::array<Field, CONTROL_COUNT> FIELDS{
     FIELD(profile.amount), FIELD(wb.temp), FIELD(wb.tint),
     FIELD(light.exposure), FIELD(light.contrast), FIELD(light.highlights), FIELD(light.shadows),
     FIELD(light.whites), FIELD(light.blacks),
-    FIELD(hdr.max_ev), FIELD(hdr.sdr_brightness), FIELD(hdr.sdr_contrast), FIELD(hdr.sdr_highlights),
-    FIELD(hdr.sdr_shadows), FIELD(hdr.sdr_whites), FIELD(hdr.sdr_clarity),
+    FIELD(hdr().max_ev), FIELD(hdr().sdr_brightness), FIELD(hdr().sdr_contrast), FIELD(hdr().sdr_highlights),
+    FIELD(hdr().sdr_shadows), FIELD(hdr().sdr_whites), FIELD(hdr().sdr_clarity),
     FIELD(curve.highlights), FIELD(curve.lights), FIELD(curve.darks), FIELD(curve.shadows),
     FIELD(curve.split_shadows), FIELD(curve.split_mid), FIELD(curve.split_highlights),
     FIELD(curve.refine_saturation),
     FIELD(color.vibrance), FIELD(color.saturation),
-    FIELD(mixer.red.hue), FIELD(mixer.red.sat), FIELD(mixer.red.lum),
-    FIELD(mixer.orange.hue), FIELD(mixer.orange.sat), FIELD(mixer.orange.lum),
-    FIELD(mixer.yellow.hue), FIELD(mixer.yellow.sat), FIELD(mixer.yellow.lum),
-    FIELD(mixer.green.hue), FIELD(mixer.green.sat), FIELD(mixer.green.lum),
-    FIELD(mixer.aqua.hue), FIELD(mixer.aqua.sat), FIELD(mixer.aqua.lum),
-    FIELD(mixer.blue.hue), FIELD(mixer.blue.sat), FIELD(mixer.blue.lum),
-    FIELD(mixer.purple.hue), FIELD(mixer.purple.sat), FIELD(mixer.purple.lum),
-    FIELD(mixer.magenta.hue), FIELD(mixer.magenta.sat), FIELD(mixer.magenta.lum),
-    FIELD(bw_mix.red), FIELD(bw_mix.orange), FIELD(bw_mix.yellow), FIELD(bw_mix.green),
-    FIELD(bw_mix.aqua), FIELD(bw_mix.blue), FIELD(bw_mix.purple), FIELD(bw_mix.magenta),
-    FIELD(grading.shadows.hue), FIELD(grading.shadows.sat), FIELD(grading.shadows.lum),
-    FIELD(grading.midtones.hue), FIELD(grading.midtones.sat), FIELD(grading.midtones.lum),
-    FIELD(grading.highlights.hue), FIELD(grading.highlights.sat), FIELD(grading.highlights.lum),
-    FIELD(grading.global.hue), FIELD(grading.global.sat), FIELD(grading.global.lum),
-    FIELD(grading.blending), FIELD(grading.balance),
+    FIELD(mixer().red.hue), FIELD(mixer().red.sat), FIELD(mixer().red.lum),
+    FIELD(mixer().orange.hue), FIELD(mixer().orange.sat), FIELD(mixer().orange.lum),
+    FIELD(mixer().yellow.hue), FIELD(mixer().yellow.sat), FIELD(mixer().yellow.lum),
+    FIELD(mixer().green.hue), FIELD(mixer().green.sat), FIELD(mixer().green.lum),
+    FIELD(mixer().aqua.hue), FIELD(mixer().aqua.sat), FIELD(mixer().aqua.lum),
+    FIELD(mixer().blue.hue), FIELD(mixer().blue.sat), FIELD(mixer().blue.lum),
+    FIELD(mixer().purple.hue), FIELD(mixer().purple.sat), FIELD(mixer().purple.lum),
+    FIELD(mixer().magenta.hue), FIELD(mixer().magenta.sat), FIELD(mixer().magenta.lum),
+    FIELD(bw_mix().red), FIELD(bw_mix().orange), FIELD(bw_mix().yellow), FIELD(bw_mix().green),
+    FIELD(bw_mix().aqua), FIELD(bw_mix().blue), FIELD(bw_mix().purple), FIELD(bw_mix().magenta),
+    FIELD(grading().shadows.hue), FIELD(grading().shadows.sat), FIELD(grading().shadows.lum),
+    FIELD(grading().midtones.hue), FIELD(grading().midtones.sat), FIELD(grading().midtones.lum),
+    FIELD(grading().highlights.hue), FIELD(grading().highlights.sat), FIELD(grading().highlights.lum),
+    FIELD(grading().global.hue), FIELD(grading().global.sat), FIELD(grading().global.lum),
+    FIELD(grading().blending), FIELD(grading().balance),
     FIELD(effects.texture), FIELD(effects.clarity), FIELD(effects.dehaze),
-    FIELD(vignette.amount), FIELD(vignette.midpoint), FIELD(vignette.roundness), FIELD(vignette.feather),
-    FIELD(vignette.highlights),
-    FIELD(grain.amount), FIELD(grain.size), FIELD(grain.roughness),
-    FIELD(enhance.denoise),
+    FIELD(vignette().amount), FIELD(vignette().midpoint), FIELD(vignette().roundness), FIELD(vignette().feather),
+    FIELD(vignette().highlights),
+    FIELD(grain().amount), FIELD(grain().size), FIELD(grain().roughness),
+    FIELD(enhance().denoise),
     FIELD(detail.sharpen_amount), FIELD(detail.sharpen_radius), FIELD(detail.sharpen_detail),
     FIELD(detail.sharpen_masking), FIELD(detail.nr_luminance), FIELD(detail.nr_detail),
     FIELD(detail.nr_contrast), FIELD(detail.nr_color), FIELD(detail.nr_color_detail),
     FIELD(detail.nr_color_smoothness),
-    FIELD(optics.distortion), FIELD(optics.vignetting), FIELD(optics.vignetting_midpoint),
-    FIELD(optics.profile_distortion), FIELD(optics.profile_vignetting),
-    FIELD(optics.defringe_purple_amount), FIELD(optics.defringe_purple_hue_lo),
-    FIELD(optics.defringe_purple_hue_hi), FIELD(optics.defringe_green_amount),
-    FIELD(optics.defringe_green_hue_lo), FIELD(optics.defringe_green_hue_hi),
-    FIELD(optics.ca_red), FIELD(optics.ca_blue),
-    FIELD(geometry.vertical), FIELD(geometry.horizontal), FIELD(geometry.rotate), FIELD(geometry.aspect),
-    FIELD(geometry.scale), FIELD(geometry.offset_x), FIELD(geometry.offset_y),
-    FIELD(calibration.shadows_tint), FIELD(calibration.red_hue), FIELD(calibration.red_sat),
-    FIELD(calibration.green_hue), FIELD(calibration.green_sat), FIELD(calibration.blue_hue),
-    FIELD(calibration.blue_sat),
+    FIELD(optics().distortion), FIELD(optics().vignetting), FIELD(optics().vignetting_midpoint),
+    FIELD(optics().profile_distortion), FIELD(optics().profile_vignetting),
+    FIELD(optics().defringe_purple_amount), FIELD(optics().defringe_purple_hue_lo),
+    FIELD(optics().defringe_purple_hue_hi), FIELD(optics().defringe_green_amount),
+    FIELD(optics().defringe_green_hue_lo), FIELD(optics().defringe_green_hue_hi),
+    FIELD(optics().ca_red), FIELD(optics().ca_blue),
+    FIELD(geometry().vertical), FIELD(geometry().horizontal), FIELD(geometry().rotate), FIELD(geometry().aspect),
+    FIELD(geometry().scale), FIELD(geometry().offset_x), FIELD(geometry().offset_y),
+    FIELD(calibration().shadows_tint), FIELD(calibration().red_hue), FIELD(calibration().red_sat),
+    FIELD(calibration().green_hue), FIELD(calibration().green_sat), FIELD(calibration().blue_hue),
+    FIELD(calibration().blue_sat),
     FIELD(crop.geometry.angle),
 };
 // clang-format on
@@ -124,8 +134,8 @@ const EntryField* entry_field(const std::array<EntryField, N>& fields, std::stri
 }
 
 std::size_t entry_count(const DevelopSettings& doc, std::string_view prefix) {
-    if (prefix == POINT_COLOR) return doc.point_colors.size();
-    if (prefix == RED_EYE) return doc.red_eye.size();
+    if (prefix == POINT_COLOR) return doc.point_colors().size();
+    if (prefix == RED_EYE) return doc.red_eye().size();
     return 0;
 }
 
@@ -165,21 +175,28 @@ const ControlSpec* find(std::string_view key) {
     return nullptr;
 }
 
-double* indexed_field(DevelopSettings& doc, std::string_view key) {
+namespace {
+
+template <class Doc>
+std::conditional_t<std::is_const_v<Doc>, const double*, double*> indexed_field_of(Doc& doc, std::string_view key) {
     auto split = split_indexed(key);
     if (!split) return nullptr;
     if (split->prefix == RED_EYE) {
         const EntryField* f = entry_field(RED_EYE_FIELDS, split->field);
-        if (!f || split->index >= doc.red_eye.size()) return nullptr;
-        return &(doc.red_eye[split->index].*(f->red_eye));
+        if (!f || split->index >= doc.red_eye().size()) return nullptr;
+        return &(doc.red_eye()[split->index].*(f->red_eye));
     }
     if (split->prefix == POINT_COLOR) {
         const EntryField* f = entry_field(POINT_COLOR_FIELDS, split->field);
-        if (!f || split->index >= doc.point_colors.size()) return nullptr;
-        return &(doc.point_colors[split->index].*(f->point_color));
+        if (!f || split->index >= doc.point_colors().size()) return nullptr;
+        return &(doc.point_colors()[split->index].*(f->point_color));
     }
     return nullptr;
 }
+
+}  // namespace
+
+double* indexed_field(DevelopSettings& doc, std::string_view key) { return indexed_field_of(doc, key); }
 
 std::vector<std::pair<std::string, const ControlSpec*>> indexed_instances(const DevelopSettings& doc) {
     std::vector<std::pair<std::string, const ControlSpec*>> out;
@@ -201,10 +218,8 @@ std::vector<std::pair<std::string, const ControlSpec*>> indexed_instances(const 
 }
 
 std::optional<double> get(const DevelopSettings& doc, std::string_view key) {
-    // The accessors are shared with set; nothing is written through them here.
-    auto& d = const_cast<DevelopSettings&>(doc);
-    if (auto i = plain_index(key)) return FIELDS[*i](d);
-    if (const double* f = indexed_field(d, key)) return *f;
+    if (auto i = plain_index(key)) return FIELDS[*i].read(doc);
+    if (const double* f = indexed_field_of(doc, key)) return *f;
     return std::nullopt;
 }
 
@@ -213,7 +228,7 @@ bool set(DevelopSettings& doc, std::string_view key, double value) {
     if (!spec) return false;
     const double v = spec->in_range(value);
     if (auto i = plain_index(key)) {
-        FIELDS[*i](doc) = v;
+        FIELDS[*i].write(doc) = v;
         return true;
     }
     if (double* f = indexed_field(doc, key)) {
@@ -225,19 +240,20 @@ bool set(DevelopSettings& doc, std::string_view key, double value) {
 
 void set_plain_in_range(DevelopSettings& doc) {
     for (std::size_t i = 0; i < CONTROLS.size(); ++i) {
-        double& v = FIELDS[i](doc);
+        double& v = FIELDS[i].write(doc);
         v = CONTROLS[i].in_range(v);
     }
 }
 
 void clamp_all(DevelopSettings& doc) {
+    // Read first: a document in range keeps sharing its rare sections' block.
     for (std::size_t i = 0; i < CONTROLS.size(); ++i) {
-        double& v = FIELDS[i](doc);
-        if (needs_clamp(CONTROLS[i], v)) v = CONTROLS[i].in_range(v);
+        const double v = FIELDS[i].read(doc);
+        if (needs_clamp(CONTROLS[i], v)) FIELDS[i].write(doc) = CONTROLS[i].in_range(v);
     }
     for (const auto& [key, spec] : indexed_instances(doc)) {
-        double* v = indexed_field(doc, key);
-        if (v && needs_clamp(*spec, *v)) *v = spec->in_range(*v);
+        const double* v = indexed_field_of(std::as_const(doc), key);
+        if (v && needs_clamp(*spec, *v)) *indexed_field(doc, key) = spec->in_range(*v);
     }
 }
 

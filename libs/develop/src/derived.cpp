@@ -43,19 +43,19 @@ SettingsHandle DevelopSettings::effective(const SettingsHandle& doc) {
         copy->wb.mode = WbMode::AsShot;
         for (Section s : {Section::Mixer, Section::BwMix, Section::Grading, Section::PointColor})
             controls_to_default(*copy, s);
-        copy->point_colors.clear();
+        copy->point_colors().clear();
     }
     if (detail) {
         controls_to_default(*copy, Section::Detail);
-        copy->enhance.denoise_on.reset();
+        copy->enhance().denoise_on.reset();
     }
     return copy;
 }
 
 SettingsHandle DevelopSettings::sdr_rendition(const SettingsHandle& doc) {
-    if (!doc || !doc->hdr.enabled) return doc;
+    if (!doc || !doc->hdr().enabled) return doc;
     auto copy = std::make_shared<DevelopSettings>(*doc);
-    const Hdr& h = copy->hdr;
+    const Hdr& h = copy->hdr();
     Light& l = copy->light;
     l.exposure = std::clamp(l.exposure + h.sdr_brightness / Hdr::SDR_BRIGHTNESS_PER_EV, -5.0, 5.0);
     l.contrast = std::clamp(l.contrast + h.sdr_contrast, -100.0, 100.0);
@@ -63,7 +63,7 @@ SettingsHandle DevelopSettings::sdr_rendition(const SettingsHandle& doc) {
     l.shadows = std::clamp(l.shadows + h.sdr_shadows, -100.0, 100.0);
     l.whites = std::clamp(l.whites + h.sdr_whites, -100.0, 100.0);
     copy->effects.clarity = std::clamp(copy->effects.clarity + h.sdr_clarity, -100.0, 100.0);
-    copy->hdr.enabled = false;
+    copy->hdr().enabled = false;
     return copy;
 }
 

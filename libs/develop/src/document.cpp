@@ -1,5 +1,6 @@
 #include "zorva/develop/document.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -13,8 +14,8 @@ namespace zorva::develop::settings {
 
 namespace {
 
-// The block every document made by share() holds while its rare sections are at their
-// defaults. Never written: such documents exist only behind handles to const.
+// The block every document at its defaults holds. Never written: a document writes only a
+// block it holds alone, and this one the function holds too.
 const std::shared_ptr<RareSections>& default_rare_sections() {
     static const auto block = std::make_shared<RareSections>();
     return block;
@@ -25,53 +26,40 @@ const std::shared_ptr<RareSections>& default_rare_sections() {
 bool operator==(const RareSections&, const RareSections&) = default;
 bool operator==(const InlineSections&, const InlineSections&) = default;
 
-DevelopSettings::DevelopSettings(Key, InlineSections sections, std::shared_ptr<RareSections> rare)
-    : InlineSections(std::move(sections)),
-      rare_(std::move(rare)),
-      hdr(rare_->hdr),
-      mixer(rare_->mixer),
-      point_colors(rare_->point_colors),
-      bw_mix(rare_->bw_mix),
-      grading(rare_->grading),
-      vignette(rare_->vignette),
-      grain(rare_->grain),
-      optics(rare_->optics),
-      geometry(rare_->geometry),
-      red_eye(rare_->red_eye),
-      lens_blur(rare_->lens_blur),
-      enhance(rare_->enhance),
-      calibration(rare_->calibration),
-      disabled_sections(rare_->disabled_sections) {}
-
-DevelopSettings::DevelopSettings() : DevelopSettings(Key{}, InlineSections{}, std::make_shared<RareSections>()) {}
-
-DevelopSettings::DevelopSettings(const DevelopSettings& other)
-    : DevelopSettings(Key{}, static_cast<const InlineSections&>(other), std::make_shared<RareSections>(*other.rare_)) {}
-
-// Allocates: a failure here ends the process, as running out of memory does anywhere.
-DevelopSettings::DevelopSettings(DevelopSettings&& other) noexcept
-    : DevelopSettings(Key{}, static_cast<InlineSections&&>(other), std::make_shared<RareSections>(std::move(*other.rare_))) {}
-
-DevelopSettings& DevelopSettings::operator=(const DevelopSettings& other) {
-    if (this == &other) return *this;
-    static_cast<InlineSections&>(*this) = other;
-    *rare_ = *other.rare_;
-    return *this;
+RareSections& DevelopSettings::own() {
+    // Held by no other document, no other thread can reach the block; the fence orders this
+    // document's writes after every read made through a document that since let it go.
+    if (rare_.use_count() == 1 && rare_ != default_rare_sections()) {
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return *rare_;
+    }
+    rare_ = std::make_shared<RareSections>(*rare_);
+    return *rare_;
 }
+
+DevelopSettings::DevelopSettings() : rare_(default_rare_sections()) {}
+
+DevelopSettings::DevelopSettings(const DevelopSettings& other) = default;
+
+DevelopSettings::DevelopSettings(DevelopSettings&& other) noexcept
+    : InlineSections(static_cast<InlineSections&&>(other)),
+      rare_(std::exchange(other.rare_, default_rare_sections())) {}
+
+DevelopSettings& DevelopSettings::operator=(const DevelopSettings& other) = default;
 
 DevelopSettings& DevelopSettings::operator=(DevelopSettings&& other) noexcept {
     if (this == &other) return *this;
-    static_cast<InlineSections&>(*this) = std::move(other);
-    *rare_ = std::move(*other.rare_);
+    static_cast<InlineSections&>(*this) = static_cast<InlineSections&&>(other);
+    rare_ = std::exchange(other.rare_, default_rare_sections());
     return *this;
 }
 
 DevelopSettings::~DevelopSettings() = default;
 
 SettingsHandle DevelopSettings::share(DevelopSettings doc) {
-    auto rare = identical(*doc.rare_, *default_rare_sections()) ? default_rare_sections() : doc.rare_;
-    // The document moved from keeps its block; the one made here takes `rare`.
-    return std::make_shared<const DevelopSettings>(Key{}, static_cast<InlineSections&&>(doc), std::move(rare));
+    const auto& shared = default_rare_sections();
+    if (doc.rare_ != shared && identical(*doc.rare_, *shared)) doc.rare_ = shared;
+    return std::make_shared<const DevelopSettings>(std::move(doc));
 }
 
 bool DevelopSettings::shares_rare_sections() const { return rare_ == default_rare_sections(); }

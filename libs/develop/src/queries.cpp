@@ -32,16 +32,16 @@ std::expected<std::uint32_t, Error> DevelopSettings::next_mask_id() const {
 }
 
 float DevelopSettings::denoise_amount() const {
-    return enhance.denoise_strength(!section_enabled(DETAIL_SECTION)).value_or(0.0f);
+    return enhance().denoise_strength(!section_enabled(DETAIL_SECTION)).value_or(0.0f);
 }
 
 bool DevelopSettings::section_enabled(std::string_view name) const {
-    return std::find(disabled_sections.begin(), disabled_sections.end(), name) == disabled_sections.end();
+    return std::find(disabled_sections().begin(), disabled_sections().end(), name) == disabled_sections().end();
 }
 
 void DevelopSettings::set_section_enabled(std::string_view name, bool enabled) {
-    std::erase(disabled_sections, name);
-    if (!enabled) disabled_sections.emplace_back(name);
+    std::erase(disabled_sections(), name);
+    if (!enabled) disabled_sections().emplace_back(name);
 }
 
 void DevelopSettings::reset_section(controls::Section section) {
@@ -57,7 +57,7 @@ void DevelopSettings::reset_section(controls::Section section) {
             curve.blue.clear();
             break;
         case Section::Color: wb.mode = WbMode::AsShot; break;
-        case Section::Detail: enhance.denoise_on.reset(); break;
+        case Section::Detail: enhance().denoise_on.reset(); break;
         default: break;
     }
 }

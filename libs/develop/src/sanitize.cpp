@@ -130,16 +130,16 @@ void DevelopSettings::sanitize() {
     s::detail::repair(wb.temp, s::MIN_TEMP, s::MAX_TEMP, NEUTRAL_TEMP);
     s::detail::repair(wb.tint, -s::MAX_TINT, s::MAX_TINT, NEUTRAL_TINT);
     for (auto* points : {&curve.master, &curve.red, &curve.green, &curve.blue}) s::curve_points(*points);
-    s::point_colors(point_colors);
-    s::geometry(geometry);
+    s::point_colors(point_colors());
+    s::geometry(geometry());
     s::crop(crop);
     s::detail::repair_masks(masks);
     s::spots(spots);
-    s::red_eyes(red_eye);
-    s::detail::replace_non_finite(lens_blur.amount, 0.0);
-    s::detail::replace_non_finite(lens_blur.focal_distance, 0.0);
-    s::detail::replace_non_finite(lens_blur.focal_range, 0.0);
-    s::detail::repair(enhance.denoise, 0.0, 100.0, 0.0);
+    s::red_eyes(red_eye());
+    s::detail::replace_non_finite(lens_blur().amount, 0.0);
+    s::detail::replace_non_finite(lens_blur().focal_distance, 0.0);
+    s::detail::replace_non_finite(lens_blur().focal_range, 0.0);
+    s::detail::repair(enhance().denoise, 0.0, 100.0, 0.0);
 }
 
 }  // namespace zorva::develop::settings

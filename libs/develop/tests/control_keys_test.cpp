@@ -1,7 +1,9 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,8 +47,8 @@ std::vector<std::string> json_path(std::string_view key) {
 
 DevelopSettings with_entries(std::size_t point_colors, std::size_t red_eyes) {
     DevelopSettings d;
-    d.point_colors.resize(point_colors);
-    d.red_eye.resize(red_eyes);
+    d.point_colors().resize(point_colors);
+    d.red_eye().resize(red_eyes);
     return d;
 }
 
@@ -121,11 +123,11 @@ TEST(ControlKeys, IndexedKeys) {
     DevelopSettings d = with_entries(1, 1);
     for (const char* key : {"pointColor.0.range", "pointColor.+0.range", "pointColor.00.range"}) {
         ASSERT_TRUE(set(d, key, 70)) << key;
-        EXPECT_EQ(d.point_colors[0].range, 70.0) << key;
-        d.point_colors[0].range = 50;
+        EXPECT_EQ(d.point_colors()[0].range, 70.0) << key;
+        d.point_colors()[0].range = 50;
     }
     EXPECT_TRUE(set(d, "redEye.0.darken", 120));
-    EXPECT_EQ(d.red_eye[0].darken, 100.0);
+    EXPECT_EQ(d.red_eye()[0].darken, 100.0);
     EXPECT_TRUE(set(d, "pointColor.0.hueShift", -250));
     EXPECT_EQ(get(d, "pointColor.0.hueShift"), -100.0);
 
@@ -153,22 +155,49 @@ TEST(ControlKeys, InstancesAreGroupedByTemplate) {
     EXPECT_EQ(keys[17].first, "redEye.0.darken");
 }
 
+TEST(ControlKeys, ReadingAndClampingInRangeLeaveTheRareSectionsShared) {
+    // Behind a handle a document is const and read by many threads at once: a read must not
+    // copy the block it shares (nor would a clamp that changes nothing need to).
+    DevelopSettings entries = with_entries(1, 1);
+    clamp_all(entries);
+    const struct {
+        const char* name;
+        zorva::develop::settings::SettingsHandle shared;
+    } cases[] = {
+        {"TheDefaultBlock", DevelopSettings::share({})},
+        {"ABlockOfEntries", std::make_shared<const DevelopSettings>(entries)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const void* block = &c.shared->hdr();
+        std::vector<std::string> keys;
+        for (const auto& s : CONTROLS) keys.emplace_back(s.id);
+        for (const auto& [key, spec] : indexed_instances(*c.shared)) keys.push_back(key);
+        for (const auto& key : keys) EXPECT_TRUE(get(*c.shared, key)) << key;
+        EXPECT_EQ(&c.shared->hdr(), block);
+        DevelopSettings copy = *c.shared;
+        clamp_all(copy);
+        EXPECT_EQ(&std::as_const(copy).hdr(), block);
+    }
+    EXPECT_TRUE(DevelopSettings::share({})->shares_rare_sections());
+}
+
 TEST(ControlKeys, ClampAllTouchesOnlyWhatIsOutOfRange) {
     DevelopSettings d = with_entries(1, 1);
     d.light.exposure = 9;
     d.light.contrast = NaN;
-    d.point_colors[0].hue_shift = -250;
-    d.red_eye[0].pupil_size = INF;
+    d.point_colors()[0].hue_shift = -250;
+    d.red_eye()[0].pupil_size = INF;
     // Not controls: left as they are.
-    d.point_colors[0].hue = 9999;
+    d.point_colors()[0].hue = 9999;
     d.wb.mode = zorva::develop::settings::WbMode::Custom;
     clamp_all(d);
     DevelopSettings expected = with_entries(1, 1);
     expected.light.exposure = 5;
     expected.light.contrast = 0;
-    expected.point_colors[0].hue_shift = -100;
-    expected.red_eye[0].pupil_size = 50;
-    expected.point_colors[0].hue = 9999;
+    expected.point_colors()[0].hue_shift = -100;
+    expected.red_eye()[0].pupil_size = 50;
+    expected.point_colors()[0].hue = 9999;
     expected.wb.mode = zorva::develop::settings::WbMode::Custom;
     EXPECT_EQ(d, expected);
     // A value already in range keeps its bits (-0 stays -0).

@@ -112,16 +112,16 @@ TEST(DocumentWriting, ProcessLeftOutOnlyAtOne) {
 
 TEST(DocumentWriting, HdrAppearsRightAfterLightWhenNotDefault) {
     std::vector<DevelopSettings> docs(3);
-    docs[0].hdr.enabled = true;
-    docs[1].hdr.max_ev = 2.0;
-    docs[2].hdr.sdr_whites = std::numeric_limits<double>::quiet_NaN();
+    docs[0].hdr().enabled = true;
+    docs[1].hdr().max_ev = 2.0;
+    docs[2].hdr().sdr_whites = std::numeric_limits<double>::quiet_NaN();
     for (const auto& d : docs) {
         const std::string text = zj::to_text(d);
         EXPECT_EQ(top_level_keys(text), ALL_KEYS);
         EXPECT_NE(text.find(R"("blacks":0.0},"hdr":{"enabled":)"), std::string::npos) << text;
     }
     DevelopSettings negative_zero;
-    negative_zero.hdr.sdr_contrast = -0.0;
+    negative_zero.hdr().sdr_contrast = -0.0;
     EXPECT_EQ(zj::to_text(negative_zero).find(R"("hdr")"), std::string::npos);
 }
 

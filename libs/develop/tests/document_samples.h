@@ -25,16 +25,16 @@ inline ds::DevelopSettings busy_document() {
     d.treatment = ds::Treatment::Bw;
     d.wb = {ds::WbMode::Custom, 5123.25, -7.5, ds::WbScale::Kelvin};
     d.light.exposure = 0.1;
-    d.hdr.enabled = true;
+    d.hdr().enabled = true;
     d.curve.master = {{0.0, 0.0}, {0.25, 0.3}, {1.0, 1.0}};
     d.curve.blue = {{0.5, 0.45}};
-    d.mixer.green.sat = -33.0;
-    d.point_colors.push_back({0.4, 0.2, 123.0, 10.0, -5.0, 3.0, 1.0, 60.0, 40.0, 30.0, 20.0});
-    d.grading.global.hue = 1.0 / 3.0;
-    d.grain.seed = 4000000000u;
-    d.geometry.upright = ds::Upright::Guided;
-    d.geometry.guides.push_back({Point{0.1, 0.2}, Point{0.1, 0.9}});
-    d.geometry.upright_transform = zorva::geom::homography::Homography{{1.0, 0.01, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0}};
+    d.mixer().green.sat = -33.0;
+    d.point_colors().push_back({0.4, 0.2, 123.0, 10.0, -5.0, 3.0, 1.0, 60.0, 40.0, 30.0, 20.0});
+    d.grading().global.hue = 1.0 / 3.0;
+    d.grain().seed = 4000000000u;
+    d.geometry().upright = ds::Upright::Guided;
+    d.geometry().guides.push_back({Point{0.1, 0.2}, Point{0.1, 0.9}});
+    d.geometry().upright_transform = zorva::geom::homography::Homography{{1.0, 0.01, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0}};
     d.crop.geometry.rect = {0.1, 0.2, 0.9, 0.8};
     d.crop.geometry.angle = -2.5;
     d.crop.aspect = ds::AspectRatio{3, 2};
@@ -69,11 +69,11 @@ inline ds::DevelopSettings busy_document() {
     eye.pupil_size = 50.0;
     eye.darken = 60.0;
     eye.catchlight = Point{-0.35, -0.35};
-    d.red_eye.push_back(eye);
-    d.lens_blur.enabled = true;
-    d.enhance.denoise_on = false;
-    d.calibration.blue_sat = 1e-7;
-    d.disabled_sections = {"optics", "light"};
+    d.red_eye().push_back(eye);
+    d.lens_blur().enabled = true;
+    d.enhance().denoise_on = false;
+    d.calibration().blue_sat = 1e-7;
+    d.disabled_sections() = {"optics", "light"};
     return d;
 }
 

@@ -57,15 +57,15 @@ TEST(DevelopDocument, DefaultDocumentValues) {
     EXPECT_EQ(d.wb.mode, WbMode::AsShot);
     EXPECT_EQ(d.wb.temp, 6500.0);
     EXPECT_EQ(d.wb.scale, WbScale::Legacy);
-    EXPECT_TRUE(d.hdr.is_default());
+    EXPECT_TRUE(d.hdr().is_default());
     EXPECT_EQ(d.curve.split_highlights, 75.0);
-    EXPECT_EQ(d.grading.blending, 50.0);
+    EXPECT_EQ(d.grading().blending, 50.0);
     EXPECT_EQ(d.detail.sharpen_radius, 1.0);
-    EXPECT_EQ(d.optics.defringe_green_hue_hi, 60.0);
-    EXPECT_EQ(d.geometry.scale, 100.0);
+    EXPECT_EQ(d.optics().defringe_green_hue_hi, 60.0);
+    EXPECT_EQ(d.geometry().scale, 100.0);
     EXPECT_EQ(d.crop.geometry.rect.x1, 1.0);
     EXPECT_FALSE(d.crop.aspect);
-    EXPECT_FALSE(d.enhance.denoise_on);
+    EXPECT_FALSE(d.enhance().denoise_on);
     EXPECT_EQ(d.orientation, zorva::geom::Orientation::Normal);
     EXPECT_EQ(zj::to_text(d), DEFAULT_TEXT);
 }
@@ -93,28 +93,28 @@ TEST(DevelopDocument, EqualityComparesEveryMember) {
         [](auto& d) { d.treatment = Treatment::Bw; },
         [](auto& d) { d.wb.scale = WbScale::Kelvin; },
         [](auto& d) { d.light.blacks = 1; },
-        [](auto& d) { d.hdr.sdr_clarity = 1; },
+        [](auto& d) { d.hdr().sdr_clarity = 1; },
         [](auto& d) { d.curve.red.push_back({0, 0}); },
         [](auto& d) { d.color.vibrance = 1; },
-        [](auto& d) { d.mixer.magenta.lum = 1; },
-        [](auto& d) { d.point_colors.emplace_back(); },
-        [](auto& d) { d.bw_mix.aqua = 1; },
-        [](auto& d) { d.grading.balance = 1; },
+        [](auto& d) { d.mixer().magenta.lum = 1; },
+        [](auto& d) { d.point_colors().emplace_back(); },
+        [](auto& d) { d.bw_mix().aqua = 1; },
+        [](auto& d) { d.grading().balance = 1; },
         [](auto& d) { d.effects.dehaze = 1; },
-        [](auto& d) { d.vignette.style = VignetteStyle::PaintOverlay; },
-        [](auto& d) { d.grain.seed = 1; },
+        [](auto& d) { d.vignette().style = VignetteStyle::PaintOverlay; },
+        [](auto& d) { d.grain().seed = 1; },
         [](auto& d) { d.detail.nr_color_smoothness = 1; },
-        [](auto& d) { d.optics.lens_profile = true; },
-        [](auto& d) { d.geometry.constrain_crop = true; },
+        [](auto& d) { d.optics().lens_profile = true; },
+        [](auto& d) { d.geometry().constrain_crop = true; },
         [](auto& d) { d.crop.flip_v = true; },
         [](auto& d) { d.orientation = zorva::geom::Orientation::FlipH; },
         [](auto& d) { d.masks.emplace_back(); },
         [](auto& d) { d.spots.emplace_back(); },
-        [](auto& d) { d.red_eye.emplace_back(); },
-        [](auto& d) { d.lens_blur.focal_range = 1; },
-        [](auto& d) { d.enhance.denoise_on = false; },
-        [](auto& d) { d.calibration.blue_sat = 1; },
-        [](auto& d) { d.disabled_sections.push_back("light"); },
+        [](auto& d) { d.red_eye().emplace_back(); },
+        [](auto& d) { d.lens_blur().focal_range = 1; },
+        [](auto& d) { d.enhance().denoise_on = false; },
+        [](auto& d) { d.calibration().blue_sat = 1; },
+        [](auto& d) { d.disabled_sections().push_back("light"); },
     };
     ASSERT_EQ(changes.size(), 28u);
     EXPECT_EQ(DevelopSettings::defaults(), DevelopSettings::defaults());

@@ -77,7 +77,7 @@ TEST(SettingsGroups, ExtractGroups) {
     EXPECT_EQ(keys(extract_groups(DevelopSettings{}, groups)),
               (std::vector<std::string>{"bw_mix", "light", "mixer", "point_colors"}));
     DevelopSettings hdr;
-    hdr.hdr.max_ev = 2;
+    hdr.hdr().max_ev = 2;
     const json extract = extract_groups(hdr, groups);
     EXPECT_EQ(keys(extract), (std::vector<std::string>{"bw_mix", "hdr", "light", "mixer", "point_colors"}));
     EXPECT_EQ(extract["hdr"]["max_ev"], 2.0);
@@ -166,7 +166,7 @@ TEST(ApplyPartial, ScalesFloatsAndSwitchesTheRest) {
         EXPECT_EQ(d->light.exposure, c.exposure) << c.t;
         EXPECT_EQ(d->light.contrast, c.contrast) << c.t;
         EXPECT_EQ(d->treatment, c.treatment) << c.t;
-        EXPECT_EQ(d->grain.seed, c.seed) << c.t;
+        EXPECT_EQ(d->grain().seed, c.seed) << c.t;
     }
     auto zero = apply_partial(document_test::busy_document(), extract_groups(DevelopSettings{}, default_copy()), 0.0);
     ASSERT_TRUE(zero) << zero.error().message();
@@ -180,12 +180,12 @@ TEST(ApplyPartial, KeysTheDocumentLeavesOutKeepThePhotosValueBelowHalf) {
                          R"("profile":{"amount":50.0,"camera_local_tone":true},"enhance":{"denoise_on":true}})");
     auto low = apply_partial(DevelopSettings{}, p, 0.25);
     ASSERT_TRUE(low) << low.error().message();
-    EXPECT_EQ(low->hdr, Hdr{});
+    EXPECT_EQ(low->hdr(), Hdr{});
     EXPECT_EQ(low->wb.scale, WbScale::Legacy);
     EXPECT_EQ(low->wb.temp, 6125.0);
     EXPECT_FALSE(low->profile.camera_local_tone);
     EXPECT_EQ(low->profile.amount, 87.5);
-    EXPECT_FALSE(low->enhance.denoise_on);
+    EXPECT_FALSE(low->enhance().denoise_on);
     // A patch's temperature without a scale is relative; below half the amount a photo
     // with an absolute white balance keeps it absolute.
     DevelopSettings kelvin;
@@ -200,11 +200,11 @@ TEST(ApplyPartial, KeysTheDocumentLeavesOutKeepThePhotosValueBelowHalf) {
 
     auto high = apply_partial(DevelopSettings{}, p, 0.5);
     ASSERT_TRUE(high) << high.error().message();
-    EXPECT_TRUE(high->hdr.enabled);
-    EXPECT_EQ(high->hdr.max_ev, 2.0);
+    EXPECT_TRUE(high->hdr().enabled);
+    EXPECT_EQ(high->hdr().max_ev, 2.0);
     EXPECT_EQ(high->wb.scale, WbScale::Kelvin);
     EXPECT_TRUE(high->profile.camera_local_tone);
-    EXPECT_EQ(high->enhance.denoise_on, true);
+    EXPECT_EQ(high->enhance().denoise_on, true);
 }
 
 TEST(ApplyPartial, AMergeThatFailsIsAnError) {

@@ -74,8 +74,8 @@ TEST(DocumentQueries, DenoiseAmount) {
     };
     for (const auto& c : cases) {
         DevelopSettings d;
-        d.enhance.denoise = c.denoise;
-        d.enhance.denoise_on = c.on;
+        d.enhance().denoise = c.denoise;
+        d.enhance().denoise_on = c.on;
         if (c.detail_off) d.set_section_enabled("detail", false);
         EXPECT_EQ(d.denoise_amount(), c.expected) << c.denoise;
     }
@@ -87,15 +87,15 @@ TEST(DocumentQueries, SectionSwitches) {
     d.set_section_enabled("color", false);
     d.set_section_enabled("light", false);
     d.set_section_enabled("color", false);
-    EXPECT_EQ(d.disabled_sections, (std::vector<std::string>{"light", "color"}));
+    EXPECT_EQ(d.disabled_sections(), (std::vector<std::string>{"light", "color"}));
     EXPECT_FALSE(d.section_enabled("color"));
     EXPECT_TRUE(d.section_enabled("Color"));
     d.set_section_enabled("color", true);
     d.set_section_enabled("nothing", true);
-    EXPECT_EQ(d.disabled_sections, (std::vector<std::string>{"light"}));
-    d.disabled_sections = {"x", "light", "x"};
+    EXPECT_EQ(d.disabled_sections(), (std::vector<std::string>{"light"}));
+    d.disabled_sections() = {"x", "light", "x"};
     d.set_section_enabled("x", true);
-    EXPECT_EQ(d.disabled_sections, (std::vector<std::string>{"light"}));
+    EXPECT_EQ(d.disabled_sections(), (std::vector<std::string>{"light"}));
 }
 
 TEST(DocumentQueries, ResetSection) {
@@ -104,11 +104,11 @@ TEST(DocumentQueries, ResetSection) {
     d.curve.darks = 10;
     d.wb.temp = 4000;
     d.light.exposure = 2;
-    d.geometry.rotate = 3;
-    d.geometry.scale = 120;
+    d.geometry().rotate = 3;
+    d.geometry().scale = 120;
     d.crop.geometry.angle = 4;
     d.profile.amount = 50;
-    d.enhance.denoise = 30;
+    d.enhance().denoise = 30;
     d.detail.sharpen_amount = 70;
 
     DevelopSettings curve = d;
@@ -123,10 +123,10 @@ TEST(DocumentQueries, ResetSection) {
 
     DevelopSettings geometry = d;
     geometry.reset_section(Section::Geometry);
-    Geometry expected_geometry = d.geometry;
+    Geometry expected_geometry = d.geometry();
     expected_geometry.rotate = 0;
     expected_geometry.scale = 100;
-    EXPECT_EQ(geometry.geometry, expected_geometry);
+    EXPECT_EQ(geometry.geometry(), expected_geometry);
     EXPECT_EQ(geometry.crop.geometry.angle, 0.0);
     EXPECT_EQ(geometry.crop.geometry.rect, d.crop.geometry.rect);
 
@@ -138,8 +138,8 @@ TEST(DocumentQueries, ResetSection) {
     DevelopSettings detail = d;
     detail.reset_section(Section::Detail);
     EXPECT_EQ(detail.detail, Detail{});
-    EXPECT_EQ(detail.enhance.denoise, 0.0);
-    EXPECT_FALSE(detail.enhance.denoise_on);
+    EXPECT_EQ(detail.enhance().denoise, 0.0);
+    EXPECT_FALSE(detail.enhance().denoise_on);
 
     for (Section s : {Section::PointColor, Section::RedEye}) {
         DevelopSettings same = d;
@@ -152,35 +152,35 @@ TEST(DerivedDocuments, EffectiveNeutralisesSwitchedOffSections) {
     auto plain = std::make_shared<const DevelopSettings>(document_test::busy_document());
     // The busy document switches off "optics" and "light".
     DevelopSettings optics_only = *plain;
-    optics_only.disabled_sections = {"optics"};
+    optics_only.disabled_sections() = {"optics"};
     auto optics = std::make_shared<const DevelopSettings>(optics_only);
     EXPECT_EQ(DevelopSettings::effective(optics), optics);
 
     DevelopSettings source = *plain;
     source.light.exposure = 1;
-    source.hdr.max_ev = 4;
-    source.hdr.sdr_contrast = 20;
+    source.hdr().max_ev = 4;
+    source.hdr().sdr_contrast = 20;
     source.wb.temp = 3000;
-    source.mixer.red.hue = 10;
-    source.grading.blending = 80;
-    source.enhance.denoise = 50;
+    source.mixer().red.hue = 10;
+    source.grading().blending = 80;
+    source.enhance().denoise = 50;
     source.detail.sharpen_amount = 40;
-    source.disabled_sections = {"light", "color", "detail"};
+    source.disabled_sections() = {"light", "color", "detail"};
     auto handle = std::make_shared<const DevelopSettings>(source);
     auto e = DevelopSettings::effective(handle);
     ASSERT_NE(e, handle);
     EXPECT_EQ(e->light, Light{});
-    EXPECT_TRUE(e->hdr.enabled);
-    EXPECT_EQ(e->hdr.max_ev, 3.0);
-    EXPECT_EQ(e->hdr.sdr_contrast, 0.0);
+    EXPECT_TRUE(e->hdr().enabled);
+    EXPECT_EQ(e->hdr().max_ev, 3.0);
+    EXPECT_EQ(e->hdr().sdr_contrast, 0.0);
     EXPECT_EQ(e->curve, ToneCurve{});
     EXPECT_EQ(e->wb.temp, 6500.0);
     EXPECT_EQ(e->wb.mode, WbMode::AsShot);
-    EXPECT_EQ(e->mixer, Mixer{});
-    EXPECT_EQ(e->grading.blending, 50.0);
-    EXPECT_TRUE(e->point_colors.empty());
-    EXPECT_EQ(e->enhance.denoise, 0.0);
-    EXPECT_FALSE(e->enhance.denoise_on);
+    EXPECT_EQ(e->mixer(), Mixer{});
+    EXPECT_EQ(e->grading().blending, 50.0);
+    EXPECT_TRUE(e->point_colors().empty());
+    EXPECT_EQ(e->enhance().denoise, 0.0);
+    EXPECT_FALSE(e->enhance().denoise_on);
     EXPECT_EQ(e->detail, Detail{});
     EXPECT_EQ(e->masks, source.masks);
     // The source is never changed.
@@ -192,12 +192,12 @@ TEST(DerivedDocuments, SdrRendition) {
     EXPECT_EQ(DevelopSettings::sdr_rendition(off), off);
 
     DevelopSettings hdr;
-    hdr.hdr.enabled = true;
-    hdr.hdr.max_ev = 4;
-    hdr.hdr.sdr_brightness = 80;
-    hdr.hdr.sdr_contrast = 30;
-    hdr.hdr.sdr_whites = -150;
-    hdr.hdr.sdr_clarity = 10;
+    hdr.hdr().enabled = true;
+    hdr.hdr().max_ev = 4;
+    hdr.hdr().sdr_brightness = 80;
+    hdr.hdr().sdr_contrast = 30;
+    hdr.hdr().sdr_whites = -150;
+    hdr.hdr().sdr_clarity = 10;
     hdr.light.exposure = 4.5;
     hdr.light.contrast = 90;
     hdr.light.blacks = 7;
@@ -205,9 +205,9 @@ TEST(DerivedDocuments, SdrRendition) {
     auto handle = std::make_shared<const DevelopSettings>(hdr);
     auto sdr = DevelopSettings::sdr_rendition(handle);
     ASSERT_NE(sdr, handle);
-    EXPECT_FALSE(sdr->hdr.enabled);
-    EXPECT_EQ(sdr->hdr.max_ev, 4.0);
-    EXPECT_EQ(sdr->hdr.sdr_brightness, 80.0);
+    EXPECT_FALSE(sdr->hdr().enabled);
+    EXPECT_EQ(sdr->hdr().max_ev, 4.0);
+    EXPECT_EQ(sdr->hdr().sdr_brightness, 80.0);
     EXPECT_EQ(sdr->light.exposure, 5.0);
     EXPECT_EQ(sdr->light.contrast, 100.0);
     EXPECT_EQ(sdr->light.whites, -100.0);
@@ -215,7 +215,7 @@ TEST(DerivedDocuments, SdrRendition) {
     EXPECT_EQ(sdr->effects.clarity, 15.0);
     DevelopSettings small = hdr;
     small.light.exposure = 0.25;
-    small.hdr.sdr_brightness = 30;
+    small.hdr().sdr_brightness = 30;
     EXPECT_EQ(DevelopSettings::sdr_rendition(std::make_shared<const DevelopSettings>(small))->light.exposure,
               0.25 + 30 / 100.0);
 }

@@ -86,38 +86,38 @@ const std::vector<Repair>& repairs() {
         {"blue curve of 257 points", [](auto& d) { d.curve.blue = line(257); },
          [](auto& d) { d.curve.blue = line(256); }},
         // Point colours.
-        {"9 point colours", [](auto& d) { d.point_colors.resize(9); }, [](auto& d) { d.point_colors.resize(8); }},
+        {"9 point colours", [](auto& d) { d.point_colors().resize(9); }, [](auto& d) { d.point_colors().resize(8); }},
         {"point colour values",
          [](auto& d) {
-             d.point_colors.resize(1);
-             d.point_colors[0].lum = NaN;
-             d.point_colors[0].chroma = 0.7;
-             d.point_colors[0].hue = 5000;
-             d.point_colors[0].hue_shift = -250;
+             d.point_colors().resize(1);
+             d.point_colors()[0].lum = NaN;
+             d.point_colors()[0].chroma = 0.7;
+             d.point_colors()[0].hue = 5000;
+             d.point_colors()[0].hue_shift = -250;
          },
          [](auto& d) {
-             d.point_colors.resize(1);
-             d.point_colors[0].chroma = 0.5;
-             d.point_colors[0].hue = 3600;
-             d.point_colors[0].hue_shift = -100;
+             d.point_colors().resize(1);
+             d.point_colors()[0].chroma = 0.5;
+             d.point_colors()[0].hue = 3600;
+             d.point_colors()[0].hue_shift = -100;
          }},
-        {"chroma NaN", [](auto& d) { d.point_colors.assign(1, {.lum = 2, .chroma = NaN, .hue = -INF}); },
-         [](auto& d) { d.point_colors.assign(1, {.lum = 1}); }},
+        {"chroma NaN", [](auto& d) { d.point_colors().assign(1, {.lum = 2, .chroma = NaN, .hue = -INF}); },
+         [](auto& d) { d.point_colors().assign(1, {.lum = 1}); }},
         // Geometry.
         {"6 guides, one with NaN",
          [](auto& d) {
-             for (int i = 0; i < 6; ++i) d.geometry.guides.push_back({Point{0.1 * i, 0}, Point{0.1 * i, 1}});
-             d.geometry.guides[1].second.y = NaN;
+             for (int i = 0; i < 6; ++i) d.geometry().guides.push_back({Point{0.1 * i, 0}, Point{0.1 * i, 1}});
+             d.geometry().guides[1].second.y = NaN;
          },
          [](auto& d) {
-             for (int i : {0, 2, 3, 4}) d.geometry.guides.push_back({Point{0.1 * i, 0}, Point{0.1 * i, 1}});
+             for (int i : {0, 2, 3, 4}) d.geometry().guides.push_back({Point{0.1 * i, 0}, Point{0.1 * i, 1}});
          }},
         {"upright transform with infinity",
-         [](auto& d) { d.geometry.upright_transform = zorva::geom::homography::Homography{{1, 0, 0, 0, INF, 0, 0, 0, 1}}; },
+         [](auto& d) { d.geometry().upright_transform = zorva::geom::homography::Homography{{1, 0, 0, 0, INF, 0, 0, 0, 1}}; },
          [](auto&) {}},
         {"upright transform of large finite numbers stays",
-         [](auto& d) { d.geometry.upright_transform = zorva::geom::homography::Homography{{1e300, 0, 0, 0, 1, 0, 0, 0, 1}}; },
-         [](auto& d) { d.geometry.upright_transform = zorva::geom::homography::Homography{{1e300, 0, 0, 0, 1, 0, 0, 0, 1}}; }},
+         [](auto& d) { d.geometry().upright_transform = zorva::geom::homography::Homography{{1e300, 0, 0, 0, 1, 0, 0, 0, 1}}; },
+         [](auto& d) { d.geometry().upright_transform = zorva::geom::homography::Homography{{1e300, 0, 0, 0, 1, 0, 0, 0, 1}}; }},
         // Crop rectangle and aspect.
         {"crop x reversed", [](auto& d) { d.crop.geometry.rect = {0.8, 0, 0.2, 1}; },
          [](auto& d) { d.crop.geometry.rect = {0.2, 0, 0.8, 1}; }},
@@ -304,26 +304,26 @@ const std::vector<Repair>& repairs() {
         {"spot path of 100001 points", [](auto& d) { d.spots.assign(1, Spot{.points = line(100001)}); },
          [](auto& d) { d.spots.assign(1, Spot{.points = line(100000)}); }},
         // Red eyes.
-        {"101 red eyes", [](auto& d) { d.red_eye.assign(101, RedEye{.rx = 0.1, .ry = 0.1}); },
-         [](auto& d) { d.red_eye.assign(100, RedEye{.rx = 0.1, .ry = 0.1}); }},
+        {"101 red eyes", [](auto& d) { d.red_eye().assign(101, RedEye{.rx = 0.1, .ry = 0.1}); },
+         [](auto& d) { d.red_eye().assign(100, RedEye{.rx = 0.1, .ry = 0.1}); }},
         {"red eye values",
          [](auto& d) {
-             d.red_eye.assign(1, RedEye{.center = {NaN, 0}, .rx = NaN, .ry = 1, .pupil_size = 400,
+             d.red_eye().assign(1, RedEye{.center = {NaN, 0}, .rx = NaN, .ry = 1, .pupil_size = 400,
                                         .catchlight = Point{INF, 0}});
          },
-         [](auto& d) { d.red_eye.assign(1, RedEye{.center = {0.5, 0.5}, .rx = 0.02, .ry = 0.5, .pupil_size = 100}); }},
+         [](auto& d) { d.red_eye().assign(1, RedEye{.center = {0.5, 0.5}, .rx = 0.02, .ry = 0.5, .pupil_size = 100}); }},
         {"red eye ry NaN, catchlight not clamped",
          [](auto& d) {
-             d.red_eye.assign(1, RedEye{.center = {-5000, 2}, .rx = 0, .ry = NaN, .catchlight = Point{9, -9}});
+             d.red_eye().assign(1, RedEye{.center = {-5000, 2}, .rx = 0, .ry = NaN, .catchlight = Point{9, -9}});
          },
          [](auto& d) {
-             d.red_eye.assign(1, RedEye{.center = {-1000, 2}, .rx = 0.0001, .ry = 0.015, .catchlight = Point{9, -9}});
+             d.red_eye().assign(1, RedEye{.center = {-1000, 2}, .rx = 0.0001, .ry = 0.015, .catchlight = Point{9, -9}});
          }},
         // Lens blur and enhance.
-        {"lens blur", [](auto& d) { d.lens_blur = {true, NaN, INF, 1e9}; },
-         [](auto& d) { d.lens_blur = {true, 0, 0, 1e9}; }},
-        {"denoise 150", [](auto& d) { d.enhance.denoise = 150; }, [](auto& d) { d.enhance.denoise = 100; }},
-        {"denoise NaN", [](auto& d) { d.enhance.denoise = NaN; }, [](auto&) {}},
+        {"lens blur", [](auto& d) { d.lens_blur() = {true, NaN, INF, 1e9}; },
+         [](auto& d) { d.lens_blur() = {true, 0, 0, 1e9}; }},
+        {"denoise 150", [](auto& d) { d.enhance().denoise = 150; }, [](auto& d) { d.enhance().denoise = 100; }},
+        {"denoise NaN", [](auto& d) { d.enhance().denoise = NaN; }, [](auto&) {}},
     };
     return table;
 }

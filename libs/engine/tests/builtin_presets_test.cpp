@@ -127,7 +127,7 @@ DevelopSettings photo_document() {
     doc.color.vibrance = -20.0;
     doc.color.saturation = 15.0;
     doc.effects.clarity = 30.0;
-    doc.vignette.amount = -12.0;
+    doc.vignette().amount = -12.0;
     doc.sanitize();
     return doc;
 }

@@ -119,7 +119,7 @@ TEST(PointColorPick, AnswersTheOkLChOfEachPatch) {
         EXPECT_GE(answer["hue"].get<double>(), 0.0);
         EXPECT_LT(answer["hue"].get<double>(), 360.0);
         // The new sample: the colour read, no shifts, ranges 50.
-        const auto& entry = doc(photo.session, 1).point_colors.at(i);
+        const auto& entry = doc(photo.session, 1).point_colors().at(i);
         EXPECT_EQ(entry.lum, answer["lum"].get<double>());
         EXPECT_EQ(entry.hue, answer["hue"].get<double>());
         EXPECT_EQ(entry.hue_shift, 0.0);
@@ -129,7 +129,7 @@ TEST(PointColorPick, AnswersTheOkLChOfEachPatch) {
         EXPECT_EQ(photo.session.library.stacks.undo.back().label, "Point Color");
     }
     // The grey patch reads without chroma, up to rounding.
-    EXPECT_LT(doc(photo.session, 1).point_colors.at(5).chroma, 2e-3);
+    EXPECT_LT(doc(photo.session, 1).point_colors().at(5).chroma, 2e-3);
 }
 
 TEST(PointColorPick, EightAtMostAndPointsHeldToThePhoto) {
@@ -149,9 +149,9 @@ TEST(PointColorPick, EightAtMostAndPointsHeldToThePhoto) {
     EXPECT_EQ(fails(s, "pointColor.pick", {{"x", 0.5}}), invalid("pointColor.pick", "missing number `y`"));
     // The stored samples play no part in a new reading.
     auto shifted = doc(s, 1);
-    shifted.point_colors.resize(1);
-    shifted.point_colors[0].hue_shift = 80;
-    shifted.point_colors[0].sat_shift = -100;
+    shifted.point_colors().resize(1);
+    shifted.point_colors()[0].hue_shift = 80;
+    shifted.point_colors()[0].sat_shift = -100;
     ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{1}, shifted, "shift"));
     EXPECT_EQ(ok(s, "pointColor.pick", {{"x", 0}, {"y", 0.5}})["hue"], left["hue"]);
 }
@@ -162,13 +162,13 @@ TEST(PointColorDelete, RemovesOneAndChecksTheIndex) {
     for (double hue : {10.0, 20.0, 30.0}) {
         zorva::develop::settings::PointColor p;
         p.hue = hue;
-        three.point_colors.push_back(p);
+        three.point_colors().push_back(p);
     }
     ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{1}, three, "three"));
     EXPECT_EQ(ok(s, "pointColor.delete", {{"index", 0}}), json());
-    ASSERT_EQ(doc(s, 1).point_colors.size(), 2u);
-    EXPECT_EQ(doc(s, 1).point_colors[0].hue, 20.0);
-    EXPECT_EQ(doc(s, 1).point_colors[1].hue, 30.0);
+    ASSERT_EQ(doc(s, 1).point_colors().size(), 2u);
+    EXPECT_EQ(doc(s, 1).point_colors()[0].hue, 20.0);
+    EXPECT_EQ(doc(s, 1).point_colors()[1].hue, 30.0);
     EXPECT_EQ(s.library.stacks.undo.back().label, "Delete Point Color");
     const struct {
         const char* name;
@@ -184,7 +184,7 @@ TEST(PointColorDelete, RemovesOneAndChecksTheIndex) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(fails(s, "pointColor.delete", c.params), invalid("pointColor.delete", c.error));
     }
-    EXPECT_EQ(doc(s, 1).point_colors.size(), 2u);
+    EXPECT_EQ(doc(s, 1).point_colors().size(), 2u);
     s.library.view.active.reset();
     EXPECT_EQ(handler_error(s, "pointColor.delete", {{"index", 0}}), invalid("pointColor.delete", "no active photo"));
     EXPECT_EQ(handler_error(s, "pointColor.pick", {{"x", 0}, {"y", 0}}), invalid("pointColor.pick", "no active photo"));
@@ -219,7 +219,7 @@ TEST(DevelopTargeted, ColourPathMovesTheBandsUnderTheHue) {
     // At the orange band's centre: one key with the whole delta.
     EXPECT_EQ(ok(s, "develop.targeted", {{"target", "sat"}, {"x", photo[0].x}, {"y", 0.5}, {"delta", 10}}),
               (json{{"mixer.orange.sat", 10.0}}));
-    EXPECT_EQ(doc(s, 1).mixer.orange.sat, 10.0);
+    EXPECT_EQ(doc(s, 1).mixer().orange.sat, 10.0);
     EXPECT_EQ(s.library.stacks.undo.back().label, "Color Mixer");
     // Half-way between orange and yellow: both bands, each by most of the delta.
     const auto both = ok(s, "develop.targeted", {{"target", "sat"}, {"x", photo[1].x}, {"y", 0.5}, {"delta", 10}});
@@ -251,7 +251,7 @@ TEST(DevelopTargeted, BlackAndWhitePhotosMoveTheMix) {
         ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{1}, d, "setup"));
         EXPECT_EQ(ok(s, "develop.targeted", {{"target", "lum"}, {"x", 0.5}, {"y", 0.5}, {"delta", 12}}),
                   (json{{"bw.orange", 12.0}}));
-        EXPECT_EQ(doc(s, 1).bw_mix.orange, 12.0);
+        EXPECT_EQ(doc(s, 1).bw_mix().orange, 12.0);
         EXPECT_EQ(s.library.stacks.undo.back().label, "B&W Mix");
     }
 }
@@ -332,7 +332,7 @@ TEST(TargetedNudge, ReadsWritesAndAnswersOneControl) {
     color::targeted::nudge(answer, d, "curve.shadows", -250);
     color::targeted::nudge(answer, d, "no.such.key", 3);
     EXPECT_EQ(answer, (json{{"mixer.aqua.hue", 5.0}, {"curve.shadows", -100.0}, {"no.such.key", nullptr}}));
-    EXPECT_EQ(d.mixer.aqua.hue, 5.0);
+    EXPECT_EQ(d.mixer().aqua.hue, 5.0);
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ TEST(DemoSeeding, ThreePhotosCarryEditsAndTheRestTheDefaults) {
                 want.light.highlights = -60;
                 want.light.shadows = 35;
                 want.color.vibrance = 25;
-                want.vignette.amount = -20;
+                want.vignette().amount = -20;
                 EXPECT_EQ(doc, want);
                 break;
             }

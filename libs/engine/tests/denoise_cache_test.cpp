@@ -82,7 +82,7 @@ protected:
                                        std::string(p.name) + ".dng", "DNG", 64, 64, "2026-09-28T09:30:00");
         photo.kind = zm::MediaKind::Raw;
         auto doc = *photo.develop;
-        doc.enhance.denoise = p.held == Held::On ? 50 : 0;
+        doc.enhance().denoise = p.held == Held::On ? 50 : 0;
         photo.develop = zm::SharedSettings(doc);
         samples::add(session, std::move(photo));
         session.library.sources.denoise_index.specs[id] = {path.string(), p.name, {}};

@@ -94,7 +94,7 @@ protected:
     PhotoId add(std::uint64_t id, const fs::path& file, double denoise) {
         auto photo = export_photos::photo_of(session, id, file);
         auto doc = *photo.develop;
-        doc.enhance.denoise = denoise;
+        doc.enhance().denoise = denoise;
         photo.develop = zorva::catalog::model::SharedSettings(doc);
         samples::add(session, std::move(photo));
         return PhotoId{id};
@@ -106,7 +106,7 @@ protected:
     }
     void set_denoise(PhotoId id, double denoise) {
         auto doc = *session.library.catalog.photo(id)->develop;
-        doc.enhance.denoise = denoise;
+        doc.enhance().denoise = denoise;
         ASSERT_TRUE(zorva::engine::DevelopEdits{session}.set_develop(id, doc, "Denoise"));
     }
 

@@ -45,8 +45,8 @@ TEST_F(Queue, APhotoTurnedOnIsMadeInTheBackgroundUntilReady) {
     EXPECT_EQ(state_of(1), "idle") << "the models were never looked for";
 
     EXPECT_EQ(run("denoise.toggle"), (json{{"id", 1}, {"enabled", true}, {"amount", 50.0}}));
-    EXPECT_EQ(photo(1).develop->enhance.denoise, 50.0);
-    EXPECT_EQ(photo(1).develop->enhance.denoise_on, true);
+    EXPECT_EQ(photo(1).develop->enhance().denoise, 50.0);
+    EXPECT_EQ(photo(1).develop->enhance().denoise_on, true);
     ASSERT_EQ(session.library.stacks.undo.size(), 1U);
     EXPECT_EQ(session.library.stacks.undo.back().label, "AI Denoise");
     ASSERT_EQ(session.command_journal().size(), 1U);

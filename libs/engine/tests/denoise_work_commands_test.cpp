@@ -160,11 +160,11 @@ TEST_F(Commands, TogglingAPhotoTurnsItOnAtFiftyAndOffKeepingTheAmount) {
         EXPECT_EQ(run("denoise.toggle", step.params), step.answer) << step.params.dump();
         EXPECT_EQ(session.library.stacks.undo.size(), step.steps) << step.params.dump();
         EXPECT_EQ(queue(), step.queue) << step.params.dump();
-        EXPECT_EQ(photo(1).develop->enhance.denoise_on, step.answer["enabled"].get<bool>());
+        EXPECT_EQ(photo(1).develop->enhance().denoise_on, step.answer["enabled"].get<bool>());
     }
     EXPECT_EQ(session.command_journal().size(), std::size(steps));
-    EXPECT_EQ(photo(2).develop->enhance.denoise, 0.0);
-    EXPECT_FALSE(photo(2).develop->enhance.denoise_on);
+    EXPECT_EQ(photo(2).develop->enhance().denoise, 0.0);
+    EXPECT_FALSE(photo(2).develop->enhance().denoise_on);
 
     // Off cancels the running job of the photo.
     gate->set(false);
@@ -219,7 +219,7 @@ TEST_F(Commands, ToggleRefusalsLeaveTheSettingsAndTheJournalAlone) {
     EXPECT_EQ(refusal("denoise.toggle", {{"id", 1}}),
               bad("denoise.toggle", "AI Denoise needs a model: install one in Settings > AI Denoise"));
     EXPECT_TRUE(session.command_journal().empty());
-    EXPECT_EQ(photo(1).develop->enhance.denoise, 0.0);
+    EXPECT_EQ(photo(1).develop->enhance().denoise, 0.0);
     EXPECT_EQ(run("denoise.toggle", {{"id", 1}, {"enabled", false}}),
               (json{{"id", 1}, {"enabled", false}, {"amount", 0.0}}));
     EXPECT_EQ(slurp(models_dir / "settings.json"), none);

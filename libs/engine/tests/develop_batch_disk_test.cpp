@@ -87,7 +87,7 @@ TEST(DevelopBatchOnDisk, ThousandPhotosOneStepOneRecordEach) {
     });
     auto look = *s.library.catalog.find_photo(zm::PhotoId{1})->develop;
     look.light.exposure = 1.2;
-    look.grain.amount = 30;
+    look.grain().amount = 30;
     s.library.presets.presets.push_back(
         zorva::develop::presets::Preset::from_settings("look", "Look", "Mine", look, zorva::develop::presets::default_copy()));
     develop_samples::ok(s, "develop.copy", json::object());

@@ -434,9 +434,9 @@ TEST(DevelopSections, ResetSectionControlAndSwitch) {
     EXPECT_EQ(doc(s, 1).wb.mode, WbMode::Custom);
 
     ok(s, "develop.sectionEnabled", {{"section", "detail"}, {"enabled", false}});
-    EXPECT_EQ(doc(s, 1).disabled_sections, std::vector<std::string>{"detail"});
+    EXPECT_EQ(doc(s, 1).disabled_sections(), std::vector<std::string>{"detail"});
     ok(s, "develop.sectionEnabled", {{"section", "detail"}, {"enabled", "no"}});
-    EXPECT_TRUE(doc(s, 1).disabled_sections.empty());
+    EXPECT_TRUE(doc(s, 1).disabled_sections().empty());
     EXPECT_EQ(s.library.stacks.undo.back().label, "Toggle Section");
 }
 

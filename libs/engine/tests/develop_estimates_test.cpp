@@ -231,7 +231,7 @@ TEST(DevelopAuto, ToneAndBwMixFromTheDecodedSource) {
     EXPECT_EQ(ok(s, "develop.autoBwMix", json::object()),
               (json{{"mix", {mix.red, mix.orange, mix.yellow, mix.green, mix.aqua, mix.blue, mix.purple, mix.magenta}}}));
     EXPECT_EQ(doc(s, 1).treatment, zorva::develop::settings::Treatment::Bw);
-    EXPECT_EQ(doc(s, 1).bw_mix, mix);
+    EXPECT_EQ(doc(s, 1).bw_mix(), mix);
     EXPECT_EQ(s.library.stacks.undo.back().label, "Auto B&W Mix");
 }
 
@@ -294,9 +294,9 @@ TEST(GeometryUpright, FullMakesAWarpedGridParallel) {
     const auto answer = ok(s, "geometry.upright", {{"mode", "full"}});
     EXPECT_EQ(answer["mode"], "full");
     ASSERT_TRUE(answer["transform"].is_array()) << zorva::json::dump_text(answer);
-    ASSERT_TRUE(doc(s, 1).geometry.upright_transform);
-    EXPECT_EQ(answer["transform"], zorva::json::to_value(*doc(s, 1).geometry.upright_transform));
-    EXPECT_EQ(doc(s, 1).geometry.upright, Upright::Full);
+    ASSERT_TRUE(doc(s, 1).geometry().upright_transform);
+    EXPECT_EQ(answer["transform"], zorva::json::to_value(*doc(s, 1).geometry().upright_transform));
+    EXPECT_EQ(doc(s, 1).geometry().upright, Upright::Full);
     EXPECT_EQ(s.library.stacks.undo.back().label, "Upright");
 
     const auto after = grid.measure("parallel", 900, 600);
@@ -313,9 +313,9 @@ TEST(GeometryUpright, ModesWithoutAnalysisAndBadModes) {
     for (const char* mode : {"off", "guided"}) {
         SCOPED_TRACE(mode);
         EXPECT_EQ(ok(s, "geometry.upright", {{"mode", mode}}), (json{{"mode", mode}, {"transform", nullptr}}));
-        EXPECT_FALSE(doc(s, 1).geometry.upright_transform);
+        EXPECT_FALSE(doc(s, 1).geometry().upright_transform);
     }
-    EXPECT_EQ(doc(s, 1).geometry.upright, Upright::Guided);
+    EXPECT_EQ(doc(s, 1).geometry().upright, Upright::Guided);
     // No mode is "auto", which analyses.
     EXPECT_EQ(fails(s, "geometry.upright", json::object()), invalid("geometry.upright", "no decoder available for /p/1.dng"));
     const auto null_mode = fails(s, "geometry.upright", {{"mode", nullptr}});

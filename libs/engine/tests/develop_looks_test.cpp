@@ -269,8 +269,8 @@ TEST(DevelopHdr, TogglesHeadroomAndLabels) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         EXPECT_EQ(ok(s, "develop.hdr", step.params), (json{{"enabled", step.enabled}, {"maxEv", step.max_ev}}));
-        EXPECT_EQ(doc(s, 1).hdr.enabled, step.enabled);
-        EXPECT_EQ(doc(s, 1).hdr.max_ev, step.max_ev);
+        EXPECT_EQ(doc(s, 1).hdr().enabled, step.enabled);
+        EXPECT_EQ(doc(s, 1).hdr().max_ev, step.max_ev);
         EXPECT_EQ(last_label(s), step.label);
     }
     const auto steps_before = s.library.stacks.undo.size();
@@ -278,7 +278,7 @@ TEST(DevelopHdr, TogglesHeadroomAndLabels) {
         EXPECT_EQ(fails(s, "develop.hdr", {{"maxEv", bad}}), invalid("develop.hdr", "`maxEv` must be a number"));
     }
     EXPECT_EQ(s.library.stacks.undo.size(), steps_before);
-    EXPECT_FALSE(doc(s, 1).hdr.enabled);
+    EXPECT_FALSE(doc(s, 1).hdr().enabled);
 }
 
 TEST(GeometryGuides, KeepsTheLastFourAndSwitchesToGuided) {
@@ -302,15 +302,15 @@ TEST(GeometryGuides, KeepsTheLastFourAndSwitchesToGuided) {
     };
     auto s = session_of(1);
     auto with_transform = doc(s, 1);
-    with_transform.geometry.upright = Upright::Full;
-    with_transform.geometry.upright_transform = zorva::geom::homography::Homography{};
+    with_transform.geometry().upright = Upright::Full;
+    with_transform.geometry().upright_transform = zorva::geom::homography::Homography{};
     ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{1}, with_transform, "setup"));
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         EXPECT_EQ(ok(s, "geometry.guides", step.params), json());
-        EXPECT_EQ(doc(s, 1).geometry.guides, step.want);
-        EXPECT_EQ(doc(s, 1).geometry.upright, Upright::Guided);
-        EXPECT_FALSE(doc(s, 1).geometry.upright_transform);
+        EXPECT_EQ(doc(s, 1).geometry().guides, step.want);
+        EXPECT_EQ(doc(s, 1).geometry().upright, Upright::Guided);
+        EXPECT_FALSE(doc(s, 1).geometry().upright_transform);
         EXPECT_EQ(last_label(s), "Guided Upright");
     }
 }

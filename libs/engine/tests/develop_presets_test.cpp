@@ -151,7 +151,7 @@ TEST(PresetUpdate, WithoutGroupsReplacesTheSectionsThePresetSets) {
         preset("mine", "Mine", {{"light", {{"exposure", 3.0}}}, {"wb", {{"mode", "custom"}}}, {"hdr", {{"enabled", true}}}}));
     auto d = doc(s, 1);
     d.light.exposure = 0.7;
-    d.grain.amount = 30;
+    d.grain().amount = 30;
     ASSERT_TRUE(
         s.library.catalog.apply(zorva::catalog::ops::SetDevelop{zm::PhotoId{1}, zm::SharedSettings(d), "t", "t"}));
 

@@ -109,13 +109,13 @@ TEST(DevelopPaste, PasteBeforeCopyIsRefusedEvenWithIds) {
 TEST(DevelopPaste, CopiedLightLeavesTheTargetsHdrAlone) {
     auto s = selected(2);
     auto with_hdr = doc(s, 2);
-    with_hdr.hdr.enabled = true;
-    with_hdr.hdr.max_ev = 4;
+    with_hdr.hdr().enabled = true;
+    with_hdr.hdr().max_ev = 4;
     set_doc(s, 2, with_hdr);
     ok(s, "develop.copy", {{"groups", {"light"}}});
     ok(s, "develop.paste", {{"ids", {2}}});
-    EXPECT_TRUE(doc(s, 2).hdr.enabled);
-    EXPECT_EQ(doc(s, 2).hdr.max_ev, 4);
+    EXPECT_TRUE(doc(s, 2).hdr().enabled);
+    EXPECT_EQ(doc(s, 2).hdr().max_ev, 4);
     EXPECT_EQ(doc(s, 2).light.exposure, doc(s, 1).light.exposure);
 }
 

@@ -61,7 +61,7 @@ struct Formats : testing::Test {
         samples::add(*session, export_photos::photo_of(*session, DNG, in / "mosaic.dng"));
         auto hdr = export_photos::photo_of(*session, DNG_HDR, in / "mosaic-hdr.dng");
         auto doc = *hdr.develop;
-        doc.hdr.enabled = true;
+        doc.hdr().enabled = true;
         hdr.develop = zm::SharedSettings(doc);
         samples::add(*session, std::move(hdr));
         samples::add(*session, export_photos::photo_of(*session, GPS, export_photos::GPS_JPEG));
@@ -104,7 +104,7 @@ struct Formats : testing::Test {
     static const zorva::pipeline::Rendered& reference(std::uint64_t id, const ExportOptions& given, std::uint64_t w,
                                                       std::uint64_t h) {
         ExportOptions options = given;
-        if (!session->library.catalog.find_photo(PhotoId{id})->develop->hdr.enabled) options.hdr = false;
+        if (!session->library.catalog.find_photo(PhotoId{id})->develop->hdr().enabled) options.hdr = false;
         const RenderTarget t = render_target(options);
         const auto key = std::tuple{id, w, h, t.space, t.kind};
         if (const auto made = references.find(key); made != references.end()) return made->second;

@@ -198,7 +198,7 @@ struct Interchange : testing::Test {
         ASSERT_EQ(session->library.catalog.photo(photos[RAW])->captured, "2019-05-06T07:08:09");
 
         auto doc = *session->library.catalog.photo(photos[RAW_HDR])->develop;
-        doc.hdr.enabled = true;
+        doc.hdr().enabled = true;
         ASSERT_TRUE(session->library.catalog.apply(zo::SetDevelop{photos[RAW_HDR], zm::SharedSettings(doc), "HDR"}));
     }
     static void TearDownTestSuite() {

@@ -387,9 +387,9 @@ TEST(DevelopControls, EveryControlWithItsValueAndTheInstances) {
 
     auto p = samples::edited_photo(1, 1.25);
     auto doc = *p.develop;
-    doc.point_colors.resize(2);
-    doc.point_colors[1].hue_shift = 30;
-    doc.red_eye.resize(1);
+    doc.point_colors().resize(2);
+    doc.point_colors()[1].hue_shift = 30;
+    doc.red_eye().resize(1);
     p.develop = zm::SharedSettings(doc);
     samples::add(s, p);
     s.library.view.active = zm::PhotoId{1};

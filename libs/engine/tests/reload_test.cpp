@@ -247,7 +247,7 @@ TEST(Reload, LensDataAndLensCorrection) {
         if (c.import_look) p.import_look = p.develop;
         if (c.profile_on) {
             auto doc = *p.develop;
-            doc.optics.lens_profile = true;
+            doc.optics().lens_profile = true;
             p.develop = zm::SharedSettings(doc);
         }
         ProbeInfo probe;
@@ -263,7 +263,7 @@ TEST(Reload, LensDataAndLensCorrection) {
         EXPECT_EQ(develop.label, "Lens Corrections");
         EXPECT_EQ(develop.edited, p.edited);
         auto want = *p.develop;
-        want.optics.lens_profile = true;
+        want.optics().lens_profile = true;
         EXPECT_TRUE(*develop.settings == want);
     }
 }
@@ -340,7 +340,7 @@ TEST(Reload, VirtualCopiesFollowTheFileButKeepTheirOwnMetadata) {
     for (std::uint64_t id : {1, 5}) {
         EXPECT_EQ(photo_of(s, id).width, 3000u) << id;
         EXPECT_TRUE(photo_of(s, id).embedded_lens) << id;
-        EXPECT_TRUE(photo_of(s, id).develop->optics.lens_profile) << id;
+        EXPECT_TRUE(photo_of(s, id).develop->optics().lens_profile) << id;
     }
     EXPECT_EQ(photo_of(s, 5).meta.camera, "");
     EXPECT_EQ(photo_of(s, 2).width, 6000u);

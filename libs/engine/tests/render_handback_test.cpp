@@ -223,7 +223,7 @@ TEST_F(Handback, AnExportOfAKeptSourceLeavesItsPixelsToTheSession) {
 TEST_F(Handback, ExportOfADenoisedRawNeedsAModel) {
     session.media.pair_loader = std::make_shared<const files::PairLoader>();
     auto doc = *photo(1).develop;
-    doc.enhance.denoise = 40;
+    doc.enhance().denoise = 40;
     ASSERT_TRUE(zorva::engine::DevelopEdits{session}.set_develop(PhotoId{1}, doc, "Denoise"));
     const auto exported = [&] { return ze::RenderJobs{session}.for_export(PhotoId{1}, 800, 600, OutputSpace::Srgb, OutputKind::Rgba8); };
     EXPECT_EQ(exported().error().message(),
@@ -234,7 +234,7 @@ TEST_F(Handback, ExportOfADenoisedRawNeedsAModel) {
     EXPECT_EQ(exported().error().message(), "1.DNG: Denoise needs a library on disk to keep its pictures in");
     EXPECT_EQ(exported().error().kind(), zorva::base::ErrorKind::Unsupported);
     // Denoise 0 never looks at denoise.
-    doc.enhance.denoise = 0;
+    doc.enhance().denoise = 0;
     ASSERT_TRUE(zorva::engine::DevelopEdits{session}.set_develop(PhotoId{1}, doc, "Denoise"));
     session.denoise.active.reset();
     EXPECT_TRUE(exported());

@@ -128,7 +128,7 @@ TEST_F(RenderJobs, ThumbnailKeyTakesTheDenoiseSaltOnlyWhenInUse) {
     // Denoise 0: no salt, the same key.
     EXPECT_EQ(jobs().thumb(PhotoId{1}, 256)->cache->key, plain->cache->key);
     auto doc = *session.library.catalog.find_photo(PhotoId{1})->develop;
-    doc.enhance.denoise = 50;
+    doc.enhance().denoise = 50;
     ASSERT_TRUE(zorva::engine::DevelopEdits{session}.set_develop(PhotoId{1}, doc, "Denoise"));
     const std::uint64_t salt = session.library.sources.denoise_salt(PhotoId{1}, doc);
     EXPECT_EQ(salt & 1, 1u);
@@ -194,8 +194,8 @@ TEST_F(RenderJobs, OverlaySetterFoldsItsKeyAndDropsTheDeferredCache) {
 
 TEST_F(RenderJobs, HiddenGradingClearsEveryCacheAndTheCut) {
     auto doc = *session.library.catalog.find_photo(PhotoId{1})->develop;
-    doc.grading.shadows = {.hue = 200, .sat = 40, .lum = 0};
-    doc.grading.highlights = {.hue = 40, .sat = 30, .lum = 10};
+    doc.grading().shadows = {.hue = 200, .sat = 40, .lum = 0};
+    doc.grading().highlights = {.hue = 40, .sat = 30, .lum = 10};
     ASSERT_TRUE(zorva::engine::DevelopEdits{session}.set_develop(PhotoId{1}, doc, "Grading"));
     auto job = *jobs().thumb(PhotoId{1}, 256);
     job.deferred_cache = job.cache;
@@ -208,10 +208,10 @@ TEST_F(RenderJobs, HiddenGradingClearsEveryCacheAndTheCut) {
     job = std::move(job).with_hidden_grading(ze::HIDE_SHADOWS | ze::HIDE_HIGHLIGHTS);
     EXPECT_NE(job.key, key);
     EXPECT_FALSE(job.cache || job.deferred_cache || job.cut);
-    EXPECT_EQ(job.settings->grading.shadows, zorva::develop::settings::Wheel{});
-    EXPECT_EQ(job.settings->grading.highlights, zorva::develop::settings::Wheel{});
+    EXPECT_EQ(job.settings->grading().shadows, zorva::develop::settings::Wheel{});
+    EXPECT_EQ(job.settings->grading().highlights, zorva::develop::settings::Wheel{});
     // The photo's own settings are untouched.
-    EXPECT_EQ(session.library.catalog.find_photo(PhotoId{1})->develop->grading.shadows.sat, 40);
+    EXPECT_EQ(session.library.catalog.find_photo(PhotoId{1})->develop->grading().shadows.sat, 40);
 }
 
 TEST_F(RenderJobs, DisplayIsRefusedByJobsThatKeepSrgb) {
@@ -439,7 +439,7 @@ TEST(RenderHistograms, ChildComparesTheDevices) {
         }
     const auto image = std::make_shared<const RgbImage>(96, 64, std::move(pixels));
     zorva::develop::settings::DevelopSettings doc;
-    doc.hdr.enabled = true;
+    doc.hdr().enabled = true;
     const auto settings = std::make_shared<const zorva::develop::settings::DevelopSettings>(doc);
     zp::RenderRequest request;
     request.width = 96;

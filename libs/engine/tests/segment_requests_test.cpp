@@ -221,7 +221,7 @@ TEST_F(SessionTest, ARegionIsRenderedAloneFromASourceOfItsSize) {
     auto doc = *session.library.catalog.find_photo(zm::PhotoId{1})->develop;
     doc.crop.geometry.angle = 12;
     doc.crop.flip_h = true;
-    doc.geometry.constrain_crop = true;
+    doc.geometry().constrain_crop = true;
     ASSERT_TRUE(zorva::engine::DevelopEdits{session}.set_develop(zm::PhotoId{1}, std::move(doc), "Edit"));
     auto job = requests().segment_job(zm::PhotoId{1}, {zw::Kind::Prepare{}}, {Tag::Reply{}}, reply,
                                       zorva::geom::Rect{0.4, 0.4, 0.45, 0.45});
@@ -233,7 +233,7 @@ TEST_F(SessionTest, ARegionIsRenderedAloneFromASourceOfItsSize) {
     EXPECT_EQ(crop.geometry.rect, (zorva::geom::Rect{0.4, 0.4, 0.45, 0.45}));
     EXPECT_EQ(crop.geometry.angle, 0);
     EXPECT_FALSE(crop.flip_h);
-    EXPECT_FALSE(job->render->settings->geometry.constrain_crop);
+    EXPECT_FALSE(job->render->settings->geometry().constrain_crop);
 }
 
 TEST_F(SessionTest, TheSegmentersFlagsFollowTheWorker) {

@@ -414,7 +414,7 @@ TEST(DenoiseSalt, OnlyForAPhotoWithADenoisedPictureInUse) {
     sources.denoise_index.specs[PhotoId{1}] = {"/d/1", "k1", {}};
     sources.denoise_index.specs[PhotoId{3}] = {"/d/3", "k3", {}};
     EXPECT_EQ(sources.denoise_salt(PhotoId{1}, doc), 0u);
-    doc.enhance.denoise = 30;
+    doc.enhance().denoise = 30;
     const auto salt = sources.denoise_salt(PhotoId{1}, doc);
     EXPECT_EQ(salt & 1, 1u);
     EXPECT_NE(sources.denoise_salt(PhotoId{3}, doc), salt);

@@ -61,7 +61,7 @@ inline zm::Photo photo_holding(std::uint64_t id, std::vector<ds::Spot> spots, st
     auto p = samples::photo(id);
     auto doc = *p.develop;
     doc.spots = std::move(spots);
-    doc.red_eye = std::move(eyes);
+    doc.red_eye() = std::move(eyes);
     p.develop = zm::SharedSettings(std::move(doc));
     return p;
 }
@@ -82,7 +82,7 @@ inline const std::vector<ds::Spot>& spots_of(const Session& s, std::uint64_t pho
     return develop_samples::doc(s, photo).spots;
 }
 inline const std::vector<ds::RedEye>& eyes_of(const Session& s, std::uint64_t photo = 1) {
-    return develop_samples::doc(s, photo).red_eye;
+    return develop_samples::doc(s, photo).red_eye();
 }
 
 // Every file loads as a smooth 600 × 400 sky, brighter towards the bottom; answers the

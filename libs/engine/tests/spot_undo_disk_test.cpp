@@ -54,7 +54,7 @@ protected:
                                    "1.png", "PNG", w, h, "2026-09-28T09:30:00");
         auto doc = *p.develop;
         doc.spots = std::move(spots);
-        doc.red_eye = std::move(eyes);
+        doc.red_eye() = std::move(eyes);
         p.develop = zm::SharedSettings(std::move(doc));
         zo::Batch add;
         add.ops.push_back(zo::AddPhoto{std::move(p)});

@@ -85,7 +85,7 @@ bool draws(const SettingsHandle& effective, const pipeline::RenderRequest& reque
     if (std::holds_alternative<pipeline::visualize::Spots>(kind)) return false;
     if (!effective) return true;
     // The HDR range view is drawn from a deep render.
-    if (std::holds_alternative<pipeline::visualize::HdrRange>(kind) && effective->hdr.enabled) return false;
+    if (std::holds_alternative<pipeline::visualize::HdrRange>(kind) && effective->hdr().enabled) return false;
     // The finish kernel has no LUT step: a LUT profile that the request's set holds (without
     // a set, any LUT profile) is the CPU's. A refined mask edge is only the CPU's too.
     const SettingsHandle rendition = pipeline::settings_for(effective, request);

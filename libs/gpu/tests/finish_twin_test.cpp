@@ -180,37 +180,37 @@ std::vector<Case> cases() {
                        d.curve.refine_saturation = 40;
                    }});
     out.push_back({"mixer", [](DevelopSettings& d) {
-                       d.mixer.red = {20, 30, -10};
-                       d.mixer.orange = {-10, -20, 15};
-                       d.mixer.yellow = {15, 40, -20};
-                       d.mixer.green = {-25, 10, 10};
-                       d.mixer.aqua = {10, -30, 0};
-                       d.mixer.blue = {30, -40, -25};
+                       d.mixer().red = {20, 30, -10};
+                       d.mixer().orange = {-10, -20, 15};
+                       d.mixer().yellow = {15, 40, -20};
+                       d.mixer().green = {-25, 10, 10};
+                       d.mixer().aqua = {10, -30, 0};
+                       d.mixer().blue = {30, -40, -25};
                    }});
     out.push_back({"eight point colours, one of chroma below 0.02", [](DevelopSettings& d) {
-                       for (int k = 0; k < 7; ++k) d.point_colors.push_back(point(45.0 * k, 0.08, 12, 25 - 8 * k, 0.05));
-                       d.point_colors.push_back(point(0, 0.01, 0, -30, 0.08));
+                       for (int k = 0; k < 7; ++k) d.point_colors().push_back(point(45.0 * k, 0.08, 12, 25 - 8 * k, 0.05));
+                       d.point_colors().push_back(point(0, 0.01, 0, -30, 0.08));
                    }});
     out.push_back({"vibrance with skin", [](DevelopSettings& d) { d.color.vibrance = 45; }});
     out.push_back({"negative vibrance", [](DevelopSettings& d) { d.color.vibrance = -35; }});
     out.push_back({"saturation", [](DevelopSettings& d) { d.color.saturation = 30; }});
     out.push_back({"black and white", [](DevelopSettings& d) {
                        d.treatment = Treatment::Bw;
-                       d.bw_mix = {30, 10, -20, 40, -10, 25, 0, -30};
+                       d.bw_mix() = {30, 10, -20, 40, -10, 25, 0, -30};
                    }});
     out.push_back({"grading", [](DevelopSettings& d) {
-                       d.grading.shadows = {220, 30, -10};
-                       d.grading.midtones = {90, 20, 5};
-                       d.grading.highlights = {40, 25, 5};
-                       d.grading.global = {300, 10, 0};
-                       d.grading.blending = 70;
-                       d.grading.balance = -20;
+                       d.grading().shadows = {220, 30, -10};
+                       d.grading().midtones = {90, 20, 5};
+                       d.grading().highlights = {40, 25, 5};
+                       d.grading().global = {300, 10, 0};
+                       d.grading().blending = 70;
+                       d.grading().balance = -20;
                    }});
     out.push_back({"calibration with shadow tint", [](DevelopSettings& d) {
-                       d.calibration.red_hue = 20;
-                       d.calibration.green_sat = -15;
-                       d.calibration.blue_hue = -10;
-                       d.calibration.shadows_tint = 30;
+                       d.calibration().red_hue = 20;
+                       d.calibration().green_sat = -15;
+                       d.calibration().blue_hue = -10;
+                       d.calibration().shadows_tint = 30;
                    }});
     out.push_back({"dehaze", [](DevelopSettings& d) { d.effects.dehaze = 45; }});
     out.push_back({"negative dehaze", [](DevelopSettings& d) { d.effects.dehaze = -45; }});
@@ -226,20 +226,20 @@ std::vector<Case> cases() {
                                       std::pair{"colour priority", VignetteStyle::ColorPriority},
                                       std::pair{"paint overlay", VignetteStyle::PaintOverlay}}) {
         out.push_back({fmt::format("vignette {}", name), [style](DevelopSettings& d) {
-                           d.vignette = vignette(style, -60);
+                           d.vignette() = vignette(style, -60);
                        }});
-        out.push_back({fmt::format("vignette {}", name), [style](DevelopSettings& d) { d.vignette = vignette(style, -60); }, OutputSpace::Srgb, false,
+        out.push_back({fmt::format("vignette {}", name), [style](DevelopSettings& d) { d.vignette() = vignette(style, -60); }, OutputSpace::Srgb, false,
                        WINDOW});
     }
     out.push_back({"lightening vignette, squarer", [](DevelopSettings& d) {
-                       d.vignette = vignette(VignetteStyle::ColorPriority, 40);
-                       d.vignette.roundness = -40;
+                       d.vignette() = vignette(VignetteStyle::ColorPriority, 40);
+                       d.vignette().roundness = -40;
                    }});
     const auto grain = [](DevelopSettings& d) {
-        d.grain.amount = 45;
-        d.grain.size = 30;
-        d.grain.roughness = 60;
-        d.grain.seed = 9;
+        d.grain().amount = 45;
+        d.grain().size = 30;
+        d.grain().roughness = 60;
+        d.grain().seed = 9;
     };
     out.push_back({"grain", grain});
     out.push_back({"grain at twice the size", grain, OutputSpace::Srgb, false, std::nullopt, 2});
@@ -355,8 +355,8 @@ TEST(GpuFinishTest, TexelReadsGiveTheStorageReadsBytes) {
 TEST(GpuFinishTest, BandsMeetWithoutASeam) {
     const raster::RgbImage img = test::nikon(W, H);
     DevelopSettings d;
-    d.vignette = vignette(VignetteStyle::HighlightPriority, -50);
-    d.grain.amount = 30;
+    d.vignette() = vignette(VignetteStyle::HighlightPriority, -50);
+    d.grain().amount = 30;
     const Render r = prepare(img, d, false);
     EXPECT_EQ(on_device(r, d, OutputSpace::Srgb, 37), on_device(r, d, OutputSpace::Srgb));
 }
@@ -366,8 +366,8 @@ TEST(GpuFinishTest, AWindowIsVignettedAsTheWholeFrameAtTheSamePlaces) {
     constexpr std::uint32_t X0 = 100, Y0 = 50, WW = 120, WH = 80;
     for (const VignetteStyle style : {VignetteStyle::HighlightPriority, VignetteStyle::PaintOverlay}) {
         DevelopSettings d;
-        d.vignette = vignette(style, -70);
-        d.vignette.roundness = -30;
+        d.vignette() = vignette(style, -70);
+        d.vignette().roundness = -30;
         const auto whole = on_device(prepare(img, d, false), d, OutputSpace::Srgb);
         const auto part = on_device(prepare(img.crop(X0, Y0, WW, WH), d, false, pipeline::geometry::ViewWindow{X0, Y0, W, H}),
                                     d, OutputSpace::Srgb);
@@ -407,8 +407,8 @@ TEST(GpuFinishTest, HighlightPriorityVignetteKeepsWhite) {
         return x < W / 2 ? raster::Rgb{1000, 1000, 1000} : raster::Rgb{0.1f, 0.1f, 0.1f};
     });
     DevelopSettings plain, vignetted;
-    vignetted.vignette = vignette(VignetteStyle::HighlightPriority, -100);
-    vignetted.vignette.highlights = 100;
+    vignetted.vignette() = vignette(VignetteStyle::HighlightPriority, -100);
+    vignetted.vignette().highlights = 100;
     const Render a = prepare(img, plain, false), b = prepare(img, vignetted, false);
     const auto without = on_device(a, plain, OutputSpace::Srgb), with = on_device(b, vignetted, OutputSpace::Srgb);
     expect_same_picture(with, on_cpu(b, vignetted, OutputSpace::Srgb), "vignetted");

@@ -29,7 +29,7 @@ TEST(GpuHandles, TheGpuDrawsOnlyWhatItsKernelsCover) {
          true},
         {"HDR range of an HDR photo",
          [](DevelopSettings& d, pipeline::RenderRequest& r) {
-             d.hdr.enabled = true;
+             d.hdr().enabled = true;
              r.overlay.kind = vis::HdrRange{};
          },
          false},

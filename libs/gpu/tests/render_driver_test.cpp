@@ -293,7 +293,7 @@ TEST(GpuRenderDriverTest, HdrRangeViewsAndLutProfilesAreDeclined) {
     };
     for (const Case& c : cases) {
         DevelopSettings d;
-        d.hdr.enabled = c.hdr;
+        d.hdr().enabled = c.hdr;
         if (c.profile) d.profile.id = c.profile;
         auto req = test::display_request(320, 213);
         req.luts = luts;

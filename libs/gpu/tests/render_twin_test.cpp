@@ -116,8 +116,8 @@ std::vector<Doc> documents() {
                        d.color.saturation = -15;
                    }});
     out.push_back({"mixer and point colour", [](DevelopSettings& d) {
-                       d.mixer.orange = {-10, 25, 10};
-                       d.mixer.blue = {20, -30, -15};
+                       d.mixer().orange = {-10, 25, 10};
+                       d.mixer().blue = {20, -30, -15};
                        PointColor p;
                        p.hue = 60;
                        p.chroma = 0.08;
@@ -126,17 +126,17 @@ std::vector<Doc> documents() {
                        p.sat_shift = 20;
                        p.variance = 20;
                        p.range = 70;
-                       d.point_colors.push_back(p);
+                       d.point_colors().push_back(p);
                    }});
     out.push_back({"grading and calibration", [](DevelopSettings& d) {
-                       d.grading.shadows = {220, 25, -5};
-                       d.grading.highlights = {40, 20, 5};
-                       d.calibration.red_hue = 15;
-                       d.calibration.shadows_tint = 20;
+                       d.grading().shadows = {220, 25, -5};
+                       d.grading().highlights = {40, 20, 5};
+                       d.calibration().red_hue = 15;
+                       d.calibration().shadows_tint = 20;
                    }});
     out.push_back({"black and white", [](DevelopSettings& d) {
                        d.treatment = Treatment::Bw;
-                       d.bw_mix = {20, 10, -20, 30, -10, 25, 0, -30};
+                       d.bw_mix() = {20, 10, -20, 30, -10, 25, 0, -30};
                    }});
     out.push_back({"detail: sharpening and noise reduction", [](DevelopSettings& d) {
                        d.detail.sharpen_amount = 80;
@@ -162,17 +162,17 @@ std::vector<Doc> documents() {
                        d.effects.dehaze = 30;
                    }});
     out.push_back({"vignette and grain", [](DevelopSettings& d) {
-                       d.vignette.amount = -45;
-                       d.vignette.midpoint = 35;
-                       d.grain.amount = 35;
-                       d.grain.size = 30;
-                       d.grain.seed = 4;
+                       d.vignette().amount = -45;
+                       d.vignette().midpoint = 35;
+                       d.grain().amount = 35;
+                       d.grain().size = 30;
+                       d.grain().seed = 4;
                    }});
     out.push_back({"crop, straighten and a lens warp", [](DevelopSettings& d) {
                        d.crop.geometry.rect = {0.08, 0.1, 0.9, 0.88};
                        d.crop.geometry.angle = 3.5;
-                       d.optics.distortion = 25;
-                       d.optics.vignetting = 30;
+                       d.optics().distortion = 25;
+                       d.optics().vignetting = 30;
                    }});
     out.push_back({"red eye", [](DevelopSettings& d) {
                        RedEye e;
@@ -181,7 +181,7 @@ std::vector<Doc> documents() {
                        e.ry = 0.015;
                        e.pupil_size = 50;
                        e.darken = 60;
-                       d.red_eye.push_back(e);
+                       d.red_eye().push_back(e);
                    }});
     out.push_back({"dehaze in a window", [](DevelopSettings& d) { d.effects.dehaze = 40; }, pipeline::PixelWindow{200, 120, 400, 300}});
     out.push_back({"masks of every kind", every_mask_kind});
@@ -192,7 +192,7 @@ std::vector<Doc> documents() {
                        s.size = 0.03;
                        s.source_offset = geom::Point{0.1, 0.05};
                        d.spots.push_back(s);
-                       d.optics.defringe_purple_amount = 8;
+                       d.optics().defringe_purple_amount = 8;
                    }});
     return out;
 }

@@ -46,14 +46,14 @@ ColorOps ColorOps::make(const ds::DevelopSettings& doc) {
     ColorOps ops;
     ops.bw = ds::renders_black_and_white(doc.treatment, doc.profile.id);
     if (ops.bw) {
-        for (std::size_t i = 0; i < BAND_COUNT; ++i) ops.bw_mix[i] = f(doc.bw_mix.band(i) / 100.0);
+        for (std::size_t i = 0; i < BAND_COUNT; ++i) ops.bw_mix[i] = f(doc.bw_mix().band(i) / 100.0);
     } else {
-        const std::size_t n = std::min(doc.point_colors.size(), MAX_POINTS);
+        const std::size_t n = std::min(doc.point_colors().size(), MAX_POINTS);
         for (std::size_t i = 0; i < n; ++i) {
-            if (!doc.point_colors[i].is_neutral()) ops.points.push_back(PointK::make(doc.point_colors[i]));
+            if (!doc.point_colors()[i].is_neutral()) ops.points.push_back(PointK::make(doc.point_colors()[i]));
         }
     }
-    const ds::ColorGrading& g = doc.grading;
+    const ds::ColorGrading& g = doc.grading();
     ops.grading = !g.is_neutral();
     if (ops.grading) {
         ops.wheels = {wheel_k(g.shadows), wheel_k(g.midtones), wheel_k(g.highlights), wheel_k(g.global)};
@@ -61,7 +61,7 @@ ColorOps ColorOps::make(const ds::DevelopSettings& doc) {
         ops.balance = f(g.balance / 100.0);
     }
     for (std::size_t i = 0; i < BAND_COUNT; ++i) {
-        const ds::Hsl& band = doc.mixer.band(i);
+        const ds::Hsl& band = doc.mixer().band(i);
         ops.mix_hue[i] = f(band.hue / 100.0 * ds::Hsl::MAX_HUE_TURN_RAD);
         ops.mix_sat[i] = f(band.sat / 100.0);
         ops.mix_lum[i] = f(band.lum / 100.0 * 0.18);
@@ -69,7 +69,7 @@ ColorOps ColorOps::make(const ds::DevelopSettings& doc) {
     ops.vibrance = f(doc.color.vibrance / 100.0);
     ops.saturation = f(doc.color.saturation / 100.0);
     ops.skin_hue = oklch_hue_of_srgb_hue(ds::ColorAdj::VIBRANCE_PROTECTED_HUE_DEG);
-    ops.mixer = !doc.mixer.is_neutral();
+    ops.mixer = !doc.mixer().is_neutral();
     return ops;
 }
 

@@ -54,10 +54,10 @@ const ds::Mask* Overlay::mask(const ds::DevelopSettings& settings) const {
 
 ds::SettingsHandle adjust_settings(const Overlay& overlay, const ds::SettingsHandle& settings) {
     const auto* range = std::get_if<PointColorRange>(&overlay.kind);
-    if (!range || range->index >= settings->point_colors.size()) return settings;
-    if (settings->point_colors[range->index].is_neutral()) return settings;
+    if (!range || range->index >= settings->point_colors().size()) return settings;
+    if (settings->point_colors()[range->index].is_neutral()) return settings;
     auto copy = std::make_shared<ds::DevelopSettings>(*settings);
-    ds::PointColor& p = copy->point_colors[range->index];
+    ds::PointColor& p = copy->point_colors()[range->index];
     p.hue_shift = p.sat_shift = p.lum_shift = p.variance = 0.0;
     return copy;
 }

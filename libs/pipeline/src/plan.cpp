@@ -178,8 +178,8 @@ Plan plan(const raster::RgbImage& source, const SourceInfo& info, const Settings
     p.sample_key = KeyHasher().text(geometry::debug_text(frame)).u64(p.render_width).u64(p.render_height).finish();
 
     const color::TempTint wb = local::effective_wb(info, *s);
-    if (!s->red_eye.empty()) {
-        p.eyes = redeye::resolve(s->red_eye, source, s->orientation, frame,
+    if (!s->red_eye().empty()) {
+        p.eyes = redeye::resolve(s->red_eye(), source, s->orientation, frame,
                                  frame.norm_to_out(static_cast<double>(p.render_width),
                                                    static_cast<double>(p.render_height)),
                                  p.scale);
@@ -193,7 +193,7 @@ Plan plan(const raster::RgbImage& source, const SourceInfo& info, const Settings
                        .f64(info.as_shot_tint)
                        .text(develop::settings::debug_text(s->spots))
                        .text(eyes_text(p.eyes))
-                       .text(develop::settings::debug_text(s->optics))
+                       .text(develop::settings::debug_text(s->optics()))
                        .u64(local_tone ? 1 : 0)
                        .u64(long_side)
                        .finish();

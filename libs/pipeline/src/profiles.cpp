@@ -43,32 +43,32 @@ constexpr Look LOOKS[] = {
     {"bn.bw.soft", true,
      [](Doc& d, double k) {
          off(d.light.contrast, -14, k);
-         off(d.bw_mix.orange, 12, k);
+         off(d.bw_mix().orange, 12, k);
          fade(d.curve.master, 0.06, 0.97, k);
      }},
     {"bn.portrait", false,
      [](Doc& d, double k) {
          off(d.light.contrast, -6, k);
-         off(d.mixer.orange.sat, -8, k);
-         off(d.mixer.orange.lum, 6, k);
-         off(d.mixer.red.sat, -5, k);
+         off(d.mixer().orange.sat, -8, k);
+         off(d.mixer().orange.lum, 6, k);
+         off(d.mixer().red.sat, -5, k);
          off(d.effects.texture, -6, k);
      }},
     {"bn.bw.sepia", true,
      [](Doc& d, double k) {
          off(d.light.contrast, 6, k);
          fade(d.curve.master, 0.04, 0.98, k);
-         wheel(d.grading.shadows, 28, 18, 0, k);
-         wheel(d.grading.highlights, 45, 14, 0, k);
+         wheel(d.grading().shadows, 28, 18, 0, k);
+         wheel(d.grading().highlights, 45, 14, 0, k);
      }},
     {"bn.landscape", false,
      [](Doc& d, double k) {
          off(d.light.contrast, 10, k);
          off(d.color.vibrance, 10, k);
-         off(d.mixer.green.sat, 14, k);
-         off(d.mixer.aqua.sat, 10, k);
-         off(d.mixer.blue.sat, 14, k);
-         off(d.mixer.blue.lum, -6, k);
+         off(d.mixer().green.sat, 14, k);
+         off(d.mixer().aqua.sat, 10, k);
+         off(d.mixer().blue.sat, 14, k);
+         off(d.mixer().blue.lum, -6, k);
          off(d.effects.clarity, 6, k);
      }},
     {"bn.bw.mono-rich", true,
@@ -76,36 +76,36 @@ constexpr Look LOOKS[] = {
          off(d.light.contrast, 18, k);
          off(d.curve.lights, 6, k);
          off(d.curve.darks, -8, k);
-         off(d.bw_mix.red, 8, k);
-         off(d.bw_mix.orange, 10, k);
-         off(d.bw_mix.blue, -12, k);
+         off(d.bw_mix().red, 8, k);
+         off(d.bw_mix().orange, 10, k);
+         off(d.bw_mix().blue, -12, k);
      }},
     {"bn.bw.red-filter", true,
      [](Doc& d, double k) {
          off(d.light.contrast, 12, k);
-         off(d.bw_mix.red, 40, k);
-         off(d.bw_mix.orange, 30, k);
-         off(d.bw_mix.yellow, 10, k);
-         off(d.bw_mix.green, -20, k);
-         off(d.bw_mix.aqua, -30, k);
-         off(d.bw_mix.blue, -45, k);
+         off(d.bw_mix().red, 40, k);
+         off(d.bw_mix().orange, 30, k);
+         off(d.bw_mix().yellow, 10, k);
+         off(d.bw_mix().green, -20, k);
+         off(d.bw_mix().aqua, -30, k);
+         off(d.bw_mix().blue, -45, k);
      }},
     {"bn.film.cool-fade", false,
      [](Doc& d, double k) {
          off(d.light.contrast, -8, k);
          off(d.color.saturation, -10, k);
          fade(d.curve.master, 0.07, 0.95, k);
-         wheel(d.grading.shadows, 210, 16, 0, k);
-         wheel(d.grading.highlights, 190, 6, 0, k);
+         wheel(d.grading().shadows, 210, 16, 0, k);
+         wheel(d.grading().highlights, 190, 6, 0, k);
      }},
     {"bn.cine.neon-dusk", false,
      [](Doc& d, double k) {
          off(d.light.contrast, 10, k);
          off(d.color.vibrance, 18, k);
-         off(d.mixer.magenta.sat, 12, k);
-         off(d.mixer.purple.sat, 12, k);
-         wheel(d.grading.shadows, 265, 22, 0, k);
-         wheel(d.grading.highlights, 330, 14, 0, k);
+         off(d.mixer().magenta.sat, 12, k);
+         off(d.mixer().purple.sat, 12, k);
+         wheel(d.grading().shadows, 265, 22, 0, k);
+         wheel(d.grading().highlights, 330, 14, 0, k);
      }},
     {"bn.muted.bleached", false,
      [](Doc& d, double k) {
@@ -118,37 +118,37 @@ constexpr Look LOOKS[] = {
      [](Doc& d, double k) {
          off(d.light.contrast, 6, k);
          off(d.color.saturation, -4, k);
-         off(d.mixer.orange.lum, 4, k);
+         off(d.mixer().orange.lum, 4, k);
          fade(d.curve.master, 0.04, 0.97, k);
-         wheel(d.grading.highlights, 40, 18, 0, k);
-         wheel(d.grading.shadows, 25, 8, 0, k);
+         wheel(d.grading().highlights, 40, 18, 0, k);
+         wheel(d.grading().shadows, 25, 8, 0, k);
      }},
     {"bn.cine.teal-amber", false,
      [](Doc& d, double k) {
          off(d.light.contrast, 10, k);
-         off(d.mixer.orange.sat, 6, k);
-         off(d.mixer.green.hue, 20, k);
-         off(d.mixer.green.sat, -20, k);
-         off(d.mixer.blue.hue, -8, k);
-         wheel(d.grading.shadows, 195, 30, 0, k);
-         wheel(d.grading.highlights, 38, 24, 0, k);
+         off(d.mixer().orange.sat, 6, k);
+         off(d.mixer().green.hue, 20, k);
+         off(d.mixer().green.sat, -20, k);
+         off(d.mixer().blue.hue, -8, k);
+         wheel(d.grading().shadows, 195, 30, 0, k);
+         wheel(d.grading().highlights, 38, 24, 0, k);
      }},
     {"bn.cine.night-blue", false,
      [](Doc& d, double k) {
          off(d.color.saturation, -12, k);
          off(d.light.contrast, 12, k);
          off(d.curve.darks, -8, k);
-         wheel(d.grading.shadows, 220, 28, -4, k);
-         wheel(d.grading.midtones, 215, 10, 0, k);
+         wheel(d.grading().shadows, 220, 28, -4, k);
+         wheel(d.grading().midtones, 215, 10, 0, k);
      }},
     {"bn.film.golden-hour", false,
      [](Doc& d, double k) {
          off(d.color.vibrance, 10, k);
          off(d.curve.highlights, -8, k);
-         off(d.mixer.orange.sat, 8, k);
-         off(d.mixer.yellow.hue, -6, k);
-         wheel(d.grading.global, 45, 10, 0, k);
-         wheel(d.grading.highlights, 35, 20, 0, k);
+         off(d.mixer().orange.sat, 8, k);
+         off(d.mixer().yellow.hue, -6, k);
+         wheel(d.grading().global, 45, 10, 0, k);
+         wheel(d.grading().highlights, 35, 20, 0, k);
      }},
     {"bn.film.faded-slide", false,
      [](Doc& d, double k) {
@@ -163,10 +163,10 @@ constexpr Look LOOKS[] = {
      [](Doc& d, double k) {
          off(d.light.contrast, 8, k);
          off(d.curve.lights, 6, k);
-         off(d.mixer.blue.sat, -25, k);
-         off(d.mixer.aqua.sat, -20, k);
-         wheel(d.grading.global, 32, 16, 0, k);
-         wheel(d.grading.highlights, 48, 12, 0, k);
+         off(d.mixer().blue.sat, -25, k);
+         off(d.mixer().aqua.sat, -20, k);
+         wheel(d.grading().global, 32, 16, 0, k);
+         wheel(d.grading().highlights, 48, 12, 0, k);
      }},
     {"bn.muted.matte-soft", false,
      [](Doc& d, double k) {
@@ -181,17 +181,17 @@ constexpr Look LOOKS[] = {
          off(d.color.vibrance, 12, k);
          off(d.color.saturation, -20, k);
          fade(d.curve.master, 0.1, 1, k);
-         wheel(d.grading.highlights, 330, 6, 0, k);
-         wheel(d.grading.shadows, 200, 6, 0, k);
+         wheel(d.grading().highlights, 330, 6, 0, k);
+         wheel(d.grading().shadows, 200, 6, 0, k);
      }},
     {"bn.muted.quiet-green", false,
      [](Doc& d, double k) {
          off(d.light.contrast, -4, k);
          off(d.color.saturation, -8, k);
-         off(d.mixer.green.hue, -10, k);
-         off(d.mixer.green.sat, -30, k);
-         off(d.mixer.yellow.sat, -18, k);
-         off(d.mixer.aqua.sat, -15, k);
+         off(d.mixer().green.hue, -10, k);
+         off(d.mixer().green.sat, -30, k);
+         off(d.mixer().yellow.sat, -18, k);
+         off(d.mixer().aqua.sat, -15, k);
          fade(d.curve.master, 0.04, 1, k);
      }},
 };

@@ -275,7 +275,7 @@ std::optional<Rendered> render_stages(bool cached, const RgbImage& image, const 
     if (p.inner) picture = std::move(picture).into_crop(p.inner->x, p.inner->y, p.inner->width, p.inner->height);
 
     // 14. HDR range overlay.
-    if (std::holds_alternative<visualize::HdrRange>(request.overlay.kind) && effective && effective->hdr.enabled) {
+    if (std::holds_alternative<visualize::HdrRange>(request.overlay.kind) && effective && effective->hdr().enabled) {
         if (!draw_hdr_range(picture, image, source, effective, request, cancel)) return std::nullopt;
         watch.lap("visualize hdr");
     }
@@ -357,7 +357,7 @@ SettingsHandle settings_for(const SettingsHandle& settings, const RenderRequest&
 
 std::optional<Histogram> hdr_histogram(const RgbImage& image, const SourceInfo& source, const SettingsHandle& settings,
                                        const RenderRequest& request) {
-    if (!settings || !settings->hdr.enabled || request.kind != OutputKind::Rgba8 || request.window || request.proof ||
+    if (!settings || !settings->hdr().enabled || request.kind != OutputKind::Rgba8 || request.window || request.proof ||
         !request.exact)
         return std::nullopt;
     RenderRequest r;
@@ -381,7 +381,7 @@ std::optional<Histogram> hdr_histogram(const RgbImage& image, const SourceInfo& 
 }
 
 bool lin_needs_cpu(const DevelopSettings& settings, const SourceInfo& source) {
-    const bool defringe = settings.section_enabled("optics") && settings.optics.defringes();
+    const bool defringe = settings.section_enabled("optics") && settings.optics().defringes();
     return defringe || !settings.spots.empty() || local_tone_applies(settings, source);
 }
 

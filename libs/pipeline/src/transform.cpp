@@ -34,7 +34,7 @@ Homography recentre(const Homography& h) {
 }
 
 Homography manual(const develop::settings::DevelopSettings& settings) {
-    const Geometry& g = settings.geometry;
+    const Geometry& g = settings.geometry();
     Homography m;
     if (g.vertical != 0 || g.horizontal != 0) {
         const double beta = g.horizontal / 100.0 * Geometry::MAX_TILT_RAD;

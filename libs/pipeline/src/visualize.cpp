@@ -112,7 +112,7 @@ std::optional<raster::Plane> union_of(std::span<const raster::Plane> alphas, con
 void apply(raster::Rgba8Image& picture, const Overlay& overlay, const Plan& plan, const raster::Plane* alpha,
            std::span<const raster::Plane> alphas) {
     if (const auto* o = std::get_if<PointColorRange>(&overlay.kind)) {
-        const auto& points = plan.settings->point_colors;
+        const auto& points = plan.settings->point_colors();
         if (o->index < points.size()) draw_point_range(picture, colorops::PointK::make(points[o->index]));
     } else if (const auto* o = std::get_if<Spots>(&overlay.kind)) {
         draw_spots(picture, o->amount, plan.scale);

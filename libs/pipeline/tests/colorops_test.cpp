@@ -112,22 +112,22 @@ std::vector<ControlCase> control_cases() {
              EXPECT_GE(b.c, a.c - 2e-5);
              if (a.c > 0.221) EXPECT_NEAR(b.c, a.c, 2e-5);
          }},
-        {"red_mixer_band_leaves_hues_two_bands_away", [](ds::DevelopSettings& d) { d.mixer.red = {60, 50, -40}; },
+        {"red_mixer_band_leaves_hues_two_bands_away", [](ds::DevelopSettings& d) { d.mixer().red = {60, 50, -40}; },
          [band_of](const Px& in, const Px& out) {
              const Lch a = lch(in);
              const Bands w = band_of(a.h);
              // Red shares hues only with magenta and orange, its neighbours.
              if (w[0] == 0.0f && w[7] == 0.0f && w[1] == 0.0f) expect_same_colour(in, out);
          }},
-        {"green_mixer_band_leaves_hues_two_bands_away", [](ds::DevelopSettings& d) { d.mixer.green = {-70, -60, 30}; },
+        {"green_mixer_band_leaves_hues_two_bands_away", [](ds::DevelopSettings& d) { d.mixer().green = {-70, -60, 30}; },
          [band_of](const Px& in, const Px& out) {
              const Bands w = band_of(lch(in).h);
              if (w[2] == 0.0f && w[3] == 0.0f && w[4] == 0.0f) expect_same_colour(in, out);
          }},
         {"black_and_white_gives_chroma_zero", [](ds::DevelopSettings& d) {
              d.treatment = ds::Treatment::Bw;
-             d.bw_mix.red = 50;
-             d.bw_mix.blue = -40;
+             d.bw_mix().red = 50;
+             d.bw_mix().blue = -40;
          },
          [](const Px&, const Px& out) { EXPECT_LT(lch(out).c, 2e-5); }},
         {"mono_profile_gives_chroma_zero", [](ds::DevelopSettings& d) { d.profile.id = "bn.mono"; },
@@ -135,13 +135,13 @@ std::vector<ControlCase> control_cases() {
         {"bw_look_gives_chroma_zero", [](ds::DevelopSettings& d) { d.profile.id = "bn.bw.anything"; },
          [](const Px&, const Px& out) { EXPECT_LT(lch(out).c, 2e-5); }},
         {"grading_hue_alone_does_nothing", [](ds::DevelopSettings& d) {
-             d.grading.shadows.hue = 120;
-             d.grading.global.hue = 300;
-             d.grading.balance = 60;
-             d.grading.blending = 10;
+             d.grading().shadows.hue = 120;
+             d.grading().global.hue = 300;
+             d.grading().balance = 60;
+             d.grading().blending = 10;
          },
          [](const Px& in, const Px& out) { EXPECT_EQ(out, in); }},
-        {"global_wheel_lum_moves_lightness_only", [](ds::DevelopSettings& d) { d.grading.global.lum = 50; },
+        {"global_wheel_lum_moves_lightness_only", [](ds::DevelopSettings& d) { d.grading().global.lum = 50; },
          [](const Px& in, const Px& out) {
              const Lch a = lch(in), b = lch(out);
              EXPECT_NEAR(b.l, a.l + 0.06, 2e-5);
@@ -162,12 +162,12 @@ TEST(ColorOps, EachControlChangesOnlyWhatItNames) {
 TEST(ColorOps, BlackAndWhiteIgnoresActivePointColours) {
     const auto bw = [](ds::DevelopSettings& d) {
         d.treatment = ds::Treatment::Bw;
-        d.bw_mix.orange = 30;
+        d.bw_mix().orange = 30;
     };
     const ColorOps plain = ops_of(bw);
     const ColorOps with_points = ops_of([&](ds::DevelopSettings& d) {
         bw(d);
-        d.point_colors = {active_point(30), active_point(200)};
+        d.point_colors() = {active_point(30), active_point(200)};
     });
     EXPECT_TRUE(with_points.points.empty());
     for (const Px& p : colours(500)) EXPECT_EQ(with_points.apply(p, 0, 0), plain.apply(p, 0, 0));
@@ -175,16 +175,16 @@ TEST(ColorOps, BlackAndWhiteIgnoresActivePointColours) {
 
 TEST(ColorOps, OnlyTheFirstEightPointColoursAreLookedAt) {
     const ColorOps ops = ops_of([](ds::DevelopSettings& d) {
-        d.point_colors.assign(8, ds::PointColor{});
-        d.point_colors.push_back(active_point(30));
-        d.point_colors.push_back(active_point(200));
+        d.point_colors().assign(8, ds::PointColor{});
+        d.point_colors().push_back(active_point(30));
+        d.point_colors().push_back(active_point(200));
     });
     EXPECT_TRUE(ops.points.empty());
     for (const Px& p : colours(200)) EXPECT_EQ(ops.apply(p, 0, 0), p);
 }
 
 TEST(ColorOps, PointColourMovesColoursNearItsSampleOnly) {
-    const ColorOps ops = ops_of([](ds::DevelopSettings& d) { d.point_colors = {active_point(150)}; });
+    const ColorOps ops = ops_of([](ds::DevelopSettings& d) { d.point_colors() = {active_point(150)}; });
     ASSERT_EQ(ops.points.size(), 1u);
     const PointK& k = ops.points[0];
     int moved = 0;
@@ -226,8 +226,8 @@ TEST(ColorOps, GreyPixelsStayGrey) {
         [](ds::DevelopSettings& d) { d.color = {80, 60}; },
         [](ds::DevelopSettings& d) {
             d.color = {-50, 30};
-            d.mixer.red = {100, 100, 100};
-            d.mixer.blue = {-100, 50, -100};
+            d.mixer().red = {100, 100, 100};
+            d.mixer().blue = {-100, 50, -100};
         }};
     for (const auto& edit : edits) {
         const ColorOps ops = ops_of(edit);
@@ -280,15 +280,15 @@ TEST(ColorOps, ApplyManyEqualsApply) {
         [](ds::DevelopSettings& d) { d.color = {-60, 0}; },
         [](ds::DevelopSettings& d) { d.color.saturation = -100; },
         [](ds::DevelopSettings& d) {
-            d.grading.shadows = {210, 40, -10};
-            d.grading.highlights = {40, 30, 10};
-            d.grading.balance = -30;
+            d.grading().shadows = {210, 40, -10};
+            d.grading().highlights = {40, 30, 10};
+            d.grading().balance = -30;
         },
         [](ds::DevelopSettings& d) {
             d.color = {20, 10};
-            d.mixer.orange = {20, -30, 10};
+            d.mixer().orange = {20, -30, 10};
         },
-        [](ds::DevelopSettings& d) { d.point_colors = {active_point(40)}; },
+        [](ds::DevelopSettings& d) { d.point_colors() = {active_point(40)}; },
         [](ds::DevelopSettings& d) { d.treatment = ds::Treatment::Bw; },
     };
     for (std::size_t e = 0; e < edits.size(); ++e) {

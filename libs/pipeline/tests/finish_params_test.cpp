@@ -85,8 +85,8 @@ TEST(FinishParams, OutputSpaces) {
 TEST(FinishParams, EffectsGrainAndVignette) {
     ds::DevelopSettings d;
     d.effects = {20, -30, 40};
-    d.grain.amount = 50;
-    d.grain.seed = 77;
+    d.grain().amount = 50;
+    d.grain().seed = 77;
     FinishParams p = make(d, 200);
     EXPECT_FLOAT_EQ(p.tex, 0.2f);
     EXPECT_FLOAT_EQ(p.clar, -0.3f);
@@ -98,8 +98,8 @@ TEST(FinishParams, EffectsGrainAndVignette) {
     EXPECT_EQ(p.grain_seed, 77u);
     EXPECT_FLOAT_EQ(make(d, 4000).grain_sc, 4.8f);
 
-    d.vignette.amount = -40;
-    d.vignette.roundness = -100;
+    d.vignette().amount = -40;
+    d.vignette().roundness = -100;
     p = make(d);
     EXPECT_EQ(p.vig_power, 8.0f);
     EXPECT_EQ(p.vig_aspect_mix, 0.0f);
@@ -107,8 +107,8 @@ TEST(FinishParams, EffectsGrainAndVignette) {
     EXPECT_FLOAT_EQ(p.vig_start, 0.95f * 0.5f + 0.15f);
     EXPECT_FLOAT_EQ(p.vig_width, 1.1f * 0.5f + 0.05f);
     EXPECT_EQ(p.vig_style, 0u);
-    d.vignette.roundness = 100;
-    d.vignette.style = ds::VignetteStyle::PaintOverlay;
+    d.vignette().roundness = 100;
+    d.vignette().style = ds::VignetteStyle::PaintOverlay;
     p = make(d);
     EXPECT_EQ(p.vig_power, 2.0f);
     EXPECT_EQ(p.vig_aspect_mix, 1.0f);
@@ -132,8 +132,8 @@ TEST(FinishParams, ExposureDetailAndCalibration) {
     d.detail.sharpen_masking = 20;
     d.detail.sharpen_detail = 150;  // held to 100
     d.curve.refine_saturation = -5;
-    d.calibration.shadows_tint = 12;
-    d.calibration.red_hue = 30;
+    d.calibration().shadows_tint = 12;
+    d.calibration().red_hue = 30;
     FinishParams p = make(d);
     EXPECT_EQ(p.ev, 1.5f);
     EXPECT_EQ(p.gain, std::exp2(1.5f));

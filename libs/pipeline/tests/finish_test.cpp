@@ -225,7 +225,7 @@ FinishParams params(const ds::DevelopSettings& d, const Prepared& pr, OutputSpac
 TEST(FinishOutput, Warnings) {
     const Prepared pr = prepared(RgbImage::filled(4, 4, Rgb{0.2f, 0.2f, 0.2f}));
     ds::DevelopSettings d;
-    d.grain.amount = 80;
+    d.grain().amount = 80;
     d.curve.lights = 50;
     const Vec3 out_of_srgb{0.05f, 0.6f, 0.05f};  // a Rec. 2020 green sRGB cannot show
     const Vec3 in_srgb{0.3f, 0.25f, 0.2f};
@@ -265,11 +265,11 @@ TEST(FinishOutput, Warnings) {
 TEST(FinishOutput, VignetteStyles) {
     const Prepared pr = prepared(RgbImage::filled(100, 100, Rgb{0.2f, 0.2f, 0.2f}));
     ds::DevelopSettings d;
-    d.vignette.amount = -100;
-    d.vignette.midpoint = 0;
-    d.vignette.feather = 0;
-    d.vignette.highlights = 100;
-    d.vignette.style = ds::VignetteStyle::HighlightPriority;
+    d.vignette().amount = -100;
+    d.vignette().midpoint = 0;
+    d.vignette().feather = 0;
+    d.vignette().highlights = 100;
+    d.vignette().style = ds::VignetteStyle::HighlightPriority;
     FinishParams p = params(d, pr);
     const auto bytes = [&](const FinishParams& q, std::size_t x, std::size_t y, Vec3 d0) {
         const Vec3 e = detail::kernel_for(q, pr, false).output(x, y, d0);
@@ -281,15 +281,15 @@ TEST(FinishOutput, VignetteStyles) {
     EXPECT_EQ(bytes(p, 0, 0, {0.3f, 0.3f, 0.3f}), (B{0, 0, 0}));
     // At the centre it is off.
     EXPECT_EQ(bytes(p, 50, 50, {0.3f, 0.3f, 0.3f}), bytes(params(ds::DevelopSettings{}, pr), 50, 50, {0.3f, 0.3f, 0.3f}));
-    d.vignette.style = ds::VignetteStyle::ColorPriority;
+    d.vignette().style = ds::VignetteStyle::ColorPriority;
     EXPECT_EQ(bytes(params(d, pr), 0, 0, {1, 1, 1}), (B{0, 0, 0}));
-    d.vignette.style = ds::VignetteStyle::PaintOverlay;
+    d.vignette().style = ds::VignetteStyle::PaintOverlay;
     EXPECT_EQ(bytes(params(d, pr), 0, 0, {1, 1, 1}), (B{0, 0, 0}));
 
     // Lightening in HDR leaves channels above white alone.
-    d.vignette.amount = 100;
-    d.hdr.enabled = true;
-    d.hdr.max_ev = 2;
+    d.vignette().amount = 100;
+    d.hdr().enabled = true;
+    d.hdr().max_ev = 2;
     p = params(d, pr, OutputSpace::Rec2020);
     ASSERT_EQ(p.peak, 4.0f);
     p.out_m = color::Mat3::identity().to_f32();
@@ -313,10 +313,10 @@ TEST(FinishOutput, AdobeRgbCurve) {
 
 TEST(Finish, GrainIsFixedToThePhoto) {
     ds::DevelopSettings d;
-    d.grain.amount = 60;
-    d.grain.size = 100;
-    d.grain.roughness = 70;
-    d.grain.seed = 9;
+    d.grain().amount = 60;
+    d.grain().size = 100;
+    d.grain().roughness = 70;
+    d.grain().seed = 9;
     // Cells of 0.9 and 2.7 output pixels: both above the 0.6-pixel minimum.
     const Prepared small = prepared(RgbImage::filled(300, 200, Rgb{0.18f, 0.18f, 0.18f}));
     const Prepared large = prepared(RgbImage::filled(900, 600, Rgb{0.18f, 0.18f, 0.18f}));
@@ -330,14 +330,14 @@ TEST(Finish, GrainIsFixedToThePhoto) {
             differs += std::fabs(va - a[0]) > 1e-4f;
         }
     EXPECT_GT(differs, 50u);  // there is a pattern
-    d.grain.seed = 10;
+    d.grain().seed = 10;
     EXPECT_NE(floats(small, d, OutputKind::DeepFloat, OutputSpace::Srgb, 600, 400), a);
 }
 
 TEST(Finish, DeepKindsAndEmptyImages) {
     ds::DevelopSettings d;
-    d.hdr.enabled = true;
-    d.hdr.max_ev = 2;
+    d.hdr().enabled = true;
+    d.hdr().max_ev = 2;
     const Prepared bright = prepared(RgbImage::from_fn(16, 8, [](std::size_t x, std::size_t) {
         return Rgb{0.05f * static_cast<float>(x * x), 0.04f * static_cast<float>(x * x), 0.03f * static_cast<float>(x)};
     }));
@@ -413,14 +413,14 @@ RandomRender random_render(unsigned seed) {
     d.light.exposure = around(-1.0f, 1.0f);
     for (double* v : {&d.light.contrast, &d.light.highlights, &d.light.shadows, &d.light.whites, &d.light.blacks,
                       &d.effects.clarity, &d.effects.texture, &d.effects.dehaze, &d.color.vibrance, &d.color.saturation,
-                      &d.calibration.shadows_tint})
+                      &d.calibration().shadows_tint})
         *v = slider();
     d.detail.sharpen_amount = around(0.0f, 150.0f);
     d.detail.sharpen_masking = seed % 2 ? 0.0 : around(0.0f, 100.0f);
-    d.grading.shadows = {around(0.0f, 360.0f), around(0.0f, 60.0f), 0};
+    d.grading().shadows = {around(0.0f, 360.0f), around(0.0f, 60.0f), 0};
     d.curve.lights = slider() / 4;
-    d.vignette.amount = seed % 2 ? slider() : 0.0;
-    d.grain.amount = seed % 3 ? 0.0 : 40.0;
+    d.vignette().amount = seed % 2 ? slider() : 0.0;
+    d.grain().amount = seed % 3 ? 0.0 : 40.0;
     return r;
 }
 
@@ -507,7 +507,7 @@ TEST(FinishLanes, EveryWidthGivesTheSameBits) {
             RandomRender r = random_render(seed);
             if (!c.curves) {
                 r.d.curve = {};
-                r.d.grain.amount = 0;
+                r.d.grain().amount = 0;
             }
             const FinishParams p = params(r.d, r.pr, c.space);
             const auto k = detail::kernel_for(p, r.pr, c.exact);
@@ -560,7 +560,7 @@ TEST(FinishBytes, DisplayRowsEqualTheirCurveValuesRounded) {
         SCOPED_TRACE(seed);
         RandomRender r = random_render(seed);
         r.d.curve = {};
-        r.d.grain.amount = 0;
+        r.d.grain().amount = 0;
         const FinishParams p = params(r.d, r.pr);
         const auto k = detail::kernel_for(p, r.pr, false);
         ASSERT_TRUE(k.bytes8);

@@ -63,14 +63,14 @@ TEST(Frame, OpticsSettingsFillTheWarp) {
     const auto lens = zorva_test::random_lens(rng);
     DevelopSettings s;
     s.orientation = Orientation::Rotate270;
-    s.optics.distortion = 50;
-    s.optics.vignetting = -40;
-    s.optics.vignetting_midpoint = 100;
-    s.optics.ca_red = 20;
-    s.optics.ca_blue = -10;
-    s.optics.lens_profile = true;
-    s.optics.profile_distortion = 250;
-    s.optics.profile_vignetting = 50;
+    s.optics().distortion = 50;
+    s.optics().vignetting = -40;
+    s.optics().vignetting_midpoint = 100;
+    s.optics().ca_red = 20;
+    s.optics().ca_blue = -10;
+    s.optics().lens_profile = true;
+    s.optics().profile_distortion = 250;
+    s.optics().profile_vignetting = 50;
     const Frame f = Frame::with_lens(4000, 3000, s, true, lens);
     ASSERT_TRUE(f.warp);
     EXPECT_EQ(f.warp->w, 3000);
@@ -86,32 +86,32 @@ TEST(Frame, OpticsSettingsFillTheWarp) {
     EXPECT_EQ(f.warp->lens, optics::reorient_lens(lens, Orientation::Rotate270, 4000, 3000));
 
     // Without the profile switch the lens is not kept; with the section off nothing is.
-    s.optics.lens_profile = false;
+    s.optics().lens_profile = false;
     EXPECT_FALSE(Frame::with_lens(4000, 3000, s, true, lens).warp->lens);
-    s.optics.lens_profile = true;
-    s.disabled_sections = {"optics"};
+    s.optics().lens_profile = true;
+    s.disabled_sections() = {"optics"};
     EXPECT_FALSE(Frame::with_lens(4000, 3000, s, true, lens).warp);
 }
 
 TEST(Frame, PerspectiveIsManualTimesUprightAndFallsBackWhenSingular) {
     DevelopSettings s;
-    s.geometry.rotate = 5;
-    s.geometry.upright = Upright::Auto;
-    s.geometry.upright_transform = zorva::geom::homography::Homography{{1, 0, 0.1, 0, 1, 0, 0, 0, 1}};
+    s.geometry().rotate = 5;
+    s.geometry().upright = Upright::Auto;
+    s.geometry().upright_transform = zorva::geom::homography::Homography{{1, 0, 0.1, 0, 1, 0, 0, 0, 1}};
     const Frame f = Frame::with_lens(400, 300, s, false, std::nullopt);
     ASSERT_TRUE(f.warp);
-    const auto want = transform::manual(s).mul(*s.geometry.upright_transform);
+    const auto want = transform::manual(s).mul(*s.geometry().upright_transform);
     EXPECT_EQ(f.warp->persp, want);
     EXPECT_EQ(f.warp->persp_inv, *want.inverse());
     // A normalised point through the perspective and back.
     const Point p{0.3, 0.8};
     expect_point(f.transformed_to_corrected(f.corrected_to_transformed(p)), p, 1e-12);
 
-    s.geometry.upright_transform = zorva::geom::homography::Homography{{0, 0, 0, 0, 0, 0, 0, 0, 0}};
-    s.geometry.rotate = 0;
+    s.geometry().upright_transform = zorva::geom::homography::Homography{{0, 0, 0, 0, 0, 0, 0, 0, 0}};
+    s.geometry().rotate = 0;
     EXPECT_FALSE(Frame::with_lens(400, 300, s, false, std::nullopt).warp);
-    s.geometry.upright_transform = zorva::geom::homography::Homography{{1, 0, 0.1, 0, 1, 0, 0, 0, 1}};
-    s.disabled_sections = {"geometry"};
+    s.geometry().upright_transform = zorva::geom::homography::Homography{{1, 0, 0.1, 0, 1, 0, 0, 0, 1}};
+    s.disabled_sections() = {"geometry"};
     EXPECT_FALSE(Frame::with_lens(400, 300, s, false, std::nullopt).warp);
 }
 
@@ -119,8 +119,8 @@ TEST(Frame, WithoutCropTheWholePictureIsShownButFlipsApply) {
     DevelopSettings s;
     s.crop.geometry = {{0.2, 0.1, 0.7, 0.9}, 12};
     s.crop.flip_h = true;
-    s.geometry.constrain_crop = true;
-    s.geometry.vertical = 40;
+    s.geometry().constrain_crop = true;
+    s.geometry().vertical = 40;
     const Frame f = Frame::with_lens(400, 300, s, false, std::nullopt);
     EXPECT_EQ(f.crop, zorva::geom::crop::CropGeometry{});
     EXPECT_TRUE(f.flip_h);
@@ -178,9 +178,9 @@ TEST(Frame, NormToOutOfADegenerateCropIsTheIdentity) {
 
 TEST(Frame, StrongPerspectiveShrinksTheCropUntilItsBorderMapsInside) {
     DevelopSettings s;
-    s.geometry.constrain_crop = true;
-    s.geometry.vertical = 60;
-    s.geometry.horizontal = -30;
+    s.geometry().constrain_crop = true;
+    s.geometry().vertical = 60;
+    s.geometry().horizontal = -30;
     s.crop.geometry = {{0, 0.05, 0.95, 1}, 3};
     const Frame f = Frame::with_lens(4000, 3000, s, true, std::nullopt);
     ASSERT_TRUE(f.warp);
@@ -203,18 +203,18 @@ TEST(Frame, StrongPerspectiveShrinksTheCropUntilItsBorderMapsInside) {
     EXPECT_FALSE(border_maps_inside(larger));
 
     // Without the switch (and upright off) nothing is constrained; an upright mode constrains.
-    s.geometry.constrain_crop = false;
+    s.geometry().constrain_crop = false;
     EXPECT_EQ(Frame::with_lens(4000, 3000, s, true, std::nullopt).crop, s.crop.geometry);
-    s.geometry.upright = Upright::Level;
+    s.geometry().upright = Upright::Level;
     EXPECT_NE(Frame::with_lens(4000, 3000, s, true, std::nullopt).crop, s.crop.geometry);
 }
 
 TEST(Frame, ConstrainingNeverShrinksBelowTwoPercent) {
     DevelopSettings s;
-    s.geometry.constrain_crop = true;
+    s.geometry().constrain_crop = true;
     // The picture is moved wholly out of the crop.
-    s.geometry.offset_x = 100;
-    s.geometry.scale = 10;
+    s.geometry().offset_x = 100;
+    s.geometry().scale = 10;
     s.crop.geometry.rect = {0.2, 0.2, 0.8, 0.8};
     const Frame f = Frame::with_lens(400, 300, s, true, std::nullopt);
     EXPECT_NEAR(f.crop.rect.x1 - f.crop.rect.x0, 0.6 * 0.02, 1e-12);
@@ -223,17 +223,17 @@ TEST(Frame, ConstrainingNeverShrinksBelowTwoPercent) {
 
 TEST(Frame, VignettingAloneMakesAWarpButNeverConstrains) {
     DevelopSettings s;
-    s.optics.vignetting = 50;
-    s.geometry.constrain_crop = true;
-    s.geometry.upright = Upright::Auto;
+    s.optics().vignetting = 50;
+    s.geometry().constrain_crop = true;
+    s.geometry().upright = Upright::Auto;
     s.crop.geometry.rect = {0, 0, 1, 1};
     const Frame f = Frame::with_lens(400, 300, s, true, std::nullopt);
     ASSERT_TRUE(f.warp);
     EXPECT_EQ(f.crop, s.crop.geometry);
     // An embedded vignette alone likewise.
     DevelopSettings l;
-    l.optics.lens_profile = true;
-    l.geometry.constrain_crop = true;
+    l.optics().lens_profile = true;
+    l.geometry().constrain_crop = true;
     zorva::develop::settings::EmbeddedLens lens;
     lens.vignette = zorva::develop::settings::EmbeddedVignette{{0.5, 0, 0, 0, 0}, {0.5, 0.5}, 0.7};
     const Frame g = Frame::with_lens(400, 300, l, true, lens);
@@ -251,7 +251,7 @@ TEST(FrameFor, AddsTheChromaticAberrationEstimateToAPlainWarp) {
     });
     DevelopSettings s;
     EXPECT_FALSE(frame_for(source, std::nullopt, s, true).warp);
-    s.optics.remove_ca = true;
+    s.optics().remove_ca = true;
     const auto ca = optics::estimate_lateral_ca(source);
     ASSERT_NE(ca.red, 0.0);
     const Frame f = frame_for(source, std::nullopt, s, true);
@@ -260,16 +260,16 @@ TEST(FrameFor, AddsTheChromaticAberrationEstimateToAPlainWarp) {
     EXPECT_EQ(f.warp->ca[2], ca.blue);
     EXPECT_EQ(f.warp->persp, zorva::geom::homography::Homography{});
     // Added to the manual offsets.
-    s.optics.ca_red = 10;
+    s.optics().ca_red = 10;
     const Frame g = frame_for(source, std::nullopt, s, true);
     EXPECT_EQ(g.warp->ca[0], 0.003 * 10 / 100.0 + ca.red);
-    s.disabled_sections = {"optics"};
+    s.disabled_sections() = {"optics"};
     EXPECT_FALSE(frame_for(source, std::nullopt, s, true).warp);
 }
 
 TEST(Frame, DebugTextNamesTheFields) {
     DevelopSettings s;
-    s.optics.vignetting = 10;
+    s.optics().vignetting = 10;
     const std::string text = debug_text(Frame::with_lens(40, 30, s, true, std::nullopt));
     EXPECT_EQ(text.rfind("Frame { src_w: 40, src_h: 30, orient: Normal", 0), 0u) << text;
     EXPECT_NE(text.find("warp: Warp {"), std::string::npos);

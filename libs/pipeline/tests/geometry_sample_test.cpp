@@ -63,7 +63,7 @@ TEST(Sample, AnEmptySourceGivesABlankPicture) {
     s.crop.geometry.angle = 5;
     const Frame f = Frame::with_lens(0, 0, s, true, std::nullopt);
     EXPECT_EQ(f.sample(RgbImage{}, 8, 6), RgbImage::filled(8, 6, BLANK));
-    s.geometry.vertical = 20;
+    s.geometry().vertical = 20;
     EXPECT_EQ(Frame::with_lens(0, 0, s, true, std::nullopt).sample(RgbImage{}, 8, 6), RgbImage::filled(8, 6, BLANK));
 }
 
@@ -105,7 +105,7 @@ TEST(SamplePlan, PreShrinkAndModes) {
 
     // Any warp takes the warped path, even for a full, unturned frame.
     DevelopSettings warped;
-    warped.optics.vignetting = 10;
+    warped.optics().vignetting = 10;
     const auto w = Frame::with_lens(4000, 3000, warped, true, std::nullopt).sample_plan(4000, 3000, 4000, 3000);
     EXPECT_EQ(w.mode, SampleMode::Warped);
     EXPECT_EQ(w.out_to_src, (zorva::geom::Affine{}));
@@ -128,7 +128,7 @@ TEST(Sample, ARowStepEqualsTheStepOverTheSampleAfterwards) {
     half.crop.geometry.rect = {0, 0, 0.5, 1};
     cropped.crop.geometry.rect = {0.1, 0.1, 0.9, 0.8};
     cropped.crop.geometry.angle = 2;
-    warped.optics.distortion = 20;
+    warped.optics().distortion = 20;
     struct Case {
         const char* name;
         const DevelopSettings& settings;
@@ -167,7 +167,7 @@ TEST(Sample, PixelsAreBilinearSamplesOfTheWorkingPicture) {
     });
     EXPECT_EQ(f.sample(src, 190, 120), want);
 
-    s.geometry.horizontal = 25;
+    s.geometry().horizontal = 25;
     const Frame g = Frame::with_lens(200, 150, s, true, std::nullopt);
     const auto warped = g.sample_plan(200, 150, 190, 120);
     ASSERT_EQ(warped.mode, SampleMode::Warped);
@@ -220,9 +220,9 @@ TEST(Sample, PixelsLandWhereOpenCVPutsThem) {
          SampleMode::Affine},
         {"warped_pure_perspective",
          [](DevelopSettings& s) {
-             s.geometry.vertical = 35;
-             s.geometry.horizontal = -20;
-             s.geometry.scale = 90;
+             s.geometry().vertical = 35;
+             s.geometry().horizontal = -20;
+             s.geometry().scale = 90;
          },
          SampleMode::Warped},
     };
@@ -269,8 +269,8 @@ TEST(Sample, ChromaticAberrationMovesRedAndBlueEdges) {
         return Rgb{v, v, v};
     });
     DevelopSettings s;
-    s.optics.ca_red = 200.0 / 3.0;  // 0.003 · ca / 100 = 0.002
-    s.optics.ca_blue = -200.0 / 3.0;
+    s.optics().ca_red = 200.0 / 3.0;  // 0.003 · ca / 100 = 0.002
+    s.optics().ca_blue = -200.0 / 3.0;
     const Frame f = Frame::with_lens(W, H, s, true, std::nullopt);
     ASSERT_TRUE(f.warp);
     EXPECT_NEAR(f.warp->ca[0], 0.002, 1e-15);
@@ -294,9 +294,9 @@ TEST(Sample, VignettingGainIsTakenAtTheGreenPoint) {
     const std::uint32_t W = 200, H = 150;
     const auto src = RgbImage::filled(W, H, Rgb{0.5f, 0.5f, 0.5f});
     DevelopSettings s;
-    s.optics.vignetting = -80;
-    s.optics.ca_red = 300;
-    s.optics.ca_blue = -300;
+    s.optics().vignetting = -80;
+    s.optics().ca_red = 300;
+    s.optics().ca_blue = -300;
     const Frame f = Frame::with_lens(W, H, s, true, std::nullopt);
     const RgbImage out = f.sample(src, W, H);
     const auto m = f.sample_plan(W, H, W, H).out_to_src;

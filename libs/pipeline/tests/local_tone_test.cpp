@@ -204,7 +204,7 @@ TEST(LocalTone, FollowsTheGeometryBackToTheSource) {
         d.crop.flip_v = c.flip_v;
         d.crop.geometry.angle = c.angle;
         d.crop.geometry.rect = c.rect;
-        d.optics.distortion = c.distortion;
+        d.optics().distortion = c.distortion;
         const bool swap = zorva::base::exchanges_width_height(c.orientation);
         const double ow = swap ? SH : SW, oh = swap ? SW : SH;
         const auto out_w = static_cast<std::uint32_t>(std::lround(ow * (c.rect.x1 - c.rect.x0)));

@@ -236,7 +236,7 @@ TEST(MatteAlpha, FollowsThePhotosOrientation) {
 
 TEST(MatteAlpha, PixelsOutsideALensWarpKeepEarlierMattes) {
     DevelopSettings s;
-    s.optics.distortion = -100;  // strong enough that the corners map outside the source
+    s.optics().distortion = -100;  // strong enough that the corners map outside the source
     const Frame f = frame_of(60, 40, s);
     ASSERT_TRUE(f.warp);
     const Matte8 full = filled(30, 20, 255);

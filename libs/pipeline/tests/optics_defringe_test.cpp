@@ -48,8 +48,8 @@ RgbImage edge(float deg, float c, float dark_l = 0.3f) {
 // Purple 30..70 (276°..324°), green 40..60 (138°..162°), each at `amount`.
 DevelopSettings fringes(double purple, double green) {
     DevelopSettings s;
-    s.optics.defringe_purple_amount = purple;
-    s.optics.defringe_green_amount = green;
+    s.optics().defringe_purple_amount = purple;
+    s.optics().defringe_green_amount = green;
     return s;
 }
 
@@ -67,7 +67,7 @@ TEST(Defringe, NothingHappensWithoutAmountsOrWithTheSectionOff) {
     EXPECT_TRUE(same_bits(a, img));
     RgbImage b = img;
     DevelopSettings off = fringes(10, 10);
-    off.disabled_sections = {"optics"};
+    off.disabled_sections() = {"optics"};
     defringe(b, off, 1);
     EXPECT_TRUE(same_bits(b, img));
     RgbImage c = img;
@@ -124,10 +124,10 @@ TEST(Defringe, FlatGreyAndOutOfRangePixelsAreUntouched) {
 TEST(Defringe, ReversedHueEndsAreTheSameRange) {
     RgbImage a = edge(290, 0.12f), b = a;
     DevelopSettings ordered = fringes(4, 0), reversed = fringes(4, 0);
-    ordered.optics.defringe_purple_hue_lo = 20;
-    ordered.optics.defringe_purple_hue_hi = 45;
-    reversed.optics.defringe_purple_hue_lo = 45;
-    reversed.optics.defringe_purple_hue_hi = 20;
+    ordered.optics().defringe_purple_hue_lo = 20;
+    ordered.optics().defringe_purple_hue_hi = 45;
+    reversed.optics().defringe_purple_hue_lo = 45;
+    reversed.optics().defringe_purple_hue_hi = 20;
     defringe(a, ordered, 1);
     defringe(b, reversed, 1);
     EXPECT_TRUE(same_bits(a, b));

@@ -184,7 +184,7 @@ TEST(Plan, KeysFollowWhatEachStageReads) {
     wb.wb = {ds::WbMode::Custom, 4000, 3, ds::WbScale::Kelvin};
     EXPECT_EQ(keys(wb), (K{false, true, true}));
     ds::DevelopSettings optics = base;
-    optics.optics.defringe_purple_amount = 5;
+    optics.optics().defringe_purple_amount = 5;
     EXPECT_EQ(keys(optics), (K{false, true, true}));
     ds::DevelopSettings spot = base;
     spot.spots.push_back(ds::Spot{});

@@ -26,7 +26,7 @@ ds::SettingsHandle with_look(const std::string& id, double amount) {
     d->light.contrast = 95;
     d->light.blacks = -97;
     d->color.saturation = -10;
-    d->mixer.green.sat = -80;
+    d->mixer().green.sat = -80;
     return d;
 }
 
@@ -192,9 +192,9 @@ TEST(Fade, LargeStrengthNeverPassesTheLimits) {
 
 TEST(Wheel, SepiaOnNeutralShadows) {
     const auto out = profiles::effective(with_look("bn.bw.sepia", 100));
-    EXPECT_NEAR(out->grading.shadows.hue, 28, 1e-9);
-    EXPECT_NEAR(out->grading.shadows.sat, 18, 1e-9);
-    EXPECT_EQ(profiles::effective(with_look("bn.bw.sepia", 0))->grading, ds::ColorGrading{});
+    EXPECT_NEAR(out->grading().shadows.hue, 28, 1e-9);
+    EXPECT_NEAR(out->grading().shadows.sat, 18, 1e-9);
+    EXPECT_EQ(profiles::effective(with_look("bn.bw.sepia", 0))->grading(), ds::ColorGrading{});
 }
 
 TEST(Wheel, TintAddsAsAVector) {

@@ -128,7 +128,7 @@ TEST(RedEyePhotos, PupilsFoundAndCoveredOnRealPhotos) {
         const EyeScene scene = scene_on(photo, seed++);
         const auto source = std::make_shared<const RgbImage>(scene.canvas);
         DevelopSettings plain, with_eyes;
-        with_eyes.red_eye = scene.outlines;
+        with_eyes.red_eye() = scene.outlines;
         for (const std::uint64_t width : {RETOUCH_W, RETOUCH_W / 2}) {
             const std::uint64_t height = width * RETOUCH_H / RETOUCH_W;
             const LinearStage without = render_both(source, plain, width, height);

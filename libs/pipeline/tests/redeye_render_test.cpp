@@ -75,7 +75,7 @@ TEST(RedEyeRender, ThePupilIsCorrectedWhereTheOutputShowsIt) {
         plain.orientation = c.orientation;
         plain.crop.geometry.rect = c.crop;
         DevelopSettings with = plain;
-        with.red_eye = {c.eye};
+        with.red_eye() = {c.eye};
         const RgbImage before = linear_of(plain, c.w, c.h), after = linear_of(with, c.w, c.h);
         ASSERT_EQ(after.width(), c.w);
         ASSERT_EQ(after.height(), c.h);
@@ -92,7 +92,7 @@ TEST(RedEyeRender, ThePupilIsCorrectedWhereTheOutputShowsIt) {
 
 TEST(RedEyeRender, AZoomedRenderCorrectsAsTheWholeRenderDoes) {
     DevelopSettings d;
-    d.red_eye = {outline_at(0.25, 0.25)};
+    d.red_eye() = {outline_at(0.25, 0.25)};
     for (const PixelWindow window : {PixelWindow{270, 170, 60, 60}, PixelWindow{295, 150, 40, 100}}) {
         SCOPED_TRACE(window.x);
         const RgbImage whole = linear_of(d, 1200, 800).crop(window.x, window.y, window.width, window.height);

@@ -128,9 +128,9 @@ const Document DOCUMENTS[] = {
      }},
     {"optics",
      [](ds::DevelopSettings& d) {
-         d.optics.defringe_purple_amount = 5;
-         d.optics.vignetting = 30;
-         d.optics.distortion = 10;
+         d.optics().defringe_purple_amount = 5;
+         d.optics().vignetting = 30;
+         d.optics().distortion = 10;
      }},
     {"masks grading grain",
      [](ds::DevelopSettings& d) {
@@ -139,9 +139,9 @@ const Document DOCUMENTS[] = {
          b.adjust.saturation = -40;
          b.adjust.clarity = 30;
          d.masks = {a, b};
-         d.grading.shadows = {220, 30, 0};
-         d.grain.amount = 30;
-         d.grain.seed = 3;
+         d.grading().shadows = {220, 30, 0};
+         d.grain().amount = 30;
+         d.grain().seed = 3;
      }},
     {"spot",
      [](ds::DevelopSettings& d) {

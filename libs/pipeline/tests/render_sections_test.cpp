@@ -424,22 +424,22 @@ TEST(RenderSections, BlackAndWhiteGivesTheHandWorkedGreys) {
         {"red_up_orange_down", false, orange_red,
          [](ds::DevelopSettings& d) {
              d.treatment = ds::Treatment::Bw;
-             d.bw_mix.red = 60;
-             d.bw_mix.orange = -40;
+             d.bw_mix().red = 60;
+             d.bw_mix().orange = -40;
          },
          [](const V3& c) { return black_and_white(c, 0.6, -0.4); }},
         {"mono_profile_with_a_mix", false, orange_red,
          [](ds::DevelopSettings& d) {
              d.profile.id = "bn.mono";
              d.profile.amount = 0;  // the look's contrast off; its black and white stays
-             d.bw_mix.orange = 80;
+             d.bw_mix().orange = 80;
          },
          [](const V3& c) { return black_and_white(c, 0, 0.8); }},
         // A grey has no chroma for the mix to act on.
         {"grey_stays", false, {0.18, 0.18, 0.18},
          [](ds::DevelopSettings& d) {
              d.treatment = ds::Treatment::Bw;
-             d.bw_mix.red = 100;
+             d.bw_mix().red = 100;
          },
          [](const V3& c) { return rgb_of_oklab({oklab(c)[0], 0, 0}); }},
     };
@@ -476,29 +476,29 @@ TEST(RenderSections, ColourGradingGivesTheHandWorkedShift) {
     const SectionCase cases[] = {
         // L ≈ 0.37: mostly shadow weight.
         {"blue_shadows_on_a_dark_grey", false, {0.05, 0.05, 0.05},
-         [](ds::DevelopSettings& d) { d.grading.shadows = {240, 80, 0}; },
+         [](ds::DevelopSettings& d) { d.grading().shadows = {240, 80, 0}; },
          [](const V3& c) { return graded(c, {.shadows = {240, 80, 0}}); }},
         // L ≈ 0.56: between shadows and highlights, so all three tonal wheels share it.
         {"three_wheels_on_a_mid_grey", false, {0.18, 0.18, 0.18},
          [](ds::DevelopSettings& d) {
-             d.grading.shadows = {200, 60, 0};
-             d.grading.midtones = {30, 50, -20};
-             d.grading.highlights = {60, 40, 10};
+             d.grading().shadows = {200, 60, 0};
+             d.grading().midtones = {30, 50, -20};
+             d.grading().highlights = {60, 40, 10};
          },
          [](const V3& c) { return graded(c, {.shadows = {200, 60, 0}, .midtones = {30, 50, -20}, .highlights = {60, 40, 10}}); }},
         {"balance_and_blending_move_the_split", false, {0.18, 0.18, 0.18},
          [](ds::DevelopSettings& d) {
-             d.grading.highlights = {60, 40, 10};
-             d.grading.balance = -60;
-             d.grading.blending = 20;
+             d.grading().highlights = {60, 40, 10};
+             d.grading().balance = -60;
+             d.grading().blending = 20;
          },
          [](const V3& c) { return graded(c, {.highlights = {60, 40, 10}, .blending = 20, .balance = -60}); }},
         // On a raw, grading weighs the lightness after the tone curve.
         {"shadows_after_a_raw_tone_curve", true, {0.05, 0.05, 0.05},
-         [](ds::DevelopSettings& d) { d.grading.shadows = {240, 80, 0}; },
+         [](ds::DevelopSettings& d) { d.grading().shadows = {240, 80, 0}; },
          [](const V3& c) { return graded(toned(c, raw_tone), {.shadows = {240, 80, 0}}); }},
         {"global_wheel_on_a_colour", false, {0.30, 0.20, 0.10},
-         [](ds::DevelopSettings& d) { d.grading.global = {300, 30, 20}; },
+         [](ds::DevelopSettings& d) { d.grading().global = {300, 30, 20}; },
          [](const V3& c) { return graded(c, {.global = {300, 30, 20}}); }},
     };
     for (const SectionCase& c : cases) expect_section(c);
@@ -538,47 +538,47 @@ TEST(RenderSections, CalibrationGivesTheHandWorkedPrimariesAndTint) {
     const SectionCase cases[] = {
         {"red_primary_turned_and_muted", false, {0.30, 0.15, 0.08},
          [](ds::DevelopSettings& d) {
-             d.calibration.red_hue = 50;
-             d.calibration.red_sat = -30;
+             d.calibration().red_hue = 50;
+             d.calibration().red_sat = -30;
          },
          [](const V3& c) { return calibrated(c, {50, -30, 0, 0, 0, 0}); }},
         {"all_primaries", false, {0.20, 0.25, 0.22},
          [](ds::DevelopSettings& d) {
-             d.calibration.red_hue = -20;
-             d.calibration.green_hue = 30;
-             d.calibration.green_sat = 40;
-             d.calibration.blue_hue = 15;
-             d.calibration.blue_sat = -50;
+             d.calibration().red_hue = -20;
+             d.calibration().green_hue = 30;
+             d.calibration().green_sat = 40;
+             d.calibration().blue_hue = 15;
+             d.calibration().blue_sat = -50;
          },
          [](const V3& c) { return calibrated(c, {-20, 0, 30, 40, 15, -50}); }},
         {"a_grey_stays_under_any_primaries", false, {0.18, 0.18, 0.18},
          [](ds::DevelopSettings& d) {
-             d.calibration.red_hue = 80;
-             d.calibration.blue_sat = 90;
+             d.calibration().red_hue = 80;
+             d.calibration().blue_sat = 90;
          },
          [](const V3& c) { return c; }},
         // log2(0.05/0.18) = −1.85: weight 0.70.
         {"shadow_tint_magenta_on_a_dark_grey", false, {0.05, 0.05, 0.05},
-         [](ds::DevelopSettings& d) { d.calibration.shadows_tint = 100; },
+         [](ds::DevelopSettings& d) { d.calibration().shadows_tint = 100; },
          [](const V3& c) { return shadow_tinted(c, 100); }},
         {"shadow_tint_green_on_a_colour", false, {0.06, 0.04, 0.03},
-         [](ds::DevelopSettings& d) { d.calibration.shadows_tint = -60; },
+         [](ds::DevelopSettings& d) { d.calibration().shadows_tint = -60; },
          [](const V3& c) { return shadow_tinted(c, -60); }},
         // On a raw both act in scene light, before the tone curve takes the new luminance.
         {"primaries_before_a_raw_tone_curve", true, {0.30, 0.15, 0.08},
          [](ds::DevelopSettings& d) {
-             d.calibration.red_hue = 50;
-             d.calibration.red_sat = -30;
+             d.calibration().red_hue = 50;
+             d.calibration().red_sat = -30;
          },
          [](const V3& c) { return toned(calibrated(c, {50, -30, 0, 0, 0, 0}), raw_tone); }},
         {"shadow_tint_before_a_raw_tone_curve", true, {0.05, 0.05, 0.05},
-         [](ds::DevelopSettings& d) { d.calibration.shadows_tint = 100; },
+         [](ds::DevelopSettings& d) { d.calibration().shadows_tint = 100; },
          [](const V3& c) { return toned(shadow_tinted(c, 100), raw_tone); }},
         {"switched_off_with_its_section", false, {0.30, 0.15, 0.08},
          [](ds::DevelopSettings& d) {
-             d.calibration.red_hue = 50;
-             d.calibration.shadows_tint = 100;
-             d.disabled_sections = {"calibration"};
+             d.calibration().red_hue = 50;
+             d.calibration().shadows_tint = 100;
+             d.disabled_sections() = {"calibration"};
          },
          [](const V3& c) { return c; }},
     };
@@ -624,8 +624,8 @@ ds::Grain grain(double amount, double size, double roughness, std::uint32_t seed
 std::vector<double> grain_offsets(double grey, const ds::Grain& g, std::uint64_t w = 64, std::uint64_t h = 48,
                                   std::vector<std::string> disabled = {}) {
     ds::DevelopSettings d;
-    d.grain = g;
-    d.disabled_sections = std::move(disabled);
+    d.grain() = g;
+    d.disabled_sections() = std::move(disabled);
     return grain_offsets(grey, d, request(OutputKind::DeepFloat, w, h));
 }
 
@@ -701,7 +701,7 @@ TEST(RenderSections, GrainIsSeededAndScalesByItsFormula) {
 // or mirrored at (255 − x, y), each with the photo's long side at 256 output pixels.
 TEST(RenderSections, GrainStaysWithThePhotoThroughCropFlipAndWindow) {
     ds::DevelopSettings d;
-    d.grain = grain(100, 60, 50);
+    d.grain() = grain(100, 60, 50);
     const std::vector<double> whole = grain_offsets(0.18, d, request(OutputKind::DeepFloat, 256, 192));
     struct Case {
         const char* name;

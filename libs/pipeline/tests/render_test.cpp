@@ -281,7 +281,7 @@ TEST(Render, LutProfilesComeFromTheRequestsSet) {
 TEST(Render, ARenderThatTakesTheImageDrawsTheSamePictures) {
     ds::DevelopSettings d;
     d.detail.nr_color = 25;
-    d.hdr.enabled = true;
+    d.hdr().enabled = true;
     struct Case {
         const char* name;
         void (*change)(RenderRequest&);
@@ -332,7 +332,7 @@ TEST(Render, HandedOverSourceAtItsOwnSizeIsNotCopied) {
 TEST(Render, HdrHistogramOnlyForWholeExactUnproofedDisplayRenders) {
     const auto src = source_image();
     ds::DevelopSettings hdr;
-    hdr.hdr.enabled = true;
+    hdr.hdr().enabled = true;
     RenderRequest good = request(640, 480);
     good.exact = true;
     struct Case {
@@ -449,18 +449,18 @@ TEST(Render, EachSectionMovesThePictureItsWay) {
          [](const Look& b, const Look& g) { return g.chroma < 2 && b.chroma > 10; }},
         {"black_and_white", [](ds::DevelopSettings& d) { d.treatment = ds::Treatment::Bw; },
          [](const Look&, const Look& g) { return g.chroma < 2; }},
-        {"dark_vignette", [](ds::DevelopSettings& d) { d.vignette.amount = -100; },
+        {"dark_vignette", [](ds::DevelopSettings& d) { d.vignette().amount = -100; },
          [](const Look& b, const Look& g) { return g.corner < b.corner - 10; }},
         {"lighter_curve", [](ds::DevelopSettings& d) { d.curve.lights = 80; },
          [](const Look& b, const Look& g) { return g.mean > b.mean + 2; }},
         {"grain_adds_texture", [](ds::DevelopSettings& d) {
-             d.grain.amount = 100;
-             d.grain.size = 10;
+             d.grain().amount = 100;
+             d.grain().size = 10;
          },
          [](const Look& b, const Look& g) { return g.spread > b.spread + 0.5 && std::fabs(g.mean - b.mean) < 3; }},
-        {"grading_shadows_blue", [](ds::DevelopSettings& d) { d.grading.shadows = {240, 80, 0}; },
+        {"grading_shadows_blue", [](ds::DevelopSettings& d) { d.grading().shadows = {240, 80, 0}; },
          [](const Look& b, const Look& g) { return g.warmth < b.warmth - 2; }},
-        {"calibration_shadow_tint_magenta", [](ds::DevelopSettings& d) { d.calibration.shadows_tint = 100; },
+        {"calibration_shadow_tint_magenta", [](ds::DevelopSettings& d) { d.calibration().shadows_tint = 100; },
          [](const Look& b, const Look& g) { return g.green < b.green - 1; }},
     };
     for (const Case& c : cases) {
@@ -537,7 +537,7 @@ TEST(Render, LightSectionOnFlatGreysGivesTheHandWorkedBytes) {
 TEST(Render, DarkVignetteOnAFlatGreyGivesTheHandWorkedBytes) {
     const RgbImage grey = RgbImage::filled(64, 48, Rgb{0.18f, 0.18f, 0.18f});
     ds::DevelopSettings d;
-    d.vignette.amount = -100;
+    d.vignette().amount = -100;
     const Rendered r = render(grey, SourceInfo{}, handle(d), request());
     struct Pixel {
         std::size_t x, y;

@@ -24,7 +24,7 @@ using zorva_test::expect_matrix;
 
 DevelopSettings with_geometry(void (*set)(zorva::develop::settings::Geometry&)) {
     DevelopSettings s;
-    set(s.geometry);
+    set(s.geometry());
     return s;
 }
 

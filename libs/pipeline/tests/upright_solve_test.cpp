@@ -87,31 +87,31 @@ const Homography STORED{{1.01, 0.02, 0.03, -0.01, 0.99, 0.02, 0.05, -0.04, 1}};
 
 TEST(UprightHomography, ModesReadTheStoredTransformOrGuides) {
     DevelopSettings s;
-    s.geometry.upright_transform = STORED;
-    s.geometry.upright = Upright::Off;
+    s.geometry().upright_transform = STORED;
+    s.geometry().upright = Upright::Off;
     EXPECT_EQ(homography(s, 4000, 3000), Homography{});
     for (const Upright mode : {Upright::Auto, Upright::Level, Upright::Vertical, Upright::Full}) {
-        s.geometry.upright = mode;
+        s.geometry().upright = mode;
         EXPECT_EQ(homography(s, 4000, 3000), STORED);
     }
-    s.geometry.upright_transform.reset();
+    s.geometry().upright_transform.reset();
     EXPECT_EQ(homography(s, 4000, 3000), Homography{});
     // Guided never reads the stored transform.
-    s.geometry.upright = Upright::Guided;
-    s.geometry.upright_transform = STORED;
+    s.geometry().upright = Upright::Guided;
+    s.geometry().upright_transform = STORED;
     EXPECT_EQ(homography(s, 4000, 3000), Homography{});
 }
 
 TEST(UprightHomography, OneGuideLevelsByItsAngleInThePictureProportions) {
     DevelopSettings s;
-    s.geometry.upright = Upright::Guided;
+    s.geometry().upright = Upright::Guided;
     // A line turned by 4° on a 4000 × 3000 picture, in normalised coordinates.
     const double t = std::tan(4 * DEG);
-    s.geometry.guides = {{{0.1, 0.5}, {0.9, 0.5 + 0.8 * t * 4000 / 3000}}};
+    s.geometry().guides = {{{0.1, 0.5}, {0.9, 0.5 + 0.8 * t * 4000 / 3000}}};
     const Homography h = homography(s, 4000, 3000);
     expect_matrix(h, level_rotation(-4), 1e-12);
     // A guide without length is ignored.
-    s.geometry.guides = {{{0.3, 0.3}, {0.3, 0.3}}};
+    s.geometry().guides = {{{0.3, 0.3}, {0.3, 0.3}}};
     EXPECT_EQ(homography(s, 4000, 3000), Homography{});
 }
 
@@ -305,14 +305,14 @@ TEST(UprightSign, EveryModeStraightensATurnedPicture) {
         }
         // Guides drawn along two of the turned horizontals, in normalised coordinates.
         DevelopSettings s;
-        s.geometry.upright = Upright::Guided;
+        s.geometry().upright = Upright::Guided;
         const double c = std::cos(4 * DEG) * 300, sn = std::sin(4 * DEG) * 300;
         const auto guide = [&](double dy) {
             return std::pair{Point{(W / 2 - c) / W, (H / 2 + dy - sn) / H}, Point{(W / 2 + c) / W, (H / 2 + dy + sn) / H}};
         };
-        s.geometry.guides = {guide(-100)};
+        s.geometry().guides = {guide(-100)};
         EXPECT_LT(residual_deg(homography(s, W, H), 4, 0), 0.1);
-        s.geometry.guides = {guide(-100), guide(150)};
+        s.geometry().guides = {guide(-100), guide(150)};
         EXPECT_LT(residual_deg(homography(s, W, H), 4, 0), 0.1);
     }
 }

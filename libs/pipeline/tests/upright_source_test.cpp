@@ -26,7 +26,7 @@ RgbImage grey_rgb(const zorva::raster::Plane& p) {
 
 std::shared_ptr<const DevelopSettings> with_mode(Upright mode) {
     auto s = std::make_shared<DevelopSettings>();
-    s->geometry.upright = mode;
+    s->geometry().upright = mode;
     return s;
 }
 
@@ -37,9 +37,9 @@ TEST(UprightSource, ResolveStraightensATurnedPicture) {
     for (const Upright mode : {Upright::Auto, Upright::Level, Upright::Vertical, Upright::Full}) {
         SCOPED_TRACE(static_cast<int>(mode));
         const auto resolved = resolve(src, std::nullopt, with_mode(mode));
-        ASSERT_TRUE(resolved->geometry.upright_transform);
-        EXPECT_LT(residual_deg(*resolved->geometry.upright_transform, 4, 0), 0.1);
-        EXPECT_LT(residual_deg(*resolved->geometry.upright_transform, 94, 90), 0.1);
+        ASSERT_TRUE(resolved->geometry().upright_transform);
+        EXPECT_LT(residual_deg(*resolved->geometry().upright_transform, 4, 0), 0.1);
+        EXPECT_LT(residual_deg(*resolved->geometry().upright_transform, 94, 90), 0.1);
     }
     const auto level = level_degrees(src, std::nullopt, DevelopSettings{});
     ASSERT_TRUE(level);
@@ -52,8 +52,8 @@ TEST(UprightSource, ResolveStraightensConvergingVerticals) {
     ASSERT_FALSE(drawn.plane.empty());
     const RgbImage src = grey_rgb(drawn.plane);
     const auto resolved = resolve(src, std::nullopt, with_mode(Upright::Vertical));
-    ASSERT_TRUE(resolved->geometry.upright_transform);
-    const Homography& h = *resolved->geometry.upright_transform;
+    ASSERT_TRUE(resolved->geometry().upright_transform);
+    const Homography& h = *resolved->geometry().upright_transform;
     // Upright facade lines as the tilted camera saw them (K·Rx(10°)·K⁻¹, focal length 1.5)
     // come out upright again.
     const double c = std::cos(10 * DEG), s = std::sin(10 * DEG);
@@ -74,21 +74,21 @@ TEST(UprightSource, OneAnalysisServesRendersThatDifferInCropOrGeometry) {
     const RgbImage src = grey_rgb(zorva_test::turned_wall(500, 400, 3, true));
     const std::uint64_t before = source_analyses();
     auto a = std::make_shared<DevelopSettings>();
-    a->geometry.upright = Upright::Auto;
+    a->geometry().upright = Upright::Auto;
     auto b = std::make_shared<DevelopSettings>(*a);
     b->crop.geometry = {{0.1, 0.1, 0.8, 0.9}, 5};
     b->crop.flip_h = true;
-    b->geometry.vertical = 30;
-    b->geometry.guides = {{{0.1, 0.1}, {0.2, 0.9}}};
+    b->geometry().vertical = 30;
+    b->geometry().guides = {{{0.1, 0.1}, {0.2, 0.9}}};
     const auto ra = resolve(src, std::nullopt, a);
     const auto rb = resolve(src, std::nullopt, b);
     EXPECT_EQ(source_analyses(), before + 1);
-    EXPECT_EQ(ra->geometry.upright_transform, rb->geometry.upright_transform);
+    EXPECT_EQ(ra->geometry().upright_transform, rb->geometry().upright_transform);
     EXPECT_EQ(analyze_source(src, std::nullopt, *b), analyze_source(src, std::nullopt, *a));
     EXPECT_EQ(source_analyses(), before + 1);
     // The optics and the orientation are part of the key.
     auto c = std::make_shared<DevelopSettings>(*a);
-    c->optics.distortion = 20;
+    c->optics().distortion = 20;
     resolve(src, std::nullopt, c);
     EXPECT_EQ(source_analyses(), before + 2);
 }
@@ -102,12 +102,12 @@ TEST(UprightSource, ResolveLeavesSettingsAloneWhenNothingIsToBeSolved) {
         EXPECT_EQ(auto_transform(src, std::nullopt, *s, mode), Homography{});
     }
     auto stored = std::make_shared<DevelopSettings>();
-    stored->geometry.upright = Upright::Auto;
-    stored->geometry.upright_transform = Homography{{1, 0, 0.2, 0, 1, 0, 0, 0, 1}};
+    stored->geometry().upright = Upright::Auto;
+    stored->geometry().upright_transform = Homography{{1, 0, 0.2, 0, 1, 0, 0, 0, 1}};
     EXPECT_EQ(resolve(src, std::nullopt, stored), stored);
     auto disabled = std::make_shared<DevelopSettings>();
-    disabled->geometry.upright = Upright::Full;
-    disabled->disabled_sections = {"geometry"};
+    disabled->geometry().upright = Upright::Full;
+    disabled->disabled_sections() = {"geometry"};
     EXPECT_EQ(resolve(src, std::nullopt, disabled), disabled);
     EXPECT_EQ(source_analyses(), before);
 }

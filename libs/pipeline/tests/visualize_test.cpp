@@ -87,15 +87,15 @@ TEST(Overlay, MaskNamesAMaskWithComponents) {
 
 TEST(Overlay, PointColourOverlayRendersTheRangeUnshifted) {
     ds::DevelopSettings d;
-    d.point_colors.resize(2);
-    d.point_colors[1].hue_shift = 30;
-    d.point_colors[1].variance = -10;
+    d.point_colors().resize(2);
+    d.point_colors()[1].hue_shift = 30;
+    d.point_colors()[1].variance = -10;
     const auto doc = std::make_shared<const ds::DevelopSettings>(d);
     const auto adjusted = adjust_settings(Overlay{PointColorRange{1}}, doc);
     ASSERT_NE(adjusted, doc);
-    EXPECT_TRUE(adjusted->point_colors[1].is_neutral());
-    EXPECT_EQ(adjusted->point_colors[1].range, d.point_colors[1].range);
-    EXPECT_EQ(doc->point_colors[1].hue_shift, 30);
+    EXPECT_TRUE(adjusted->point_colors()[1].is_neutral());
+    EXPECT_EQ(adjusted->point_colors()[1].range, d.point_colors()[1].range);
+    EXPECT_EQ(doc->point_colors()[1].hue_shift, 30);
     EXPECT_EQ(adjust_settings(Overlay{PointColorRange{0}}, doc), doc);  // nothing to remove
     EXPECT_EQ(adjust_settings(Overlay{PointColorRange{2}}, doc), doc);
     EXPECT_EQ(adjust_settings(Overlay{Spots{50}}, doc), doc);
@@ -170,7 +170,7 @@ ds::PointColor sample_of(Rgba8 p) {
 TEST(Visualize, PointColourRangeKeepsTheSelectedColourAndGreysTheRest) {
     const Rgba8 orange{230, 120, 40, 200}, blue{0, 0, 255, 17}, dark_orange{60, 30, 10, 255};
     ds::DevelopSettings d;
-    d.point_colors = {ds::PointColor{}, sample_of(orange)};
+    d.point_colors() = {ds::PointColor{}, sample_of(orange)};
     Rgba8Image img = picture(3, 1, {orange, blue, dark_orange});
     apply(img, Overlay{PointColorRange{1}}, plan_of(d), nullptr, {});
     // Blue: luma 0.0722·255 = 18.41; the dark orange, far in lightness: 0.2126·60 + 0.7152·30 + 0.0722·10.
@@ -178,7 +178,7 @@ TEST(Visualize, PointColourRangeKeepsTheSelectedColourAndGreysTheRest) {
 
     // A sample of almost no chroma selects by lightness and chroma only: any grey of its lightness.
     ds::DevelopSettings grey;
-    grey.point_colors = {sample_of({128, 128, 128, 255})};
+    grey.point_colors() = {sample_of({128, 128, 128, 255})};
     Rgba8Image greys = picture(2, 1, {{128, 128, 128, 255}, {129, 127, 128, 255}});
     apply(greys, Overlay{PointColorRange{0}}, plan_of(grey), nullptr, {});
     EXPECT_EQ(pixels(greys), (std::vector<Rgba8>{{128, 128, 128, 255}, {129, 127, 128, 255}}));

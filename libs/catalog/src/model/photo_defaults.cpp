@@ -45,7 +45,7 @@ DevelopSettings Photo::camera_defaults(const CameraWbData& cameras) const {
         if (as_shot_wb) d = DevelopSettings::for_raw(as_shot_wb->first.get(), as_shot_wb->second.get());
         if (raw_and_decodable(*this)) d.wb.scale = WbScale::Kelvin;
     }
-    if (embedded_lens) d.optics.lens_profile = true;
+    if (embedded_lens) d.optics().lens_profile = true;
     // The defaults never change the photo's processing generation.
     d.process = develop->process;
     return d;

@@ -31,7 +31,7 @@ develop::settings::DevelopSettings edits_of(std::uint32_t number) {
             doc.light.highlights = -60;
             doc.light.shadows = 35;
             doc.color.vibrance = 25;
-            doc.vignette.amount = -20;
+            doc.vignette().amount = -20;
             break;
         case 4:
             doc.light.exposure = 0.35;

@@ -215,7 +215,7 @@ std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session
     prepared.guard = std::move(guard);
 
     ExportOptions options = given;
-    if (options.hdr && !photo.develop->hdr.enabled) options.hdr = false;
+    if (options.hdr && !photo.develop->hdr().enabled) options.hdr = false;
 
     const std::optional<std::string> modified = file_time(session, photo);
 

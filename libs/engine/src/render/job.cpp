@@ -191,9 +191,9 @@ RenderJob RenderJob::with_hidden_grading(std::uint32_t hidden) && {
     const bool h = hidden & HIDE_HIGHLIGHTS;
     if (!s && !m && !h) return std::move(*this);
     auto copy = std::make_shared<develop::settings::DevelopSettings>(*settings);
-    if (s) copy->grading.shadows = {};
-    if (m) copy->grading.midtones = {};
-    if (h) copy->grading.highlights = {};
+    if (s) copy->grading().shadows = {};
+    if (m) copy->grading().midtones = {};
+    if (h) copy->grading().highlights = {};
     key ^= copy->hash64() ^ settings->hash64() ^ (std::uint64_t{s} + 2 * std::uint64_t{m} + 4 * std::uint64_t{h}) * DISPLAY_MIX;
     settings = std::move(copy);
     cache.reset();

@@ -85,21 +85,21 @@ FinishParams FinishParams::make(const DevelopSettings& s, const Plan& plan, cons
         p.tex = pct(s.effects.texture);
         p.clar = pct(s.effects.clarity);
         p.dehaze = pct(s.effects.dehaze);
-        if (s.grain.amount > 0) {
+        if (s.grain().amount > 0) {
             p.grain = 1;
-            p.grain_amt = static_cast<float>(0.13 * s.grain.amount / 100.0);
-            p.grain_sc = static_cast<float>(std::max((s.grain.size / 100.0 * 0.0024 + 0.0006) * scale, 0.6));
-            p.grain_rough = pct(s.grain.roughness);
-            p.grain_seed = s.grain.seed;
+            p.grain_amt = static_cast<float>(0.13 * s.grain().amount / 100.0);
+            p.grain_sc = static_cast<float>(std::max((s.grain().size / 100.0 * 0.0024 + 0.0006) * scale, 0.6));
+            p.grain_rough = pct(s.grain().roughness);
+            p.grain_seed = s.grain().seed;
         }
     }
 
     if (s.section_enabled("calibration")) {
-        p.calib = colorops::calibration_matrix(s.calibration);
-        p.shadow_tint = pct(s.calibration.shadows_tint);
+        p.calib = colorops::calibration_matrix(s.calibration());
+        p.shadow_tint = pct(s.calibration().shadows_tint);
     }
 
-    p.peak = s.hdr.peak();
+    p.peak = s.hdr().peak();
     p.tone = tone_of(s, source, p.peak);
 
     if (luts) p.lut = luts->table(s.profile.id);
@@ -108,8 +108,8 @@ FinishParams FinishParams::make(const DevelopSettings& s, const Plan& plan, cons
     p.ops = colorops::ColorOps::make(s);
     p.curves = curve_tables(s.curve);
 
-    if (effects && s.vignette.amount != 0) {
-        const auto& v = s.vignette;
+    if (effects && s.vignette().amount != 0) {
+        const auto& v = s.vignette();
         const double r = v.roundness / 100.0;
         p.vig_amount = pct(v.amount);
         p.vig_aspect_mix = static_cast<float>(std::clamp((r + 1) * 0.5, 0.0, 1.0));

@@ -97,7 +97,7 @@ Frame Frame::with_lens(std::uint32_t src_w, std::uint32_t src_h, const DevelopSe
 
     optics::Warp w = optics::Warp::neutral(W, H);
     if (settings.section_enabled("optics")) {
-        const auto& o = settings.optics;
+        const auto& o = settings.optics();
         w.k1 = -0.2 * o.distortion / 100.0;
         w.vig_stops = 1.5 * o.vignetting / 100.0;
         w.vig_power = o.vignetting_exponent();
@@ -119,7 +119,7 @@ Frame Frame::with_lens(std::uint32_t src_w, std::uint32_t src_h, const DevelopSe
     }
     if (shades_or_moves(w)) f.warp = std::move(w);
 
-    if (crop && settings.geometry.crops_to_picture() && f.warp && moves_pixels(*f.warp))
+    if (crop && settings.geometry().crops_to_picture() && f.warp && moves_pixels(*f.warp))
         f.crop = constrained(f.crop, *f.warp, W, H);
     return f;
 }
@@ -203,7 +203,7 @@ geometry::Frame frame_for(const raster::RgbImage& source, const std::optional<ge
                           const geometry::DevelopSettings& settings, bool crop) {
     geometry::Frame f = geometry::Frame::with_lens(static_cast<std::uint32_t>(source.width()),
                                                    static_cast<std::uint32_t>(source.height()), settings, crop, lens);
-    if (settings.section_enabled("optics") && settings.optics.remove_ca) {
+    if (settings.section_enabled("optics") && settings.optics().remove_ca) {
         const optics::LateralCa ca = optics::estimate_lateral_ca(source);
         if (ca.red != 0 || ca.blue != 0) {
             if (!f.warp) f.warp = optics::Warp::neutral(f.ow, f.oh);

@@ -91,7 +91,7 @@ raster::Plane min_filter(const raster::Plane& plane, std::uint32_t radius, bool 
 }
 
 void defringe(raster::RgbImage& image, const develop::settings::DevelopSettings& settings, double scale) {
-    const auto& o = settings.optics;
+    const auto& o = settings.optics();
     if (!settings.section_enabled("optics")) return;
     if (o.defringe_purple_amount <= 0 && o.defringe_green_amount <= 0) return;
     if (image.empty()) return;

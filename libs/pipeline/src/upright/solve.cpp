@@ -215,7 +215,7 @@ Homography solve_guided(std::span<const Segment> guides) {
 }
 
 Homography homography(const develop::settings::DevelopSettings& settings, double W, double H) {
-    const auto& g = settings.geometry;
+    const auto& g = settings.geometry();
     if (g.upright == Upright::Off) return {};
     if (g.upright == Upright::Guided) {
         const double r = std::max(W, H) / 2.0;

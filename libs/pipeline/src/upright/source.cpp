@@ -29,7 +29,7 @@ RecentCache<Analysis, CACHE_SIZE>& cache() {
 std::uint64_t settings_key(const DevelopSettings& settings) {
     DevelopSettings d = DevelopSettings::defaults();
     d.orientation = settings.orientation;
-    d.optics = settings.optics;
+    d.optics() = settings.optics();
     return d.hash64();
 }
 
@@ -58,7 +58,7 @@ raster::Plane detection_plane(const raster::Plane& luminance) {
 Analysis compute(const raster::RgbImage& source, const std::optional<EmbeddedLens>& lens,
                  const DevelopSettings& settings) {
     DevelopSettings working = settings;
-    working.geometry = develop::settings::Geometry{};
+    working.geometry() = develop::settings::Geometry{};
     working.crop = develop::settings::Crop{};
     const geometry::Frame frame = frame_for(source, lens, working, false);
     const auto& r = frame.crop.rect;
@@ -78,12 +78,12 @@ Analysis analyze_source(const raster::RgbImage& source, const std::optional<Embe
 
 std::shared_ptr<const DevelopSettings> resolve(const raster::RgbImage& source, const std::optional<EmbeddedLens>& lens,
                                                const std::shared_ptr<const DevelopSettings>& settings) {
-    const auto& g = settings->geometry;
+    const auto& g = settings->geometry();
     if (g.upright == Upright::Off || g.upright == Upright::Guided || g.upright_transform ||
         !settings->section_enabled("geometry"))
         return settings;
     auto resolved = std::make_shared<DevelopSettings>(*settings);
-    resolved->geometry.upright_transform = solve(g.upright, analyze_source(source, lens, *settings));
+    resolved->geometry().upright_transform = solve(g.upright, analyze_source(source, lens, *settings));
     return resolved;
 }
 

@@ -80,7 +80,7 @@ Outcome guided_upright(const ViewScope& scope) {
     bool guided = false;
     if (const auto active = scope.session.active())
         if (const auto settings = engine::DevelopReads{scope.session}.develop_of(*active))
-            guided = (*settings)->geometry.upright == develop::settings::Upright::Guided;
+            guided = (*settings)->geometry().upright == develop::settings::Upright::Guided;
     if (!guided) {
         auto done = scope.commands.run_typed("geometry.upright", json{{"mode", "guided"}});
         if (!done) return refuse(std::move(done.error()));

@@ -52,7 +52,7 @@ std::optional<std::uint64_t> photo_number(const json& value) {
 bool denoise_on(const engine::Session& session, PhotoId photo) {
     const auto settings = engine::DevelopReads{session}.develop_of(photo);
     if (!settings) return false;
-    const auto& enhance = (*settings)->enhance;
+    const auto& enhance = (*settings)->enhance();
     return enhance.denoise_on ? *enhance.denoise_on : enhance.denoise > 0;
 }
 

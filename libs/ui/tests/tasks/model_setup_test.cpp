@@ -146,7 +146,7 @@ TEST(ModelSetup, OverTheEngineTheHeldTurnOnIsCarriedOutOnceAModelIsInstalled) {
     frame_at(2.5);
     EXPECT_FALSE(app.app_tasks().model_setup.pending);
     EXPECT_EQ(app.state().runtime.status, "AI Denoise is enabled on the requesting photo");
-    const auto& enhance = app.session().library.catalog.find_photo(zm::PhotoId{PHOTO})->develop->enhance;
+    const auto& enhance = app.session().library.catalog.find_photo(zm::PhotoId{PHOTO})->develop->enhance();
     EXPECT_EQ(enhance.denoise, 50.0);
     EXPECT_EQ(enhance.denoise_on, true);
     const auto& journal = app.session().command_journal();

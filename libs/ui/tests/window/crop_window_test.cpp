@@ -57,7 +57,7 @@ TEST(LoupeToolsWindow, ScreenshotsMatchTheirReferences) {
                      [](ZorvaApp& a) {
                          a.state().tool = "guidedUpright";
                          auto s = *a.session().library.catalog.photo(PhotoId{1})->develop;
-                         s.geometry.guides = {{{0.2, 0.15}, {0.22, 0.8}}, {{0.8, 0.1}, {0.77, 0.85}}};
+                         s.geometry().guides = {{{0.2, 0.15}, {0.22, 0.8}}, {{0.8, 0.1}, {0.77, 0.85}}};
                          (void)engine::DevelopEdits{a.session()}.set_develop(PhotoId{1}, s, "Guided Upright");
                      },
                      [](const CanvasMap& m) {
@@ -70,7 +70,7 @@ TEST(LoupeToolsWindow, ScreenshotsMatchTheirReferences) {
                          a.state().eye = 1;
                          auto s = *a.session().library.catalog.photo(PhotoId{1})->develop;
                          s.crop = {};
-                         s.red_eye = {{{0.4, 0.4}, 0.03, 0.02, 50, 50, false, std::nullopt},
+                         s.red_eye() = {{{0.4, 0.4}, 0.03, 0.02, 50, 50, false, std::nullopt},
                                       {{0.55, 0.42}, 0.028, 0.022, 50, 50, false, std::nullopt}};
                          (void)engine::DevelopEdits{a.session()}.set_develop(PhotoId{1}, s, "Red Eye");
                      },

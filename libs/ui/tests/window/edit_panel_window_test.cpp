@@ -211,8 +211,8 @@ TEST(EditPanelWindow, CurvePointAndWheelDrags) {
     const double w = plot->width();
     EXPECT_NEAR(doc.curve.master[1].x, (plot->width() * 0.4f + 20) / w, 1e-6);
     EXPECT_NEAR(doc.curve.master[1].y, (plot->width() * 0.4f + 30) / w, 1e-6);
-    EXPECT_EQ(doc.grading.shadows.hue, 135);
-    EXPECT_EQ(doc.grading.shadows.sat, std::round(std::hypot(20.0, 20.0) / (wheel->width() / 2) * 100));
+    EXPECT_EQ(doc.grading().shadows.hue, 135);
+    EXPECT_EQ(doc.grading().shadows.sat, std::round(std::hypot(20.0, 20.0) / (wheel->width() / 2) * 100));
     const auto& undo = app.session().library.stacks.undo;
     ASSERT_GE(undo.size(), 2U);
     EXPECT_EQ(undo[undo.size() - 2].label, "Tone Curve");

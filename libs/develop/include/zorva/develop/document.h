@@ -112,37 +112,51 @@ struct InlineSections {
 // Default construction gives the neutral default document. Nothing here enforces ranges;
 // sanitize() repairs a document into them.
 //
-// Every section reads and writes as a plain member: the rare ones are references into the
-// document's own out-of-line block, except in a document made by share(), which only
-// ever exists behind a handle to const.
+// The rare sections are reached through accessors named as the sections: the const ones
+// read the block the document holds, the others first copy it when it is not this
+// document's alone. So copies share a block until one of them writes, and the block every
+// document at its defaults holds (see share()) is never written.
 struct DevelopSettings : InlineSections {
 private:
-    std::shared_ptr<RareSections> rare_;  // never null; declared before the references to it
+    std::shared_ptr<RareSections> rare_;  // never null
 
-    // Only this type makes documents on a given block.
-    struct Key {
-        explicit Key() = default;
-    };
+    // The block, this document's alone: copied first while another document holds it too.
+    RareSections& own();
 
 public:
-    Hdr& hdr;
-    Mixer& mixer;
-    std::vector<PointColor>& point_colors;
-    BwMix& bw_mix;
-    ColorGrading& grading;
-    Vignette& vignette;
-    Grain& grain;
-    Optics& optics;
-    Geometry& geometry;
-    std::vector<RedEye>& red_eye;
-    LensBlur& lens_blur;
-    Enhance& enhance;
-    Calibration& calibration;
-    std::vector<std::string>& disabled_sections;
+    const Hdr& hdr() const { return rare_->hdr; }
+    Hdr& hdr() { return own().hdr; }
+    const Mixer& mixer() const { return rare_->mixer; }
+    Mixer& mixer() { return own().mixer; }
+    const std::vector<PointColor>& point_colors() const { return rare_->point_colors; }
+    std::vector<PointColor>& point_colors() { return own().point_colors; }
+    const BwMix& bw_mix() const { return rare_->bw_mix; }
+    BwMix& bw_mix() { return own().bw_mix; }
+    const ColorGrading& grading() const { return rare_->grading; }
+    ColorGrading& grading() { return own().grading; }
+    const Vignette& vignette() const { return rare_->vignette; }
+    Vignette& vignette() { return own().vignette; }
+    const Grain& grain() const { return rare_->grain; }
+    Grain& grain() { return own().grain; }
+    const Optics& optics() const { return rare_->optics; }
+    Optics& optics() { return own().optics; }
+    const Geometry& geometry() const { return rare_->geometry; }
+    Geometry& geometry() { return own().geometry; }
+    const std::vector<RedEye>& red_eye() const { return rare_->red_eye; }
+    std::vector<RedEye>& red_eye() { return own().red_eye; }
+    const LensBlur& lens_blur() const { return rare_->lens_blur; }
+    LensBlur& lens_blur() { return own().lens_blur; }
+    const Enhance& enhance() const { return rare_->enhance; }
+    Enhance& enhance() { return own().enhance; }
+    const Calibration& calibration() const { return rare_->calibration; }
+    Calibration& calibration() { return own().calibration; }
+    const std::vector<std::string>& disabled_sections() const { return rare_->disabled_sections; }
+    std::vector<std::string>& disabled_sections() { return own().disabled_sections; }
 
     // Out of line in document.cpp: inline, every unit that passes a document by value would
-    // compile them for every section, mask and shape. A copy or a move takes a block of its
-    // own: the references of the document moved from keep naming its block.
+    // compile them for every section, mask and shape. Neither a copy nor a move allocates:
+    // a copy shares the block, a move takes it over and leaves the document moved from on
+    // the default block.
     DevelopSettings();
     DevelopSettings(const DevelopSettings&);
     DevelopSettings(DevelopSettings&&) noexcept;
@@ -150,13 +164,11 @@ public:
     DevelopSettings& operator=(DevelopSettings&&) noexcept;
     ~DevelopSettings();
 
-    // The document as records hold it: with its rare sections all at their defaults, they
-    // are one immutable copy shared by every document so made.
+    // The document as records hold it: with its rare sections all at their defaults, it
+    // holds the one block every such document shares.
     static SettingsHandle share(DevelopSettings doc);
-    // Whether this document's rare sections are that shared copy.
+    // Whether this document's rare sections are that shared block.
     bool shares_rare_sections() const;
-    // The sections on the block `rare`, for share() (which make_shared must reach).
-    DevelopSettings(Key, InlineSections sections, std::shared_ptr<RareSections> rare);
 
     static DevelopSettings defaults();
     // The starting document of a raw photo: its as-shot temperature and tint (stored as
@@ -215,24 +227,24 @@ constexpr auto json_record(std::type_identity<DevelopSettings>) {
         field("process", &D::process).omit_when([](const ProcessVersion& p) { return p.number == ProcessVersion::FIRST; }),
         field("profile", &D::profile), field("treatment", &D::treatment), field("wb", &D::wb),
         field("light", &D::light),
-        field_reached<D>("hdr", [](auto& d) -> auto& { return d.hdr; }).omit_when([](const Hdr& h) {
+        field_reached<D>("hdr", [](auto& d) -> auto& { return d.hdr(); }).omit_when([](const Hdr& h) {
             return h.is_default();
         }),
         field("curve", &D::curve), field("color", &D::color),
-        field_reached<D>("mixer", [](auto& d) -> auto& { return d.mixer; }),
-        field_reached<D>("point_colors", [](auto& d) -> auto& { return d.point_colors; }),
-        field_reached<D>("bw_mix", [](auto& d) -> auto& { return d.bw_mix; }),
-        field_reached<D>("grading", [](auto& d) -> auto& { return d.grading; }), field("effects", &D::effects),
-        field_reached<D>("vignette", [](auto& d) -> auto& { return d.vignette; }),
-        field_reached<D>("grain", [](auto& d) -> auto& { return d.grain; }), field("detail", &D::detail),
-        field_reached<D>("optics", [](auto& d) -> auto& { return d.optics; }),
-        field_reached<D>("geometry", [](auto& d) -> auto& { return d.geometry; }), field("crop", &D::crop),
+        field_reached<D>("mixer", [](auto& d) -> auto& { return d.mixer(); }),
+        field_reached<D>("point_colors", [](auto& d) -> auto& { return d.point_colors(); }),
+        field_reached<D>("bw_mix", [](auto& d) -> auto& { return d.bw_mix(); }),
+        field_reached<D>("grading", [](auto& d) -> auto& { return d.grading(); }), field("effects", &D::effects),
+        field_reached<D>("vignette", [](auto& d) -> auto& { return d.vignette(); }),
+        field_reached<D>("grain", [](auto& d) -> auto& { return d.grain(); }), field("detail", &D::detail),
+        field_reached<D>("optics", [](auto& d) -> auto& { return d.optics(); }),
+        field_reached<D>("geometry", [](auto& d) -> auto& { return d.geometry(); }), field("crop", &D::crop),
         field("orientation", &D::orientation), field("masks", &D::masks), field("spots", &D::spots),
-        field_reached<D>("red_eye", [](auto& d) -> auto& { return d.red_eye; }),
-        field_reached<D>("lens_blur", [](auto& d) -> auto& { return d.lens_blur; }),
-        field_reached<D>("enhance", [](auto& d) -> auto& { return d.enhance; }),
-        field_reached<D>("calibration", [](auto& d) -> auto& { return d.calibration; }),
-        field_reached<D>("disabled_sections", [](auto& d) -> auto& { return d.disabled_sections; }));
+        field_reached<D>("red_eye", [](auto& d) -> auto& { return d.red_eye(); }),
+        field_reached<D>("lens_blur", [](auto& d) -> auto& { return d.lens_blur(); }),
+        field_reached<D>("enhance", [](auto& d) -> auto& { return d.enhance(); }),
+        field_reached<D>("calibration", [](auto& d) -> auto& { return d.calibration(); }),
+        field_reached<D>("disabled_sections", [](auto& d) -> auto& { return d.disabled_sections(); }));
 }
 
 }  // namespace zorva::develop::settings

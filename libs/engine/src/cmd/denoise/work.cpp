@@ -52,8 +52,8 @@ Outcome toggle(Session& session, const json& params) {
         return std::unexpected(bad(TOGGLE_ID, "AI Denoise applies to raw photos developed from their sensor data"));
 
     develop::settings::DevelopSettings doc = *photo->develop;
-    const double amount_before = doc.enhance.denoise;
-    const std::optional<bool> on_before = doc.enhance.denoise_on;
+    const double amount_before = doc.enhance().denoise;
+    const std::optional<bool> on_before = doc.enhance().denoise_on;
     const bool on_now = on_before ? *on_before : amount_before > 0;
     bool wanted = !on_now;
     if (const json* value = param(params, "enabled")) {
@@ -72,8 +72,8 @@ Outcome toggle(Session& session, const json& params) {
     const bool amount_same = amount == amount_before || (std::isnan(amount) && std::isnan(amount_before));
     if (on_before != wanted || !amount_same) {
         if (auto ended = DevelopEdits{session}.end_interaction(); !ended) return std::unexpected(ended.error());
-        doc.enhance.denoise = amount;
-        doc.enhance.denoise_on = wanted;
+        doc.enhance().denoise = amount;
+        doc.enhance().denoise_on = wanted;
         auto op = DevelopEdits{session}.develop_op(id, std::move(doc), LABEL);
         if (!op) return std::unexpected(bad(TOGGLE_ID, "no such photo"));
         if (auto committed = session.commit(LABEL, std::move(*op)); !committed)

@@ -86,7 +86,7 @@ Outcome auto_bw_mix(Session& session, const nlohmann::json&) {
                                                                      const pipeline::SourceInfo& info) {
         const auto mix = pipeline::auto_bw_mix(image, info, doc);
         doc.treatment = zorva::develop::settings::Treatment::Bw;
-        doc.bw_mix = mix;
+        doc.bw_mix() = mix;
         auto values = nlohmann::json::array();
         for (std::size_t band = 0; band < BAND_COUNT; ++band) values.push_back(mix.band(band));
         return nlohmann::json{{"mix", std::move(values)}};

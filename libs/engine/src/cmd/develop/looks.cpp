@@ -108,7 +108,7 @@ Outcome hdr(Session& session, const nlohmann::json& params) {
     const auto photo = active_photo(session, ID);
     if (!photo) return std::unexpected(photo.error());
     auto doc = *session.library.catalog.find_photo(*photo)->develop;
-    const bool on = flag(params, "enabled").value_or(!doc.hdr.enabled);
+    const bool on = flag(params, "enabled").value_or(!doc.hdr().enabled);
     std::optional<double> max_ev;
     if (const auto* value = param(params, "maxEv")) {
         if (!value->is_number() || !std::isfinite(value->get<double>())) {
@@ -116,12 +116,12 @@ Outcome hdr(Session& session, const nlohmann::json& params) {
         }
         max_ev = std::clamp(value->get<double>(), 0.0, zorva::develop::settings::Hdr::MAX_EV_LIMIT);
     }
-    doc.hdr.enabled = on;
-    if (max_ev) doc.hdr.max_ev = *max_ev;
+    doc.hdr().enabled = on;
+    if (max_ev) doc.hdr().max_ev = *max_ev;
     if (auto done = DevelopEdits{session}.set_develop(*photo, std::move(doc), on ? "HDR On" : "HDR Off"); !done) {
         return std::unexpected(std::move(done.error()));
     }
-    return nlohmann::json{{"enabled", on}, {"maxEv", session.library.catalog.find_photo(*photo)->develop->hdr.max_ev}};
+    return nlohmann::json{{"enabled", on}, {"maxEv", session.library.catalog.find_photo(*photo)->develop->hdr().max_ev}};
 }
 
 }  // namespace zorva::engine::cmd::develop

@@ -45,12 +45,12 @@ Outcome upright(Session& session, const nlohmann::json& params) {
         const auto info = SourceFacts{session}.source_info(*photo);
         transform = pipeline::upright::auto_transform(**source, info.lens, doc, mode);
     }
-    doc.geometry.upright = mode;
-    doc.geometry.upright_transform = transform;
+    doc.geometry().upright = mode;
+    doc.geometry().upright_transform = transform;
     if (auto done = DevelopEdits{session}.set_develop(*photo, std::move(doc), "Upright"); !done) {
         return std::unexpected(std::move(done.error()));
     }
-    const auto& kept = session.library.catalog.find_photo(*photo)->develop->geometry.upright_transform;
+    const auto& kept = session.library.catalog.find_photo(*photo)->develop->geometry().upright_transform;
     return nlohmann::json{{"mode", json::to_value(mode)},
                           {"transform", kept ? json::to_value(*kept) : nlohmann::json()}};
 }
@@ -65,13 +65,13 @@ Outcome guides(Session& session, const nlohmann::json& params) {
     const auto* add = param(params, "add");
     const bool append = add && add->is_boolean() && add->get<bool>();
     return edit(session, "geometry.guides", "Guided Upright", [&](DevelopSettings& doc) {
-        auto& kept = doc.geometry.guides;
+        auto& kept = doc.geometry().guides;
         if (!append) kept.clear();
         kept.insert(kept.end(), given.begin(), given.end());
         constexpr auto MAX = zorva::develop::settings::Geometry::MAX_GUIDES;
         if (kept.size() > MAX) kept.erase(kept.begin(), kept.end() - MAX);
-        doc.geometry.upright = Upright::Guided;
-        doc.geometry.upright_transform.reset();
+        doc.geometry().upright = Upright::Guided;
+        doc.geometry().upright_transform.reset();
     });
 }
 

@@ -102,7 +102,7 @@ std::expected<zw::Job, EngineError> Requests::segment_job(PhotoId id, zw::Kind k
         settings.crop.geometry.rect = *region;
         settings.crop.geometry.angle = 0;
         settings.crop.flip_h = settings.crop.flip_v = false;
-        settings.geometry.constrain_crop = false;
+        settings.geometry().constrain_crop = false;
         job.key = 0;  // a detail picture is never shared
     }
     job.render = RenderJobs{session_}.preview(id, RENDER_SIDE, RENDER_SIDE, region.has_value(), settings);

@@ -84,9 +84,9 @@ vis::Overlay overlay_of(const state::UiState& state, const develop::settings::De
     switch (state.right) {
         case RightPanel::Edit:
             if (state.point_color_visualize && state.flyout_open("pointColor") &&
-                state.point_color < settings.point_colors.size())
+                state.point_color < settings.point_colors().size())
                 return {vis::PointColorRange{static_cast<std::uint8_t>(std::min<std::uint64_t>(state.point_color, 255))}};
-            if (state.hdr_visualize && settings.hdr.enabled) return {vis::HdrRange{}};
+            if (state.hdr_visualize && settings.hdr().enabled) return {vis::HdrRange{}};
             return {};
         case RightPanel::Remove:
             if (state.visualize_spots) {

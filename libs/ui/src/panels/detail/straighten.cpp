@@ -94,7 +94,7 @@ std::vector<std::array<Pos2, 2>> upright_guides_on_screen(const CanvasMap& map, 
         return map.screen(shown.x, shown.y);
     };
     std::vector<std::array<Pos2, 2>> out;
-    for (const auto& [first, second] : settings.geometry.guides) out.push_back({on_screen(first), on_screen(second)});
+    for (const auto& [first, second] : settings.geometry().guides) out.push_back({on_screen(first), on_screen(second)});
     return out;
 }
 

@@ -171,7 +171,7 @@ bool canvas_tools(const LoupeScope& scope, kit::Ui& ui, const kit::Response& res
     const auto& st = scope.state;
     const RightPanel panel = tools.fullscreen ? RightPanel::None : st.right;
     switch (panel) {
-        case RightPanel::RedEye: red_eye_tool(scope, ui, response, tools.maps, tools.settings.red_eye); return true;
+        case RightPanel::RedEye: red_eye_tool(scope, ui, response, tools.maps, tools.settings.red_eye()); return true;
         case RightPanel::Crop:
             crop_overlay(crop_tools(scope, tools.photo), ui, response, tools.maps.main, tools.frame, tools.settings);
             return true;

@@ -42,7 +42,7 @@ void vignette_style(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& 
         {LABELS[2], "paintOverlay"},
     }};
     ui.frame({.margin = kit::Margin{24, 22, 2, 4}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
-        const auto current = static_cast<std::size_t>(shown.vignette.style);
+        const auto current = static_cast<std::size_t>(shown.vignette().style);
         if (const auto picked = widgets::segmented(f, "vignetteStyle", OPTIONS, current, OPTIONS.size()))
             (void)scope.commands.run_for_user("develop.merge", {{"settings", {{"vignette", {{"style", OPTIONS[*picked].id}}}}}});
     });
@@ -53,14 +53,14 @@ void lens_corrections(const ViewScope& scope, kit::Ui& ui, const DevelopSettings
     ui.frame({.margin = kit::Margin{24, 22, 4, 4}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
         f.allocate_space({f.available_width(), 0});
         if (const auto on = widgets::check_box(f, "check:optics.removeCa", "Remove Chromatic Aberration",
-                                               shown.optics.remove_ca))
+                                               shown.optics().remove_ca))
             (void)scope.commands.run_for_user("develop.merge",
                                 {{"settings", {{"optics", {{"remove_ca", *on}}}}}, {"label", "Remove CA"}});
         if (const auto on = widgets::check_box(f, "check:optics.lensProfile", "Enable Lens Corrections",
-                                               shown.optics.lens_profile))
+                                               shown.optics().lens_profile))
             (void)scope.commands.run_for_user("develop.merge",
                                 {{"settings", {{"optics", {{"lens_profile", *on}}}}}, {"label", "Lens Corrections"}});
-        if (shown.optics.lens_profile && !facts.embedded_lens) {
+        if (shown.optics().lens_profile && !facts.embedded_lens) {
             const kit::Galley g = kit::Galley::layout(i18n::tr("No lens data embedded in this file."),
                                                       {.size = 11, .wrap_width = f.available_width()});
             f.painter().galley(f.allocate_space({f.available_width(), g.size().y}).min, g, t.text_weak);
@@ -82,7 +82,7 @@ void hdr_row(const ViewScope& scope, kit::Ui& ui) {
 }
 
 void light_body(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo) {
-    const bool hdr = shown.hdr.enabled;
+    const bool hdr = shown.hdr().enabled;
     if (hdr) {
         hdr_row(scope, ui);
         control(scope, ui, shown, "hdr.maxEv", true);
@@ -107,10 +107,10 @@ void effects_body(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& sh
     sub_title(ui, "Vignette");
     vignette_style(scope, ui, shown);
     control(scope, ui, shown, "vignette.amount", true);
-    sliders(scope, ui, shown, VIGNETTE, shown.vignette.amount != 0);
+    sliders(scope, ui, shown, VIGNETTE, shown.vignette().amount != 0);
     sub_title(ui, "Grain");
     control(scope, ui, shown, "grain.amount", true);
-    sliders(scope, ui, shown, GRAIN, shown.grain.amount != 0);
+    sliders(scope, ui, shown, GRAIN, shown.grain().amount != 0);
     gap(ui, 8);
 }
 
@@ -125,10 +125,10 @@ void detail_body(const models::ModelScope& scope, kit::Ui& ui, const DevelopSett
     sub_title(ui, "AI Denoise");
     using Kind = engine::denoise::PhotoState::Kind;
     const bool applicable = engine::DevelopReads{scope.session}.denoise_photo_state(photo).kind != Kind::notApplicable;
-    const bool on = shown.enhance.denoise_on.value_or(shown.enhance.denoise > 0);
+    const bool on = shown.enhance().denoise_on.value_or(shown.enhance().denoise > 0);
     denoise::detail_toggle(scope, ui, photo, on, applicable);
     control(scope, ui, shown, "enhance.denoise", applicable && on);
-    denoise::detail_status(scope, ui, photo, on ? shown.enhance.denoise : 0);
+    denoise::detail_status(scope, ui, photo, on ? shown.enhance().denoise : 0);
     sub_title(ui, "Noise Reduction");
     sliders(scope, ui, shown, NOISE);
     gap(ui, 8);
@@ -136,7 +136,7 @@ void detail_body(const models::ModelScope& scope, kit::Ui& ui, const DevelopSett
 
 void optics_body(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown, const PhotoFacts& facts) {
     lens_corrections(scope, ui, shown, facts);
-    if (shown.optics.lens_profile) {
+    if (shown.optics().lens_profile) {
         const float top = ui.cursor().y;
         control(scope, ui, shown, "optics.profileDistortion", facts.embedded_lens);
         control(scope, ui, shown, "optics.profileVignetting", facts.embedded_lens);
@@ -150,7 +150,7 @@ void optics_body(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& sho
     sub_title(ui, "Manual");
     control(scope, ui, shown, "optics.distortion", true);
     control(scope, ui, shown, "optics.vignetting", true);
-    control(scope, ui, shown, "optics.vignettingMidpoint", shown.optics.vignetting != 0);
+    control(scope, ui, shown, "optics.vignettingMidpoint", shown.optics().vignetting != 0);
     gap(ui, 6);
     flyout(scope, ui, "defringe", "Defringe", icons::Icon::Eyedropper, [&](kit::Ui& ui) {
         static constexpr std::array<std::string_view, 2> PURPLE{"optics.defringePurpleHueLo",
@@ -158,9 +158,9 @@ void optics_body(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& sho
         static constexpr std::array<std::string_view, 2> GREEN{"optics.defringeGreenHueLo", "optics.defringeGreenHueHi"};
         static constexpr std::array<std::string_view, 2> CA{"optics.caRed", "optics.caBlue"};
         control(scope, ui, shown, "optics.defringePurple", true);
-        sliders(scope, ui, shown, PURPLE, shown.optics.defringe_purple_amount > 0);
+        sliders(scope, ui, shown, PURPLE, shown.optics().defringe_purple_amount > 0);
         control(scope, ui, shown, "optics.defringeGreen", true);
-        sliders(scope, ui, shown, GREEN, shown.optics.defringe_green_amount > 0);
+        sliders(scope, ui, shown, GREEN, shown.optics().defringe_green_amount > 0);
         sub_title(ui, "Lateral Chromatic Aberration");
         sliders(scope, ui, shown, CA);
     });

@@ -30,7 +30,7 @@ using kit::Vec2;
 constexpr double WHEEL_DEG = std::numbers::pi / 180;
 
 const develop::settings::Wheel& wheel_of(const DevelopSettings& shown, std::size_t index) {
-    const auto& g = shown.grading;
+    const auto& g = shown.grading();
     switch (index) {
         case 0: return g.shadows;
         case 1: return g.midtones;

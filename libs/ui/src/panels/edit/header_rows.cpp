@@ -69,9 +69,9 @@ void quick_actions(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& s
             scope.commands.toast_for(std::string(i18n::tr("Auto settings applied")), toast::SHORT_SECONDS);
         const bool bw = develop::settings::renders_black_and_white(shown.treatment, shown.profile.id);
         if (widgets::text_button(row, "bw", "B&W", bw).clicked()) (void)scope.commands.run_for_user("develop.treatment", json::object());
-        const kit::Response hdr = widgets::text_button(row, "hdr", "HDR", shown.hdr.enabled);
+        const kit::Response hdr = widgets::text_button(row, "hdr", "HDR", shown.hdr().enabled);
         row.on_hover_text(hdr, i18n::tr("Edit in HDR: highlights above SDR white, for HDR exports and displays"));
-        if (hdr.clicked()) (void)scope.commands.run_for_user("develop.hdr", {{"enabled", !shown.hdr.enabled}});
+        if (hdr.clicked()) (void)scope.commands.run_for_user("develop.hdr", {{"enabled", !shown.hdr().enabled}});
         row.scope([&](kit::Ui& last) {
             const kit::Response reset = widgets::text_button(last, "reset", "Reset", false);
             last.on_hover_text(reset, reset_tip(scope, false));

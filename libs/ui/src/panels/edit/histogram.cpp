@@ -183,7 +183,7 @@ std::optional<Histogram> steady_hdr_histogram(kit::Ui& ui, PhotoId photo, std::o
 void histogram(const ViewScope& scope, kit::Ui& ui, PhotoId photo) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     const auto settings = engine::DevelopReads{scope.session}.develop_of(photo);
-    const bool hdr_on = settings && (*settings)->hdr.enabled;
+    const bool hdr_on = settings && (*settings)->hdr().enabled;
     const bool interacting = scope.session.library.interaction.has_value();
 
     // While a slider is dragged the main picture is replaced frame by frame: a small render
@@ -214,7 +214,7 @@ void histogram(const ViewScope& scope, kit::Ui& ui, PhotoId photo) {
     if (shown) {
         if (hdr) {
             const float stops = shown->hdr->stops;
-            const float max_ev = settings ? static_cast<float>((*settings)->hdr.max_ev) : stops;
+            const float max_ev = settings ? static_cast<float>((*settings)->hdr().max_ev) : stops;
             hdr_guides(ui.painter(), g, max_ev, stops);
         }
         plot(ui.painter(), g, *shown);

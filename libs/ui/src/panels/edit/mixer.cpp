@@ -118,7 +118,7 @@ void mixer(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown) {
 void point_color(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& shown) {
     if (black_and_white(shown)) return;
     flyout(scope, ui, "pointColor", "Point Color", icons::Icon::Eyedropper, [&](kit::Ui& ui) {
-        const std::size_t n = shown.point_colors.size();
+        const std::size_t n = shown.point_colors().size();
         if (n > 0 && scope.state.point_color > n - 1) scope.state.point_color = n - 1;
         const std::size_t sel = scope.state.point_color;
         ui.frame({.margin = kit::Margin{24, 22, 8, 4}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
@@ -130,7 +130,7 @@ void point_color(const ViewScope& scope, kit::Ui& ui, const DevelopSettings& sho
                                          26)
                         .clicked())
                     scope.state.tool = picking ? std::string() : std::string("pointColor");
-                for (std::size_t i = 0; i < n; ++i) sample_swatch(scope, row, shown.point_colors[i], i, i == sel);
+                for (std::size_t i = 0; i < n; ++i) sample_swatch(scope, row, shown.point_colors()[i], i, i == sel);
             });
         });
         if (n == 0) {

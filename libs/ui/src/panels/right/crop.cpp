@@ -169,7 +169,7 @@ void overlay_block(const ViewScope& scope, kit::Ui& f) {
 
 void upright_block(const ViewScope& scope, kit::Ui& f, const DevelopSettings& doc) {
     const theme::Tokens t = theme::tokens(f.ctx());
-    const auto& geometry = doc.geometry;
+    const auto& geometry = doc.geometry();
     auto& tool = scope.state.tool;
     f.label(i18n::tr("Upright"), t.text_dim);
     f.add_space(4);

@@ -57,11 +57,11 @@ void red_eye_body(const ViewScope& scope, kit::Ui& ui, PhotoId, const DevelopSet
         f.add_space(8);
         f.label(i18n::tr("Drag over an eye on the photo; the pupil inside is found automatically."), t.text_weak);
     });
-    const std::size_t n = doc.red_eye.size();
+    const std::size_t n = doc.red_eye().size();
     if (n == 0) return;
     if (s.eye >= n) s.eye = n - 1;
     const std::size_t i = s.eye;
-    const auto& eye = doc.red_eye[i];
+    const auto& eye = doc.red_eye()[i];
     widgets::divider(ui);
     listed_sub_title(ui, eye_title(i18n::tr(EYE_WORDS[eye.pet ? 1 : 0]), i + 1, n));
     for (const std::string_view field : EYE_FIELDS) eye_slider(scope, ui, doc, fmt::format("redEye.{}.{}", i, field));

@@ -414,16 +414,16 @@ TEST(StraightenFrames, ADoubleClickStraightensAutomaticallyOnlyWhenChosen) {
 
 develop::settings::DevelopSettings with_guides(std::size_t n) {
     develop::settings::DevelopSettings s;
-    s.geometry.upright = develop::settings::Upright::Guided;
+    s.geometry().upright = develop::settings::Upright::Guided;
     for (std::size_t i = 0; i < n; ++i)
-        s.geometry.guides.push_back({{0.1 + 0.1 * i, 0.2}, {0.12 + 0.1 * i, 0.8}});
+        s.geometry().guides.push_back({{0.1 + 0.1 * i, 0.2}, {0.12 + 0.1 * i, 0.8}});
     return s;
 }
 
 TEST(UprightFrames, GuidesShowThroughThePerspectiveAndAFifthDropsTheOldest) {
     auto settings = with_guides(4);
-    settings.geometry.vertical = 30;
-    settings.geometry.rotate = 4;
+    settings.geometry().vertical = 30;
+    settings.geometry().rotate = 4;
     LoupeFrames f(settings);
     f.app.state().tool = "guidedUpright";
     f.frame();
@@ -432,7 +432,7 @@ TEST(UprightFrames, GuidesShowThroughThePerspectiveAndAFifthDropsTheOldest) {
     for (std::size_t i = 0; i < 4; ++i) {
         const auto w = f.widget("uprightGuide:" + std::to_string(i));
         ASSERT_TRUE(w) << i;
-        const auto& [p, q] = f.settings().geometry.guides[i];
+        const auto& [p, q] = f.settings().geometry().guides[i];
         const geom::Point a = frame.corrected_to_transformed(p), b = frame.corrected_to_transformed(q);
         EXPECT_NE(a, p) << "the frame has a perspective";
         const Pos2 sa = f.screen(a.x, a.y), sb = f.screen(b.x, b.y);
@@ -454,7 +454,7 @@ TEST(UprightFrames, GuidesShowThroughThePerspectiveAndAFifthDropsTheOldest) {
     const Pos2 shown = f.screen(start.x, start.y);
     EXPECT_NEAR(shown.x, from.x + 10.0f / 3, 0.5) << "the drag starts where the pointer is when it is told";
     EXPECT_EQ(f.app.state().tool, "guidedUpright");
-    const auto& guides = f.settings().geometry.guides;
+    const auto& guides = f.settings().geometry().guides;
     ASSERT_EQ(guides.size(), 4u);
     EXPECT_NEAR(guides[0].first.x, 0.2, 1e-12) << "the oldest dropped";
     EXPECT_NEAR(guides[3].first.x, line[0].get<double>(), 1e-12);
@@ -465,10 +465,10 @@ TEST(UprightFrames, GuidesShowThroughThePerspectiveAndAFifthDropsTheOldest) {
 
 TEST(UprightFrames, CorrectedAndTransformedPointsRoundTrip) {
     auto settings = with_guides(0);
-    settings.geometry.vertical = -40;
-    settings.geometry.horizontal = 25;
-    settings.geometry.rotate = -7;
-    settings.geometry.scale = 90;
+    settings.geometry().vertical = -40;
+    settings.geometry().horizontal = 25;
+    settings.geometry().rotate = -7;
+    settings.geometry().scale = 90;
     const auto photo = catalog::model::Photo::create(catalog::model::PhotoId{1}, catalog::model::Source::file("/x"), "x.jpg",
                                                      "JPG", 600, 400, "2026-01-01T00:00:00");
     const auto frame = frame_of(photo, settings, false);

@@ -483,8 +483,8 @@ TEST(LoupeRequests, TheOverlayByPanelAndWhetherItAllowsRegions) {
     namespace vis = pipeline::visualize;
     using state::RightPanel;
     develop::settings::DevelopSettings settings;
-    settings.point_colors.resize(2);
-    settings.hdr.enabled = true;
+    settings.point_colors().resize(2);
+    settings.hdr().enabled = true;
     develop::settings::Mask shown, hidden, empty;
     shown.id = 7;
     shown.components.resize(1);

@@ -152,7 +152,7 @@ develop::settings::DevelopSettings with_eyes() {
     develop::settings::DevelopSettings s;
     develop::settings::RedEye big{{0.7, 0.3}, 0.05, 0.04, 50, 50, false, std::nullopt};
     develop::settings::RedEye tiny{{0.3, 0.6}, 0.0005, 0.0004, 50, 50, false, std::nullopt};
-    s.red_eye = {big, tiny};
+    s.red_eye() = {big, tiny};
     return s;
 }
 

@@ -195,7 +195,7 @@ TEST(GradingWheels, DragIsOneStepAndDoubleClickResets) {
     f.frame({move(c.x + end.x, c.y + end.y)});
     f.frame({release(c.x + end.x, c.y + end.y)});
     f.frame();
-    const auto& w = f.stored().grading.shadows;
+    const auto& w = f.stored().grading().shadows;
     const auto [hue, sat] = plain(end, radius);
     EXPECT_EQ(w.hue, hue);
     EXPECT_EQ(w.sat, sat);
@@ -210,9 +210,9 @@ TEST(GradingWheels, DragIsOneStepAndDoubleClickResets) {
     f.frame({press(p.x, p.y), release(p.x, p.y)});
     f.frame({press(p.x, p.y), release(p.x, p.y)});
     f.frame();
-    EXPECT_EQ(f.stored().grading.shadows.hue, 0);
-    EXPECT_EQ(f.stored().grading.shadows.sat, 0);
-    EXPECT_EQ(f.stored().grading.shadows.lum, 30) << "luminance is left alone";
+    EXPECT_EQ(f.stored().grading().shadows.hue, 0);
+    EXPECT_EQ(f.stored().grading().shadows.sat, 0);
+    EXPECT_EQ(f.stored().grading().shadows.lum, 30) << "luminance is left alone";
 }
 
 TEST(GradingWheels, ModifiersThroughThePointer) {
@@ -241,8 +241,8 @@ TEST(GradingWheels, ModifiersThroughThePointer) {
         f.frame({move(ctr.x + c.end.x, ctr.y + c.end.y)});
         f.frame({release(ctr.x + c.end.x, ctr.y + c.end.y, shell::Button::primary, m)});
         f.frame({shell::ModifiersChanged{{}}});
-        EXPECT_EQ(f.stored().grading.midtones.hue, c.want_hue);
-        EXPECT_EQ(f.stored().grading.midtones.sat, c.want_sat);
+        EXPECT_EQ(f.stored().grading().midtones.hue, c.want_hue);
+        EXPECT_EQ(f.stored().grading().midtones.sat, c.want_sat);
     }
 }
 
@@ -255,20 +255,20 @@ TEST(GradingWheels, AltMidDragSlowsWithoutAJump) {
     const float radius = r.width() / 2;
     f.frame({move(c.x + 5, c.y), press(c.x + 5, c.y)});
     f.frame({move(c.x + 20, c.y)});
-    const double sat_before = f.stored().grading.global.sat;
+    const double sat_before = f.stored().grading().global.sat;
     EXPECT_EQ(sat_before, std::round(20 / radius * 100));
     constexpr shell::Modifiers ALT{.alt = true};
     f.frame({kit::testing::key(GLFW_KEY_LEFT_ALT, true, ALT)});
     f.frame({move(c.x + 20, c.y - 10)});  // re-anchored at the pointer, a tenth of the travel
     f.frame({move(c.x + 20, c.y - 40)});
     const auto [hue, sat] = plain({20, -4}, radius);
-    EXPECT_EQ(f.stored().grading.global.hue, hue);
-    EXPECT_EQ(f.stored().grading.global.sat, sat);
+    EXPECT_EQ(f.stored().grading().global.hue, hue);
+    EXPECT_EQ(f.stored().grading().global.sat, sat);
     f.frame({kit::testing::key(GLFW_KEY_LEFT_ALT, false, {})});
     f.frame({move(c.x + 20, c.y - 41)});
     const auto [hue2, sat2] = plain({20, -41}, radius);
-    EXPECT_EQ(f.stored().grading.global.hue, hue2) << "back under the pointer";
-    EXPECT_EQ(f.stored().grading.global.sat, sat2);
+    EXPECT_EQ(f.stored().grading().global.hue, hue2) << "back under the pointer";
+    EXPECT_EQ(f.stored().grading().global.sat, sat2);
     f.frame({release(c.x + 20, c.y - 41)});
 }
 

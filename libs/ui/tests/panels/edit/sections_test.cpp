@@ -146,7 +146,7 @@ TEST(EditSections, VignetteStylePicksMergeEvenWhenAlreadySelected) {
         ASSERT_EQ(f.sent.size(), 1u);
         EXPECT_EQ(f.sent[0].params, (json{{"settings", {{"vignette", {{"style", style}}}}}}));
     }
-    EXPECT_EQ(f.stored().vignette.style, develop::settings::VignetteStyle::ColorPriority);
+    EXPECT_EQ(f.stored().vignette().style, develop::settings::VignetteStyle::ColorPriority);
 }
 
 TEST(EditSections, CheckBoxesMergeUnderTheirLabels) {

@@ -195,7 +195,7 @@ TEST(EditSliderGestures, DisabledSliderSendsNothing) {
     EditPanel f;
     f.app.state().open_sections = {"effects"};
     f.frame();
-    ASSERT_EQ(f.stored().vignette.amount, 0);
+    ASSERT_EQ(f.stored().vignette().amount, 0);
     const Track t = track_of(f, "vignette.midpoint");
     const Steps steps{{move(t.at(50), t.y), press(t.at(50), t.y)}, {move(t.at(50) + 30, t.y)},
                       {release(t.at(50) + 30, t.y)},  // a drag
@@ -221,7 +221,7 @@ TEST(EditSliderGestures, IndexedKeySendsItsFullKey) {
     f.frame({release(t.at(0) + 20, t.y)});
     ASSERT_EQ(lines(f.sent).size(), 3u);
     EXPECT_EQ(f.sent[1].params.at("control"), "pointColor.0.hueShift");
-    EXPECT_EQ(f.stored().point_colors.at(0).hue_shift, f.sent[1].params.at("value").get<double>());
+    EXPECT_EQ(f.stored().point_colors().at(0).hue_shift, f.sent[1].params.at("value").get<double>());
 }
 
 }  // namespace

@@ -264,8 +264,8 @@ TEST(ToolSliders, SecondGestureReplacesTheFirst) {
     EXPECT_EQ(f.app.state().runtime.dragged_control, std::optional<std::string>("geometry.scale"));
     ts::apply(f.app, scale, {std::nullopt, false, true, false});
     EXPECT_EQ(f.undo_labels().back(), "Scale");
-    EXPECT_EQ(f.stored().geometry.vertical, 20);
-    EXPECT_EQ(f.stored().geometry.scale, 120);
+    EXPECT_EQ(f.stored().geometry().vertical, 20);
+    EXPECT_EQ(f.stored().geometry().scale, 120);
     EXPECT_EQ(f.app.state().runtime.dragged_control, std::nullopt);
 }
 

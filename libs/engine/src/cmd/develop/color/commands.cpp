@@ -37,21 +37,21 @@ void straight_curve(DevelopSettings& doc, bool keep_refine) {
 
 // What a colour reading turns off; the mixer and B&W mix only where they are the target.
 void neutral_colour(DevelopSettings& doc, bool mixers) {
-    doc.point_colors.clear();
+    doc.point_colors().clear();
     straight_curve(doc, false);
     doc.color.vibrance = 0;
     doc.color.saturation = 0;
     if (mixers) {
-        doc.mixer = settings::Mixer{};
-        doc.bw_mix = settings::BwMix{};
+        doc.mixer() = settings::Mixer{};
+        doc.bw_mix() = settings::BwMix{};
     }
-    doc.grading = settings::ColorGrading{};
+    doc.grading() = settings::ColorGrading{};
     doc.treatment = settings::Treatment::Color;
     // A black-and-white look greys the picture as the treatment does: the reading would
     // find no hue.
     if (settings::is_black_and_white_profile(doc.profile.id)) doc.profile.id = settings::DEFAULT_PROFILE_ID;
-    doc.vignette.amount = 0;
-    doc.grain.amount = 0;
+    doc.vignette().amount = 0;
+    doc.grain().amount = 0;
 }
 
 std::expected<std::pair<double, double>, EngineError> point(const nlohmann::json& params, std::string_view command) {
@@ -77,7 +77,7 @@ Outcome pick(Session& session, const nlohmann::json& params) {
     if (!at) return std::unexpected(at.error());
     const auto photo = session.active();
     if (!photo) return std::unexpected(bad(ID, "no active photo"));
-    const auto count = current(session, *photo).point_colors.size();
+    const auto count = current(session, *photo).point_colors().size();
     if (count >= settings::PointColor::MAX_ENTRIES) {
         return std::unexpected(bad(ID, fmt::format("at most {} point colours", settings::PointColor::MAX_ENTRIES)));
     }
@@ -91,7 +91,7 @@ Outcome pick(Session& session, const nlohmann::json& params) {
     entry.lum = L;
     entry.chroma = C;
     entry.hue = hue;
-    doc.point_colors.push_back(entry);
+    doc.point_colors().push_back(entry);
     return store(session, *photo, std::move(doc), "Point Color",
                  {{"index", count}, {"lum", L}, {"chroma", C}, {"hue", hue}});
 }
@@ -103,8 +103,8 @@ Outcome remove(Session& session, const nlohmann::json& params) {
     const auto photo = session.active();
     if (!photo) return std::unexpected(bad(ID, "no active photo"));
     auto doc = current(session, *photo);
-    if (*index >= doc.point_colors.size()) return std::unexpected(bad(ID, "no such sample"));
-    doc.point_colors.erase(doc.point_colors.begin() + static_cast<std::ptrdiff_t>(*index));
+    if (*index >= doc.point_colors().size()) return std::unexpected(bad(ID, "no such sample"));
+    doc.point_colors().erase(doc.point_colors().begin() + static_cast<std::ptrdiff_t>(*index));
     return store(session, *photo, std::move(doc), "Delete Point Color", nullptr);
 }
 
@@ -138,7 +138,7 @@ Outcome targeted_curve(Session& session, PhotoId photo, std::pair<double, double
     const auto sample =
         probe(session, ID, at.first, at.second, [](DevelopSettings& doc) {
             straight_curve(doc, true);
-            doc.grain.amount = 0;
+            doc.grain().amount = 0;
         });
     if (!sample) return std::unexpected(sample.error());
     const auto [r, g, b] = *sample;

@@ -72,9 +72,9 @@ std::vector<ops::Op> lens_ops(model::PhotoId id, const model::Photo& photo, cons
     std::optional<ops::Box<model::EmbeddedLens>> lens;
     if (probe.embedded_lens) lens = ops::Box<model::EmbeddedLens>(**probe.embedded_lens);
     out.emplace_back(ops::SetEmbeddedLens{id, std::move(lens)});
-    if (probe.embedded_lens && !had && !photo.import_look && !photo.is_edited() && !photo.develop->optics.lens_profile) {
+    if (probe.embedded_lens && !had && !photo.import_look && !photo.is_edited() && !photo.develop->optics().lens_profile) {
         auto settings = *photo.develop;
-        settings.optics.lens_profile = true;
+        settings.optics().lens_profile = true;
         out.emplace_back(ops::SetDevelop{id, model::SharedSettings(std::move(settings)), "Lens Corrections", photo.edited});
     }
     return out;

@@ -28,7 +28,7 @@ std::expected<std::size_t, EngineError> eye_index(Session& s, const Json& params
     const auto photo = s.active();
     if (!photo) return std::unexpected(bad(command, "no active photo"));
     const auto doc = DevelopReads{s}.develop_of(*photo);
-    if (!doc || *index >= (**doc).red_eye.size()) return std::unexpected(bad(command, "no such eye"));
+    if (!doc || *index >= (**doc).red_eye().size()) return std::unexpected(bad(command, "no such eye"));
     return static_cast<std::size_t>(*index);
 }
 
@@ -48,13 +48,13 @@ Outcome redeye_add(Session& s, const Json& params) {
     auto stored = edit_document(s, EYE_ADD, eye.pet ? "Pet Eye" : "Red Eye",
                                 [&](ds::DevelopSettings& doc) -> std::expected<void, EngineError> {
                                     // Sanitising would drop one more: refused rather than lost.
-                                    if (doc.red_eye.size() >= zorva::develop::sanitize::MAX_RED_EYES)
+                                    if (doc.red_eye().size() >= zorva::develop::sanitize::MAX_RED_EYES)
                                         return std::unexpected(bad(
                                             EYE_ADD, fmt::format("a photo can have at most {} red-eye corrections; "
                                                                  "delete one first",
                                                                  zorva::develop::sanitize::MAX_RED_EYES)));
-                                    index = doc.red_eye.size();
-                                    doc.red_eye.push_back(eye);
+                                    index = doc.red_eye().size();
+                                    doc.red_eye().push_back(eye);
                                     return {};
                                 });
     if (!stored) return std::unexpected(std::move(stored.error()));
@@ -69,7 +69,7 @@ Outcome redeye_catchlight(Session& s, const Json& params) {
     const auto offset = pair_param(params, "offset");
     auto stored = edit_document(s, EYE_CATCHLIGHT, "Catchlight",
                                 [&](ds::DevelopSettings& doc) -> std::expected<void, EngineError> {
-                                    ds::RedEye& eye = doc.red_eye[*index];
+                                    ds::RedEye& eye = doc.red_eye()[*index];
                                     if (!eye.pet) return std::unexpected(bad(EYE_CATCHLIGHT, "catchlights are for pet eyes"));
                                     if (removing) {
                                         eye.catchlight.reset();
@@ -88,7 +88,7 @@ Outcome redeye_delete(Session& s, const Json& params) {
     const auto index = eye_index(s, params, EYE_DELETE);
     if (!index) return std::unexpected(index.error());
     auto stored = edit_document(s, EYE_DELETE, "Delete Red Eye", [&](ds::DevelopSettings& doc) {
-        doc.red_eye.erase(doc.red_eye.begin() + static_cast<std::ptrdiff_t>(*index));
+        doc.red_eye().erase(doc.red_eye().begin() + static_cast<std::ptrdiff_t>(*index));
         return std::expected<void, EngineError>{};
     });
     if (!stored) return std::unexpected(std::move(stored.error()));
