@@ -1,5 +1,8 @@
 // Repair of a catalog read from a damaged snapshot, and the permanent-deletion batch.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "catalog_samples.h"
 
@@ -81,6 +84,25 @@ TEST(CatalogRepair, EachFaultGetsItsMessageAndFix) {
     EXPECT_EQ(behind.next_photo(), 11u);
     EXPECT_EQ(behind.next_album(), 1u);
     EXPECT_EQ(behind.next_stack(), 1u);
+}
+
+TEST(CatalogRepair, MisfiledPhotosAmongThousandsAreFixedInTheOrderOfTheirKeys) {
+    // Enough photos that the records are looked at in several parts at once: misfiled ones
+    // at the first and last key and on either side of where parts may meet.
+    constexpr std::uint64_t PHOTOS = 9000;
+    const std::map<std::uint64_t, std::uint64_t> misfiled = {{1, 20001}, {4096, 20002}, {4097, 20003}, {PHOTOS, 20004}};
+    std::string photos;
+    for (std::uint64_t key = 1; key <= PHOTOS; ++key) {
+        const auto wrong = misfiled.find(key);
+        photos += (key == 1 ? "\"" : ",\"") + std::to_string(key) + "\":" +
+                  zj::to_text(photo_with_id(wrong != misfiled.end() ? wrong->second : key));
+    }
+    zc::Catalog c = read(photos, "", R"("next_photo":30000,"next_album":1,"next_stack":1)");
+    std::vector<std::string> expected;
+    for (const auto& [key, id] : misfiled) expected.push_back(fmt::format("photo {} was filed as {}", id, key));
+    EXPECT_EQ(c.repair(), expected);
+    for (std::uint64_t key = 1; key <= PHOTOS; ++key) ASSERT_EQ(c.photo(zm::PhotoId{key})->id, zm::PhotoId{key}) << key;
+    EXPECT_EQ(c.photo(zm::PhotoId{4096})->file_name, photo_with_id(20002).file_name);
 }
 
 TEST(CatalogRepair, IndexesBuiltBeforeRepairAreRebuilt) {

@@ -19,6 +19,8 @@ constexpr std::size_t REQUIRED = 4;
 // The records' texts taken in order, read by the workers, filed in the same order.
 json::Result<void> read_photos(json::Source& s, PhotoWorkers& workers, std::map<PhotoId, PhotoPtr>& out) {
     std::vector<PhotoWorkers::Pending> pending;
+    // One per hole when outlined: grown one at a time, the list would be moved over and over.
+    pending.reserve(workers.expected());
     auto r = s.for_each_field([&](std::string_view key, json::Source& value) -> json::Result<void> {
         auto id = model::detail::IdKeys<PhotoId>::parse(key);
         if (!id) return json::fail(std::move(id.error()));

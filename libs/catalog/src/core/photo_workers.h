@@ -85,6 +85,8 @@ public:
     };
     // Reads every pending text into its record; the first failing record's error.
     json::Result<void> read(std::vector<Pending>& pending);
+    // How many records the outline holds (none without one).
+    std::size_t expected() const { return outline_ ? outline_->holes.size() : 0; }
 
 private:
     std::size_t threads_;

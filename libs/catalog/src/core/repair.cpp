@@ -6,6 +6,7 @@
 
 #include "core/access.h"
 #include "core/live_index.h"
+#include "zorva/base/parallel.h"
 
 namespace zorva::catalog {
 namespace {
@@ -20,13 +21,27 @@ std::uint64_t needed(const Map& map) {
 
 std::string num(std::uint64_t n) { return std::to_string(n); }
 
+constexpr std::size_t MISFILED_CHUNK = 4096;
+
 }  // namespace
 
 std::vector<std::string> Catalog::repair() {
     std::vector<std::string> messages;
 
-    for (auto& [key, photo] : photos_) {
-        if (photo->id == key) continue;
+    // Each record's own id is a miss in the cache at a large library: looked at on the pool,
+    // what is misfiled then put right in order.
+    std::vector<std::pair<const PhotoId, PhotoPtr>*> filed;
+    filed.reserve(photos_.size());
+    for (auto& entry : photos_) filed.push_back(&entry);
+    std::vector<char> misfiled(filed.size(), 0);
+    const auto check = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) misfiled[i] = filed[i]->second->id != filed[i]->first;
+    };
+    // A loop cut short by a cancelled caller must not pass a record unchecked.
+    if (base::par_chunks(filed.size(), MISFILED_CHUNK, check) != base::Completion::Done) check(0, filed.size());
+    for (std::size_t i = 0; i < filed.size(); ++i) {
+        if (!misfiled[i]) continue;
+        auto& [key, photo] = *filed[i];
         messages.push_back("photo " + num(photo->id.value) + " was filed as " + num(key.value));
         auto fixed = std::make_shared<model::Photo>(*photo);
         fixed->id = key;
