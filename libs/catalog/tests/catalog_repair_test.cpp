@@ -1,5 +1,8 @@
 // Repair of a catalog read from a damaged snapshot, and the permanent-deletion batch.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "catalog_samples.h"
 
@@ -81,6 +84,48 @@ TEST(CatalogRepair, EachFaultGetsItsMessageAndFix) {
     EXPECT_EQ(behind.next_photo(), 11u);
     EXPECT_EQ(behind.next_album(), 1u);
     EXPECT_EQ(behind.next_stack(), 1u);
+}
+
+TEST(CatalogRepair, FaultsAmongThousandsOfRecordsArePutRightInTheOrderOfTheirKeys) {
+    // Enough photos and stacks that they are looked at in several parts at once: faults at
+    // the first and last key and on either side of where parts may meet.
+    constexpr std::uint64_t PHOTOS = 9000;
+    constexpr std::uint64_t STACKS = 600;
+    const std::map<std::uint64_t, std::uint64_t> misfiled = {{1, 20001}, {4096, 20002}, {4097, 20003}, {PHOTOS, 20004}};
+    std::string photos;
+    for (std::uint64_t key = 1; key <= PHOTOS; ++key) {
+        const auto wrong = misfiled.find(key);
+        photos += (key == 1 ? "\"" : ",\"") + std::to_string(key) + "\":" +
+                  zj::to_text(photo_with_id(wrong != misfiled.end() ? wrong->second : key));
+    }
+    // Stack k holds photos 3k-2, 3k-1 and 3k, but for these.
+    const std::map<std::uint64_t, std::string> odd_stacks = {{1, R"({"id":1,"photos":[1,2,99999]})"},
+                                                             {256, R"({"id":256,"photos":[766,766,766]})"},
+                                                             {257, R"({"id":900,"photos":[769,770,771]})"},
+                                                             {STACKS, R"({"id":600,"photos":[1798,1799,1800,1800]})"}};
+    std::string stacks;
+    for (std::uint64_t k = 1; k <= STACKS; ++k) {
+        const auto odd = odd_stacks.find(k);
+        stacks += fmt::format("{}\"{}\":", k == 1 ? "" : ",", k) +
+                  (odd != odd_stacks.end() ? odd->second
+                                           : fmt::format(R"({{"id":{},"photos":[{},{},{}]}})", k, 3 * k - 2, 3 * k - 1, 3 * k));
+    }
+    zc::Catalog c = read(photos, "", "\"stacks\":{" + stacks + R"(},"next_photo":30000,"next_album":1,"next_stack":1000)");
+    std::vector<std::string> expected;
+    for (const auto& [key, id] : misfiled) expected.push_back(fmt::format("photo {} was filed as {}", id, key));
+    expected.insert(expected.end(), {"stack 1: 1 missing or repeated photo(s) left out",
+                                     "stack 256: 2 missing or repeated photo(s) left out",
+                                     "stack 256 had fewer than two photos: removed", "stack 900 was filed as 257",
+                                     "stack 600: 1 missing or repeated photo(s) left out"});
+    EXPECT_EQ(c.repair(), expected);
+    for (std::uint64_t key = 1; key <= PHOTOS; ++key) ASSERT_EQ(c.photo(zm::PhotoId{key})->id, zm::PhotoId{key}) << key;
+    EXPECT_EQ(c.photo(zm::PhotoId{4096})->file_name, photo_with_id(20002).file_name);
+    EXPECT_EQ(c.stacks().size(), STACKS - 1);
+    EXPECT_EQ(c.stack(zm::StackId{1})->photos, (std::vector{zm::PhotoId{1}, zm::PhotoId{2}}));
+    EXPECT_EQ(c.stack(zm::StackId{256}), nullptr);
+    EXPECT_EQ(c.stack(zm::StackId{257})->id, zm::StackId{257});
+    EXPECT_EQ(c.stack(zm::StackId{STACKS})->photos.size(), 3u);
+    EXPECT_EQ(c.stack(zm::StackId{300})->photos, (std::vector{zm::PhotoId{898}, zm::PhotoId{899}, zm::PhotoId{900}}));
 }
 
 TEST(CatalogRepair, IndexesBuiltBeforeRepairAreRebuilt) {

@@ -450,6 +450,45 @@ TEST_F(SnapshotStream, ReadsTheSameCatalogAsThePlainPasses) {
     }
 }
 
+// The photos' keys written otherwise than this program writes them (spaced, escaped,
+// repeated), at the first record, among them and at the last: still read from the stream,
+// as the plain passes read them.
+TEST_F(SnapshotStream, KeysWrittenOtherwiseReadAsThePlainPasses) {
+    const std::string text = zjn::snapshot_text(3, varied_catalog());
+    const std::string other = zjn::snapshot_text(7, zc::Catalog{});
+    const auto edited = [&](std::string_view from, std::string_view to) {
+        std::string out = text;
+        const auto at = out.find(from);
+        if (at == std::string::npos) throw std::runtime_error("no such key");
+        return out.replace(at, from.size(), to);
+    };
+    const std::string last = "\"" + std::to_string(PHOTOS) + "\":{";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"the first key spaced", edited("{\"1\":{", "{ \"1\" :{")},
+        {"a key spaced", edited(",\"300\":{", ", \"300\": {")},
+        {"the last key spaced", edited(last, "\"" + std::to_string(PHOTOS) + "\":\n{")},
+        {"a key escaped", edited(",\"7\":{", ",\"\\u0037\":{")},
+        {"a key repeated", edited(",\"9\":{", ",\"8\":{")},
+        {"a key not a number", edited(",\"12\":{", ",\"1x\":{")},
+    };
+    for (const auto& [name, written] : cases) {
+        SCOPED_TRACE(name);
+        const auto plain = two_passes(written);
+        for (const std::size_t threads : {1, 4}) {
+            // A failing stream is read again from the file: replaced only when the read must succeed.
+            auto read = streamed(written, 5000, threads, plain ? &other : nullptr);
+            if (plain) {
+                ASSERT_TRUE(read) << read.error().message();
+                EXPECT_EQ(read->seq, 3u);
+                EXPECT_TRUE(read->catalog == plain->catalog);
+            } else {
+                ASSERT_FALSE(read);
+                EXPECT_EQ(read.error().message(), plain.error());
+            }
+        }
+    }
+}
+
 // A small first stretch, each later one twice the last: the first ends just before a
 // record's last byte, on it, on the comma after it and just after that comma.
 TEST_F(SnapshotStream, StretchesGrowingFromOneEndingAtARecordsEdgeReadAlike) {

@@ -17,9 +17,10 @@ constexpr std::array<std::string_view, 10> KEYS = {"photos",     "albums",      
 constexpr std::size_t REQUIRED = 4;
 
 // The records' texts taken in order, read by the workers, filed in the same order.
-json::Result<void> read_photos(json::Source& s, PhotoWorkers& workers, std::map<PhotoId, PhotoPtr>& out) {
-    std::vector<PhotoWorkers::Pending> pending;
-    auto r = s.for_each_field([&](std::string_view key, json::Source& value) -> json::Result<void> {
+json::Result<void> read_photo_fields(json::Source& s, PhotoWorkers& workers, std::vector<PhotoWorkers::Pending>& pending) {
+    // One per hole when outlined: grown one at a time, the list would be moved over and over.
+    pending.reserve(workers.expected());
+    return s.for_each_field([&](std::string_view key, json::Source& value) -> json::Result<void> {
         auto id = model::detail::IdKeys<PhotoId>::parse(key);
         if (!id) return json::fail(std::move(id.error()));
         auto text = value.take_span();
@@ -35,7 +36,27 @@ json::Result<void> read_photos(json::Source& s, PhotoWorkers& workers, std::map<
         pending.push_back({*id, {}, std::move(photo)});
         return {};
     });
-    if (!r) return r;
+}
+
+json::Result<void> read_photos(json::Source& s, PhotoWorkers& workers, std::map<PhotoId, PhotoPtr>& out) {
+    std::vector<PhotoWorkers::Pending> pending;
+    // An outlined object is taken whole, its keys read on the pool; one written otherwise is
+    // read again field by field from its text.
+    std::optional<json::TextSpan> span;
+    if (workers.expected() != 0) {
+        auto taken = s.take_span();
+        if (!taken) return json::fail(std::move(taken.error()));
+        span = *taken;
+    }
+    if (!span) {
+        if (auto r = read_photo_fields(s, workers, pending); !r) return r;
+    } else if (auto fast = workers.pending_of(span->text, span->depth)) {
+        pending = std::move(*fast);
+    } else {
+        json::TextReader again;
+        auto r = again.read(*span, [&](json::Source& inner) { return read_photo_fields(inner, workers, pending); }, &workers);
+        if (!r) return r;
+    }
     if (auto met = workers.all_met(pending.size()); !met) return met;
     if (auto read = workers.read(pending); !read) return read;
     for (auto& p : pending) out.insert_or_assign(out.end(), p.id, std::move(p.photo));

@@ -12,6 +12,8 @@ namespace {
 
 // Records per claim: large enough that claiming costs nothing, small enough to balance.
 constexpr std::size_t CHUNK = 64;
+// Record keys per part when they are read on the pool.
+constexpr std::size_t KEY_CHUNK = 8192;
 
 struct Failure {
     std::size_t index;
@@ -89,6 +91,42 @@ bool EarlyPhotos::add_in_order(const json::MemberRun& run, std::vector<PhotoPtr>
 PhotoPtr PhotoWorkers::take_early(std::size_t index, int depth) {
     if (index >= early_.size() || depth != early_depth_) return nullptr;
     return std::move(early_[index]);
+}
+
+std::optional<std::vector<PhotoWorkers::Pending>> PhotoWorkers::pending_of(std::string_view text, int depth) {
+    if (!outline_ || outline_->holes.empty() || text.size() < 2 || text.front() != '{' || text.back() != '}' ||
+        text.data() < outline_->rest.data() || text.data() + text.size() > outline_->rest.data() + outline_->rest.size())
+        return std::nullopt;
+    const auto& holes = outline_->holes;
+    const std::size_t base = static_cast<std::size_t>(text.data() - outline_->rest.data());
+    if (holes.front() < base || holes.back() + 3 != base + text.size()) return std::nullopt;
+    std::vector<Pending> pending(holes.size());
+    std::atomic<bool> other{false};
+    // Each record's key stands between the hole before it (or the brace) and its own.
+    const auto keys = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end && !other.load(std::memory_order_relaxed); ++i) {
+            const std::size_t from = i == 0 ? base + 1 : holes[i - 1] + 3;
+            const std::size_t hole = holes[i];
+            const std::string_view rest = outline_->rest;
+            if ((i != 0 && rest[from - 1] != ',') || hole < from + 4 || rest[from] != '"' || rest[hole - 2] != '"' ||
+                rest[hole - 1] != ':' || rest.compare(hole, 2, "[]") != 0) {
+                other = true;
+                return;
+            }
+            const std::string_view key = rest.substr(from + 1, hole - 2 - (from + 1));
+            const bool digits = std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+            const auto id = digits ? model::parse_key_text(key) : std::nullopt;
+            if (!id) {
+                other = true;
+                return;
+            }
+            pending[i].id = PhotoId{*id};
+            pending[i].text = json::TextSpan{outline_->values[i], depth + 1};
+        }
+    };
+    if (base::par_chunks(holes.size(), KEY_CHUNK, keys) != base::Completion::Done || other) return std::nullopt;
+    for (std::size_t i = 0; i < pending.size(); ++i) pending[i].photo = take_early(i, depth + 1);
+    return pending;
 }
 
 json::Result<void> PhotoWorkers::all_met(std::size_t count) const {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -85,6 +86,13 @@ public:
     };
     // Reads every pending text into its record; the first failing record's error.
     json::Result<void> read(std::vector<Pending>& pending);
+    // How many records the outline holds (none without one).
+    std::size_t expected() const { return outline_ ? outline_->holes.size() : 0; }
+    // The records of an outlined "photos" object, `text` at `depth`, when it is written as the
+    // snapshot's writer writes it (each key an id of digits, each value its hole, nothing
+    // between): the keys read on the pool. None for any other text, left to read field by
+    // field; the records read while outlining are then still to be taken.
+    std::optional<std::vector<Pending>> pending_of(std::string_view text, int depth);
 
 private:
     std::size_t threads_;

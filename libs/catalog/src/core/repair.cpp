@@ -6,6 +6,7 @@
 
 #include "core/access.h"
 #include "core/live_index.h"
+#include "zorva/base/parallel.h"
 
 namespace zorva::catalog {
 namespace {
@@ -20,13 +21,28 @@ std::uint64_t needed(const Map& map) {
 
 std::string num(std::uint64_t n) { return std::to_string(n); }
 
+constexpr std::size_t MISFILED_CHUNK = 4096;
+constexpr std::size_t STACK_CHUNK = 256;
+
 }  // namespace
 
 std::vector<std::string> Catalog::repair() {
     std::vector<std::string> messages;
 
-    for (auto& [key, photo] : photos_) {
-        if (photo->id == key) continue;
+    // Each record's own id is a miss in the cache at a large library: looked at on the pool,
+    // what is misfiled then put right in order.
+    std::vector<std::pair<const PhotoId, PhotoPtr>*> filed;
+    filed.reserve(photos_.size());
+    for (auto& entry : photos_) filed.push_back(&entry);
+    std::vector<char> misfiled(filed.size(), 0);
+    const auto check = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) misfiled[i] = filed[i]->second->id != filed[i]->first;
+    };
+    // A loop cut short by a cancelled caller must not pass a record unchecked.
+    if (base::par_chunks(filed.size(), MISFILED_CHUNK, check) != base::Completion::Done) check(0, filed.size());
+    for (std::size_t i = 0; i < filed.size(); ++i) {
+        if (!misfiled[i]) continue;
+        auto& [key, photo] = *filed[i];
         messages.push_back("photo " + num(photo->id.value) + " was filed as " + num(key.value));
         auto fixed = std::make_shared<model::Photo>(*photo);
         fixed->id = key;
@@ -39,25 +55,34 @@ std::vector<std::string> Catalog::repair() {
         album.id = key;
     }
 
-    for (auto it = stacks_.begin(); it != stacks_.end();) {
-        const StackId key = it->first;
-        model::Stack& stack = it->second;
+    // Each stack's photos looked up among thousands of records are misses in the cache too:
+    // what each keeps is found on the pool, the stacks then put right in order.
+    std::vector<std::pair<const StackId, model::Stack>*> stacks;
+    stacks.reserve(stacks_.size());
+    for (auto& entry : stacks_) stacks.push_back(&entry);
+    std::vector<std::vector<PhotoId>> kept(stacks.size());
+    const auto keep = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            kept[i].clear();
+            std::unordered_set<PhotoId> seen;
+            for (PhotoId p : stacks[i]->second.photos)
+                if (photos_.contains(p) && seen.insert(p).second) kept[i].push_back(p);
+        }
+    };
+    if (base::par_chunks(stacks.size(), STACK_CHUNK, keep) != base::Completion::Done) keep(0, stacks.size());
+    for (std::size_t i = 0; i < stacks.size(); ++i) {
+        const StackId key = stacks[i]->first;
+        model::Stack& stack = stacks[i]->second;
         if (stack.id != key) {
             messages.push_back("stack " + num(stack.id.value) + " was filed as " + num(key.value));
             stack.id = key;
         }
-        std::unordered_set<PhotoId> seen;
-        std::vector<PhotoId> kept;
-        for (PhotoId p : stack.photos)
-            if (photos_.contains(p) && seen.insert(p).second) kept.push_back(p);
-        if (const std::size_t n = stack.photos.size() - kept.size(); n > 0)
+        if (const std::size_t n = stack.photos.size() - kept[i].size(); n > 0)
             messages.push_back("stack " + num(key.value) + ": " + num(n) + " missing or repeated photo(s) left out");
-        stack.photos = std::move(kept);
+        stack.photos = std::move(kept[i]);
         if (stack.photos.size() < 2) {
             messages.push_back("stack " + num(key.value) + " had fewer than two photos: removed");
-            it = stacks_.erase(it);
-        } else {
-            ++it;
+            stacks_.erase(key);
         }
     }
 
