@@ -169,7 +169,7 @@ void append_folded(std::string& out, std::string_view text) {
         for (std::size_t i = 0; i < n; ++i) {
             const unsigned char c = from[i];
             high |= c;
-            to[i] = static_cast<unsigned char>(c - 'A' < 26u ? c + ('a' - 'A') : c);
+            to[i] = static_cast<unsigned char>(static_cast<unsigned>(c - 'A') < 26u ? c + ('a' - 'A') : c);
         }
         return at + n;
     });
