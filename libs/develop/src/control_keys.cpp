@@ -19,11 +19,13 @@ struct Field {
     double& (*write)(DevelopSettings&);
     const double& (*read)(const DevelopSettings&);
 
-    template <class Reach>
-    constexpr Field(Reach reach) : write(reach), read(reach) {}  // NOLINT: a table of lambdas
 };
 
-#define FIELD(path) Field([](auto& d) -> auto& { return d.path; })
+// Two lambdas, not one generic lambda converted twice: clang does not deduce a generic
+// lambda's `auto&` result from the pointer type it is converted to.
+#define FIELD(path)                                                   \
+    Field{[](DevelopSettings& d) -> double& { return d.path; },       \
+          [](const DevelopSettings& d) -> const double& { return d.path; }}
 
 // The field of each row of CONTROLS, in the same order.
 // clang-format off
