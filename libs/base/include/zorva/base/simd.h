@@ -4,7 +4,9 @@
 // A function compiled twice, for AVX2 and for any x86-64, one of them chosen when the program
 // loads. ThreadSanitizer instruments the function that chooses, which runs before its runtime
 // is set up, so every such program crashed at start: that build keeps the portable copy alone.
-#if defined(__SANITIZE_THREAD__)
+// clang (the fuzzing build's compiler) leaves some inline functions a cloned function calls
+// undefined at link time (std::optional's constructors among them): it builds the portable copy.
+#if defined(__SANITIZE_THREAD__) || defined(__clang__)
 #define ZORVA_AVX2_CLONES
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
