@@ -180,7 +180,12 @@ protected:
         return std::move(*o);
     }
 
-    static zw::Kind clicks(std::vector<zs::tracker::Click> c) { return {zw::Kind::Clicks{std::move(c)}}; }
+    // The job holds the engine's clicks, which the model's float ones go into and come back from exactly.
+    static zw::Kind clicks(const std::vector<zs::tracker::Click>& c) {
+        std::vector<zorva::engine::segment::Click> out;
+        for (const auto& k : c) out.push_back({k.x, k.y, k.include});
+        return {zw::Kind::Clicks{std::move(out)}};
+    }
 
     zorva::engine::Session session;
     zorva::base::ShutdownGate gate;

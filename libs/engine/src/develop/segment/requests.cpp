@@ -39,17 +39,6 @@ std::string identity_of(const catalog::model::Photo& photo, std::optional<std::s
     return render_keys::source_text(photo, error ? photo.file_size : size);
 }
 
-std::vector<zorva::segment::tracker::Click> model_clicks(const std::vector<Click>& clicks) {
-    std::vector<zorva::segment::tracker::Click> out;
-    out.reserve(clicks.size());
-    for (const Click& c : clicks) out.push_back({static_cast<float>(c.x), static_cast<float>(c.y), c.include});
-    return out;
-}
-
-std::vector<zorva::segment::tracker::Click> include_clicks(const std::vector<Point>& points) {
-    return model_clicks(clicks_of(points, {}));
-}
-
 bool any_include(const std::vector<Click>& clicks) {
     return std::any_of(clicks.begin(), clicks.end(), [](const Click& c) { return c.include; });
 }
@@ -66,7 +55,7 @@ std::vector<Click> clicks_of(const std::vector<Point>& include, const std::vecto
 
 zw::Kind subject_kind(const std::vector<Point>& hints) {
     if (hints.empty()) return {zw::Kind::Subject{}};
-    return {zw::Kind::Clicks{include_clicks(hints)}};
+    return {zw::Kind::Clicks{clicks_of(hints, {})}};
 }
 
 std::uint64_t image_key(std::uint64_t settings_hash, PhotoId photo, std::string_view identity) {
@@ -150,7 +139,7 @@ std::expected<Subject, EngineError> Requests::segment_subject(PhotoId photo, con
 
 std::expected<SegMask, EngineError> Requests::segment_clicks(PhotoId photo, const std::vector<Click>& clicks) {
     if (!any_include(clicks)) return std::unexpected(plain("click the object to include it first"));
-    auto outcome = segment_wait_outcome(photo, {zw::Kind::Clicks{model_clicks(clicks)}});
+    auto outcome = segment_wait_outcome(photo, {zw::Kind::Clicks{clicks}});
     if (!outcome) return std::unexpected(std::move(outcome.error()));
     if (!*outcome->result) return std::unexpected(plain("nothing was selected"));
     return std::move(**outcome->result);
@@ -184,7 +173,7 @@ std::expected<void, EngineError> Requests::segment_clicks_later(PhotoId photo, s
                                                                 const std::vector<Point>& exclude) {
     // The callers checked the model; building the job looks it up again.
     if (include.empty()) return std::unexpected(plain("click the object to include it first"));
-    auto queued = segment_queue(photo, {zw::Kind::Clicks{model_clicks(clicks_of(include, exclude))}},
+    auto queued = segment_queue(photo, {zw::Kind::Clicks{clicks_of(include, exclude)}},
                                 {Tag::ObjectClicks{photo, mask, component, include, exclude}});
     if (!queued) return queued;
     session_.segmenter.pending_clicks = PendingClicks{include, exclude, photo, component, mask};

@@ -145,6 +145,13 @@ std::optional<geom::Rect> region_of(const Job& job) {
 
 bool has_area(const geom::Rect& region) { return region.x1 - region.x0 > 0.0 && region.y1 - region.y0 > 0.0; }
 
+std::vector<zs::tracker::Click> model_clicks(std::span<const Click> clicks) {
+    std::vector<zs::tracker::Click> out;
+    out.reserve(clicks.size());
+    for (const Click& c : clicks) out.push_back({static_cast<float>(c.x), static_cast<float>(c.y), c.include});
+    return out;
+}
+
 std::optional<std::vector<zs::tracker::Click>> clicks_in(const std::vector<Click>& clicks, const geom::Rect& region) {
     std::vector<zs::tracker::Click> kept;
     bool include = false;
@@ -172,7 +179,7 @@ Result run_local(State& state, const Context& context, Job& job) {
                 if constexpr (std::is_same_v<K, Kind::Prepare>) {
                     return std::optional<SegMask>();
                 } else if constexpr (std::is_same_v<K, Kind::Clicks>) {
-                    return from_clicks(*sam, *encoding, kind.clicks);
+                    return from_clicks(*sam, *encoding, model_clicks(kind.clicks));
                 } else if constexpr (std::is_same_v<K, Kind::Text>) {
                     return from_text(zs::remote::text_logits(*sam, *encoding, kind.text), grid_of(*sam));
                 } else {

@@ -31,6 +31,8 @@ std::vector<std::array<float, 3>> points_of(std::span<const zs::tracker::Click> 
     return points;
 }
 
+std::vector<std::array<float, 3>> points_of(std::span<const Click> clicks) { return points_of(model_clicks(clicks)); }
+
 class Server {
 public:
     Server(State& state, Job& job) : state_(state), job_(job) {}

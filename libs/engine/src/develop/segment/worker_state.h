@@ -77,6 +77,8 @@ std::expected<std::pair<zorva::segment::Sam3*, zorva::segment::Encoded*>, Engine
 
 // A detail pass's region: the crop its render shows.
 std::optional<geom::Rect> region_of(const Job& job);
+// The clicks as the model takes them.
+std::vector<zorva::segment::tracker::Click> model_clicks(std::span<const Click> clicks);
 // The clicks that fall in `region`, in its own coordinates; none when no include click is left.
 std::optional<std::vector<zorva::segment::tracker::Click>> clicks_in(const std::vector<Click>& clicks,
                                                                      const geom::Rect& region);

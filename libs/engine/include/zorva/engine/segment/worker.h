@@ -30,9 +30,6 @@
 namespace zorva::segment {
 class Sam3;
 class Error;
-namespace tracker {
-struct Click;
-}
 }  // namespace zorva::segment
 
 namespace zorva::engine::segment {
@@ -112,7 +109,7 @@ struct Kind {
     // Encode the photo and keep the encoding.
     struct Prepare {};
     struct Clicks {
-        std::vector<zorva::segment::tracker::Click> clicks;
+        std::vector<Click> clicks;
     };
     struct Text {
         std::string text;
