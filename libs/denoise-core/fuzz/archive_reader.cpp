@@ -19,7 +19,7 @@ public:
     std::expected<std::uint64_t, archive::ArchiveError> size() override { return size_; }
     std::expected<void, archive::ArchiveError> read(std::uint64_t offset, std::span<char> into) override {
         if (offset > size_ || size_ - offset < into.size()) return std::unexpected(archive::ArchiveError::io("the file ends early"));
-        std::memcpy(into.data(), data_ + offset, into.size());
+        if (!into.empty()) std::memcpy(into.data(), data_ + offset, into.size());
         return {};
     }
 

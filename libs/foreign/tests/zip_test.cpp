@@ -138,7 +138,8 @@ TEST(ReadZip, RefusesDamagedArchives) {
 TEST(ReadZip, SkippedMembersAreNotChecked) {
     zip::Entry fork{"__MACOSX/._a.xmp", "fork", 0};
     fork.bad_local_signature = true;
-    const auto read = pi::read_zip(zip::archive({fork, {"a.xmp", "look", 8}}));
+    // A member without a name would be written as the folder it goes into.
+    const auto read = pi::read_zip(zip::archive({fork, {"", "nameless", 0}, {"a.xmp", "look", 8}}));
     ASSERT_TRUE(read) << read.error().message;
     EXPECT_EQ(zipt_members(*read), (std::vector<std::pair<std::string, std::string>>{{"a.xmp", "look"}}));
     zip::Entry broken{"b.xmp", "x", 0};

@@ -29,10 +29,10 @@ base::ErrorCause too_much(std::uint64_t budget) {
     return {base::ErrorKind::TooLarge, fmt::format("unpacks to more than {} MB, too much", budget >> 20)};
 }
 
-// Folders, hidden entries and the resource forks macOS adds are not presets. An empty
-// component (a doubled "/") is no component.
+// Folders, hidden entries, the resource forks macOS adds and a member without a name are not
+// presets. An empty component (a doubled "/") is no component.
 bool skipped_member(std::string_view name) {
-    if (name.ends_with('/')) return true;
+    if (name.empty() || name.ends_with('/')) return true;
     std::size_t begin = 0;
     while (begin <= name.size()) {
         std::size_t end = name.find('/', begin);
