@@ -17,6 +17,8 @@ bool take_lost();
 bool take_out_of_memory();
 std::optional<std::pair<Injected, std::string>> take_error();
 bool map_withheld();
+// The next wait for submitted work reports it unfinished (once).
+bool take_work_withheld();
 bool staging_forced();
 bool storage_params_forced();
 bool storage_reads_forced();

@@ -17,6 +17,7 @@ std::atomic<bool> armed{false};
 std::atomic<bool> lost_armed{false};
 std::atomic<bool> oom_armed{false};
 std::atomic<bool> map_held{false};
+std::atomic<bool> work_held_once{false};
 std::atomic<bool> counting{false};
 std::atomic<bool> staging{false};
 std::atomic<bool> storage_params{false};
@@ -69,6 +70,7 @@ void inject_internal_error(std::string text) {
     arm();
 }
 void withhold_map_result(bool on) { map_held = on; }
+void withhold_next_work_result() { work_held_once = true; }
 void force_staging(bool on) { staging = on; }
 void force_storage_params(bool on) { storage_params = on; }
 void force_storage_reads(bool on) { storage_reads = on; }
@@ -116,6 +118,7 @@ void reset() {
     lost_armed = false;
     oom_armed = false;
     map_held = false;
+    work_held_once = false;
     staging = false;
     storage_params = false;
     storage_reads = false;
@@ -130,6 +133,7 @@ void reset() {
 
 namespace hooks {
 
+bool take_work_withheld() { return work_held_once.load(std::memory_order_relaxed) && work_held_once.exchange(false); }
 bool take_lost() { return armed.load(std::memory_order_acquire) && lost_armed.exchange(false); }
 bool take_out_of_memory() { return armed.load(std::memory_order_acquire) && oom_armed.exchange(false); }
 std::optional<std::pair<Injected, std::string>> take_error() {

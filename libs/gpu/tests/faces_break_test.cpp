@@ -66,7 +66,12 @@ TEST(GpuFacesBreak, FailureTable) {
         {"out of memory", [] { testing::inject_out_of_memory(); }, "the GPU ran out of memory: ", ""},
         {"validation", [] { testing::inject_validation_error("planted fault"); }, "the GPU reported an error: planted fault",
          "device error: planted fault"},
-        {"poll", [] { testing::set_waits(0ms, 10'000ms); }, "the GPU did not finish: ", "the GPU did not finish a face model: "},
+        {"poll",
+         [] {
+             testing::set_waits(0ms, 10'000ms);
+             testing::withhold_next_work_result();
+         },
+         "the GPU did not finish: ", "the GPU did not finish a face model: "},
         {"read-back", [] {
              testing::withhold_map_result(true);
              testing::set_waits(60'000ms, 1ms);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "hooks.h"
 #include "vk/vk.h"
 
 namespace zorva::gpu::vk {
@@ -208,7 +209,9 @@ WaitResult Device::wait(std::uint64_t serial, std::chrono::nanoseconds limit, st
     }
     VkResult r = VK_SUCCESS;
     if (fence && !lost()) {
-        r = vkWaitForFences(device_, 1, &fence->fence, VK_TRUE, static_cast<std::uint64_t>(limit.count()));
+        r = hooks::take_work_withheld() ? VK_TIMEOUT
+                                        : vkWaitForFences(device_, 1, &fence->fence, VK_TRUE,
+                                                          static_cast<std::uint64_t>(limit.count()));
         if (r == VK_TIMEOUT) {
             if (error)
                 *error = fmt::format("the device did not finish its work within {} ms",

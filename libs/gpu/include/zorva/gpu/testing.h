@@ -20,6 +20,9 @@ void inject_validation_error(std::string text);
 void inject_internal_error(std::string text);
 // Read-backs get no mapping result while on.
 void withhold_map_result(bool on);
+// The next wait for submitted work finds it unfinished, done or not: a wait of 0 ms could
+// find work a software device finished as it was submitted.
+void withhold_next_work_result();
 // New storage buffers are made unmapped, as on a device whose memory the host cannot see:
 // uploads and read-backs then go through staging copies.
 void force_staging(bool on);
