@@ -14,7 +14,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, frames_until, need, quit_app, start, written_library  # noqa: E402
+from drive import Client, environment, fail, frames_until, need, quit_app, scaled, start, written_library  # noqa: E402
 
 PHOTOS = 8
 
@@ -101,8 +101,16 @@ def photo_exports(client, home, photos):
     busy = command(client, "app.contactSheet", {"path": os.path.join(home, "busy.pdf"), "ids": [1]})
     if busy["ok"] or busy["error"] != "an export is already running":
         fail(f"a second job while one runs: {busy}")
-    moving = frames_until(client, "the export's progress",
-                          lambda s: s["export"]["running"] is None or any(r["done"] > 0 for r in export_rows(s)))
+    # Every frame, not at frames_until's widening pauses: the photos go two or more at a time,
+    # and a few of them can all finish within one of its longer pauses.
+    deadline = time.monotonic() + scaled(120)
+    while True:
+        moving = client.ok("ui.inspect")
+        if moving["export"]["running"] is None or any(r["done"] > 0 for r in export_rows(moving)):
+            break
+        if time.monotonic() > deadline:
+            fail(f"the export's progress: not so after {scaled(120)} s: {moving['export']}")
+        time.sleep(0.01)
     if moving["export"]["running"] is None:
         fail("the activity list showed no progress before the export ended")
     seen = finished(client, "the export's end")
